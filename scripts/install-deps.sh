@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs (build, tests, demo, benchmarks).
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+export DEBIAN_FRONTEND=noninteractive
+PKGS=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-webengine-dev
+  qt6-httpserver-dev libqt6svg6 qt6-qpa-plugins
+  qcoro-qt6-dev nlohmann-json3-dev libssl-dev libqrencode-dev zlib1g-dev
+  openjdk-17-jdk-headless
+  mingw-w64 wine64
+  xvfb x11-apps imagemagick xauth
+  zip unzip
+  nginx-light aria2
+  libgl1-mesa-dri fonts-dejavu-core
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

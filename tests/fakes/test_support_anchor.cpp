@@ -1,0 +1,1 @@
+namespace velmoro::testing { int supportAnchor = 0; }
