@@ -1,0 +1,74 @@
+// velmoro-demo-services: local stand-ins for the backend services, so the
+// launcher can be used end to end without the real platform.
+#include "demo_registry.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace velmoro::demo {
+
+namespace {
+std::vector<std::pair<const char *, DemoModule>> &modules()
+{
+    static std::vector<std::pair<const char *, DemoModule>> list;
+    return list;
+}
+} // namespace
+
+DemoModuleRegistration::DemoModuleRegistration(const char *name, DemoModule module)
+{
+    modules().emplace_back(name, std::move(module));
+}
+
+} // namespace velmoro::demo
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local demo services for the Velmoro launcher"));
+    parser.addHelpOption();
+    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free port)."),
+                                  QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder for served files (default: temporary)."),
+                                  QStringLiteral("DIR"));
+    parser.addOption(portOption);
+    parser.addOption(dataOption);
+    parser.process(application);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "velmoro-demo-services: --port takes a number from 0 to 65535\n");
+        return 2;
+    }
+
+    std::unique_ptr<QTemporaryDir> temporary;
+    QString dataFolder = parser.value(dataOption);
+    if (dataFolder.isEmpty()) {
+        temporary = std::make_unique<QTemporaryDir>();
+        dataFolder = temporary->path();
+    }
+    QDir().mkpath(dataFolder);
+
+    velmoro::testing::FakeBackend backend;
+    if (!backend.start(quint16(port))) {
+        std::fprintf(stderr, "velmoro-demo-services: cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    const velmoro::demo::DemoContext context{backend.baseUrl(), dataFolder};
+    for (const auto &[name, module] : velmoro::demo::modules())
+        module(backend, context);
+
+    std::printf("velmoro-demo-services listening on %s\n", qPrintable(backend.baseUrl().toString()));
+    std::fflush(stdout);
+    return application.exec();
+}

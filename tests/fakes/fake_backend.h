@@ -1,0 +1,124 @@
+#pragma once
+// In-process fake of the backend services for tests and the demo services:
+// HTTP/1.1 on 127.0.0.1 (keep-alive, a route table, scripted replies, a record
+// of every request) and a WebSocket endpoint at /websocket on its own port.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace velmoro::testing {
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+struct FakeRequest {
+    QByteArray method;   // "GET", "POST", ...
+    QByteArray path;     // path only, percent-encoding kept as sent
+    QByteArray rawQuery; // everything after '?', as sent
+    Headers headers;     // names lower-cased, in the order received
+    QByteArray body;     // raw body bytes
+    qint64 receivedAtMs = 0; // QDateTime::currentMSecsSinceEpoch() when the head was read
+
+    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+    QUrlQuery query() const;                          // decoded query (note: '+' stays '+')
+    QString queryValue(const QString &key) const;     // fully decoded value, '+' kept as '+'
+    nlohmann::ordered_json json() const;              // body parsed; throws on bad JSON
+};
+
+struct FakeReply {
+    int status = 200;
+    Headers headers;               // added after the defaults (content-type, content-length)
+    QByteArray body;
+    int delayBeforeHeadersMs = 0;  // wait this long before sending anything
+    int stallAfterBodyBytes = -1;  // >= 0: send that many body bytes, then go silent (never close)
+    bool truncateBody = false;     // announce the full length, send half, then close
+    int bytesPerChunk = 0;         // > 0: send the body in chunks of this size ...
+    int chunkIntervalMs = 0;       // ... with this pause between chunks
+    std::optional<QByteArray> raw; // send exactly these bytes instead of a built reply, then close
+    bool closeWithoutReply = false;// drop the connection without answering
+
+    static FakeReply json(const nlohmann::ordered_json &body, int status = 200);
+    static FakeReply text(const QByteArray &body, int status = 200,
+                          const QByteArray &contentType = "text/plain; charset=utf-8");
+    static FakeReply bytes(const QByteArray &body, int status = 200); // application/octet-stream
+};
+
+using Handler = std::function<FakeReply(const FakeRequest &)>;
+
+class FakeBackend : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeBackend(QObject *parent = nullptr);
+    ~FakeBackend() override;
+
+    // Listens on 127.0.0.1 (port 0: any free port). False when it cannot listen.
+    bool start(quint16 port = 0);
+    quint16 port() const;
+    QUrl baseUrl() const; // http://127.0.0.1:<port>
+
+    // Exact (method, path) match; a later route for the same pair replaces the earlier.
+    void route(const QByteArray &method, const QByteArray &path, Handler handler);
+    void route(const QByteArray &method, const QByteArray &path, const FakeReply &reply);
+    // Prefix match, tried after exact routes, longest prefix first.
+    void routePrefix(const QByteArray &method, const QByteArray &pathPrefix, Handler handler);
+    // Reply for requests that match no route (default: 404 with a JSON error envelope).
+    void setFallback(Handler handler);
+
+    QList<FakeRequest> requests() const;
+    QList<FakeRequest> requestsTo(const QByteArray &path) const;
+    void clearRequests();
+    int activeRequests() const;         // requests received whose reply is not finished
+    int peakConcurrentRequests() const; // highest activeRequests() seen since start/reset
+    void resetPeak();
+
+    // WebSocket endpoint: ws://127.0.0.1:<webSocketPort()>/websocket
+    bool startWebSocket(quint16 port = 0);
+    QUrl webSocketUrl() const;
+    QStringList webSocketFrames() const; // text frames received from clients, in order
+    void pushWebSocketFrame(const QString &frame); // to every connected client
+    void closeWebSockets();                        // drop every client connection
+    int webSocketClientCount() const;
+
+signals:
+    void requestReceived(const velmoro::testing::FakeRequest &request);
+    void webSocketFrameReceived(const QString &frame);
+    void webSocketClientConnected();
+
+private:
+    struct Connection;
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void dispatch(QTcpSocket *socket, FakeRequest request);
+    void sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool keepAlive);
+    Handler findHandler(const QByteArray &method, const QByteArray &path) const;
+    void finishRequest();
+
+    QTcpServer *m_server = nullptr;
+    QWebSocketServer *m_webSocketServer = nullptr;
+    QList<QPointer<QWebSocket>> m_webSockets;
+    QStringList m_frames;
+    QList<std::tuple<QByteArray, QByteArray, Handler>> m_routes;
+    QList<std::tuple<QByteArray, QByteArray, Handler>> m_prefixRoutes;
+    Handler m_fallback;
+    QList<FakeRequest> m_requests;
+    int m_active = 0;
+    int m_peak = 0;
+};
+
+} // namespace velmoro::testing

@@ -1,1 +1,0 @@
-namespace velmoro::testing { int supportAnchor = 0; }
