@@ -1,0 +1,140 @@
+#pragma once
+// Shared request steps of every backend client: address building, headers,
+// bodies, per-step time-outs and reply acceptance. Each client owns one
+// JsonRequestClient and maps the failures below to its own exception.
+//
+// Failures, in the order a request meets them:
+//   * TransportError      - time-out of a step, socket, TLS or HTTP protocol
+//                           error, or an address we refuse to talk to (plain
+//                           http to a host that is not loopback). Its message
+//                           names only the failure and the host, never the
+//                           query or the body.
+//   * ReplyFormatError    - the body is not valid UTF-8 (callers let it pass).
+//   * acceptJsonObject()  - status outside 200-299, body not JSON, JSON not an
+//                           object: returned as a JsonObjectReply rejection so
+//                           each client builds its own texts.
+//
+// Typical use in a client:
+//   HttpReply raw;
+//   try { raw = co_await m_http.get("/games", {{"userId", id}}); }
+//   catch (const TransportError &e) { throw LauncherApiException(e.message()); }
+//   const JsonObjectReply reply = acceptJsonObject(raw);
+//   switch (reply.rejection) { ... }   // reply.object when none
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace velmoro {
+
+enum class TransportFailureKind { timeout, socket, tls, protocol, insecureAddress };
+enum class RequestStep { open, status, body };
+
+class TransportError : public std::runtime_error {
+public:
+    TransportError(TransportFailureKind kind, RequestStep step, const QString &host);
+    TransportFailureKind kind() const { return m_kind; }
+    RequestStep step() const { return m_step; }
+    QString host() const { return m_host; }
+    QString message() const { return QString::fromUtf8(what()); }
+
+private:
+    TransportFailureKind m_kind;
+    RequestStep m_step;
+    QString m_host;
+};
+
+// A reply body that is not valid UTF-8.
+class ReplyFormatError : public std::runtime_error {
+public:
+    explicit ReplyFormatError(const QString &host);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Query parameters in the order given. Inside a coroutine build them in a
+// plain helper function: GCC 12 rejects a braced list there ("array used as
+// initializer"). (names and values are percent-encoded,
+// "+" included, so a token arrives exactly as sent).
+using QueryItems = QList<QPair<QString, QString>>;
+
+struct HttpReply {
+    int status = 0;
+    QByteArray body; // raw bytes
+    QString text;    // body decoded as UTF-8
+    QString host;    // host of the request, for messages
+};
+
+enum class ReplyRejection { none, badStatus, notJson, notObject };
+
+struct JsonObjectReply {
+    ReplyRejection rejection = ReplyRejection::none;
+    int status = 0;
+    QString parseError;           // description of the parse error (notJson)
+    nlohmann::ordered_json object; // the reply object (none)
+    bool ok() const { return rejection == ReplyRejection::none; }
+};
+
+// Status 200-299, then parse, then object.
+JsonObjectReply acceptJsonObject(const HttpReply &reply);
+
+struct RequestOptions {
+    // "accept: application/json" and "user-agent: VelmoroLauncher/1.0".
+    bool standardHeaders = true;
+};
+
+class JsonRequestClient {
+public:
+    static constexpr qint64 maxReplyBytes = 32LL * 1024 * 1024;
+
+    JsonRequestClient(QUrl baseUrl, std::chrono::milliseconds stepTimeout);
+    ~JsonRequestClient();
+    JsonRequestClient(const JsonRequestClient &) = delete;
+    JsonRequestClient &operator=(const JsonRequestClient &) = delete;
+
+    const QUrl &baseUrl() const { return m_baseUrl; }
+    std::chrono::milliseconds stepTimeout() const { return m_stepTimeout; }
+    QNetworkAccessManager &network() { return *m_network; }
+
+    // Base path without one trailing "/", "/" unless the endpoint starts with
+    // one, then the endpoint (decoded text; it is percent-encoded here).
+    // The query is replaced when items are given.
+    QUrl requestUrl(const QString &endpoint, const QueryItems &query = {}) const;
+    static QString joinPath(const QString &basePath, const QString &endpoint);
+    static QString encodeQuery(const QueryItems &query);
+    // https always; plain http only to a loopback host.
+    static bool isAllowedAddress(const QUrl &url);
+
+    // GET; without items the request has no query at all.
+    QCoro::Task<HttpReply> get(QString endpoint, QueryItems query = {}, RequestOptions options = {});
+    // UTF-8 JSON body, "content-type: application/json; charset=utf-8" and its length.
+    QCoro::Task<HttpReply> postJson(QString endpoint, nlohmann::ordered_json body, RequestOptions options = {});
+    // Any body with the given content type (multipart uploads, other encodings).
+    QCoro::Task<HttpReply> postBytes(QString endpoint, QByteArray body, QByteArray contentType,
+                                     RequestOptions options = {});
+    // Full control: a prepared address (e.g. an absolute file address).
+    QCoro::Task<HttpReply> send(QByteArray method, QUrl url, QByteArray body, QByteArray contentType,
+                                RequestOptions options);
+
+private:
+    QNetworkRequest prepare(const QUrl &url, const RequestOptions &options) const;
+
+    QUrl m_baseUrl;
+    std::chrono::milliseconds m_stepTimeout;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};
+
+} // namespace velmoro

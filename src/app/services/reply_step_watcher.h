@@ -1,0 +1,56 @@
+#pragma once
+// Follows one QNetworkReply through its steps (request sent, status in,
+// finished) so the request helper can give each step its own time-out.
+// Also enforces the reply size bound and vets redirects.
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+#include <QTimer>
+
+#include <chrono>
+#include <coroutine>
+
+class QNetworkReply;
+
+namespace velmoro {
+
+class ReplyStepWatcher : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { started, sent, headers, finished };
+
+    ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes);
+
+    Phase phase() const { return m_phase; }
+    // The step the reply had reached when it finished (for error reports).
+    Phase phaseAtFinish() const { return m_phaseAtFinish; }
+    bool tooLarge() const { return m_tooLarge; }
+    bool redirectRefused() const { return m_redirectRefused; }
+
+    // True once the reply reached `target` (or finished); false on time-out.
+    QCoro::Task<bool> waitFor(Phase target, std::chrono::milliseconds limit);
+
+private:
+    struct Wake; // awaiter: suspends until the next progress or the step timer
+
+    void advance(Phase phase);
+    void onRedirected(const QUrl &url);
+    // Resumes the waiting step from the event loop, never from inside a
+    // reply's signal, so the step may delete the reply and this watcher.
+    void wake();
+
+    QPointer<QNetworkReply> m_reply;
+    qint64 m_maxBytes;
+    Phase m_phase = Phase::started;
+    Phase m_phaseAtFinish = Phase::started;
+    bool m_tooLarge = false;
+    bool m_redirectRefused = false;
+    bool m_wakeQueued = false;
+    QTimer m_stepTimer;
+    std::coroutine_handle<> m_waiting;
+};
+
+} // namespace velmoro
