@@ -21,7 +21,7 @@ inline constexpr std::wstring_view kBoxTitle = L"Velmoro Launcher";
 #ifdef VELMORO_BOOTSTRAP_SUPPORT_ADDRESS
 inline constexpr std::wstring_view kSupportPageAddress = VELMORO_BOOTSTRAP_SUPPORT_ADDRESS;
 #else
-inline constexpr std::wstring_view kSupportPageAddress = L"https://velmoro.com/support";
+inline constexpr std::wstring_view kSupportPageAddress = L"https://velmoro.net/support";
 #endif
 inline constexpr std::wstring_view kUiEngineName = L"Qt";
 

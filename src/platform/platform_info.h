@@ -1,2 +1,0 @@
-#pragma once
-// Placeholder; the platform layer grows here.
