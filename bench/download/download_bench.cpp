@@ -1,0 +1,62 @@
+// Runs one game client install (or check) against a base address and prints
+// the elapsed time, the bytes handled and the peak resident memory.
+//   velmoro_download_bench <base-url> <install-folder>
+#include "services/desktop/game_client_manager.h"
+#include "services/launcher_data_store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+using namespace velmoro;
+
+namespace {
+
+QCoro::Task<> run(QString base, QString folder, int &status)
+{
+    auto store = std::make_shared<LauncherDataStore>(folder);
+    GameClientManager manager(store, [base] { return std::make_unique<RuntimeManifestApi>(QUrl(base)); });
+    qint64 downloaded = 0;
+    qint64 total = 0;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        co_await manager.ensureClient(
+            [&](const DownloadTask &task) {
+                if (task.status() == DownloadStatus::downloading)
+                    downloaded = task.bytesDownloaded();
+                if (task.status() == DownloadStatus::complete)
+                    total = task.totalBytes();
+            },
+            AppStrings("en"));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "install failed: %s\n", error.what());
+        status = 1;
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("seconds=%.3f downloaded=%lld total=%lld peak_rss_kb=%ld\n", seconds, (long long)downloaded,
+                (long long)total, usage.ru_maxrss);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <base-url> <install-folder>\n", argv[0]);
+        return 2;
+    }
+    int status = 0;
+    QTimer::singleShot(0, [&] {
+        auto task = run(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), status);
+        QCoro::connect(std::move(task), &app, [&] { app.exit(status); });
+    });
+    return app.exec();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Cancellation shared by every worker and download of one installer run.
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+namespace velmoro {
+
+class DownloadCancelledException : public std::runtime_error {
+public:
+    DownloadCancelledException() : std::runtime_error("Download cancelled.") {}
+};
+
+// A flag that is set once and never reset. It also signals, so live
+// transfers and back-off waits end at once instead of at their next chunk.
+class DownloadCancelToken : public QObject {
+    Q_OBJECT
+public:
+    bool cancelled() const { return m_cancelled; }
+    void cancel();
+    void throwIfCancelled() const;
+
+signals:
+    void cancelRequested();
+
+private:
+    bool m_cancelled = false;
+};
+
+using DownloadCancelTokenPtr = std::shared_ptr<DownloadCancelToken>;
+
+// Waits the given time, or less when the token is cancelled meanwhile; then
+// throws DownloadCancelledException if it was.
+QCoro::Task<> waitUnlessCancelled(std::chrono::milliseconds delay, DownloadCancelTokenPtr token);
+
+} // namespace velmoro

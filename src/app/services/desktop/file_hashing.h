@@ -1,0 +1,41 @@
+#pragma once
+// Streamed SHA-256 and the size-and-digest check of a local file.
+
+#include <QString>
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace velmoro {
+
+// Incremental SHA-256 over OpenSSL; digests as 64 lower-case hex characters.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+
+    void update(const char *data, qint64 length);
+    QString hexDigest(); // finishes the hash; call once
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// True for 64 lower-case hexadecimal characters.
+bool isSha256Hex(const QString &text);
+
+// Hashes the file on the calling thread; empty when it cannot be read.
+QString sha256OfFileBlocking(const QString &path);
+
+// Hashes the file on a pool thread, so the UI thread keeps running.
+QCoro::Task<QString> sha256OfFile(QString path);
+
+// Exists, has the size and the exact (case-sensitive) digest. The size is
+// checked first, so a wrong-sized file is never read.
+QCoro::Task<bool> fileMatches(QString path, qint64 size, QString sha256);
+
+} // namespace velmoro
