@@ -3,6 +3,8 @@
 #include "platform/display_info.h"
 #include "platform/process_info.h"
 #include "platform/self_launcher.h"
+#include "services/desktop/desktop_platform_bootstrap.h"
+#include "services/desktop/screenshot_gallery_service.h"
 #include "services/friend_invite_links.h"
 #include "services/startup_diagnostics.h"
 #include "services/window_service.h"
@@ -36,6 +38,11 @@ struct LauncherProcess {
     std::unique_ptr<WidgetWindowControl> windowControl;
     std::unique_ptr<DesktopWindowService> windowService;
     FirstFrameWatcher *frames = nullptr; // owned by the window
+    // Handed to the application root: the facade starts unbound (the session
+    // binds it to its data store), the gallery reads the default folder.
+    std::unique_ptr<DesktopPlatformBootstrap> platform;
+    std::unique_ptr<ScreenshotGalleryService> screenshots;
+    LauncherStartValues startValues;
 };
 
 std::optional<QUrl> linkFrom(const QString &argument)
@@ -97,9 +104,11 @@ void startNotificationWindow(const QStringList &arguments, std::optional<qint64>
 
 void startLauncherWindow(const QStringList &arguments, LauncherProcess &process)
 {
-    const LauncherStartValues values = launcherStartValuesFrom(arguments);
+    process.startValues = launcherStartValuesFrom(arguments);
+    process.platform = std::make_unique<DesktopPlatformBootstrap>(GameClientLauncher{});
+    process.screenshots = std::make_unique<ScreenshotGalleryService>();
     // Both window modes show the placeholder until the application root exists.
-    attachWindow(process, std::make_unique<PlaceholderWindow>(values.messengerWindow));
+    attachWindow(process, std::make_unique<PlaceholderWindow>(process.startValues.messengerWindow));
     process.window->show();
     StartupDiagnostics::record(QStringLiteral("Main user interface started"));
     StartupDiagnostics::registerFirstFrameSignal(arguments, *process.frames);

@@ -116,7 +116,7 @@ void GameLauncherTest::argumentListInOrder()
     request.versionId = " v7 ";
     request.versionLabel = "1.2";
     request.server = GameLaunchRequest::Server{"s1", QString(" 10.0.0.5 "), 25565};
-    request.windowSize = QSize(1280, 720);
+    request.windowSize = GameWindowSize(1280, 720);
     const QStringList expected = {
         "-Xmx2048M", "-Dvelmoro.gameDir=/g", "-Dvelmoro.language=uk_UA",
         "-Dvelmoro.screenshotsDir=/home/ann/Velmoro/screenshots", "-jar", request.jarPath, "--version", "Velmoro",
@@ -175,7 +175,7 @@ void GameLauncherTest::requestFromModels()
     server.host = "h";
     server.port = 7;
     const auto request = GameClientLauncher::makeRequest(
-        LauncherGame(game), QSize(900, 500), "/c.jar", "/j", QString("/shots"), LauncherGameServer(server),
+        LauncherGame(game), GameWindowSize(900, 500), "/c.jar", "/j", QString("/shots"), LauncherGameServer(server),
         LauncherSettings("ru", "~/Velmoro", 3072), LauncherUser(user), LauncherGameVersion(version));
     QCOMPARE(request.maxMemoryMb, 3072);
     QCOMPARE(request.languageCode, QString("ru"));

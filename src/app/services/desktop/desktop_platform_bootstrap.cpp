@@ -78,7 +78,7 @@ QCoro::Task<> DesktopPlatformBootstrap::checkLauncherUpdate(DownloadTaskCallback
 }
 
 QCoro::Task<std::shared_ptr<GameClientProcess>> DesktopPlatformBootstrap::launchGameProcess(
-    const LauncherGame &game, std::optional<QSize> windowSize, const QString &jarPath, const QString &javaPath,
+    const LauncherGame &game, std::optional<GameWindowSize> windowSize, const QString &jarPath, const QString &javaPath,
     const std::optional<LauncherGameServer> &server, const LauncherSettings &settings, const LauncherUser &user,
     const std::optional<LauncherGameVersion> &version)
 {

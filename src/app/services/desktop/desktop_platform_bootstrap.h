@@ -51,7 +51,7 @@ public:
     QCoro::Task<> checkLauncherUpdate(DownloadTaskCallback taskCallback, std::function<void(bool mandatory)> mandatory,
                                       AppStrings strings);
     QCoro::Task<std::shared_ptr<GameClientProcess>>
-    launchGameProcess(const LauncherGame &game, std::optional<QSize> windowSize, const QString &jarPath,
+    launchGameProcess(const LauncherGame &game, std::optional<GameWindowSize> windowSize, const QString &jarPath,
                       const QString &javaPath, const std::optional<LauncherGameServer> &server,
                       const LauncherSettings &settings, const LauncherUser &user,
                       const std::optional<LauncherGameVersion> &version);

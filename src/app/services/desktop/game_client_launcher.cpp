@@ -74,7 +74,7 @@ QString GameClientLauncher::authFolder() const
     return m_options.authFolder.isEmpty() ? QDir::tempPath() : m_options.authFolder;
 }
 
-GameLaunchRequest GameClientLauncher::makeRequest(const LauncherGame &game, std::optional<QSize> windowSize,
+GameLaunchRequest GameClientLauncher::makeRequest(const LauncherGame &game, std::optional<GameWindowSize> windowSize,
                                                   const QString &jarPath, const QString &javaPath,
                                                   std::optional<QString> screenshotsDirectory,
                                                   const std::optional<LauncherGameServer> &server,
@@ -103,7 +103,7 @@ GameLaunchRequest GameClientLauncher::makeRequest(const LauncherGame &game, std:
 }
 
 QCoro::Task<std::shared_ptr<GameClientProcess>>
-GameClientLauncher::launchJar(const LauncherGame &game, std::optional<QSize> windowSize, const QString &jarPath,
+GameClientLauncher::launchJar(const LauncherGame &game, std::optional<GameWindowSize> windowSize, const QString &jarPath,
                               const QString &javaPath, std::optional<QString> screenshotsDirectory,
                               const std::optional<LauncherGameServer> &server, const LauncherSettings &settings,
                               const LauncherUser &user, const std::optional<LauncherGameVersion> &version) const

@@ -34,14 +34,14 @@ public:
     explicit GameClientLauncher(Options options) : m_options(std::move(options)) {}
 
     QCoro::Task<std::shared_ptr<GameClientProcess>>
-    launchJar(const LauncherGame &game, std::optional<QSize> windowSize, const QString &jarPath,
+    launchJar(const LauncherGame &game, std::optional<GameWindowSize> windowSize, const QString &jarPath,
               const QString &javaPath, std::optional<QString> screenshotsDirectory,
               const std::optional<LauncherGameServer> &server, const LauncherSettings &settings,
               const LauncherUser &user, const std::optional<LauncherGameVersion> &version) const;
 
     QCoro::Task<std::shared_ptr<GameClientProcess>> launch(GameLaunchRequest request) const;
 
-    static GameLaunchRequest makeRequest(const LauncherGame &game, std::optional<QSize> windowSize,
+    static GameLaunchRequest makeRequest(const LauncherGame &game, std::optional<GameWindowSize> windowSize,
                                          const QString &jarPath, const QString &javaPath,
                                          std::optional<QString> screenshotsDirectory,
                                          const std::optional<LauncherGameServer> &server,

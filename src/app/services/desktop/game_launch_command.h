@@ -4,7 +4,7 @@
 
 #include <QList>
 #include <QPair>
-#include <QSize>
+#include "services/window_service.h"
 #include <QString>
 #include <QStringList>
 
@@ -33,7 +33,7 @@ struct GameLaunchRequest {
     std::optional<QString> versionId;    // the version's id, as given
     std::optional<QString> versionLabel; // already picked from the version name or the game's version text
     std::optional<Server> server;
-    std::optional<QSize> windowSize;
+    std::optional<GameWindowSize> windowSize;
 };
 
 using EnvironmentList = QList<QPair<QString, QString>>;
