@@ -49,11 +49,11 @@ std::optional<bool> flagOfText(const QString &lowered) {
   return std::nullopt;
 }
 
-std::optional<QDateTime> fromEpochMillis(qint64 millis, Qt::TimeSpec spec) {
+std::optional<QDateTime> fromEpochMillis(qint64 millis, Qt::TimeSpec timeSpec) {
   if (millis <= 0 || millis > kMaxEpochMillis) {
     return std::nullopt;
   }
-  return QDateTime::fromMSecsSinceEpoch(millis, spec);
+  return QDateTime::fromMSecsSinceEpoch(millis, timeSpec);
 }
 
 std::optional<quint64> digitsValue(QStringView digits, int base) {
