@@ -1,8 +1,8 @@
 // Runs one game client install (or check) against a base address and prints
 // the elapsed time, the bytes handled and the peak resident memory.
 //   velmoro_download_bench <base-url> <install-folder>
-#include "services/desktop/game_client_manager.h"
-#include "services/launcher_data_store.h"
+#include "core/install/game_client_manager.h"
+#include "core/install/launcher_data_store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,0 +1,68 @@
+#pragma once
+// Keeps the player's sign-in data between runs in "auth_session.json" in the
+// data root. The password and the access token are sealed with the user's
+// data protection; a protector that cannot seal makes the save fail rather
+// than write a secret in clear. Files are replaced atomically: a stop at
+// any moment leaves the old or the new session, never none.
+
+#include "platform/data_protection.h"
+#include "platform/environment.h"
+#include "core/backend/saved_credentials.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace velmoro {
+
+class CredentialStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SaveCredentialsArgs {
+    QString login;
+    QString password;
+    std::optional<QString> userId;
+    std::optional<QString> accessToken;
+    std::optional<QString> displayName;
+    std::optional<QString> email;
+};
+
+class CredentialStore {
+public:
+    static constexpr const char *sessionFileName = "auth_session.json";
+    // Marks a sealed secret in the file; any other text is a plain value.
+    static constexpr const char *protectedPrefix = "protected:v1:";
+
+    // `dataRoot` is the default data root; the protector and environment
+    // must outlive the store.
+    CredentialStore(QString dataRoot, const platform::DataProtection &protection,
+                    const Environment &environment = systemEnvironment());
+
+    QCoro::Task<std::optional<SavedCredentials>> read() const;
+    // Throws CredentialStoreError when the file cannot be written.
+    QCoro::Task<void> save(SaveCredentialsArgs args) const;
+    QCoro::Task<void> clearSession() const;
+    QCoro::Task<void> clear() const;
+
+    QString _sessionFile() const;
+    QString _legacyBaseDirectory() const;
+    QString _legacyCredentialsFile() const;
+
+private:
+    std::optional<SavedCredentials> _readSessionFile() const;
+    void _writeSessionFile(const SavedCredentials &credentials) const;
+    void _deleteSessionFile() const;
+    void _deleteLegacyCredentialsFile() const;
+    QString sealed(const QString &secret) const;
+    std::optional<QString> unsealed(const QString &stored) const;
+
+    QString m_dataRoot;
+    const platform::DataProtection &m_protection;
+    const Environment &m_environment;
+};
+
+} // namespace velmoro

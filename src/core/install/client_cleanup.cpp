@@ -1,0 +1,76 @@
+#include "core/install/client_cleanup.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmoro {
+
+QString clientRelativeKey(const QString &folder, const QString &file)
+{
+    const QString root = QDir::fromNativeSeparators(QFileInfo(folder).absoluteFilePath());
+    const QString path = QDir::fromNativeSeparators(QFileInfo(file).absoluteFilePath());
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    if (!path.startsWith(prefix))
+        return {};
+    return path.mid(prefix.size());
+}
+
+bool keepsClientFile(const QString &key, const QSet<QString> &listed, const QStringList &protectedPaths)
+{
+    if (listed.contains(key))
+        return true;
+    for (const QString &raw : protectedPaths) {
+        const QString path = QString(raw).replace(u'\\', u'/').trimmed();
+        if (!path.isEmpty() && (key == path || key.startsWith(path + u'/')))
+            return true;
+    }
+    for (const QString &segment : key.split(u'/')) {
+        if (segment.startsWith(u'.'))
+            return true;
+    }
+    return false;
+}
+
+QStringList protectedPathsForJar(const QStringList &protectedPaths, const QString &entrypointJar)
+{
+    QStringList paths = protectedPaths;
+    const QString jar = QString(entrypointJar).replace(u'\\', u'/');
+    const qsizetype slash = jar.lastIndexOf(u'/');
+    if (slash <= 0)
+        return paths;
+    // The game folder is the JAR's folder + "game", so its data lives there.
+    const QString jarFolder = jar.left(slash);
+    for (const QString &path : protectedPaths) {
+        const QString nested = jarFolder + u'/' + QString(path).replace(u'\\', u'/').trimmed();
+        if (!paths.contains(nested))
+            paths.append(nested);
+    }
+    return paths;
+}
+
+QString deleteExtraClientFiles(const QString &folder, const QSet<QString> &listed, const QStringList &protectedPaths)
+{
+    if (!QFileInfo(folder).isDir())
+        return {};
+    QStringList extra;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink())
+            continue; // links are not entries
+        const QString key = clientRelativeKey(folder, file);
+        if (!key.isEmpty() && !keepsClientFile(key, listed, protectedPaths))
+            extra.append(file);
+    }
+    for (const QString &file : std::as_const(extra)) {
+        if (!QFile::remove(file))
+            return QStringLiteral("Cannot delete %1").arg(QDir::toNativeSeparators(file));
+    }
+    return {};
+}
+
+} // namespace velmoro

@@ -1,0 +1,77 @@
+#pragma once
+// File manifests of the launcher backend: the game client and the Java 17
+// runtime, with the lenient readers their JSON needs.
+
+#include "core/install/runtime_platform.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+namespace velmoro {
+
+struct RuntimeManifestFile {
+    QString path;   // relative, "/"-separated
+    qint64 size = 0;
+    QString sha256; // expected digest, lower-case hex
+    QUrl downloadUri;
+};
+using GameClientManifestFile = RuntimeManifestFile;
+using JavaRuntimeManifestFile = RuntimeManifestFile;
+
+class GameClientManifest {
+public:
+    QString target;
+    nlohmann::ordered_json metadata = nlohmann::ordered_json::object();
+    QList<GameClientManifestFile> files;
+    qint64 totalSize = 0;
+
+    QString version() const;
+    QString entrypointJar() const;
+    QStringList protectedPaths() const;
+};
+
+class JavaRuntimeManifest {
+public:
+    RuntimePlatform platform;
+    nlohmann::ordered_json metadata = nlohmann::ordered_json::object();
+    QList<JavaRuntimeManifestFile> files;
+    qint64 totalSize = 0;
+
+    // Normalised on every read; throws RuntimeManifestException for a bad path.
+    QString executablePath() const;
+};
+
+// Paths that belong to the game and survive every clean-up, in this order.
+QStringList fixedProtectedPaths();
+
+// "bin\\java" and "./bin//java" both give "bin/java.exe"; absolute paths or
+// ".." segments throw a non-retryable RuntimeManifestException.
+QString normalizeRuntimeExecutablePath(const QString &value);
+
+// A JSON value as text: strings as they are, null as "null", others dumped.
+QString jsonValueText(const nlohmann::ordered_json &value);
+// Integers as they are; other values parsed as text (sign, blanks, "0x" allowed); else 0.
+qint64 lenientInteger(const nlohmann::ordered_json &value);
+// The base path with one trailing "/" removed, then "/" unless the path has one.
+QString joinUrlPath(const QString &basePath, const QString &path);
+// A relative download address resolved against the backend's base address.
+QUrl resolveDownloadUri(const QUrl &baseUri, const QString &text);
+
+// Parsers; a "metadata" or "files" of the wrong kind fails with nlohmann's type error.
+GameClientManifest parseGameClientManifest(const nlohmann::ordered_json &root, const QUrl &baseUri);
+JavaRuntimeManifest parseJavaRuntimeManifest(const nlohmann::ordered_json &root, const QUrl &baseUri,
+                                             const RuntimePlatform &platform);
+
+// Confines a manifest path to the install folder: relative, not empty, no
+// ".." segment, no drive or colon. Gives the native local path or throws a
+// non-retryable RuntimeManifestException naming the path.
+QString confinedLocalPath(const QString &installFolder, const QString &manifestPath);
+
+// Manifests and files travel over https, or over http only to a loopback host.
+bool isAllowedTransferUrl(const QUrl &url);
+
+} // namespace velmoro

@@ -1,0 +1,45 @@
+#pragma once
+// Client of the launcher backend's runtime endpoints: the current game
+// version, the game client manifest, the Java 17 manifest and file downloads.
+
+#include "core/net/download_cancel_token.h"
+#include "core/net/file_download.h"
+#include "core/install/runtime_manifest.h"
+
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+#include <qcoro/qcorotask.h>
+
+namespace velmoro {
+
+class RuntimeManifestApi {
+public:
+    static QUrl defaultBaseUri();
+
+    explicit RuntimeManifestApi(QUrl baseUri = defaultBaseUri(),
+                                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+    const QUrl &baseUri() const { return m_baseUri; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+    QNetworkAccessManager &httpClient() { return m_httpClient; }
+
+    QCoro::Task<GameClientManifest> fetchGameManifest();
+    QCoro::Task<JavaRuntimeManifest> fetchJava17Manifest(RuntimePlatform platform);
+    // One file through this client's own connection pool.
+    QCoro::Task<> downloadFile(QUrl uri, QString target, ByteProgress progress, DownloadCancelTokenPtr token,
+                               ExpectedFile expected = {});
+
+private:
+    QCoro::Task<nlohmann::ordered_json> getJson(QString path);
+
+    QUrl m_baseUri;
+    std::chrono::milliseconds m_timeout;
+    QNetworkAccessManager m_httpClient;
+};
+
+} // namespace velmoro

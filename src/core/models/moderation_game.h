@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/models/moderation_developer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velmoro {
+
+// A game's content as submitted for review.
+class ModerationGame {
+public:
+  struct Fields {
+    QString name;
+    QString smallDescription;
+    QString fullDescription;
+    std::optional<QString> iconUrl;
+    QStringList screens;  // screenshot addresses
+    std::optional<ModerationDeveloper> developer;
+  };
+
+  explicit ModerationGame(Fields fields) : f_(std::move(fields)) {}
+
+  // Reads the game object `game` and the snapshot `snapshot` (both objects,
+  // possibly empty); the snapshot's texts win over the game's.
+  static ModerationGame fromSources(std::optional<ModerationDeveloper> developer,
+                                    std::optional<QString> fallbackName,
+                                    const nlohmann::ordered_json &game,
+                                    const nlohmann::ordered_json &snapshot);
+
+  const QString &name() const { return f_.name; }
+  const QString &smallDescription() const { return f_.smallDescription; }
+  const QString &fullDescription() const { return f_.fullDescription; }
+  const std::optional<QString> &iconUrl() const { return f_.iconUrl; }
+  const QStringList &screens() const { return f_.screens; }
+  const std::optional<ModerationDeveloper> &developer() const { return f_.developer; }
+
+private:
+  Fields f_;
+};
+
+} // namespace velmoro

@@ -1,0 +1,42 @@
+#include "core/net/download_cancel_token.h"
+
+#include "core/utils/shared_run.h"
+
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+namespace velmoro {
+
+void DownloadCancelToken::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    emit cancelRequested();
+}
+
+void DownloadCancelToken::throwIfCancelled() const
+{
+    if (m_cancelled)
+        throw DownloadCancelledException();
+}
+
+QCoro::Task<> waitUnlessCancelled(std::chrono::milliseconds delay, DownloadCancelTokenPtr token)
+{
+    token->throwIfCancelled();
+    // Heap objects released later: the coroutine resumes inside their signals.
+    auto *wake = new RunNotifier;
+    auto *timer = new QTimer(wake);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, wake, &RunNotifier::finished);
+    // A cancel restarts the timer with no delay, so the wait ends on the next turn.
+    QObject::connect(token.get(), &DownloadCancelToken::cancelRequested, timer, [timer] { timer->start(0); });
+    timer->start(delay);
+    co_await qCoro(wake, &RunNotifier::finished);
+    wake->deleteLater();
+    token->throwIfCancelled();
+}
+
+} // namespace velmoro

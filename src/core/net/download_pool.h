@@ -1,0 +1,33 @@
+#pragma once
+// The pool of parallel download workers shared by the installers.
+
+#include "core/net/download_cancel_token.h"
+#include "core/net/download_progress.h"
+#include "core/net/file_download.h"
+#include "core/install/runtime_manifest.h"
+
+#include <QList>
+
+#include <qcoro/qcorotask.h>
+
+namespace velmoro {
+
+struct MissingFile {
+    QString localPath;
+    RuntimeManifestFile file;
+};
+
+struct DownloadPoolOptions {
+    int workers = 8;
+    DownloadTimings timings;
+};
+
+// Downloads every missing file with up to `workers` transfers at once. Each
+// worker has its own network manager, because one manager opens at most six
+// connections per host. Fails, after every worker has ended, with the first
+// failure. A path listed twice is downloaded once.
+QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFile> missing,
+                                   DownloadTaskCallback progress, AppStrings strings, DownloadTaskBuilder builder,
+                                   DownloadPoolOptions options);
+
+} // namespace velmoro

@@ -1,0 +1,31 @@
+#pragma once
+// Progress records of the installers: the task builder and the speed and
+// remaining-time labels.
+
+#include "core/l10n/launcher_localizations.h"
+#include "core/models/download_task.h"
+
+#include <functional>
+
+namespace velmoro {
+
+using DownloadTaskCallback = std::function<void(const DownloadTask &)>;
+
+// "0 MB/s" at or below 0; one decimal below 10 MB/s, none from 10 up.
+QString formatSpeed(double bytesPerSecond);
+// "Waiting" below 1 s, "42s" below a minute, else "2m 5s".
+QString formatRemaining(qint64 seconds, const AppStrings &strings);
+
+// One installer's record builder: fixed id, title and version text.
+struct DownloadTaskBuilder {
+    QString id;
+    QString title;
+    QString currentVersion;
+
+    // Progress clamped to 0..1; speed "Downloading" while downloading, else
+    // "0 MB/s"; byte counts 0; no error message.
+    DownloadTask operator()(const AppStrings &strings, DownloadStatus status, const QString &remainingLabel,
+                            double progress) const;
+};
+
+} // namespace velmoro

@@ -1,0 +1,85 @@
+#include "core/net/file_hashing.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <openssl/evp.h>
+
+#include <qcoro/qcorofuture.h>
+
+#include <vector>
+
+namespace velmoro {
+
+struct Sha256::State {
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    ~State() { EVP_MD_CTX_free(context); }
+};
+
+Sha256::Sha256() : m_state(std::make_unique<State>())
+{
+    EVP_DigestInit_ex(m_state->context, EVP_sha256(), nullptr);
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::update(const char *data, qint64 length)
+{
+    if (length > 0)
+        EVP_DigestUpdate(m_state->context, data, static_cast<size_t>(length));
+}
+
+QString Sha256::hexDigest()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(m_state->context, digest, &length);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+}
+
+bool isSha256Hex(const QString &text)
+{
+    if (text.size() != 64)
+        return false;
+    for (QChar c : text) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+QString sha256OfFileBlocking(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    Sha256 hash;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const qint64 read = file.read(buffer.data(), qint64(buffer.size()));
+        if (read < 0)
+            return {};
+        if (read == 0)
+            break;
+        hash.update(buffer.data(), read);
+    }
+    return hash.hexDigest();
+}
+
+QCoro::Task<QString> sha256OfFile(QString path)
+{
+    auto hashing = QtConcurrent::run([path] { return sha256OfFileBlocking(path); });
+    co_return co_await hashing;
+}
+
+QCoro::Task<bool> fileMatches(QString path, qint64 size, QString sha256)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != size)
+        co_return false;
+    const QString digest = co_await sha256OfFile(path);
+    co_return !digest.isEmpty() && digest == sha256;
+}
+
+} // namespace velmoro

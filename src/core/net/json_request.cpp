@@ -1,0 +1,250 @@
+#include "core/net/json_request.h"
+
+#include "core/net/reply_step_watcher.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QUtf8StringView>
+
+namespace velmoro {
+
+namespace {
+
+QString transportText(TransportFailureKind kind, RequestStep step, const QString &host)
+{
+    switch (kind) {
+    case TransportFailureKind::timeout:
+        switch (step) {
+        case RequestStep::open: return QStringLiteral("Connection to %1 timed out.").arg(host);
+        case RequestStep::status: return QStringLiteral("%1 did not answer in time.").arg(host);
+        case RequestStep::body: return QStringLiteral("Reading the reply of %1 timed out.").arg(host);
+        }
+        break;
+    case TransportFailureKind::socket: return QStringLiteral("Could not reach %1.").arg(host);
+    case TransportFailureKind::tls: return QStringLiteral("Secure connection to %1 failed.").arg(host);
+    case TransportFailureKind::protocol: return QStringLiteral("%1 sent an invalid HTTP reply.").arg(host);
+    case TransportFailureKind::insecureAddress:
+        return QStringLiteral("Refusing an unencrypted connection to %1.").arg(host);
+    }
+    return QStringLiteral("Request to %1 failed.").arg(host);
+}
+
+TransportFailureKind classify(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return TransportFailureKind::tls;
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return TransportFailureKind::protocol;
+    case QNetworkReply::TimeoutError:
+        return TransportFailureKind::timeout;
+    default:
+        return TransportFailureKind::socket;
+    }
+}
+
+// Errors Qt derives from the HTTP status itself: the status is what counts.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+RequestStep stepOf(ReplyStepWatcher::Phase phase)
+{
+    switch (phase) {
+    case ReplyStepWatcher::Phase::started: return RequestStep::open;
+    case ReplyStepWatcher::Phase::sent: return RequestStep::status;
+    default: return RequestStep::body;
+    }
+}
+
+} // namespace
+
+TransportError::TransportError(TransportFailureKind kind, RequestStep step, const QString &host)
+    : std::runtime_error(transportText(kind, step, host).toStdString()), m_kind(kind), m_step(step), m_host(host)
+{
+}
+
+ReplyFormatError::ReplyFormatError(const QString &host)
+    : std::runtime_error(QStringLiteral("FormatException: the reply of %1 is not valid UTF-8.").arg(host).toStdString())
+{
+}
+
+JsonObjectReply acceptJsonObject(const HttpReply &reply)
+{
+    JsonObjectReply result;
+    result.status = reply.status;
+    if (reply.status < 200 || reply.status > 299) {
+        result.rejection = ReplyRejection::badStatus;
+        return result;
+    }
+    nlohmann::ordered_json value;
+    try {
+        value = nlohmann::ordered_json::parse(reply.body.constBegin(), reply.body.constEnd());
+    } catch (const nlohmann::json::parse_error &e) {
+        result.rejection = ReplyRejection::notJson;
+        result.parseError = QString::fromUtf8(e.what());
+        return result;
+    }
+    if (!value.is_object()) {
+        result.rejection = ReplyRejection::notObject;
+        return result;
+    }
+    result.object = std::move(value);
+    return result;
+}
+
+JsonRequestClient::JsonRequestClient(QUrl baseUrl, std::chrono::milliseconds stepTimeout)
+    : m_baseUrl(std::move(baseUrl)), m_stepTimeout(stepTimeout), m_network(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+JsonRequestClient::~JsonRequestClient() = default;
+
+QString JsonRequestClient::joinPath(const QString &basePath, const QString &endpoint)
+{
+    QString path = basePath;
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (!endpoint.startsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + endpoint;
+}
+
+QString JsonRequestClient::encodeQuery(const QueryItems &query)
+{
+    QByteArray encoded;
+    for (const auto &[name, value] : query) {
+        if (!encoded.isEmpty())
+            encoded += '&';
+        encoded += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return QString::fromLatin1(encoded);
+}
+
+QUrl JsonRequestClient::requestUrl(const QString &endpoint, const QueryItems &query) const
+{
+    QUrl url = m_baseUrl;
+    url.setPath(joinPath(m_baseUrl.path(QUrl::FullyDecoded), endpoint), QUrl::DecodedMode);
+    if (!query.isEmpty())
+        url.setQuery(encodeQuery(query), QUrl::StrictMode);
+    return url;
+}
+
+bool JsonRequestClient::isAllowedAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QNetworkRequest JsonRequestClient::prepare(const QUrl &url, const RequestOptions &options) const
+{
+    QNetworkRequest request(url);
+    if (options.standardHeaders) {
+        request.setRawHeader("Accept", "application/json");
+        request.setRawHeader("User-Agent", "VelmoroLauncher/1.0");
+    }
+    // Tokens travel in the query or body only: no cookies, no cache.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    return request;
+}
+
+QCoro::Task<HttpReply> JsonRequestClient::get(QString endpoint, QueryItems query, RequestOptions options)
+{
+    QUrl url = requestUrl(endpoint, query);
+    if (query.isEmpty())
+        url.setQuery(QString());
+    co_return co_await send("GET", url, {}, {}, options);
+}
+
+QCoro::Task<HttpReply> JsonRequestClient::postJson(QString endpoint, nlohmann::ordered_json body, RequestOptions options)
+{
+    const std::string text = body.dump();
+    co_return co_await send("POST", requestUrl(endpoint), QByteArray(text.data(), qsizetype(text.size())),
+                            "application/json; charset=utf-8", options);
+}
+
+QCoro::Task<HttpReply> JsonRequestClient::postBytes(QString endpoint, QByteArray body, QByteArray contentType,
+                                                    RequestOptions options)
+{
+    co_return co_await send("POST", requestUrl(endpoint), std::move(body), std::move(contentType), options);
+}
+
+QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByteArray body, QByteArray contentType,
+                                               RequestOptions options)
+{
+    const QString host = url.host();
+    if (!isAllowedAddress(url))
+        throw TransportError(TransportFailureKind::insecureAddress, RequestStep::open, host);
+
+    QNetworkRequest request = prepare(url, options);
+    if (!contentType.isEmpty())
+        request.setRawHeader("Content-Type", contentType);
+    if (method != "GET")
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+
+    QPointer<QNetworkReply> reply = method == "GET" ? m_network->get(request)
+                                                    : m_network->sendCustomRequest(request, method, body);
+    const auto cleanup = qScopeGuard([&reply] {
+        if (!reply)
+            return;
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    });
+    ReplyStepWatcher watcher(reply, maxReplyBytes);
+
+    using Phase = ReplyStepWatcher::Phase;
+    const std::pair<Phase, RequestStep> steps[] = {
+        {Phase::sent, RequestStep::open}, {Phase::headers, RequestStep::status}, {Phase::finished, RequestStep::body}};
+    for (const auto &[phase, step] : steps) {
+        if (!co_await watcher.waitFor(phase, m_stepTimeout))
+            throw TransportError(TransportFailureKind::timeout, step, host);
+    }
+    if (!reply)
+        throw TransportError(TransportFailureKind::socket, RequestStep::body, host);
+    if (watcher.redirectRefused())
+        throw TransportError(TransportFailureKind::insecureAddress, RequestStep::status, host);
+    if (watcher.tooLarge())
+        throw TransportError(TransportFailureKind::protocol, RequestStep::body, host);
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && !(status.isValid() && isStatusError(error)))
+        throw TransportError(classify(error), status.isValid() ? RequestStep::body : stepOf(watcher.phaseAtFinish()), host);
+    if (!status.isValid())
+        throw TransportError(TransportFailureKind::protocol, RequestStep::status, host);
+
+    HttpReply result;
+    result.status = status.toInt();
+    result.body = reply->readAll();
+    result.host = host;
+    if (!QUtf8StringView(result.body).isValidUtf8())
+        throw ReplyFormatError(host);
+    result.text = QString::fromUtf8(result.body);
+    co_return result;
+}
+
+} // namespace velmoro

@@ -1,0 +1,97 @@
+#include "core/net/reply_step_watcher.h"
+
+#include "core/net/json_request.h"
+
+#include <QCoreApplication>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace velmoro {
+
+ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
+    : m_reply(reply), m_maxBytes(maxBytes)
+{
+    m_stepTimer.setSingleShot(true);
+    connect(&m_stepTimer, &QTimer::timeout, this, &ReplyStepWatcher::wake);
+    connect(reply, &QNetworkReply::requestSent, this, [this] { advance(Phase::sent); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (m_reply && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            advance(Phase::headers);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this] { advance(Phase::headers); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if ((received > m_maxBytes || total > m_maxBytes) && m_reply && !m_tooLarge) {
+            m_tooLarge = true;
+            m_reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::redirected, this, &ReplyStepWatcher::onRedirected);
+    connect(reply, &QNetworkReply::finished, this, [this] { advance(Phase::finished); });
+    connect(reply, &QObject::destroyed, this, [this] { advance(Phase::finished); });
+    if (reply->isFinished())
+        m_phase = Phase::finished;
+}
+
+void ReplyStepWatcher::advance(Phase phase)
+{
+    if (phase > m_phase) {
+        if (phase == Phase::finished)
+            m_phaseAtFinish = m_phase;
+        m_phase = phase;
+    }
+    wake();
+}
+
+struct ReplyStepWatcher::Wake {
+    ReplyStepWatcher *watcher;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { watcher->m_waiting = handle; }
+    void await_resume() const noexcept {}
+};
+
+void ReplyStepWatcher::wake()
+{
+    if (!m_waiting || m_wakeQueued)
+        return;
+    m_wakeQueued = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self = QPointer<ReplyStepWatcher>(this)] {
+            if (!self)
+                return;
+            self->m_wakeQueued = false;
+            if (auto handle = std::exchange(self->m_waiting, {}))
+                handle.resume();
+        },
+        Qt::QueuedConnection);
+}
+
+void ReplyStepWatcher::onRedirected(const QUrl &url)
+{
+    if (!m_reply)
+        return;
+    // A redirect may not leave https for plain http outside loopback.
+    if (JsonRequestClient::isAllowedAddress(url)) {
+        emit m_reply->redirectAllowed();
+        return;
+    }
+    m_redirectRefused = true;
+    m_reply->abort();
+}
+
+QCoro::Task<bool> ReplyStepWatcher::waitFor(Phase target, std::chrono::milliseconds limit)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limit;
+    while (m_phase < target) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            co_return false;
+        m_stepTimer.start(left);
+        co_await Wake{this};
+    }
+    m_stepTimer.stop();
+    co_return true;
+}
+
+} // namespace velmoro

@@ -1,0 +1,67 @@
+#pragma once
+// The update endpoint's answer and the rules applied while reading it:
+// allowed addresses, safe destination names, the installer test.
+
+#include "core/install/runtime_platform.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+
+namespace velmoro {
+
+class LauncherUpdateException : public std::runtime_error {
+public:
+    explicit LauncherUpdateException(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct LauncherUpdatePackage {
+    QString fileName;
+    QString kind;   // lower case
+    qint64 size = 0;
+    QString sha256; // lower case
+    QUrl downloadUri;
+    QString installMode;
+};
+
+struct LauncherUpdateInfo {
+    QString channel;
+    QString currentVersion;
+    bool updateAvailable = false;
+    bool mandatory = false;
+    std::optional<LauncherUpdatePackage> package;
+
+    // Reads the answer; a package address that is neither https nor http on a
+    // loopback host throws LauncherUpdateException.
+    static LauncherUpdateInfo fromJson(const nlohmann::ordered_json &object, const QUrl &baseUri);
+};
+
+namespace launcherupdate {
+
+bool isLoopbackHost(const QString &host);
+// Throws "Launcher update URL must use HTTPS or localhost: " + address.
+void ensureAllowedUri(const QUrl &uri);
+// The backend's value when true-like: a boolean, or the lower-cased text 1, true or yes.
+bool boolValue(const nlohmann::ordered_json *value);
+
+// The last part of a "/"- or "\"-separated name, trimmed; "", "." and ".." give `fallback`.
+QString safeFileName(const QString &name, const QString &fallback);
+// <updates>/<channel>/<version>/<os>/<arch>/<safe file name>, native separators.
+QString destinationFile(const QString &updatesDirectory, const LauncherUpdateInfo &info, const RuntimePlatform &platform);
+
+} // namespace launcherupdate
+
+bool isWindowsInstallerPackage(const std::optional<LauncherUpdatePackage> &package, const QString &packageFile);
+
+} // namespace velmoro

@@ -1,0 +1,157 @@
+#include "core/update/launcher_update_manager.h"
+
+#include "core/net/file_hashing.h"
+#include "core/update/launcher_version.h"
+#include "core/install/launcher_data_store.h"
+
+#include "velmoro_build_config.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace velmoro {
+
+namespace {
+
+void reportFixed(const DownloadTaskCallback &onTask, const DownloadTaskBuilder &builder, const AppStrings &strings,
+                 DownloadStatus status, const QString &label, double progress, std::optional<qint64> bytes)
+{
+    if (!onTask)
+        return;
+    DownloadTask task = builder(strings, status, label, progress);
+    if (bytes) {
+        DownloadTask::Changes changes;
+        changes.bytesDownloaded = *bytes;
+        changes.totalBytes = *bytes;
+        task = task.copyWith(changes);
+    }
+    onTask(task);
+}
+
+} // namespace
+
+LauncherUpdateManager::LauncherUpdateManager(std::shared_ptr<LauncherDataStore> store, LauncherSelfUpdater selfUpdater,
+                                             RuntimePlatform platform, ApiFactory apiFactory,
+                                             VersionSource currentVersion)
+    : m_store(std::move(store)), m_selfUpdater(std::move(selfUpdater)), m_platform(std::move(platform)),
+      m_apiFactory(std::move(apiFactory)), m_currentVersion(std::move(currentVersion))
+{
+    if (!m_currentVersion)
+        m_currentVersion = runningLauncherVersion;
+}
+
+QString LauncherUpdateManager::currentLauncherVersion(const QString &version, const QString &buildNumber)
+{
+    const QString build = buildNumber.trimmed();
+    return build.isEmpty() ? version : version + QLatin1Char('+') + build;
+}
+
+QString LauncherUpdateManager::runningLauncherVersion()
+{
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = QStringLiteral(VELMORO_VERSION_TEXT);
+    // Our runner reports no build number of its own.
+    return currentLauncherVersion(version, QString());
+}
+
+LauncherUpdateApi &LauncherUpdateManager::api()
+{
+    if (!m_api)
+        m_api = m_apiFactory ? m_apiFactory() : std::make_unique<LauncherUpdateApi>();
+    return *m_api;
+}
+
+QCoro::Task<> LauncherUpdateManager::checkDownloadAndInstall(DownloadTaskCallback onTask, InfoCallback onInfo,
+                                                             AppStrings strings)
+{
+    if (!m_inFlight || m_inFlight->finished())
+        m_inFlight = SharedRun<bool>::start(run(std::move(onTask), std::move(onInfo), std::move(strings)),
+                                            [this] { m_inFlight.reset(); });
+    auto current = m_inFlight;
+    co_await current->result();
+}
+
+QCoro::Task<bool> LauncherUpdateManager::run(DownloadTaskCallback onTask, InfoCallback onInfo, AppStrings strings)
+{
+    const QString running = m_currentVersion();
+    const LauncherUpdateInfo info = co_await api().fetchCurrent(m_platform, running);
+    if (!info.updateAvailable || !info.package || !isLauncherVersionNewer(info.currentVersion, running))
+        co_return false;
+    const LauncherUpdatePackage package = *info.package;
+    if (onInfo)
+        onInfo(info);
+
+    const DownloadTaskBuilder builder{QStringLiteral("launcher-update"), strings.launcherUpdateTitle(),
+                                      info.currentVersion};
+    reportFixed(onTask, builder, strings, DownloadStatus::queued, QStringLiteral("Waiting"), 0, std::nullopt);
+    const QString packageFile =
+        launcherupdate::destinationFile(m_store->launcherUpdatesDirectory(), info, m_platform);
+    co_await downloadPackage(package, packageFile, onTask, builder, strings);
+    reportFixed(onTask, builder, strings, DownloadStatus::verifying, QStringLiteral("Verifying"), 0.98, package.size);
+    co_await verifyPackage(package, packageFile);
+    reportFixed(onTask, builder, strings, DownloadStatus::complete, strings.launcherUpdateInstalling(), 1, package.size);
+    m_selfUpdater.apply(packageFile, info);
+    co_return true;
+}
+
+QCoro::Task<> LauncherUpdateManager::downloadPackage(const LauncherUpdatePackage &package, const QString &packageFile,
+                                                     const DownloadTaskCallback &onTask,
+                                                     const DownloadTaskBuilder &builder, const AppStrings &strings)
+{
+    const QString working = packageFile + QStringLiteral(".part");
+    if (!QDir().mkpath(QFileInfo(working).absolutePath()))
+        throw LauncherUpdateException(QString::fromLatin1("Could not create the folder of ") + working);
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    qint64 done = 0;
+    auto progress = [&](qint64 chunk) {
+        done += chunk;
+        const double elapsed = double(stopwatch.elapsed()) / 1000.0;
+        const double speed = elapsed > 0 ? double(done) / elapsed : 0;
+        const qint64 remainingBytes = std::max<qint64>(0, package.size - done);
+        const qint64 remainingSeconds = speed > 0 ? qint64(std::ceil(double(remainingBytes) / speed)) : 0;
+        const double fraction = package.size != 0 ? double(done) / double(package.size) : 0;
+        if (!onTask)
+            return;
+        DownloadTask::Changes changes;
+        changes.speedLabel = formatSpeed(speed);
+        changes.bytesDownloaded = done;
+        changes.totalBytes = package.size;
+        onTask(builder(strings, DownloadStatus::downloading, formatRemaining(remainingSeconds, strings), fraction)
+                   .copyWith(changes));
+    };
+    try {
+        co_await api().downloadFile(package.downloadUri, working, progress);
+    } catch (...) {
+        QFile::remove(working);
+        throw;
+    }
+    if (QFileInfo::exists(packageFile))
+        QFile::remove(packageFile);
+    if (!QFile::rename(working, packageFile)) {
+        QFile::remove(working);
+        throw LauncherUpdateException(QString::fromLatin1("Could not move the update package to ") + packageFile);
+    }
+}
+
+QCoro::Task<> LauncherUpdateManager::verifyPackage(const LauncherUpdatePackage &package, const QString &packageFile)
+{
+    const QFileInfo file(packageFile);
+    if (!file.isFile())
+        throw LauncherUpdateException(QString::fromLatin1("Launcher update package was not downloaded."));
+    if (package.size > 0 && file.size() != package.size)
+        throw LauncherUpdateException(QString::fromLatin1("Launcher update size mismatch: %1 != %2.")
+                                          .arg(file.size())
+                                          .arg(package.size));
+    const QString digest = co_await sha256OfFile(packageFile);
+    if (digest.isEmpty() || digest != package.sha256)
+        throw LauncherUpdateException(QString::fromLatin1("Launcher update checksum mismatch."));
+}
+
+} // namespace velmoro

@@ -1,0 +1,137 @@
+// The demo services answer the games, allocation, users and moderation
+// clients end to end: the real binary on loopback, driven by the real clients.
+#include "await_task.h"
+
+#include "core/backend/launcher_api.h"
+#include "core/backend/moderation_api.h"
+#include "core/backend/users_api.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace velmoro;
+using velmoro::testing::awaitTask;
+
+class DemoServicesTest : public QObject {
+    Q_OBJECT
+
+private:
+    QProcess m_demo;
+    QUrl m_base;
+    std::unique_ptr<LauncherApi> m_games;
+    const LauncherUser m_user = [] {
+        LauncherUser::Fields fields;
+        fields.userId = QStringLiteral("1001");
+        fields.login = QStringLiteral("demo");
+        fields.accessToken = QStringLiteral("demo-token");
+        return LauncherUser(std::move(fields));
+    }();
+
+    LauncherGamePtr gameNamed(const QString &id)
+    {
+        const LauncherGameCatalog catalog = awaitTask(m_games->fetchGameCatalog(m_user));
+        for (const auto &game : catalog.games())
+            if (game->id() == id)
+                return game;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_demo.start(QStringLiteral(VELMORO_DEMO_SERVICES_PATH), {QStringLiteral("--port"), QStringLiteral("0")});
+        QVERIFY(m_demo.waitForStarted());
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(m_demo.readAllStandardOutput())).contains(QLatin1Char('\n')), 10000);
+        const auto match = QRegularExpression(QStringLiteral("(http://127\\.0\\.0\\.1:\\d+)")).match(output);
+        QVERIFY2(match.hasMatch(), qPrintable(output));
+        m_base = QUrl(match.captured(1));
+        m_games = std::make_unique<LauncherApi>(m_base, m_base);
+        ConnectTiming quick = ConnectTiming::standard();
+        quick.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        m_games->setConnectTiming(quick);
+    }
+
+    void cleanupTestCase()
+    {
+        m_demo.kill();
+        m_demo.waitForFinished();
+    }
+
+    void catalogueAndFavourites()
+    {
+        const LauncherGameCatalog catalog = awaitTask(m_games->fetchGameCatalog(m_user));
+        QCOMPARE(catalog.games().size(), 3);
+        QCOMPARE(catalog.games().at(0)->id(), QStringLiteral("lumen-isles")); // not the built-in stand-in
+        QCOMPARE(catalog.categories().size(), 3);
+        QVERIFY(catalog.games().at(0)->mainVersion());
+        QCOMPARE(awaitTask(m_games->fetchGameDetail(QStringLiteral("forge-keep"), m_user)).game()->title(),
+                 QStringLiteral("Forge Keep"));
+        QVERIFY(awaitTask(m_games->toggleFavorite(QStringLiteral("starlight-race"), m_user)));
+        QCOMPARE(awaitTask(m_games->fetchGameCatalog(m_user)).favorites().size(), 1);
+        QVERIFY(!awaitTask(m_games->toggleFavorite(QStringLiteral("starlight-race"), m_user)));
+        QCOMPARE(awaitTask(m_games->fetchGameVersions(catalog.games().at(0), m_user)).size(), 4);
+        QCOMPARE(awaitTask(m_games->fetchLatestGameCoreVersion(m_user)).value_or(QString()), QStringLiteral("1.4.0"));
+    }
+
+    void allocationAndWorldType()
+    {
+        const LauncherGameServer server = awaitTask(m_games->connectGame(gameNamed(QStringLiteral("lumen-isles")), m_user));
+        QCOMPARE(server.endpoint().value_or(QString()), QStringLiteral("127.0.0.1:25565"));
+        QString requestId;
+        try {
+            awaitTask(m_games->connectGame(gameNamed(QStringLiteral("forge-keep")), m_user));
+            QFAIL("expected a world-type demand");
+        } catch (const LauncherWorldTypeRequiredException &demand) {
+            requestId = demand.requestId();
+            QVERIFY(demand.allowedWorldTypes().contains(QStringLiteral("flat")));
+        }
+        const LauncherGameServer built = awaitTask(m_games->connectGame(gameNamed(QStringLiteral("forge-keep")), m_user,
+                                                                        std::nullopt, QStringLiteral("flat"), requestId));
+        QCOMPARE(built.port().value_or(0), 25566);
+    }
+
+    void friends()
+    {
+        UsersApi users(m_base, m_base);
+        LauncherFriendsSnapshot snapshot = awaitTask(users.fetchFriends(m_user));
+        QCOMPARE(snapshot.friends().size(), 3);
+        QVERIFY(snapshot.friends().at(0).presence() && snapshot.friends().at(0).presence()->isPlaying());
+        QCOMPARE(snapshot.incoming().size(), 1);
+        QCOMPARE(snapshot.outgoing().size(), 1);
+        awaitTask(users.acceptFriendRequest(*snapshot.incoming().at(0).requestId(), m_user));
+        snapshot = awaitTask(users.fetchFriends(m_user));
+        QCOMPARE(snapshot.friends().size(), 4);
+        QVERIFY(snapshot.incoming().isEmpty());
+        QCOMPARE(awaitTask(users.searchPlayers(QStringLiteral("gra"), m_user)).at(0).login(), QStringLiteral("granite"));
+        QCOMPARE(awaitTask(users.sendFriendRequest(QStringLiteral("2007"), m_user)), QStringLiteral("created"));
+        const LauncherFriendInvite invite = awaitTask(users.createFriendInvite(m_user));
+        QCOMPARE(invite.uri().scheme(), QStringLiteral("velmoro"));
+        awaitTask(users.uploadProfileImageBytes(QByteArray("\xFF\xD8\xFF\xE0jpeg", 8), ProfileImageTarget::avatar, m_user));
+        const LauncherProfileSettings settings = awaitTask(users.fetchSettingsInfo(m_user));
+        QVERIFY(settings.avatar() && settings.avatar()->bestUrl()->startsWith(m_base.toString()));
+    }
+
+    void moderation()
+    {
+        ModerationApi api(m_base);
+        const ModerationQueue queue = awaitTask(api.fetchPending(m_user));
+        QVERIFY(queue.canModerate());
+        QCOMPARE(queue.reviews().size(), 2);
+        const ModerationReview &newest = *queue.reviews().at(0);
+        QVERIFY(newest.canLaunch());
+        const ModerationReview again = awaitTask(api.fetchReview(newest, m_user));
+        QCOMPARE(again.versionId(), newest.versionId());
+        QVERIFY(!queue.reviews().at(1)->changes().isEmpty()); // worked out from the snapshots
+        const ModerationLaunchDescriptor launch = awaitTask(api.fetchLaunch(newest, m_user));
+        QVERIFY(launch.matches(newest));
+        const auto game = std::make_shared<const LauncherGame>(newest.toLauncherGame());
+        const LauncherGameServer server =
+            awaitTask(m_games->connectModerationGame(game, m_user, newest.toLauncherVersion()));
+        QVERIFY(server.host());
+    }
+};
+
+QTEST_GUILESS_MAIN(DemoServicesTest)
+#include "test_demo_services_games.moc"

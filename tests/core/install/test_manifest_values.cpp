@@ -1,0 +1,196 @@
+// Manifest readers, path and label rules, the memory plan and the
+// screenshot folder reader.
+#include "desktop_fixtures.h"
+
+#include "core/net/download_progress.h"
+#include "core/net/file_download.h"
+#include "core/install/runtime_manifest_api.h"
+#include "core/install/runtime_manifest_exception.h"
+#include "core/install/screenshot_gallery_service.h"
+#include "core/launch/system_memory_service.h"
+#include "platform/memory_probe.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmoro;
+using namespace velmoro::testing;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QByteArray pngHeader(quint32 width, quint32 height)
+{
+    QByteArray bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    for (quint32 value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.append(char((value >> shift) & 0xff));
+    return bytes;
+}
+
+} // namespace
+
+class ManifestValuesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void gameManifestDefaults()
+    {
+        const GameClientManifest manifest = parseGameClientManifest(
+            Json::parse(R"({"target":"game/ 1.4 ","files":[{"path":"a.jar","size":"0x10","sha256":"ab",
+                "download_url":"files/a.jar?sig=1"}, 5]})"),
+            QUrl("https://cdn.example/base/"));
+        QCOMPARE(manifest.version(), QString("1.4"));
+        QCOMPARE(manifest.entrypointJar(), QString("Velmoro-client.jar"));
+        QCOMPARE(manifest.protectedPaths().size(), 6);
+        QCOMPARE(manifest.files.size(), 1);
+        QCOMPARE(manifest.files[0].size, 16);
+        QCOMPARE(manifest.files[0].downloadUri, QUrl("https://cdn.example/base/files/a.jar?sig=1"));
+        QVERIFY_THROWS_EXCEPTION(Json::type_error, parseGameClientManifest(Json::parse(R"({"files":{}})"), QUrl()));
+    }
+
+    void executablePaths_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("backslash, no extension") << "bin\\java" << "bin/java.exe";
+        QTest::newRow("dots and doubled slashes") << "./bin//java" << "bin/java.exe";
+        QTest::newRow("empty") << "  " << "bin/java.exe";
+        QTest::newRow("parent") << "../bin/java" << "Runtime executable contains an invalid path: ../bin/java";
+        QTest::newRow("drive") << "C:/jdk/bin/java" << "Runtime executable must be a relative path: C:/jdk/bin/java";
+        QTest::newRow("rooted") << "//srv/java" << "Runtime executable must be a relative path: //srv/java";
+    }
+    void executablePaths()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        try {
+            QCOMPARE(normalizeRuntimeExecutablePath(input), expected);
+        } catch (const RuntimeManifestException &error) {
+            QCOMPARE(error.message(), expected);
+        }
+    }
+
+    void failureTexts()
+    {
+        QCOMPARE(httpFailureMessage("/v1/x", 502, "{\"detail\":\"  bad \\n  gateway \"}"),
+                 QString("Runtime backend request /v1/x returned HTTP 502: bad gateway"));
+        QCOMPARE(httpFailureMessage("/v1/x", 400, QByteArray(400, 'q')),
+                 "Runtime backend request /v1/x returned HTTP 400: " + QString(300, 'q') + "...");
+        QCOMPARE(httpFailureMessage("/v1/x", 404, " "), QString("Runtime backend request /v1/x returned HTTP 404"));
+    }
+
+    void labels()
+    {
+        const AppStrings en("en");
+        QCOMPARE(formatSpeed(0), QString("0 MB/s"));
+        QCOMPARE(formatSpeed(15728640), QString("15 MB/s"));
+        QCOMPARE(formatSpeed(3670016), QString("3.5 MB/s"));
+        QCOMPARE(formatRemaining(0, en), QString("Waiting"));
+        QCOMPARE(formatRemaining(59, en), QString("59s"));
+        QCOMPARE(formatRemaining(61, en), QString("1m 1s"));
+        QCOMPARE(formatRemaining(4500, en), QString("75m 0s"));
+        const DownloadTask task = DownloadTaskBuilder{"client-velmoro", "t", "1"}(en, DownloadStatus::downloading, "x", 1.7);
+        QCOMPARE(task.progress(), 1.0);
+        QCOMPARE(task.speedLabel(), en.downloading());
+    }
+
+    void currentVersionIsChecked()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.start());
+        RuntimeManifestApi api(backend.baseUrl());
+        backend.route("GET", "/v1/game/current", FakeReply::json({{"current_version", "1 2"}}));
+        try {
+            await(api.fetchGameManifest());
+            QFAIL("no failure");
+        } catch (const RuntimeManifestException &error) {
+            QCOMPARE(error.message(), QString("The runtime backend returned an invalid game version: 1 2"));
+        }
+        backend.route("GET", "/v1/game/current", FakeReply::json({{"current_version", " 7 "}}));
+        backend.route("GET", "/v1/manifest/game/7", FakeReply::json({{"metadata", {{"version", "8"}}}}));
+        try {
+            await(api.fetchGameManifest());
+            QFAIL("no failure");
+        } catch (const RuntimeManifestException &error) {
+            QCOMPARE(error.message(), QString("Game manifest version mismatch: expected 7, received 8."));
+        }
+        backend.route("GET", "/v1/manifest/game/7", FakeReply::text("not json"));
+        QVERIFY_THROWS_EXCEPTION(RuntimeManifestException, await(api.fetchGameManifest()));
+        QCOMPARE(backend.requests().last().header("accept"), QByteArray("application/json"));
+    }
+
+    void memoryPlan_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<int>("maxMb");
+        QTest::newRow("16 GiB") << qint64(16384) << true << 4096;
+        QTest::newRow("2 GiB") << qint64(2048) << true << 1843;
+        QTest::newRow("1000 MiB") << qint64(1000) << true << 1024;
+        QTest::newRow("4551") << qint64(4551) << true << 4095;
+        QTest::newRow("4552") << qint64(4552) << true << 4096;
+        QTest::newRow("zero") << qint64(0) << true << 4096;
+        QTest::newRow("unknown") << qint64(0) << false << 4096;
+    }
+    void memoryPlan()
+    {
+        QFETCH(qint64, total);
+        QFETCH(bool, known);
+        QFETCH(int, maxMb);
+        SystemMemoryService service([=]() -> QCoro::Task<std::optional<qint64>> {
+            co_return known ? std::optional<qint64>(total) : std::nullopt;
+        });
+        const SystemMemoryPlan plan = await(service.buildPlan());
+        QCOMPARE(plan.maxMb(), maxMb);
+        QCOMPARE(plan.totalMb().has_value(), known);
+        QCOMPARE(plan.clamp(), 1024);
+    }
+
+    void memoryQueryFailuresGiveUnknown()
+    {
+        QCOMPARE(await(SystemMemoryService::queryCommandMb("sh", {"-c", "echo 17179869184"}, std::chrono::seconds(4))),
+                 std::optional<qint64>(16384));
+        QCOMPARE(await(SystemMemoryService::queryCommandMb("sh", {"-c", "exit 1"}, std::chrono::seconds(4))), std::nullopt);
+        SystemMemoryService slow([]() { return SystemMemoryService::queryCommandMb("sleep", {"5"}, std::chrono::milliseconds(200)); });
+        QCOMPARE(await(slow.totalPhysicalMemoryMb()), std::nullopt);
+        SystemMemoryService missing([]() { return SystemMemoryService::queryCommandMb("no-such-powershell", {}, std::chrono::seconds(4)); });
+        QCOMPARE(await(missing.buildPlan()).maxMb(), 4096);
+        QCOMPARE(platform::parseMeminfoTotalBytes("MemTotal:       16384 kB\nMemFree: 1 kB\n"), std::optional<qint64>(16777216));
+        QVERIFY(await(SystemMemoryService().totalPhysicalMemoryMb()).value_or(0) > 0);
+    }
+
+    void screenshotLimits()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("shot.PNG"), pngHeader(16384, 2025));
+        writeFile(dir.filePath("big.png"), pngHeader(16384, 2026));
+        writeFile(dir.filePath("wide.png"), pngHeader(7681, 4320));
+        writeFile(dir.filePath("zero.png"), pngHeader(0, 100));
+        writeFile(dir.filePath("short.png"), pngHeader(10, 10).left(23));
+        writeFile(dir.filePath("shot.png.bak"), pngHeader(10, 10));
+        writeFile(dir.filePath("png"), pngHeader(10, 10));
+        writeFile(dir.filePath("sub/inner.png"), pngHeader(10, 10));
+        writeFile(dir.filePath("a.png"), pngHeader(1, 1));
+        writeFile(dir.filePath("B.png"), pngHeader(2, 2));
+        writeFile(dir.filePath("a.png.meta.json"), R"({"schemaVersion":1,"gameId":42,"gameTitle":"  Castle  "})");
+        writeFile(dir.filePath("B.png.meta.json"), R"({"schemaVersion":2,"gameTitle":"x"})");
+        const QDateTime same = QDateTime::currentDateTimeUtc().addSecs(-60);
+        for (const char *name : {"a.png", "B.png"}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(same, QFileDevice::FileModificationTime));
+        }
+        const QList<GameScreenshot> shots = ScreenshotGalleryService::loadBlocking(dir.path());
+        QStringList names;
+        for (const auto &shot : shots)
+            names.append(shot.fileName());
+        QCOMPARE(names, QStringList({"shot.PNG", "a.png", "B.png"}));
+        QCOMPARE(shots[1].gameTitle(), std::optional<QString>("Castle"));
+        QCOMPARE(shots[1].gameId(), std::nullopt);
+        QCOMPARE(shots[2].gameTitle(), std::nullopt);
+        QCOMPARE(ScreenshotGalleryService::loadBlocking(dir.filePath("missing")).size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ManifestValuesTest)
+#include "test_manifest_values.moc"

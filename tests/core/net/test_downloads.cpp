@@ -1,0 +1,216 @@
+// File downloads: streaming into ".part", checks as bytes arrive, retries
+// and their waits, cancellation at once, and real parallel transfers.
+#include "desktop_fixtures.h"
+
+#include "core/net/download_pool.h"
+#include "core/install/runtime_manifest_exception.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+using namespace velmoro;
+using namespace velmoro::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+DownloadTimings quick()
+{
+    DownloadTimings timings;
+    timings.idleLimit = 400ms;
+    return timings;
+}
+
+// Runs one download; gives the failure text, empty on success.
+QString download(QNetworkAccessManager &network, const QUrl &url, const QString &target, ExpectedFile expected = {},
+                 DownloadTimings timings = quick(), DownloadCancelTokenPtr token = std::make_shared<DownloadCancelToken>())
+{
+    try {
+        await(downloadFile(network, url, target, {}, token, expected, timings));
+        return {};
+    } catch (const RuntimeManifestException &error) {
+        return error.message();
+    } catch (const DownloadTransportException &error) {
+        return "transport: " + error.message();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+} // namespace
+
+class DownloadTest : public QObject {
+    Q_OBJECT
+private:
+    FakeBackend backend;
+    QNetworkAccessManager network;
+    QTemporaryDir dir;
+    QString target;
+    QUrl url(const char *path) { return backend.baseUrl().resolved(QUrl(path)); }
+
+private slots:
+    void initTestCase() { QVERIFY(backend.start()); }
+    void init()
+    {
+        backend.clearRequests();
+        target = dir.filePath("sub/file.bin");
+        writeFile(target, "old content");
+    }
+
+    void writesCheckedFileAndReplacesTarget()
+    {
+        const QByteArray body(300000, 'x');
+        backend.route("GET", "/ok", FakeReply::bytes(body));
+        QCOMPARE(download(network, url("/ok"), target, {body.size(), sha256Hex(body)}), QString());
+        QCOMPARE(readFile(target), body);
+        QVERIFY(!QFile::exists(target + ".part"));
+        QCOMPARE(backend.requests().first().header("user-agent"), QByteArray("VelmoroLauncher/1.0"));
+    }
+
+    // Every failing body leaves the old target as it was and no ".part".
+    void failuresKeepTheOldTarget_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("expectedRequests");
+        QTest::addColumn<QString>("message");
+        const QByteArray body(2048, 'a');
+        FakeReply truncated = FakeReply::bytes(body);
+        truncated.truncateBody = true;
+        backend.route("GET", "/truncated", truncated);
+        backend.route("GET", "/oversize", FakeReply::bytes(QByteArray(4096, 'a')));
+        backend.route("GET", "/corrupt", FakeReply::bytes(QByteArray(2048, 'b')));
+        backend.route("GET", "/missing", FakeReply::text("{\"detail\":\"no  such\\n file\"}", 404));
+        QTest::newRow("incomplete, retried") << QByteArray("/truncated") << 3
+                                             << "Incomplete download: received 1024 of 2048 bytes.";
+        QTest::newRow("larger than the manifest") << QByteArray("/oversize") << 3
+                                                  << "Download is larger than expected: received more than 2048 bytes.";
+        QTest::newRow("checksum mismatch") << QByteArray("/corrupt") << 3 << "Checksum mismatch for file.bin";
+        QTest::newRow("404 not retried") << QByteArray("/missing") << 1
+                                         << "Runtime backend request /missing returned HTTP 404: no such file";
+    }
+    void failuresKeepTheOldTarget()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(int, expectedRequests);
+        QFETCH(QString, message);
+        const QByteArray body(2048, 'a');
+        const QString failure = download(network, url(path), target, {body.size(), sha256Hex(body)});
+        QVERIFY2(failure.startsWith(message), qPrintable(failure));
+        QCOMPARE(backend.requestsTo(path).size(), expectedRequests);
+        QCOMPARE(readFile(target), QByteArray("old content"));
+        QVERIFY(!QFile::exists(target + ".part"));
+    }
+
+    void retriesServerErrorsWithGrowingWaits()
+    {
+        backend.route("GET", "/busy", FakeReply::text("busy", 503));
+        DownloadTimings timings = quick();
+        QVERIFY(download(network, url("/busy"), target, {}, timings).contains("returned HTTP 503: busy"));
+        const auto requests = backend.requestsTo("/busy");
+        QCOMPARE(requests.size(), 3);
+        const qint64 first = requests[1].receivedAtMs - requests[0].receivedAtMs;
+        const qint64 second = requests[2].receivedAtMs - requests[1].receivedAtMs;
+        QVERIFY2(first >= 240 && first < 450, qPrintable(QString::number(first)));
+        QVERIFY2(second >= 490 && second < 700, qPrintable(QString::number(second)));
+    }
+
+    void acceptsAnswerWithoutDeclaredLength()
+    {
+        FakeReply raw;
+        raw.raw = QByteArray("HTTP/1.1 200 OK\r\nconnection: close\r\n\r\n") + QByteArray(5000, 'z');
+        backend.route("GET", "/nolength", raw);
+        QCOMPARE(download(network, url("/nolength"), target), QString());
+        QCOMPARE(readFile(target).size(), 5000);
+    }
+
+    void stalledTransferTimesOutAndRetries()
+    {
+        FakeReply stall = FakeReply::bytes(QByteArray(1000, 's'));
+        stall.stallAfterBodyBytes = 100;
+        backend.route("GET", "/stall", stall);
+        QVERIFY(download(network, url("/stall"), target).startsWith("transport: Download timed out"));
+        QCOMPARE(backend.requestsTo("/stall").size(), 3);
+        QCOMPARE(readFile(target), QByteArray("old content"));
+    }
+
+    // A cancel ends a stalled transfer, or a back-off wait, at once.
+    void cancelEndsTransferAndWaitAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("cancelAfterMs");
+        FakeReply stall = FakeReply::bytes(QByteArray(1000, 's'));
+        stall.stallAfterBodyBytes = 100;
+        backend.route("GET", "/stall-long", stall);
+        backend.route("GET", "/busy-long", FakeReply::text("busy", 503));
+        QTest::newRow("during a chunk gap") << QByteArray("/stall-long") << 150;
+        QTest::newRow("during the back-off wait") << QByteArray("/busy-long") << 100;
+    }
+    void cancelEndsTransferAndWaitAtOnce()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(int, cancelAfterMs);
+        DownloadTimings slow;
+        slow.idleLimit = 20s;
+        slow.backoffStep = 5s;
+        auto token = std::make_shared<DownloadCancelToken>();
+        QTimer::singleShot(cancelAfterMs, token.get(), [token] { token->cancel(); });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(download(network, url(path), target, {}, slow, token), QString("Download cancelled."));
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(backend.requestsTo(path).size(), 1);
+        QVERIFY(!QFile::exists(target + ".part"));
+        QCOMPARE(readFile(target), QByteArray("old content"));
+    }
+
+    void refusesPlainHttpToOtherHosts()
+    {
+        const QString failure = download(network, QUrl("http://example.org/file"), target);
+        QVERIFY(failure.startsWith("Download address is not allowed: "));
+        QCOMPARE(backend.requests().size(), 0);
+    }
+
+    // Eight (client) and six (runtime) transfers really run at once.
+    void poolRunsWorkersInParallel_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("client") << 8;
+        QTest::newRow("runtime") << 6;
+    }
+    void poolRunsWorkersInParallel()
+    {
+        QFETCH(int, workers);
+        QList<MissingFile> files;
+        for (int i = 0; i < 12; ++i) {
+            const QByteArray body = QByteArray::number(i).repeated(1000);
+            FakeReply reply = FakeReply::bytes(body);
+            reply.delayBeforeHeadersMs = 300;
+            const QByteArray path = "/pool/" + QByteArray::number(i);
+            backend.route("GET", path, reply);
+            files.append({dir.filePath("pool/" + QString::number(i)),
+                          {QString::number(i), body.size(), sha256Hex(body), url(path.constData())}});
+        }
+        const int stalledBefore = backend.activeRequests(); // stalls of earlier cases never close
+        backend.resetPeak();
+        QList<DownloadTask> records;
+        auto token = std::make_shared<DownloadCancelToken>();
+        DownloadTaskBuilder builder{"client-velmoro", "Velmoro client", "1.0"};
+        await(downloadMissingFiles(token, files, [&](const DownloadTask &t) { records.append(t); },
+                                            AppStrings("en"), builder, {workers, quick()}));
+        QCOMPARE(backend.peakConcurrentRequests() - stalledBefore, workers);
+        QVERIFY(!records.isEmpty());
+        QCOMPARE(records.last().bytesDownloaded(), records.last().totalBytes());
+        QCOMPARE(records.last().progress(), 1.0);
+        QCOMPARE(records.last().status(), DownloadStatus::downloading);
+        for (const MissingFile &file : files)
+            QCOMPARE(sha256Hex(readFile(file.localPath)), file.file.sha256);
+    }
+};
+
+QTEST_GUILESS_MAIN(DownloadTest)
+#include "test_downloads.moc"
