@@ -11,7 +11,9 @@ namespace {
 
 class BareWindow final : public QWidget {
 public:
-    explicit BareWindow(QString readyFile) : m_readyFile(std::move(readyFile)) {}
+    explicit BareWindow(QString readyFile)
+        : m_readyFile(std::move(readyFile))
+    {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -23,7 +25,8 @@ protected:
             QDir().mkpath(QFileInfo(m_readyFile).absolutePath());
             QFile file(m_readyFile);
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                file.write(QByteArray("{\"schemaVersion\":1,\"pid\":") + QByteArray::number(QCoreApplication::applicationPid()) + "}\n");
+                file.write(QByteArray("{\"schemaVersion\":1,\"pid\":")
+                           + QByteArray::number(QCoreApplication::applicationPid()) + "}\n");
         });
     }
 

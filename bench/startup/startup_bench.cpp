@@ -84,7 +84,8 @@ int main(int argc, char **argv)
         bare.push_back(*b);
     }
     const double ratio = median(launcher) / median(bare);
-    std::printf("runs: %d\nlauncher main window: median %.1f ms\nbare Qt window:       median %.1f ms\nratio launcher / bare Qt: %.2f\n",
+    std::printf("runs: %d\nlauncher main window: median %.1f ms\nbare Qt window:       median %.1f ms\nratio launcher "
+                "/ bare Qt: %.2f\n",
                 runs, median(launcher), median(bare), ratio);
     return maxRatio > 0 && ratio > maxRatio ? 1 : 0;
 }

@@ -8,7 +8,9 @@ namespace velmoro::platform {
 
 class FakeDataProtection : public DataProtection {
 public:
-    explicit FakeDataProtection(char key = 'k') : m_key(key) {}
+    explicit FakeDataProtection(char key = 'k')
+        : m_key(key)
+    {}
 
     bool failProtect = false;
 

@@ -33,7 +33,7 @@ std::optional<QByteArray> readKeyFile(const QByteArray &path)
     struct stat info {};
     QByteArray key(keySize, '\0');
     const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid()
-        && info.st_size == keySize && ::read(fd, key.data(), keySize) == keySize;
+                        && info.st_size == keySize && ::read(fd, key.data(), keySize) == keySize;
     if (usable && (info.st_mode & 077))
         ::fchmod(fd, 0600);
     ::close(fd);
@@ -72,7 +72,9 @@ void createKeyFile(const QByteArray &path)
 
 class KeyFileDataProtection final : public DataProtection {
 public:
-    explicit KeyFileDataProtection(QString folder) : m_folder(std::move(folder)) {}
+    explicit KeyFileDataProtection(QString folder)
+        : m_folder(std::move(folder))
+    {}
     ~KeyFileDataProtection() override
     {
         if (m_key)
@@ -90,12 +92,11 @@ public:
         auto *out = reinterpret_cast<unsigned char *>(sealed.data()) + magic.size() + nonceSize;
         CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
         int length = 0;
-        const bool ok = ctx
-            && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce)) == 1
-            && EVP_EncryptUpdate(ctx.get(), nullptr, &length, bytes(magic), int(magic.size())) == 1
-            && EVP_EncryptUpdate(ctx.get(), out, &length, bytes(plain), int(plain.size())) == 1
-            && EVP_EncryptFinal_ex(ctx.get(), out + length, &length) == 1
-            && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, out + plain.size()) == 1;
+        const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce)) == 1
+                        && EVP_EncryptUpdate(ctx.get(), nullptr, &length, bytes(magic), int(magic.size())) == 1
+                        && EVP_EncryptUpdate(ctx.get(), out, &length, bytes(plain), int(plain.size())) == 1
+                        && EVP_EncryptFinal_ex(ctx.get(), out + length, &length) == 1
+                        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, out + plain.size()) == 1;
         if (!ok)
             throw DataProtectionError("Encryption failed.");
         return sealed;
@@ -114,16 +115,18 @@ public:
         if (!key)
             return std::nullopt;
         const QByteArray nonce = sealed.mid(magic.size(), nonceSize);
-        const QByteArray cipher = sealed.mid(magic.size() + nonceSize, sealed.size() - magic.size() - nonceSize - tagSize);
+        const QByteArray cipher =
+            sealed.mid(magic.size() + nonceSize, sealed.size() - magic.size() - nonceSize - tagSize);
         QByteArray tag = sealed.right(tagSize);
         QByteArray plain(cipher.size(), '\0');
         CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
         int length = 0;
-        const bool ok = ctx
-            && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(*key), bytes(nonce)) == 1
+        const bool ok =
+            ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(*key), bytes(nonce)) == 1
             && EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytes(magic), int(magic.size())) == 1
             && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &length, bytes(cipher),
-                                 int(cipher.size())) == 1
+                                 int(cipher.size()))
+                   == 1
             && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tag.data()) == 1
             && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + length, &length) == 1;
         if (!ok) {

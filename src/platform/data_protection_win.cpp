@@ -1,7 +1,7 @@
 #include "platform/data_protection.h"
 
-#include <windows.h>
 #include <dpapi.h>
+#include <windows.h>
 
 namespace velmoro::platform {
 

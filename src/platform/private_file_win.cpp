@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include <windows.h>
 #include <sddl.h>
+#include <windows.h>
 
 namespace velmoro::platform {
 
@@ -22,7 +22,8 @@ bool writeNewPrivateFile(const QString &path, const QByteArray &bytes, QString *
 {
     // Protected DACL with a single entry: full access for the owner.
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &descriptor, nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
         return fail(error, QStringLiteral("Cannot prepare ") + path);
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
     const std::wstring native = QDir::toNativeSeparators(path).toStdWString();

@@ -2,8 +2,8 @@
 
 #include <QSysInfo>
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 namespace velmoro {
 

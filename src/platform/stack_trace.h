@@ -5,4 +5,4 @@
 namespace velmoro {
 // The current call stack, one frame a line; empty where the platform gives none.
 QString currentStackTrace();
-}
+} // namespace velmoro

@@ -40,7 +40,8 @@ int main(int argc, char **argv)
     using Entry = int (*)(int, char **);
     const QString path = QDir(ownFolder(argc > 0 ? argv[0] : nullptr)).filePath(QStringLiteral("data/app.so"));
     if (!QFileInfo(path).isFile()) {
-        std::fprintf(stderr, "velmoro_launcher: the launcher library is missing: %s\n", qPrintable(QDir::toNativeSeparators(path)));
+        std::fprintf(stderr, "velmoro_launcher: the launcher library is missing: %s\n",
+                     qPrintable(QDir::toNativeSeparators(path)));
         return 1;
     }
     QLibrary library(path);
@@ -51,7 +52,8 @@ int main(int argc, char **argv)
     }
     const auto entry = reinterpret_cast<Entry>(library.resolve("velmoro_app_main"));
     if (!entry) {
-        std::fprintf(stderr, "velmoro_launcher: %s has no entry velmoro_app_main\n", qPrintable(QDir::toNativeSeparators(path)));
+        std::fprintf(stderr, "velmoro_launcher: %s has no entry velmoro_app_main\n",
+                     qPrintable(QDir::toNativeSeparators(path)));
         return 1;
     }
     return entry(argc, argv);

@@ -128,8 +128,7 @@ void BootstrapCoreTest::quotesByWindowsRules_data()
     QTest::newRow("backslash before quote") << std::wstring(LR"(a\"b)") << std::wstring(LR"("a\\\"b")");
     QTest::newRow("backslashes mid-word stay single")
         << std::wstring(LR"(C:\Program Files\x)") << std::wstring(LR"("C:\Program Files\x")");
-    QTest::newRow("run before end doubled")
-        << std::wstring(LR"(C:\My Dir\\)") << std::wstring(LR"("C:\My Dir\\\\")");
+    QTest::newRow("run before end doubled") << std::wstring(LR"(C:\My Dir\\)") << std::wstring(LR"("C:\My Dir\\\\")");
 }
 
 void BootstrapCoreTest::quotesByWindowsRules()
@@ -171,8 +170,8 @@ void BootstrapCoreTest::filtersForwardedArguments_data()
     QTest::newRow("link split by a raw quote goes on alone")
         << WideList{exe, L"velmoro://x?a=", L"--notification-window", L"--bootstrap-ready-file=C:\\evil"}
         << WideList{L"velmoro://x?a="};
-    QTest::newRow("scheme in any case")
-        << WideList{exe, L"VelMoro://friend?invite=t", L"--x"} << WideList{L"VelMoro://friend?invite=t"};
+    QTest::newRow("scheme in any case") << WideList{exe, L"VelMoro://friend?invite=t", L"--x"}
+                                        << WideList{L"VelMoro://friend?invite=t"};
     QTest::newRow("link later is an ordinary argument")
         << WideList{exe, L"--x", L"velmoro://a"} << WideList{L"--x", L"velmoro://a"};
     QTest::newRow("similar scheme is no link")
@@ -215,9 +214,10 @@ void BootstrapCoreTest::fixedMessages_data()
                                                 "Возможна ошибка Qt, видеодрайвера или нативного плагина.\n"
                                                 "The launcher did not confirm its first frame within 25 seconds."
                                                 "\n\n")
-            + q(std::wstring(kSupportPageAddress));
+                                     + q(std::wstring(kSupportPageAddress));
     QTest::newRow("unknown") << UnknownErrorMessage()
-                             << QStringLiteral("Неизвестная ошибка загрузчика Velmoro.\nUnknown Velmoro bootstrap error.");
+                             << QStringLiteral(
+                                    "Неизвестная ошибка загрузчика Velmoro.\nUnknown Velmoro bootstrap error.");
 }
 
 void BootstrapCoreTest::fixedMessages()
@@ -244,8 +244,7 @@ void BootstrapCoreTest::processCreationAddsAdviceForKnownErrors()
                                         "Windows: ");
     QCOMPARE(q(ProcessCreationMessage(2, L"The system cannot find the file specified.")),
              head + "The system cannot find the file specified.");
-    QCOMPARE(q(ProcessCreationMessage(193, L"Bad image.")),
-             head + "Bad image.\n\nПроверьте архитектуру EXE и DLL.");
+    QCOMPARE(q(ProcessCreationMessage(193, L"Bad image.")), head + "Bad image.\n\nПроверьте архитектуру EXE и DLL.");
     QCOMPARE(q(ProcessCreationMessage(5, L"")),
              head + "\n\nЗапуск заблокирован Windows Defender, антивирусом или политикой безопасности.");
 }
@@ -267,8 +266,9 @@ void BootstrapCoreTest::runnerExitMessageCarriesStatusAndHex_data()
                                << "C000007B";
     QTest::newRow("dll init") << 0xC0000142u << QStringLiteral("Одна из нативных DLL не смогла инициализироваться.")
                               << "C0000142";
-    QTest::newRow("access violation")
-        << 0xC0000005u << QStringLiteral("Произошла ошибка доступа к памяти в нативном модуле.") << "C0000005";
+    QTest::newRow("access violation") << 0xC0000005u
+                                      << QStringLiteral("Произошла ошибка доступа к памяти в нативном модуле.")
+                                      << "C0000005";
 }
 
 void BootstrapCoreTest::runnerExitMessageCarriesStatusAndHex()
@@ -314,8 +314,7 @@ void BootstrapCoreTest::convertsStrictlyToUtf8_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("empty") << std::wstring() << QByteArray();
     QTest::newRow("ascii and cyrillic") << std::wstring(L"a Журнал") << QString("a Журнал").toUtf8();
-    QTest::newRow("surrogate pair")
-        << std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)} << QByteArray("\xF0\x9F\x98\x80");
+    QTest::newRow("surrogate pair") << std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)} << QByteArray("\xF0\x9F\x98\x80");
     QTest::newRow("lone high at end") << std::wstring{L'a', wchar_t(0xD83D)} << QByteArray();
     QTest::newRow("high then letter") << std::wstring{wchar_t(0xD83D), L'a'} << QByteArray();
     QTest::newRow("lone low") << std::wstring{L'a', wchar_t(0xDE00), L'b'} << QByteArray();
@@ -389,8 +388,9 @@ void BootstrapCoreTest::selectsPayloadFolder()
         probed << q(path);
         return arm64RunnerPresent;
     };
-    const std::wstring chosen = SelectPayloadDirectory(L"D:\\V", NativeArchitecture(architecture), exists,
-                                                       [&](std::wstring_view line) { logged << q(std::wstring(line)); });
+    const std::wstring chosen =
+        SelectPayloadDirectory(L"D:\\V", NativeArchitecture(architecture), exists,
+                               [&](std::wstring_view line) { logged << q(std::wstring(line)); });
     QCOMPARE(q(chosen), folder);
     QCOMPARE(logged, log);
     if (architecture == int(NativeArchitecture::arm64))

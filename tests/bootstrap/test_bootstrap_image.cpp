@@ -17,7 +17,8 @@ struct Section {
 // Just enough of the portable executable format to read headers, imports and resources.
 class PeImage {
 public:
-    explicit PeImage(QByteArray bytes) : m_bytes(std::move(bytes))
+    explicit PeImage(QByteArray bytes)
+        : m_bytes(std::move(bytes))
     {
         const quint32 pe = u32(0x3C);
         if (m_bytes.mid(pe, 4) != QByteArray("PE\0\0", 4))

@@ -13,8 +13,8 @@ namespace {
 
 const QString kBootstrapDir = QStringLiteral(VELMORO_BOOTSTRAP_X64_DIR);
 
-const QStringList kPayloadFiles = {"Qt6Core.dll", "msvcp140.dll", "vcruntime140.dll", "vcruntime140_1.dll",
-                                   "data/app.so", "data/icudtl.dat"};
+const QStringList kPayloadFiles = {"Qt6Core.dll",        "msvcp140.dll", "vcruntime140.dll",
+                                   "vcruntime140_1.dll", "data/app.so",  "data/icudtl.dat"};
 
 struct Run {
     int exitCode = -1;
@@ -116,8 +116,8 @@ QString BootstrapWineTest::makeInstall(const QString &name, const QString &varia
     const QString install = m_root.filePath(QString("%1-%2").arg(name).arg(++m_installs));
     const QString payload = install + "/app/x64";
     QDir().mkpath(payload + "/data");
-    const QString exe = variant == "test" ? kBootstrapDir + "/test/VelmoroLauncher.exe"
-                                          : kBootstrapDir + "/VelmoroLauncher.exe";
+    const QString exe =
+        variant == "test" ? kBootstrapDir + "/test/VelmoroLauncher.exe" : kBootstrapDir + "/VelmoroLauncher.exe";
     if (!QFile::copy(exe, install + "/VelmoroLauncher.exe"))
         return {};
     if (!omit.contains("velmoro_launcher.exe")
@@ -237,8 +237,8 @@ void BootstrapWineTest::forwardsOnlyTheLinkWhenStartedByOne()
 {
     const QString install = makeInstall("link", "release");
     // What Windows hands over for a link holding a raw double quote: the rest splits off.
-    const Run run = runBootstrap(install, {"velmoro://invite?inviteId=5&x=", "--notification-window", "--dialog-id=9"},
-                                 "ready:0");
+    const Run run =
+        runBootstrap(install, {"velmoro://invite?inviteId=5&x=", "--notification-window", "--dialog-id=9"}, "ready:0");
     QCOMPARE(run.exitCode, 0);
     const QStringList runner = recordedRunner();
     QCOMPARE(runner.size(), 3);

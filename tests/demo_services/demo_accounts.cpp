@@ -95,7 +95,7 @@ Json accountReply(const Account &account)
 Json sessionReply(AccountsState &state, const Account &account)
 {
     const QString token = QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral("+demo/")
-        + QString::number(QRandomGenerator::global()->generate(), 16);
+                          + QString::number(QRandomGenerator::global()->generate(), 16);
     state.tokens.insert(token, account.userId);
     Json reply = accountReply(account);
     reply["token"] = text(token);
@@ -205,7 +205,8 @@ void registerAccounts(testing::FakeBackend &backend, const DemoContext &)
          QStringLiteral("player-demo"), QStringLiteral("Player"), false},
     };
     backend.route("POST", "/login/launcherPC", [state](const FakeRequest &r) { return signIn(*state, r.json()); });
-    backend.route("POST", "/register/launcherPC", [state](const FakeRequest &r) { return registerAccount(*state, r.json()); });
+    backend.route("POST", "/register/launcherPC",
+                  [state](const FakeRequest &r) { return registerAccount(*state, r.json()); });
     backend.route("GET", "/loginToken", [state](const FakeRequest &r) { return tokenCheck(*state, r); });
     backend.route("GET", "/logout", [state](const FakeRequest &r) {
         state->tokens.remove(r.queryValue(QStringLiteral("access_token")));
@@ -213,7 +214,8 @@ void registerAccounts(testing::FakeBackend &backend, const DemoContext &)
     });
     backend.route("GET", "/email/bind/check", [state](const FakeRequest &r) { return bindCheck(*state, r); });
     backend.route("POST", "/email/bind/send", [state](const FakeRequest &r) { return bindSend(*state, r.json()); });
-    backend.route("POST", "/changePassword", [state](const FakeRequest &r) { return changePassword(*state, r.json()); });
+    backend.route("POST", "/changePassword",
+                  [state](const FakeRequest &r) { return changePassword(*state, r.json()); });
 }
 
 const DemoModuleRegistration registration("accounts", registerAccounts);

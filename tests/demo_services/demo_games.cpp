@@ -34,8 +34,8 @@ constexpr qint64 kDay = 24LL * 60 * 60 * 1000;
 
 Json category(const char *id, const char *url, const char *name, const char *description)
 {
-    return Json{{"id", id}, {"url", url}, {"name", name}, {"description", description},
-                {"translatedName", Json::object()}};
+    return Json{
+        {"id", id}, {"url", url}, {"name", name}, {"description", description}, {"translatedName", Json::object()}};
 }
 
 Json categories()
@@ -47,9 +47,14 @@ Json categories()
 
 Json version(const QString &name, const QString &id, int status, qint64 date, const char *description)
 {
-    return Json{{"version", name.toStdString()}, {"id", id.toStdString()}, {"status", status},
-                {"statusName", status == 10 ? "main" : "accepted"}, {"date", date},
-                {"description", description}, {"coreVersion", "1.4.0"}, {"isProduction", status == 10}};
+    return Json{{"version", name.toStdString()},
+                {"id", id.toStdString()},
+                {"status", status},
+                {"statusName", status == 10 ? "main" : "accepted"},
+                {"date", date},
+                {"description", description},
+                {"coreVersion", "1.4.0"},
+                {"isProduction", status == 10}};
 }
 
 struct GameSeed {
@@ -79,8 +84,11 @@ Json gameJson(const GameSeed &seed, const GamesState &state, qint64 now)
     const QString id = QString::fromLatin1(seed.id);
     const QString baseVersion = QStringLiteral("1.%1.0").arg(seed.categoryIndex + 2);
     Json servers = Json::object();
-    servers["main"] = Json{{"ip", "127.0.0.1"}, {"port", seed.port}, {"onlinePlayers", seed.online},
-                           {"slots", seed.slotCount}, {"instance", 0}};
+    servers["main"] = Json{{"ip", "127.0.0.1"},
+                           {"port", seed.port},
+                           {"onlinePlayers", seed.online},
+                           {"slots", seed.slotCount},
+                           {"instance", 0}};
     return Json{{"id", seed.id},
                 {"url", seed.id},
                 {"name", seed.name},
@@ -141,8 +149,11 @@ Json catalogue(GamesState &state, const QString &userId)
         games.push_back(std::move(game));
     }
     Json newGames = Json::array({games[2], games[0]});
-    return Json{{"type", "success"}, {"games", games}, {"newGames", newGames},
-                {"favorites", favourites}, {"categories", categories()}};
+    return Json{{"type", "success"},
+                {"games", games},
+                {"newGames", newGames},
+                {"favorites", favourites},
+                {"categories", categories()}};
 }
 
 FakeReply gamesRoute(GamesState &state, const FakeRequest &request)
@@ -169,10 +180,11 @@ FakeReply versionsRoute(const FakeRequest &request)
     if (!findGame(gameId))
         return FakeReply::json(refusal(1));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    Json versions = Json::array({version(QStringLiteral("1.0.0"), gameId + "-v1", 2, now - 40 * kDay, "First release."),
-                                 version(QStringLiteral("1.1.0"), gameId + "-v2", 2, now - 12 * kDay, "Bug fixes."),
-                                 version(QStringLiteral("1.2.0"), gameId + "-v3", 10, now - 3 * kDay, "Current release."),
-                                 version(QStringLiteral("1.3.0-beta"), gameId + "-v4", 1, now - kDay, "In review.")});
+    Json versions =
+        Json::array({version(QStringLiteral("1.0.0"), gameId + "-v1", 2, now - 40 * kDay, "First release."),
+                     version(QStringLiteral("1.1.0"), gameId + "-v2", 2, now - 12 * kDay, "Bug fixes."),
+                     version(QStringLiteral("1.2.0"), gameId + "-v3", 10, now - 3 * kDay, "Current release."),
+                     version(QStringLiteral("1.3.0-beta"), gameId + "-v4", 1, now - kDay, "In review.")});
     return FakeReply::json(Json{{"type", "success"}, {"versions", versions}});
 }
 
@@ -213,8 +225,8 @@ FakeReply acceptInviteRoute(const FakeRequest &request)
     if (inviteId.isEmpty())
         return FakeReply::json(Json{{"type", "error"}, {"code", "INVITE_NOT_FOUND"}, {"error", "Invite not found."}});
     // Any invite leads to the first game's main server.
-    return FakeReply::json(Json{{"type", "success"}, {"gameId", kGames[0].id}, {"serverId", "main"},
-                                {"instance", 0}, {"requestId", ""}});
+    return FakeReply::json(
+        Json{{"type", "success"}, {"gameId", kGames[0].id}, {"serverId", "main"}, {"instance", 0}, {"requestId", ""}});
 }
 
 // One allocation: "starting", then "loading_map", then ready on the third poll.
@@ -237,13 +249,17 @@ FakeReply connectRoute(GamesState &state, const FakeRequest &request, bool moder
     if (!worldType.isEmpty())
         allocation.worldType = worldType;
     if (seed && seed->needsWorldType && allocation.worldType.isEmpty())
-        return FakeReply::json(Json{{"type", "success"}, {"status", "world_type_required"},
-                                    {"requiresWorldType", true}, {"requestId", requestId.toStdString()},
+        return FakeReply::json(Json{{"type", "success"},
+                                    {"status", "world_type_required"},
+                                    {"requiresWorldType", true},
+                                    {"requestId", requestId.toStdString()},
                                     {"allowedWorldTypes", Json::array({"default", "flat", "void"})}});
     ++allocation.polls;
     const int port = seed ? seed->port : 25570;
-    Json reply{{"type", "success"}, {"requestId", requestId.toStdString()},
-               {"serverId", (QStringLiteral("srv-") + requestId).toStdString()}, {"instance", 1}};
+    Json reply{{"type", "success"},
+               {"requestId", requestId.toStdString()},
+               {"serverId", (QStringLiteral("srv-") + requestId).toStdString()},
+               {"instance", 1}};
     if (allocation.polls < 3) {
         reply["status"] = allocation.polls == 1 ? "starting" : "loading_map";
         reply["connectable"] = false;
@@ -252,7 +268,9 @@ FakeReply connectRoute(GamesState &state, const FakeRequest &request, bool moder
     }
     reply["status"] = "game_ready";
     reply["connectable"] = true;
-    reply["server"] = Json{{"ip", "127.0.0.1"}, {"port", port}, {"online", seed ? seed->online : 0},
+    reply["server"] = Json{{"ip", "127.0.0.1"},
+                           {"port", port},
+                           {"online", seed ? seed->online : 0},
                            {"slots", seed ? seed->slotCount : 10}};
     state.allocations.remove(requestId);
     return FakeReply::json(reply);
@@ -269,14 +287,15 @@ void registerGames(testing::FakeBackend &backend, const DemoContext &context)
     backend.route("GET", "/creator/games", [state](const FakeRequest &r) {
         if (!signedIn(r.queryValue(QStringLiteral("userId")), r.queryValue(QStringLiteral("accessToken"))))
             return FakeReply::json(refusal(0));
-        return FakeReply::json(Json{{"type", "success"},
-                                    {"games", Json::array({gameJson(kGames[1], *state, QDateTime::currentMSecsSinceEpoch())})}});
+        return FakeReply::json(
+            Json{{"type", "success"},
+                 {"games", Json::array({gameJson(kGames[1], *state, QDateTime::currentMSecsSinceEpoch())})}});
     });
     backend.route("GET", "/creator/games/core-versions", [](const FakeRequest &r) {
         if (!signedIn(r.queryValue(QStringLiteral("userId")), r.queryValue(QStringLiteral("accessToken"))))
             return FakeReply::json(refusal(0));
-        return FakeReply::json(Json{{"type", "success"}, {"latest", "1.4.0"},
-                                    {"versions", Json::array({"1.2.0", "1.3.0", "1.4.0"})}});
+        return FakeReply::json(
+            Json{{"type", "success"}, {"latest", "1.4.0"}, {"versions", Json::array({"1.2.0", "1.3.0", "1.4.0"})}});
     });
     backend.route("GET", "/launcher/games/versions", versionsRoute);
     backend.route("GET", "/games/favorite", [state](const FakeRequest &r) { return favouriteRoute(*state, r); });

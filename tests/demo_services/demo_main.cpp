@@ -38,8 +38,8 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free port)."),
                                   QStringLiteral("N"), QStringLiteral("0"));
-    QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder for served files (default: temporary)."),
-                                  QStringLiteral("DIR"));
+    QCommandLineOption dataOption(
+        QStringLiteral("data"), QStringLiteral("Folder for served files (default: temporary)."), QStringLiteral("DIR"));
     parser.addOption(portOption);
     parser.addOption(dataOption);
     parser.process(application);

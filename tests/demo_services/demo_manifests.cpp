@@ -60,7 +60,9 @@ Json serveTree(FakeBackend &backend, const QString &folder, const QByteArray &ro
             return file.open(QIODevice::ReadOnly) ? FakeReply::bytes(file.readAll()) : FakeReply::text("gone", 404);
         });
         const QString digest = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-        list.push_back({{"path", path.toStdString()}, {"size", bytes.size()}, {"sha256", digest.toStdString()},
+        list.push_back({{"path", path.toStdString()},
+                        {"size", bytes.size()},
+                        {"sha256", digest.toStdString()},
                         {"download_url", route.toStdString()}});
         total += bytes.size();
     }
@@ -70,10 +72,9 @@ Json serveTree(FakeBackend &backend, const QString &folder, const QByteArray &ro
 void registerRuntime(FakeBackend &backend, const QString &folder)
 {
     qint64 total = 0;
-    const Json files = serveTree(backend, folder, "/demo-files/java17/",
-                                 {{"bin/java.exe", runtimeJava()},
-                                  {"release", "JAVA_VERSION=\"17\"\nIMPLEMENTOR=\"Velmoro demo\"\n"}},
-                                 total);
+    const Json files = serveTree(
+        backend, folder, "/demo-files/java17/",
+        {{"bin/java.exe", runtimeJava()}, {"release", "JAVA_VERSION=\"17\"\nIMPLEMENTOR=\"Velmoro demo\"\n"}}, total);
     const Json manifest = {{"target", "java17"},
                            {"metadata", {{"runtime", {{"executable", "bin/java"}}}}},
                            {"total_size", total},
@@ -96,11 +97,11 @@ void registerClient(FakeBackend &backend, const QString &folder)
     backend.route("GET", QByteArray("/v1/manifest/game/") + kGameVersion, FakeReply::json(manifest));
 }
 
-const velmoro::demo::DemoModuleRegistration registration(
-    "manifests", [](FakeBackend &backend, const velmoro::demo::DemoContext &context) {
-        const QString root = context.dataFolder + QStringLiteral("/manifests");
-        registerRuntime(backend, root + QStringLiteral("/java17"));
-        registerClient(backend, root + QStringLiteral("/client"));
-    });
+const velmoro::demo::DemoModuleRegistration registration("manifests", [](FakeBackend &backend,
+                                                                         const velmoro::demo::DemoContext &context) {
+    const QString root = context.dataFolder + QStringLiteral("/manifests");
+    registerRuntime(backend, root + QStringLiteral("/java17"));
+    registerClient(backend, root + QStringLiteral("/client"));
+});
 
 } // namespace

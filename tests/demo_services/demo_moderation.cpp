@@ -72,8 +72,8 @@ Json reviews()
 
 bool signedIn(const FakeRequest &request)
 {
-    return !request.queryValue(QStringLiteral("userId")).trimmed().isEmpty() &&
-           !request.queryValue(QStringLiteral("accessToken")).trimmed().isEmpty();
+    return !request.queryValue(QStringLiteral("userId")).trimmed().isEmpty()
+           && !request.queryValue(QStringLiteral("accessToken")).trimmed().isEmpty();
 }
 
 // The review named by the query, or null when the queue has no such entry.
@@ -100,9 +100,9 @@ void registerModeration(testing::FakeBackend &backend, const DemoContext &)
     backend.route("GET", "/launcher/moderation/pending", [](const FakeRequest &request) {
         if (!signedIn(request))
             return FakeReply::json(refused("unauthorized"));
-        return FakeReply::json(Json{{"type", "success"},
-                                    {"data", Json{{"canModerate", true}, {"role", "moderator"},
-                                                  {"total", 2}, {"reviews", reviews()}}}});
+        return FakeReply::json(
+            Json{{"type", "success"},
+                 {"data", Json{{"canModerate", true}, {"role", "moderator"}, {"total", 2}, {"reviews", reviews()}}}});
     });
     backend.route("GET", "/launcher/moderation/review", [](const FakeRequest &request) {
         if (!signedIn(request))

@@ -59,8 +59,11 @@ FakeReply packageList()
 {
     Json items = Json::array();
     for (const Package &package : packages) {
-        Json item{{"id", package.id}, {"ormelsAmount", package.amount}, {"realMoneyAmount", package.priceMinor},
-                  {"realMoneyCurrency", "USD"}, {"available", true}};
+        Json item{{"id", package.id},
+                  {"ormelsAmount", package.amount},
+                  {"realMoneyAmount", package.priceMinor},
+                  {"realMoneyCurrency", "USD"},
+                  {"available", true}};
         if (*package.title)
             item["title"] = package.title;
         items.push_back(item);
@@ -70,18 +73,21 @@ FakeReply packageList()
 
 FakeReply checkoutPage(PaymentsState &state, const FakeRequest &request)
 {
-    const QString packageId = QUrlQuery(QString::fromUtf8(request.rawQuery)).queryItemValue(QStringLiteral("packageId"));
+    const QString packageId =
+        QUrlQuery(QString::fromUtf8(request.rawQuery)).queryItemValue(QStringLiteral("packageId"));
     QByteArray message = "Choose a package in the launcher.";
     for (const Package &package : packages) {
         if (packageId == QLatin1String(package.id) && !state.lastUserId.isEmpty()) {
             state.balances[state.lastUserId] = state.balances.value(state.lastUserId, 1250) + package.amount;
             message = "Demo purchase done: " + QByteArray::number(package.amount)
-                + " Ormels were added. Return to the launcher and refresh the wallet.";
+                      + " Ormels were added. Return to the launcher and refresh the wallet.";
         }
     }
-    return FakeReply::text("<!doctype html><html><head><meta charset=\"utf-8\"><title>Velmoro demo checkout</title></head>"
-                           "<body><h1>Velmoro demo checkout</h1><p>" + message + "</p></body></html>",
-                           200, "text/html; charset=utf-8");
+    return FakeReply::text(
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>Velmoro demo checkout</title></head>"
+        "<body><h1>Velmoro demo checkout</h1><p>"
+            + message + "</p></body></html>",
+        200, "text/html; charset=utf-8");
 }
 
 void registerPayments(testing::FakeBackend &backend, const DemoContext &)

@@ -19,7 +19,8 @@ struct DemoContext {
 using DemoModule = std::function<void(testing::FakeBackend &backend, const DemoContext &context)>;
 
 // Declare one static instance per module file:
-//   static const velmoro::demo::DemoModuleRegistration registration("accounts", [](auto &backend, const auto &context) {...});
+//   static const velmoro::demo::DemoModuleRegistration registration("accounts", [](auto &backend, const auto &context)
+//   {...});
 struct DemoModuleRegistration {
     DemoModuleRegistration(const char *name, DemoModule module);
 };

@@ -46,8 +46,8 @@ QByteArray buildPackage(const QString &runner)
     QFile file(runner);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray note = "This launcher was updated to " + QByteArray(kOfferedVersion)
-                            + " by the Velmoro demo services.\n";
+    const QByteArray note =
+        "This launcher was updated to " + QByteArray(kOfferedVersion) + " by the Velmoro demo services.\n";
     return testing::storedZip({{QStringLiteral("velmoro-launcher/"), {}},
                                {QStringLiteral("velmoro-launcher/velmoro_launcher"), file.readAll(), true},
                                {QStringLiteral("velmoro-launcher/DEMO-UPDATE.txt"), note}});
@@ -57,7 +57,9 @@ Json currentAnswer(const UpdateState &state, const FakeRequest &request)
 {
     const QString running = request.queryValue(QStringLiteral("version"));
     if (state.package.isEmpty() || state.delivered)
-        return {{"channel", "stable"}, {"current_version", running.toStdString()}, {"update_available", false},
+        return {{"channel", "stable"},
+                {"current_version", running.toStdString()},
+                {"update_available", false},
                 {"mandatory", false}};
     const QByteArray digest = QCryptographicHash::hash(state.package, QCryptographicHash::Sha256).toHex();
     return {{"channel", "stable"},

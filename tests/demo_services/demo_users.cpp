@@ -36,10 +36,15 @@ struct UsersState {
     QUrl baseUrl;
     QList<Player> players;
     QHash<QString, Relation> relations; // other player's id -> relation to the signed-in player
-    Json privacy{{"privateProfile", false}, {"messages", "everyone"}, {"gameInvites", "friends"},
+    Json privacy{{"privateProfile", false},   {"messages", "everyone"},       {"gameInvites", "friends"},
                  {"groupInvites", "friends"}, {"friendRequests", "everyone"}, {"presence", "everyone"}};
-    Json settings{{"login", "demo"}, {"status", "Exploring the demo worlds"}, {"realName", "Demo Player"},
-                  {"gender", 0}, {"birthDay", 0}, {"birthMonth", 0}, {"birthYear", 0}};
+    Json settings{{"login", "demo"},
+                  {"status", "Exploring the demo worlds"},
+                  {"realName", "Demo Player"},
+                  {"gender", 0},
+                  {"birthDay", 0},
+                  {"birthMonth", 0},
+                  {"birthYear", 0}};
     QHash<QString, QByteArray> images; // "avatar" / "header" -> JPEG bytes
     QHash<QString, QString> invites;   // token -> inviting player's id
     int nextRequestId = 503;
@@ -74,8 +79,11 @@ const Player *findPlayer(const UsersState &state, const QString &id)
 
 Json playerProfile(const Player &player)
 {
-    return Json{{"userId", text(player.id)}, {"login", text(player.login)}, {"realName", text(player.realName)},
-                {"status", text(player.status)}, {"avatar", nullptr}};
+    return Json{{"userId", text(player.id)},
+                {"login", text(player.login)},
+                {"realName", text(player.realName)},
+                {"status", text(player.status)},
+                {"avatar", nullptr}};
 }
 
 Json presenceOf(const Player &player)
@@ -107,12 +115,17 @@ Json friendsReply(const UsersState &state)
         const auto it = state.relations.find(player.id);
         if (it == state.relations.end())
             continue;
-        Json &target = it->state == QLatin1String("friends") ? list : it->state == QLatin1String("incoming") ? toMe : fromMe;
+        Json &target = it->state == QLatin1String("friends")    ? list
+                       : it->state == QLatin1String("incoming") ? toMe
+                                                                : fromMe;
         target[text(player.id)] = relationEntry(player, *it);
         if (it->state == QLatin1String("friends"))
             presence[text(player.id)] = presenceOf(player);
     }
-    return Json{{"type", "success"}, {"list", list}, {"requestsToMe", toMe}, {"requestsFromMe", fromMe},
+    return Json{{"type", "success"},
+                {"list", list},
+                {"requestsToMe", toMe},
+                {"requestsFromMe", fromMe},
                 {"presence", presence}};
 }
 
@@ -265,7 +278,8 @@ FakeReply inviteRoute(UsersState &state, const QString &path, const Json &body)
     if (path.endsWith(QLatin1String("/create"))) {
         const QString token = QStringLiteral("demo-invite-%1").arg(state.nextInvite++);
         state.invites.insert(token, QStringLiteral("2006"));
-        return FakeReply::json(Json{{"type", "success"}, {"token", text(token)},
+        return FakeReply::json(Json{{"type", "success"},
+                                    {"token", text(token)},
                                     {"url", text(QStringLiteral("velmoro://friends?invite=") + token)}});
     }
     const QString inviter = state.invites.value(bodyText(body, "token"));
@@ -279,15 +293,20 @@ void seed(UsersState &state)
 {
     const QString none;
     state.players = {
-        {QStringLiteral("2001"), QStringLiteral("nova"), QStringLiteral("Nova Reyes"), QStringLiteral("Chasing treasure"),
-         QStringLiteral("PLAYING"), QStringLiteral("lumen-isles"), QStringLiteral("Crystal Caves")},
-        {QStringLiteral("2002"), QStringLiteral("riverfox"), none, QStringLiteral("brb"), QStringLiteral("ONLINE"), none, none},
-        {QStringLiteral("2003"), QStringLiteral("quartz"), QStringLiteral("Quinn"), none, QStringLiteral("OFFLINE"), none, none},
-        {QStringLiteral("2004"), QStringLiteral("emberly"), QStringLiteral("Emberly Stone"), none, QStringLiteral("ONLINE"), none, none},
-        {QStringLiteral("2005"), QStringLiteral("tidewalker"), none, QStringLiteral("Racing all day"), QStringLiteral("PLAYING"),
-         QStringLiteral("starlight-race"), none},
+        {QStringLiteral("2001"), QStringLiteral("nova"), QStringLiteral("Nova Reyes"),
+         QStringLiteral("Chasing treasure"), QStringLiteral("PLAYING"), QStringLiteral("lumen-isles"),
+         QStringLiteral("Crystal Caves")},
+        {QStringLiteral("2002"), QStringLiteral("riverfox"), none, QStringLiteral("brb"), QStringLiteral("ONLINE"),
+         none, none},
+        {QStringLiteral("2003"), QStringLiteral("quartz"), QStringLiteral("Quinn"), none, QStringLiteral("OFFLINE"),
+         none, none},
+        {QStringLiteral("2004"), QStringLiteral("emberly"), QStringLiteral("Emberly Stone"), none,
+         QStringLiteral("ONLINE"), none, none},
+        {QStringLiteral("2005"), QStringLiteral("tidewalker"), none, QStringLiteral("Racing all day"),
+         QStringLiteral("PLAYING"), QStringLiteral("starlight-race"), none},
         {QStringLiteral("2006"), QStringLiteral("pixelmoth"), none, none, QStringLiteral("OFFLINE"), none, none},
-        {QStringLiteral("2007"), QStringLiteral("granite"), QStringLiteral("Gran Ite"), none, QStringLiteral("ONLINE"), none, none},
+        {QStringLiteral("2007"), QStringLiteral("granite"), QStringLiteral("Gran Ite"), none, QStringLiteral("ONLINE"),
+         none, none},
     };
     const qint64 added = QDateTime::currentMSecsSinceEpoch() - 14LL * 24 * 3600 * 1000;
     state.relations.insert(QStringLiteral("2001"), Relation{QStringLiteral("friends"), 0, added});
@@ -301,8 +320,8 @@ void seed(UsersState &state)
 bool signedIn(const FakeRequest &request)
 {
     if (request.method == "GET")
-        return !request.queryValue(QStringLiteral("userId")).isEmpty() &&
-               !request.queryValue(QStringLiteral("accessToken")).isEmpty();
+        return !request.queryValue(QStringLiteral("userId")).isEmpty()
+               && !request.queryValue(QStringLiteral("accessToken")).isEmpty();
     const Json body = request.json();
     return !bodyText(body, "userId").isEmpty() && !bodyText(body, "accessToken").isEmpty();
 }
@@ -319,44 +338,49 @@ void registerUsers(testing::FakeBackend &backend, const DemoContext &context)
         };
     };
     backend.route("GET", "/settings/privacy", guarded([](UsersState &s, const FakeRequest &) {
-        Json reply = s.privacy;
-        reply["type"] = "success";
-        return FakeReply::json(reply);
-    }));
+                      Json reply = s.privacy;
+                      reply["type"] = "success";
+                      return FakeReply::json(reply);
+                  }));
     backend.route("POST", "/settings/privacy/change",
                   guarded([](UsersState &s, const FakeRequest &r) { return privacyChangeRoute(s, r.json()); }));
     backend.route("GET", "/settings/info", guarded([](UsersState &s, const FakeRequest &) {
-        Json reply = s.settings;
-        reply["type"] = "success";
-        reply["avatar"] = imageJson(s, QStringLiteral("avatar"));
-        reply["header"] = imageJson(s, QStringLiteral("header"));
-        return FakeReply::json(reply);
-    }));
+                      Json reply = s.settings;
+                      reply["type"] = "success";
+                      reply["avatar"] = imageJson(s, QStringLiteral("avatar"));
+                      reply["header"] = imageJson(s, QStringLiteral("header"));
+                      return FakeReply::json(reply);
+                  }));
     backend.route("POST", "/settings/info/change",
                   guarded([](UsersState &s, const FakeRequest &r) { return settingsChangeRoute(s, r.json()); }));
     backend.route("GET", "/profile", guarded([](UsersState &s, const FakeRequest &r) { return profileRoute(s, r); }));
-    backend.route("GET", "/friends", guarded([](UsersState &s, const FakeRequest &) { return FakeReply::json(friendsReply(s)); }));
+    backend.route("GET", "/friends",
+                  guarded([](UsersState &s, const FakeRequest &) { return FakeReply::json(friendsReply(s)); }));
     backend.route("GET", "/presence/friends", guarded([](UsersState &s, const FakeRequest &) {
-        return FakeReply::json(Json{{"type", "success"}, {"items", friendsReply(s)["presence"]}});
-    }));
-    backend.route("GET", "/friends/search", guarded([](UsersState &s, const FakeRequest &r) { return searchRoute(s, r); }));
+                      return FakeReply::json(Json{{"type", "success"}, {"items", friendsReply(s)["presence"]}});
+                  }));
+    backend.route("GET", "/friends/search",
+                  guarded([](UsersState &s, const FakeRequest &r) { return searchRoute(s, r); }));
     for (const char *path : {"/friends/request/create", "/friends/request/accept", "/friends/request/decline",
                              "/friends/request/cancel", "/friends/delete"})
         backend.route("POST", path, guarded([](UsersState &s, const FakeRequest &r) {
-            return requestAction(s, QString::fromUtf8(r.path), r.json());
-        }));
+                          return requestAction(s, QString::fromUtf8(r.path), r.json());
+                      }));
     for (const char *path : {"/friends/invite/create", "/friends/invite/redeem"})
         backend.route("POST", path, guarded([](UsersState &s, const FakeRequest &r) {
-            return inviteRoute(s, QString::fromUtf8(r.path), r.json());
-        }));
+                          return inviteRoute(s, QString::fromUtf8(r.path), r.json());
+                      }));
     backend.route("GET", "/friends/invite/preview", [state](const FakeRequest &request) {
-        const Player *player = findPlayer(*state, state->invites.value(request.queryValue(QStringLiteral("token")).trimmed()));
+        const Player *player =
+            findPlayer(*state, state->invites.value(request.queryValue(QStringLiteral("token")).trimmed()));
         if (!player)
             return FakeReply::json(Json{{"type", "error"}, {"message", "Invite link is not valid."}});
         return FakeReply::json(Json{{"type", "success"}, {"profile", playerProfile(*player)}});
     });
-    backend.route("POST", "/avatar/upload", [state](const FakeRequest &r) { return uploadRoute(*state, r, QStringLiteral("avatar")); });
-    backend.route("POST", "/header/upload", [state](const FakeRequest &r) { return uploadRoute(*state, r, QStringLiteral("header")); });
+    backend.route("POST", "/avatar/upload",
+                  [state](const FakeRequest &r) { return uploadRoute(*state, r, QStringLiteral("avatar")); });
+    backend.route("POST", "/header/upload",
+                  [state](const FakeRequest &r) { return uploadRoute(*state, r, QStringLiteral("header")); });
     backend.routePrefix("GET", "/media/me/", [state](const FakeRequest &request) {
         const QString kind = QString::fromUtf8(request.path.mid(10)).section(QLatin1Char('.'), 0, 0);
         if (!state->images.contains(kind))

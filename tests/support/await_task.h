@@ -14,8 +14,7 @@
 
 namespace velmoro::testing {
 
-template <typename T>
-T awaitTask(QCoro::Task<T> task)
+template <typename T> T awaitTask(QCoro::Task<T> task)
 {
     std::exception_ptr error;
     if constexpr (std::is_void_v<T>) {
@@ -46,8 +45,7 @@ T awaitTask(QCoro::Task<T> task)
 }
 
 // The message of the exception E that the task ends with; a test failure note when it ends otherwise.
-template <typename E, typename T>
-QString failureText(QCoro::Task<T> task)
+template <typename E, typename T> QString failureText(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 #include <exception>
 #include <optional>
@@ -20,8 +20,7 @@
 namespace velmoro::testing {
 
 // QCoro::waitFor never returns when the task throws; this one rethrows.
-template<typename T>
-T await(QCoro::Task<T> task)
+template <typename T> T await(QCoro::Task<T> task)
 {
     std::exception_ptr failure;
     if constexpr (std::is_void_v<T>) {
@@ -92,9 +91,10 @@ inline void serveGameManifest(FakeBackend &backend, const QString &version, cons
     backend.route("GET", "/v1/game/current", FakeReply::json({{"current_version", version.toStdString()}}));
     nlohmann::ordered_json meta = metadata;
     meta["version"] = version.toStdString();
-    backend.route("GET", "/v1/manifest/game/" + version.toUtf8(),
-                  FakeReply::json({{"target", "game/" + version.toStdString()}, {"metadata", meta}, {"files", files},
-                                   {"total_size", 0}}));
+    backend.route(
+        "GET", "/v1/manifest/game/" + version.toUtf8(),
+        FakeReply::json(
+            {{"target", "game/" + version.toStdString()}, {"metadata", meta}, {"files", files}, {"total_size", 0}}));
 }
 
 } // namespace velmoro::testing

@@ -19,21 +19,36 @@ constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 408: return "Request Timeout";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 408:
+        return "Request Timeout";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -108,9 +123,7 @@ FakeReply FakeReply::bytes(const QByteArray &body, int status)
 FakeBackend::FakeBackend(QObject *parent)
     : QObject(parent)
 {
-    m_fallback = [](const FakeRequest &) {
-        return FakeReply::json({{"type", "error"}, {"code", "NOT_FOUND"}}, 404);
-    };
+    m_fallback = [](const FakeRequest &) { return FakeReply::json({{"type", "error"}, {"code", "NOT_FOUND"}}, 404); };
 }
 
 FakeBackend::~FakeBackend()
@@ -252,7 +265,8 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
             request.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
     }
     bool lengthOk = true;
-    const qsizetype length = request.header("content-length").isEmpty() ? 0 : request.header("content-length").toLongLong(&lengthOk);
+    const qsizetype length =
+        request.header("content-length").isEmpty() ? 0 : request.header("content-length").toLongLong(&lengthOk);
     if (!lengthOk || length < 0) {
         socket->abort();
         return;
@@ -276,7 +290,8 @@ void FakeBackend::dispatch(QTcpSocket *socket, FakeRequest request)
     FakeReply reply = findHandler(request.method, request.path)(request);
     QPointer<QTcpSocket> guarded(socket);
     if (reply.delayBeforeHeadersMs > 0)
-        QTimer::singleShot(reply.delayBeforeHeadersMs, this, [this, guarded, reply, keepAlive] { sendReply(guarded, reply, keepAlive); });
+        QTimer::singleShot(reply.delayBeforeHeadersMs, this,
+                           [this, guarded, reply, keepAlive] { sendReply(guarded, reply, keepAlive); });
     else
         sendReply(guarded, std::move(reply), keepAlive);
 }
@@ -341,7 +356,10 @@ void FakeBackend::sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool k
         if (state) {
             state->busy = false;
             if (!state->buffer.isEmpty())
-                QTimer::singleShot(0, this, [this, socket] { if (socket) onReadyRead(socket); });
+                QTimer::singleShot(0, this, [this, socket] {
+                    if (socket)
+                        onReadyRead(socket);
+                });
         }
     };
 

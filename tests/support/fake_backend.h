@@ -28,30 +28,30 @@ namespace velmoro::testing {
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
 struct FakeRequest {
-    QByteArray method;   // "GET", "POST", ...
-    QByteArray path;     // path only, percent-encoding kept as sent
-    QByteArray rawQuery; // everything after '?', as sent
-    Headers headers;     // names lower-cased, in the order received
-    QByteArray body;     // raw body bytes
+    QByteArray method;       // "GET", "POST", ...
+    QByteArray path;         // path only, percent-encoding kept as sent
+    QByteArray rawQuery;     // everything after '?', as sent
+    Headers headers;         // names lower-cased, in the order received
+    QByteArray body;         // raw body bytes
     qint64 receivedAtMs = 0; // QDateTime::currentMSecsSinceEpoch() when the head was read
 
     QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
-    QUrlQuery query() const;                          // decoded query (note: '+' stays '+')
-    QString queryValue(const QString &key) const;     // fully decoded value, '+' kept as '+'
-    nlohmann::ordered_json json() const;              // body parsed; throws on bad JSON
+    QUrlQuery query() const;                         // decoded query (note: '+' stays '+')
+    QString queryValue(const QString &key) const;    // fully decoded value, '+' kept as '+'
+    nlohmann::ordered_json json() const;             // body parsed; throws on bad JSON
 };
 
 struct FakeReply {
     int status = 200;
-    Headers headers;               // added after the defaults (content-type, content-length)
+    Headers headers; // added after the defaults (content-type, content-length)
     QByteArray body;
-    int delayBeforeHeadersMs = 0;  // wait this long before sending anything
-    int stallAfterBodyBytes = -1;  // >= 0: send that many body bytes, then go silent (never close)
-    bool truncateBody = false;     // announce the full length, send half, then close
-    int bytesPerChunk = 0;         // > 0: send the body in chunks of this size ...
-    int chunkIntervalMs = 0;       // ... with this pause between chunks
-    std::optional<QByteArray> raw; // send exactly these bytes instead of a built reply, then close
-    bool closeWithoutReply = false;// drop the connection without answering
+    int delayBeforeHeadersMs = 0;   // wait this long before sending anything
+    int stallAfterBodyBytes = -1;   // >= 0: send that many body bytes, then go silent (never close)
+    bool truncateBody = false;      // announce the full length, send half, then close
+    int bytesPerChunk = 0;          // > 0: send the body in chunks of this size ...
+    int chunkIntervalMs = 0;        // ... with this pause between chunks
+    std::optional<QByteArray> raw;  // send exactly these bytes instead of a built reply, then close
+    bool closeWithoutReply = false; // drop the connection without answering
 
     static FakeReply json(const nlohmann::ordered_json &body, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200,
@@ -90,7 +90,7 @@ public:
     // WebSocket endpoint: ws://127.0.0.1:<webSocketPort()>/websocket
     bool startWebSocket(quint16 port = 0);
     QUrl webSocketUrl() const;
-    QStringList webSocketFrames() const; // text frames received from clients, in order
+    QStringList webSocketFrames() const;           // text frames received from clients, in order
     void pushWebSocketFrame(const QString &frame); // to every connected client
     void closeWebSockets();                        // drop every client connection
     int webSocketClientCount() const;

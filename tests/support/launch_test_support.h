@@ -10,14 +10,12 @@
 
 namespace velmoro::testing {
 
-template<typename T>
-struct Settled {
+template <typename T> struct Settled {
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template<typename T>
-QCoro::Task<Settled<T>> settle(QCoro::Task<T> task)
+template <typename T> QCoro::Task<Settled<T>> settle(QCoro::Task<T> task)
 {
     Settled<T> result;
     try {
@@ -40,8 +38,7 @@ inline QCoro::Task<Settled<bool>> settleVoid(QCoro::Task<> task)
     co_return result;
 }
 
-template<typename T>
-T await(QCoro::Task<T> task)
+template <typename T> T await(QCoro::Task<T> task)
 {
     if constexpr (std::is_void_v<T>) {
         auto settled = QCoro::waitFor(settleVoid(std::move(task)));

@@ -34,7 +34,8 @@ private slots:
         FakeBackend backend;
         QVERIFY(backend.start());
         backend.route("POST", "/api/echo", [](const auto &request) {
-            return FakeReply::json({{"got", request.json()["a"]}, {"token", request.queryValue("token").toStdString()}});
+            return FakeReply::json(
+                {{"got", request.json()["a"]}, {"token", request.queryValue("token").toStdString()}});
         });
         QNetworkAccessManager manager;
         QNetworkRequest request(QUrl(backend.baseUrl().toString() + "/api/echo?token=a%2Bb"));

@@ -52,7 +52,7 @@ std::wstring RunnerExitStatusText(std::uint32_t exitCode)
 std::wstring RunnerExitedMessage(std::uint32_t exitCode)
 {
     return RunnerExitStatusText(exitCode) + L"\nExit code: 0x" + HexUpper(exitCode)
-        + L"\n\nПроверьте также журнал launcher-startup.log.";
+           + L"\n\nПроверьте также журнал launcher-startup.log.";
 }
 
 std::wstring StartTimeoutMessage()

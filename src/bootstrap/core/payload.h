@@ -16,12 +16,13 @@ inline constexpr std::wstring_view kArm64PayloadFolder = L"app\\arm64";
 
 // Tested in this order and reported with these texts.
 inline constexpr std::array<std::wstring_view, 8> kRequiredPayloadEntries = {
-    L"velmoro_launcher.exe", L"Qt6Core.dll",  L"msvcp140.dll",    L"vcruntime140.dll",
+    L"velmoro_launcher.exe", L"Qt6Core.dll",  L"msvcp140.dll",     L"vcruntime140.dll",
     L"vcruntime140_1.dll",   L"data\\app.so", L"data\\icudtl.dat", L"data\\assets",
 };
 
 inline constexpr std::wstring_view kLogArm64Payload = L"Selected native ARM64 launcher payload";
-inline constexpr std::wstring_view kLogArm64Fallback = L"ARM64 payload is absent; falling back to Windows x64 emulation";
+inline constexpr std::wstring_view kLogArm64Fallback =
+    L"ARM64 payload is absent; falling back to Windows x64 emulation";
 inline constexpr std::wstring_view kLogX64Payload = L"Selected Windows x64 launcher payload";
 
 // Existence of a file or folder; may throw when the system cannot tell.

@@ -103,7 +103,9 @@ QUrl AuthApi::defaultBaseUri()
     return uri;
 }
 
-AuthApi::AuthApi(QUrl baseUri, std::chrono::milliseconds timeout) : m_http(std::move(baseUri), timeout) {}
+AuthApi::AuthApi(QUrl baseUri, std::chrono::milliseconds timeout)
+    : m_http(std::move(baseUri), timeout)
+{}
 
 bool AuthApi::isEmail(const QString &normalizedEmail)
 {
@@ -207,8 +209,7 @@ QCoro::Task<LauncherUser> AuthApi::signIn(QString login, QString password)
     co_return _userFromResponse(reply, name, std::nullopt);
 }
 
-QCoro::Task<LauncherUser> AuthApi::registerAccount(QString email, QString languageCode, QString password,
-                                                   QString login)
+QCoro::Task<LauncherUser> AuthApi::registerAccount(QString email, QString languageCode, QString password, QString login)
 {
     if (auto error = registrationInputError(email, password, login))
         throw validation(*error);
@@ -255,8 +256,7 @@ QCoro::Task<void> AuthApi::signOut(std::optional<LauncherUser> user)
         co_await m_http.get(QStringLiteral("/logout"),
                             pairQuery("userId", user->userId(), "access_token", user->accessToken()),
                             RequestOptions{.standardHeaders = false});
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<LauncherEmailBinding> AuthApi::fetchEmailBinding(LauncherUser user)

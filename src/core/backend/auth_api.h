@@ -5,11 +5,11 @@
 // Passwords and tokens travel only in bodies and queries; they are never
 // logged and never part of an error text.
 
+#include "core/backend/auth_exception.h"
+#include "core/backend/auth_rules.h"
 #include "core/models/launcher_email_bind_send_result.h"
 #include "core/models/launcher_email_binding.h"
 #include "core/models/launcher_user.h"
-#include "core/backend/auth_exception.h"
-#include "core/backend/auth_rules.h"
 #include "core/net/json_request.h"
 
 #include <QCoro/QCoroTask>

@@ -7,19 +7,25 @@ namespace velmoro {
 QString toText(AuthFailureKind kind)
 {
     switch (kind) {
-    case AuthFailureKind::validation: return QStringLiteral("AuthFailureKind.validation");
-    case AuthFailureKind::serviceUnavailable: return QStringLiteral("AuthFailureKind.serviceUnavailable");
-    case AuthFailureKind::authRejected: return QStringLiteral("AuthFailureKind.authRejected");
-    case AuthFailureKind::incorrectPassword: return QStringLiteral("AuthFailureKind.incorrectPassword");
-    case AuthFailureKind::invalidSession: return QStringLiteral("AuthFailureKind.invalidSession");
+    case AuthFailureKind::validation:
+        return QStringLiteral("AuthFailureKind.validation");
+    case AuthFailureKind::serviceUnavailable:
+        return QStringLiteral("AuthFailureKind.serviceUnavailable");
+    case AuthFailureKind::authRejected:
+        return QStringLiteral("AuthFailureKind.authRejected");
+    case AuthFailureKind::incorrectPassword:
+        return QStringLiteral("AuthFailureKind.incorrectPassword");
+    case AuthFailureKind::invalidSession:
+        return QStringLiteral("AuthFailureKind.invalidSession");
     }
     return {};
 }
 
 AuthException::AuthException(QString message, AuthFailureKind kind)
-    : std::runtime_error(message.toStdString()), m_message(std::move(message)), m_kind(kind)
-{
-}
+    : std::runtime_error(message.toStdString())
+    , m_message(std::move(message))
+    , m_kind(kind)
+{}
 
 QString AuthException::technicalProblemsText()
 {

@@ -29,8 +29,8 @@ QString webSiteDomain()
 bool looksLikeWrongPassword(const QString &lower)
 {
     return lower.contains(QLatin1String("incorrect password")) || lower.contains(QLatin1String("wrong password"))
-        || lower.contains(QLatin1String("invalid password"))
-        || (lower.contains(QStringLiteral("невер")) && lower.contains(QStringLiteral("парол")));
+           || lower.contains(QLatin1String("invalid password"))
+           || (lower.contains(QStringLiteral("невер")) && lower.contains(QStringLiteral("парол")));
 }
 
 } // namespace
@@ -56,7 +56,8 @@ QList<QPair<QString, bool>> rightsFrom(const Json *value)
     for (const auto &[key, entry] : value->items()) {
         const QString name = QString::fromStdString(key).trimmed().toLower();
         const bool granted = asBool(&entry);
-        auto existing = std::find_if(rights.begin(), rights.end(), [&](const auto &right) { return right.first == name; });
+        auto existing =
+            std::find_if(rights.begin(), rights.end(), [&](const auto &right) { return right.first == name; });
         if (existing != rights.end())
             existing->second = granted;
         else
@@ -103,8 +104,8 @@ bool isSuccess(const Json &reply)
 MappedAuthError mapAuthError(const Json &reply, AuthOperation operation)
 {
     if (textOf(reply, "type") == QStringLiteral("error_message")) {
-        const QString message = textOf(reply, "message").value_or(
-            textOf(reply, "error").value_or(QStringLiteral("Ошибка авторизации.")));
+        const QString message =
+            textOf(reply, "message").value_or(textOf(reply, "error").value_or(QStringLiteral("Ошибка авторизации.")));
         const QString lower = message.toLower();
         if (lower.contains(QLatin1String("google")) || lower.contains(QLatin1String("captcha"))) {
             return {QStringLiteral("Необходимо пройти captcha. Откройте ") + webSiteDomain()
@@ -126,7 +127,8 @@ MappedAuthError mapLoginError(const Json &reply)
     if (code == QLatin1String("0"))
         return {QStringLiteral("Такой пользователь не найден."), AuthFailureKind::authRejected};
     if (code == QLatin1String("2"))
-        return {QStringLiteral("Слишком много попыток. Попробуйте авторизоваться позже."), AuthFailureKind::authRejected};
+        return {QStringLiteral("Слишком много попыток. Попробуйте авторизоваться позже."),
+                AuthFailureKind::authRejected};
     if (code == QLatin1String("-220")) {
         return {QStringLiteral("Для аккаунта включена двухфакторная авторизация. Сейчас лаунчер ее не поддерживает."),
                 AuthFailureKind::authRejected};

@@ -81,8 +81,8 @@ void replaceFile(const QString &target, const QByteArray &bytes)
         throw CredentialStoreError("Cannot write the saved session: the disk refused the data.");
     }
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(temp.toStdU16String()), std::filesystem::path(target.toStdU16String()),
-                            error);
+    std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), error);
     if (error)
         throw CredentialStoreError("Cannot replace the saved session: " + error.message());
     syncFolder(QFileInfo(target).absolutePath());
@@ -98,9 +98,10 @@ void removeQuietly(const QString &path)
 
 CredentialStore::CredentialStore(QString dataRoot, const platform::DataProtection &protection,
                                  const Environment &environment)
-    : m_dataRoot(std::move(dataRoot)), m_protection(protection), m_environment(environment)
-{
-}
+    : m_dataRoot(std::move(dataRoot))
+    , m_protection(protection)
+    , m_environment(environment)
+{}
 
 QString CredentialStore::_sessionFile() const
 {
@@ -138,7 +139,7 @@ QString CredentialStore::sealed(const QString &secret) const
 {
     try {
         return QString::fromLatin1(protectedPrefix)
-            + QString::fromLatin1(m_protection.protect(secret.toUtf8()).toBase64());
+               + QString::fromLatin1(m_protection.protect(secret.toUtf8()).toBase64());
     } catch (const platform::DataProtectionError &e) {
         throw CredentialStoreError(std::string("Cannot protect the saved session: ") + e.what());
     }
@@ -149,8 +150,8 @@ std::optional<QString> CredentialStore::unsealed(const QString &stored) const
     const QString prefix = QString::fromLatin1(protectedPrefix);
     if (!stored.startsWith(prefix))
         return stored;
-    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(prefix.size()).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored.mid(prefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     const auto plain = m_protection.unprotect(*decoded);
@@ -194,7 +195,8 @@ void CredentialStore::_writeSessionFile(const SavedCredentials &credentials) con
     object["schemaVersion"] = 1;
     object["login"] = credentials.login().trimmed().toStdString();
     // An empty password holds no secret; anything else is sealed or not written.
-    object["password"] = credentials.password().isEmpty() ? std::string() : sealed(credentials.password()).toStdString();
+    object["password"] =
+        credentials.password().isEmpty() ? std::string() : sealed(credentials.password()).toStdString();
     const auto optional = [&](const char *key, const std::optional<QString> &value, bool secret) {
         if (const auto text = emptyToNull(value))
             object[key] = (secret ? sealed(*text) : *text).toStdString();
@@ -219,7 +221,8 @@ QCoro::Task<void> CredentialStore::save(SaveCredentialsArgs args) const
     const QString login = args.login.trimmed();
     if (login.isEmpty())
         co_return;
-    _writeSessionFile(SavedCredentials({login, args.password, args.userId, args.accessToken, args.displayName, args.email}));
+    _writeSessionFile(
+        SavedCredentials({login, args.password, args.userId, args.accessToken, args.displayName, args.email}));
 }
 
 QCoro::Task<void> CredentialStore::clearSession() const

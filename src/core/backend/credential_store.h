@@ -5,9 +5,9 @@
 // than write a secret in clear. Files are replaced atomically: a stop at
 // any moment leaves the old or the new session, never none.
 
+#include "core/backend/saved_credentials.h"
 #include "platform/data_protection.h"
 #include "platform/environment.h"
-#include "core/backend/saved_credentials.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -21,14 +21,14 @@ struct DemoGameSeed {
 };
 
 const DemoGameSeed kSeeds[] = {
-    {"survival", "Velmoro Survival", "Stable multiplayer realm with persistent progression.", "1.20.4", GameStatus::ready,
-     1840, 428, 1240, "Today", "Stable multiplayer realm.",
+    {"survival", "Velmoro Survival", "Stable multiplayer realm with persistent progression.", "1.20.4",
+     GameStatus::ready, 1840, 428, 1240, "Today", "Stable multiplayer realm.",
      "Stable multiplayer realm with persistent progression and daily events.", 0, 1, "Stable launcher demo version.",
      428, 500, 8320},
     {"sky", "Velmoro Sky", "Island economy, seasonal quests, and ranked events.", "1.20.2", GameStatus::updateRequired,
      1320, 196, 823, "Yesterday", "Island economy and seasonal quests.",
-     "Island economy, seasonal quests, ranked events, and cooperative goals.", 1, 2, "Sky patch demo version.",
-     196, 250, 5180},
+     "Island economy, seasonal quests, ranked events, and cooperative goals.", 1, 2, "Sky patch demo version.", 196,
+     250, 5180},
     {"creative", "Velmoro Creative", "Creative plots with shared build tools and snapshots.", "1.19.4",
      GameStatus::installing, 860, 84, 512, "Not played", "Creative plots and shared tools.",
      "Creative plots with shared build tools, snapshots, and team spaces.", 2, 3, "Creative demo version.", 84, 150,
@@ -71,15 +71,17 @@ LauncherGamePtr demoGame(const DemoGameSeed &seed)
     game.fullDescription = QString::fromLatin1(seed.full);
     game.categories = {DemoCatalog::categories().at(seed.categoryIndex)};
     const QString number = QString::number(seed.screenshot);
-    game.screenshots = {LauncherGameImage(kGameImages + QStringLiteral("/screens/originals/") + number + QStringLiteral(".png"),
-                                          kGameImages + QStringLiteral("/screens/thumbnails/") + number + QStringLiteral(".png"))};
+    game.screenshots = {
+        LauncherGameImage(kGameImages + QStringLiteral("/screens/originals/") + number + QStringLiteral(".png"),
+                          kGameImages + QStringLiteral("/screens/thumbnails/") + number + QStringLiteral(".png"))};
     LauncherGameVersion::Fields version;
     version.name = game.version;
     version.description = QString::fromLatin1(seed.versionDescription);
     version.isProduction = true;
     game.mainVersion = LauncherGameVersion(std::move(version));
     game.creator = QStringLiteral("demo");
-    game.creatorInfo = LauncherGameCreator({QStringLiteral("demo"), QStringLiteral("Velmoro"), std::nullopt, std::nullopt});
+    game.creatorInfo =
+        LauncherGameCreator({QStringLiteral("demo"), QStringLiteral("Velmoro"), std::nullopt, std::nullopt});
     game.servers = demoServers(seed.serverOnline, seed.serverSlots);
     game.visits = seed.visits;
     game.controlMapUrl = kWebSite + QStringLiteral("/controlmap/default.joy.json");

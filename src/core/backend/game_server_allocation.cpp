@@ -56,8 +56,8 @@ quint32 idHash(const QString &userId, const QString &gameId)
 
 QString newRequestId(const QString &userId, const QString &gameId, qint64 nowMicros)
 {
-    return QStringLiteral("launcher-") + toBase36(quint64(std::max<qint64>(nowMicros, 0))) + QLatin1Char('-') +
-           toBase36(idHash(userId, gameId));
+    return QStringLiteral("launcher-") + toBase36(quint64(std::max<qint64>(nowMicros, 0))) + QLatin1Char('-')
+           + toBase36(idHash(userId, gameId));
 }
 
 Json requestBody(const ConnectRequest &request, const QString &requestId)
@@ -129,7 +129,8 @@ std::optional<LauncherGameServer> serverFromConnectPayload(const Json &reply)
                                                present(*object, "address"), present(*object, "serverIp"),
                                                present(*object, "serverHost"), present(*object, "connectIp")});
     }
-    const auto port = asInt(firstPresentIn({{top, "port"}, {top, "serverPort"}, {server, "port"}, {server, "serverPort"}}));
+    const auto port =
+        asInt(firstPresentIn({{top, "port"}, {top, "serverPort"}, {server, "port"}, {server, "serverPort"}}));
     const games_json::ServerEndpoint endpoint = games_json::serverEndpointFrom(address, port);
     if (!endpoint.host)
         return std::nullopt;
@@ -142,7 +143,8 @@ std::optional<LauncherGameServer> serverFromConnectPayload(const Json &reply)
         asInt(firstPresentIn({{top, "online"}, {top, "onlinePlayers"}, {server, "online"}, {server, "onlinePlayers"}}))
             .value_or(0);
     fields.slotCount =
-        asInt(firstPresentIn({{top, "slots"}, {top, "serverSlots"}, {server, "slots"}, {server, "serverSlots"}})).value_or(0);
+        asInt(firstPresentIn({{top, "slots"}, {top, "serverSlots"}, {server, "slots"}, {server, "serverSlots"}}))
+            .value_or(0);
     fields.instance = asInt(firstPresentIn({{top, "instance"}, {server, "instance"}})).value_or(0);
     fields.requestId = asString(firstPresentIn({{top, "requestId"}, {top, "allocationId"}, {server, "requestId"}}))
                            .value_or(QString());
@@ -152,12 +154,13 @@ std::optional<LauncherGameServer> serverFromConnectPayload(const Json &reply)
 PollVerdict verdictOf(const Json &reply, const std::optional<LauncherGameServer> &server)
 {
     const QString status = asString(present(reply, "status")).value_or(QString()).toLower();
-    if (games_json::asBool(present(reply, "requiresWorldType")) == true || status == QLatin1String("world_type_required"))
+    if (games_json::asBool(present(reply, "requiresWorldType")) == true
+        || status == QLatin1String("world_type_required"))
         return PollVerdict::worldTypeRequired;
     if (!server)
         return PollVerdict::waiting;
-    const bool ready = games_json::asBool(present(reply, "connectable")) == true ||
-                       status == QLatin1String("game_ready") || status == QLatin1String("busy");
+    const bool ready = games_json::asBool(present(reply, "connectable")) == true
+                       || status == QLatin1String("game_ready") || status == QLatin1String("busy");
     // A plain server reply: no poll fields at all.
     const bool plain = !reply.contains("connectable") && status.isEmpty();
     return ready || plain ? PollVerdict::ready : PollVerdict::waiting;

@@ -21,7 +21,7 @@ namespace velmoro {
 // Clock, sleep and deadline of the connect poll; tests replace them.
 struct ConnectTiming {
     std::chrono::milliseconds deadline{120000};
-    std::function<qint64()> nowMs;                                    // monotonic milliseconds
+    std::function<qint64()> nowMs;                                     // monotonic milliseconds
     std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep; // wait between polls
 
     static ConnectTiming standard();
@@ -31,10 +31,10 @@ struct ConnectRequest {
     QString userId;
     QString accessToken;
     QString gameId;
-    bool sendGameType = true;                 // normal launches only
-    std::optional<QString> versionId;         // set when a version is given (may be blank)
+    bool sendGameType = true;         // normal launches only
+    std::optional<QString> versionId; // set when a version is given (may be blank)
     std::optional<QString> worldType;
-    std::optional<QString> requestId;         // empty text is sent as it is
+    std::optional<QString> requestId; // empty text is sent as it is
     std::optional<QString> serverId;
     std::optional<int> instance;
 };

@@ -67,7 +67,8 @@ std::optional<LauncherGame> gameFromJson(const Json *value, const ReadBases &bas
     readGameTexts(object, game);
     const Json *icon = present(object, "icon");
     game.iconUrl = imageUrl(icon, {"originalUrl", "original", "url"}, bases.games);
-    game.iconThumbnailUrl = imageUrl(present(object, "iconThumbnail"), {"thumbnailUrl", "thumbnail", "url"}, bases.games);
+    game.iconThumbnailUrl =
+        imageUrl(present(object, "iconThumbnail"), {"thumbnailUrl", "thumbnail", "url"}, bases.games);
     if (!game.iconThumbnailUrl)
         game.iconThumbnailUrl = imageUrl(icon, {"thumbnailUrl", "thumbnail"}, bases.games);
     game.categories = categoriesFromJson(present(object, "categories"), bases);
@@ -106,8 +107,8 @@ std::optional<LauncherGameVersion> gameVersionFromJson(const Json *value, bool a
     version.date = dateFromMillis(present(object, "date"));
     version.productionAt = dateFromMillis(present(object, "productionAt"));
     version.coreVersion = asString(present(object, "coreVersion"));
-    version.isProduction = asBool(present(object, "isProduction")).value_or(assumeProduction) ||
-                           version.status == LauncherGameVersion::kMainStatus;
+    version.isProduction = asBool(present(object, "isProduction")).value_or(assumeProduction)
+                           || version.status == LauncherGameVersion::kMainStatus;
     return LauncherGameVersion(std::move(version));
 }
 
@@ -143,7 +144,8 @@ std::optional<LauncherGameCategory> categoryFromJson(const Json *value, const Re
     category.description = asString(present(object, "description")).value_or(QString());
     category.translatedName = translations(present(object, "translatedName"));
     category.translatedDescription = translations(present(object, "translatedDescription"));
-    category.imageUrl = absoluteUrl(firstPresent(object, {"imageUrl", "iconUrl", "icon", "image"}), bases.categoryAssets);
+    category.imageUrl =
+        absoluteUrl(firstPresent(object, {"imageUrl", "iconUrl", "icon", "image"}), bases.categoryAssets);
     if (!category.imageUrl) {
         QUrl icon = bases.categoryAssets;
         icon.setPath(QStringLiteral("/assets/icons/gameCategories/") + category.id + QStringLiteral(".avif"));
@@ -168,7 +170,8 @@ std::optional<LauncherGameImage> gameImageFromJson(const Json *value, const Read
         const auto original = absoluteUrl(firstPresent(*value, {"originalUrl", "original", "url", "src"}), bases.games);
         if (!original)
             return std::nullopt;
-        const auto thumbnail = absoluteUrl(firstPresent(*value, {"thumbnailUrl", "thumbnail", "thumbUrl"}), bases.games);
+        const auto thumbnail =
+            absoluteUrl(firstPresent(*value, {"thumbnailUrl", "thumbnail", "thumbUrl"}), bases.games);
         return LauncherGameImage(*original, thumbnail.value_or(*original),
                                  dateFromMillis(present(*value, "uploadedDate")));
     }
@@ -196,7 +199,8 @@ std::optional<LauncherGameCreator> creatorFromJson(const Json *value, const std:
     if (!login && !creator)
         return std::nullopt;
     LauncherGameCreator::Fields fields;
-    fields.id = creator ? *creator : asString(present(*value, "id")).value_or(login.value_or(QStringLiteral("unknown")));
+    fields.id =
+        creator ? *creator : asString(present(*value, "id")).value_or(login.value_or(QStringLiteral("unknown")));
     fields.login = login.value_or(QStringLiteral("Unknown"));
     fields.realName = asString(present(*value, "realName"));
     fields.avatarUrl = absoluteUrl(present(*value, "avatar"), bases.games);
@@ -215,11 +219,11 @@ std::optional<LauncherGameServer> serverFromJson(const QString &key, const Json 
     }
     if (!value.is_object())
         return std::nullopt;
-    auto address = firstString({present(value, "ip"), present(value, "host"), present(value, "address"),
-                                present(value, "serverIp"), present(value, "serverIP"), present(value, "serverHost"),
-                                present(value, "serverAddress"), present(value, "connectIp"), present(value, "connectIP"),
-                                present(value, "connectHost"), present(value, "gameServerIp"),
-                                present(value, "gameServerHost")});
+    auto address =
+        firstString({present(value, "ip"), present(value, "host"), present(value, "address"),
+                     present(value, "serverIp"), present(value, "serverIP"), present(value, "serverHost"),
+                     present(value, "serverAddress"), present(value, "connectIp"), present(value, "connectIP"),
+                     present(value, "connectHost"), present(value, "gameServerIp"), present(value, "gameServerHost")});
     if (!address && looksLikeEndpoint(key))
         address = key.trimmed();
     const ServerEndpoint endpoint =

@@ -80,8 +80,9 @@ std::optional<QString> firstString(std::initializer_list<const Json *> values)
 bool looksLikeEndpoint(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    return !trimmed.isEmpty() && (trimmed.contains(QLatin1Char('.')) || trimmed.contains(QLatin1Char(':')) ||
-                                  trimmed == QLatin1String("localhost"));
+    return !trimmed.isEmpty()
+           && (trimmed.contains(QLatin1Char('.')) || trimmed.contains(QLatin1Char(':'))
+               || trimmed == QLatin1String("localhost"));
 }
 
 ServerEndpoint serverEndpointFrom(const std::optional<QString> &address, std::optional<int> port)

@@ -19,8 +19,6 @@ namespace {
 
 const QString kRejected = QStringLiteral("Games service rejected the request.");
 
-
-
 // A "type" that is present and not "success" is a refusal; no "type" is a success.
 bool isRefusal(const Json &reply)
 {
@@ -62,8 +60,9 @@ QUrl LauncherApi::categoryAssetsBaseUri()
 }
 
 LauncherApi::LauncherApi(QUrl gamesAddress, QUrl assetsAddress)
-    : m_timing(ConnectTiming::standard()), m_http(gamesAddress, timeout),
-      m_bases{std::move(gamesAddress), std::move(assetsAddress)}
+    : m_timing(ConnectTiming::standard())
+    , m_http(gamesAddress, timeout)
+    , m_bases{std::move(gamesAddress), std::move(assetsAddress)}
 {
     m_timing.deadline = connectDeadline;
 }
@@ -76,9 +75,12 @@ QString LauncherApi::mutationError(const Json &reply)
     }
     const Json *error = present(reply, "error");
     switch (asInt(error).value_or(-1)) {
-    case 0: return QStringLiteral("Auth problem, relogin please.");
-    case 1: return QStringLiteral("Can not find this game.");
-    default: return asString(error).value_or(kRejected);
+    case 0:
+        return QStringLiteral("Auth problem, relogin please.");
+    case 1:
+        return QStringLiteral("Can not find this game.");
+    default:
+        return asString(error).value_or(kRejected);
     }
 }
 
@@ -86,11 +88,14 @@ Json LauncherApi::acceptReply(const HttpReply &raw)
 {
     JsonObjectReply reply = acceptJsonObject(raw);
     switch (reply.rejection) {
-    case ReplyRejection::none: break;
+    case ReplyRejection::none:
+        break;
     case ReplyRejection::badStatus:
         throw LauncherApiException(QStringLiteral("Games service returned HTTP %1.").arg(reply.status));
-    case ReplyRejection::notJson: throw LauncherApiException(reply.parseError);
-    case ReplyRejection::notObject: throw LauncherApiException(QStringLiteral("Games service returned an invalid response."));
+    case ReplyRejection::notJson:
+        throw LauncherApiException(reply.parseError);
+    case ReplyRejection::notObject:
+        throw LauncherApiException(QStringLiteral("Games service returned an invalid response."));
     }
     return std::move(reply.object);
 }
@@ -129,8 +134,7 @@ QCoro::Task<LauncherGameCatalog> LauncherApi::fetchGameCatalog(std::optional<Lau
             query = userQuery(*user);
         const Json reply = co_await getJson(QStringLiteral("/games"), std::move(query));
         co_return games_json::catalogFromResponse(reply, m_bases);
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return DemoCatalog::catalog();
 }
 
@@ -149,8 +153,7 @@ QCoro::Task<LauncherGameDetail> LauncherApi::fetchGameDetail(QString gameId, std
         const Json reply = co_await getJson(QStringLiteral("/games"), std::move(query));
         if (auto detail = games_json::detailFromResponse(reply, m_bases))
             co_return std::move(*detail);
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return DemoCatalog::detail(id);
 }
 
@@ -159,8 +162,7 @@ QCoro::Task<QList<LauncherGamePtr>> LauncherApi::fetchCreatorGames(LauncherUser 
     try {
         const Json reply = co_await getJson(QStringLiteral("/creator/games"), userQuery(user));
         co_return games_json::gamesFromJson(present(reply, "games"), m_bases);
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return QList<LauncherGamePtr>();
 }
 

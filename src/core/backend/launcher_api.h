@@ -9,6 +9,9 @@
 // demand of the connect poll, LauncherWorldTypeRequiredException); a reply
 // body that is not UTF-8 passes through as ReplyFormatError.
 
+#include "core/backend/game_server_allocation.h"
+#include "core/backend/games_json_readers.h"
+#include "core/backend/launcher_api_exception.h"
 #include "core/models/download_task.h"
 #include "core/models/launcher_accepted_game_invite.h"
 #include "core/models/launcher_game.h"
@@ -16,10 +19,7 @@
 #include "core/models/launcher_game_detail.h"
 #include "core/models/launcher_settings.h"
 #include "core/models/launcher_user.h"
-#include "core/backend/game_server_allocation.h"
-#include "core/backend/games_json_readers.h"
 #include "core/net/json_request.h"
-#include "core/backend/launcher_api_exception.h"
 
 #include <QCoro/QCoroTask>
 
@@ -57,12 +57,10 @@ public:
     QCoro::Task<LauncherSettings> saveSettings(LauncherSettings settings);
 
     // Polls until the service names a ready server; always answers a server or fails.
-    QCoro::Task<LauncherGameServer> connectGame(LauncherGamePtr game, LauncherUser user,
-                                                std::optional<LauncherGameVersion> version = std::nullopt,
-                                                std::optional<QString> worldType = std::nullopt,
-                                                std::optional<QString> requestId = std::nullopt,
-                                                std::optional<QString> serverId = std::nullopt,
-                                                std::optional<int> instance = std::nullopt);
+    QCoro::Task<LauncherGameServer>
+    connectGame(LauncherGamePtr game, LauncherUser user, std::optional<LauncherGameVersion> version = std::nullopt,
+                std::optional<QString> worldType = std::nullopt, std::optional<QString> requestId = std::nullopt,
+                std::optional<QString> serverId = std::nullopt, std::optional<int> instance = std::nullopt);
     QCoro::Task<LauncherGameServer> connectModerationGame(LauncherGamePtr game, LauncherUser user,
                                                           std::optional<LauncherGameVersion> version = std::nullopt,
                                                           std::optional<QString> worldType = std::nullopt,

@@ -14,9 +14,9 @@ namespace velmoro {
 class LauncherApiException : public std::runtime_error {
 public:
     explicit LauncherApiException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
     const QString &message() const { return m_message; }
 
 private:
@@ -28,10 +28,10 @@ private:
 class LauncherWorldTypeRequiredException : public std::runtime_error {
 public:
     LauncherWorldTypeRequiredException(QString requestId, QStringList allowedWorldTypes)
-        : std::runtime_error("A world type must be selected before first launch."),
-          m_requestId(std::move(requestId)), m_allowedWorldTypes(std::move(allowedWorldTypes))
-    {
-    }
+        : std::runtime_error("A world type must be selected before first launch.")
+        , m_requestId(std::move(requestId))
+        , m_allowedWorldTypes(std::move(allowedWorldTypes))
+    {}
     const QString &requestId() const { return m_requestId; }
     // Never empty: {"default"} when the service offers none.
     const QStringList &allowedWorldTypes() const { return m_allowedWorldTypes; }

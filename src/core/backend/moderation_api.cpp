@@ -1,7 +1,7 @@
 #include "core/backend/moderation_api.h"
 
-#include "core/models/moderation_json.h"
 #include "core/backend/launcher_api.h"
+#include "core/models/moderation_json.h"
 #include "core/utils/lenient_json.h"
 
 #include <algorithm>
@@ -51,9 +51,8 @@ QList<ModerationReviewPtr> reviewsOf(const Json *value)
         for (size_t index = 0; index < value->size(); ++index)
             add((*value)[index], QString::number(index));
     }
-    std::stable_sort(reviews.begin(), reviews.end(), [](const auto &a, const auto &b) {
-        return submittedMillis(a) > submittedMillis(b);
-    });
+    std::stable_sort(reviews.begin(), reviews.end(),
+                     [](const auto &a, const auto &b) { return submittedMillis(a) > submittedMillis(b); });
     return reviews;
 }
 
@@ -64,9 +63,9 @@ QUrl ModerationApi::defaultBaseUri()
     return LauncherApi::baseUri();
 }
 
-ModerationApi::ModerationApi(QUrl baseAddress) : m_http(std::move(baseAddress), timeout)
-{
-}
+ModerationApi::ModerationApi(QUrl baseAddress)
+    : m_http(std::move(baseAddress), timeout)
+{}
 
 void ModerationApi::checkEnvelope(const Json &reply)
 {
@@ -75,9 +74,13 @@ void ModerationApi::checkEnvelope(const Json &reply)
         return;
     const auto errorText = readText(present(reply, "error"));
     const QString code = readText(present(reply, "code")).value_or(errorText.value_or(QString())).toLower();
-    static const QStringList denied = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("unauthorized"),
-                                       QStringLiteral("forbidden"), QStringLiteral("access_denied"),
-                                       QStringLiteral("moderation_access_denied"), QStringLiteral("not_moderator")};
+    static const QStringList denied = {QStringLiteral("0"),
+                                       QStringLiteral("1"),
+                                       QStringLiteral("unauthorized"),
+                                       QStringLiteral("forbidden"),
+                                       QStringLiteral("access_denied"),
+                                       QStringLiteral("moderation_access_denied"),
+                                       QStringLiteral("not_moderator")};
     if (denied.contains(code))
         fail(Failure::accessDenied, kAccessDenied);
     if (code == QLatin1String("review_not_found"))
@@ -86,8 +89,9 @@ void ModerationApi::checkEnvelope(const Json &reply)
         fail(Failure::snapshotUnavailable, QStringLiteral("SUBMISSION_SNAPSHOT_UNAVAILABLE"));
     if (code == QLatin1String("missing_review_reference") || code == QLatin1String("invalid_review_reference"))
         fail(Failure::invalidResponse, errorText.value_or(code));
-    fail(Failure::service, readText(present(reply, "message"))
-                               .value_or(errorText.value_or(QStringLiteral("Games service rejected the moderation request."))));
+    fail(Failure::service,
+         readText(present(reply, "message"))
+             .value_or(errorText.value_or(QStringLiteral("Games service rejected the moderation request."))));
 }
 
 QCoro::Task<Json> ModerationApi::getJson(QString path, QueryItems query)
@@ -100,9 +104,12 @@ QCoro::Task<Json> ModerationApi::getJson(QString path, QueryItems query)
     }
     JsonObjectReply reply = acceptJsonObject(raw);
     switch (reply.rejection) {
-    case ReplyRejection::none: break;
-    case ReplyRejection::badStatus: rejectStatus(reply.status);
-    case ReplyRejection::notJson: fail(Failure::invalidResponse, reply.parseError);
+    case ReplyRejection::none:
+        break;
+    case ReplyRejection::badStatus:
+        rejectStatus(reply.status);
+    case ReplyRejection::notJson:
+        fail(Failure::invalidResponse, reply.parseError);
     case ReplyRejection::notObject:
         fail(Failure::invalidResponse, QStringLiteral("Games service returned an invalid moderation response."));
     }
@@ -115,13 +122,16 @@ ModerationQueue ModerationApi::parseQueuePayload(const Json &reply)
     const Json *nested = lenient::readObject(firstPresent(reply, {"data", "result"}));
     const Json &data = nested ? *nested : reply;
     namespace mj = moderation_json;
-    const auto access = mj::flag(mj::firstPresentIn({{&data, "canModerate"}, {&data, "allowed"}, {&data, "hasAccess"},
-                                                     {&reply, "canModerate"}, {&reply, "allowed"}}));
+    const auto access = mj::flag(mj::firstPresentIn({{&data, "canModerate"},
+                                                     {&data, "allowed"},
+                                                     {&data, "hasAccess"},
+                                                     {&reply, "canModerate"},
+                                                     {&reply, "allowed"}}));
     if (access == false)
         return ModerationQueue::noAccess();
     const Json *reviews = mj::firstPresentIn({{&data, "reviews"}, {&reply, "reviews"}});
-    const QString role = readText(mj::firstPresentIn({{&data, "role"}, {&data, "accessRole"}, {&reply, "role"}}))
-                             .value_or(QString());
+    const QString role =
+        readText(mj::firstPresentIn({{&data, "role"}, {&data, "accessRole"}, {&reply, "role"}})).value_or(QString());
     const auto total = mj::wholeNumber(mj::firstPresentIn({{&data, "total"}, {&reply, "total"}}));
     return ModerationQueue(true, role, reviewsOf(reviews), total);
 }
@@ -167,7 +177,8 @@ QCoro::Task<ModerationLaunchDescriptor> ModerationApi::fetchLaunch(ModerationRev
         fail(Failure::invalidResponse, QStringLiteral("Games service returned no moderation launch descriptor."));
     ModerationLaunchDescriptor descriptor = ModerationLaunchDescriptor::fromJson(*object);
     if (!descriptor.matches(review))
-        fail(Failure::invalidResponse, QStringLiteral("Games service returned a mismatched moderation launch descriptor."));
+        fail(Failure::invalidResponse,
+             QStringLiteral("Games service returned a mismatched moderation launch descriptor."));
     co_return descriptor;
 }
 

@@ -16,14 +16,22 @@
 
 namespace velmoro {
 
-enum class ModerationApiFailure { service, accessDenied, notFound, reviewUnavailable, snapshotUnavailable, invalidResponse };
+enum class ModerationApiFailure {
+    service,
+    accessDenied,
+    notFound,
+    reviewUnavailable,
+    snapshotUnavailable,
+    invalidResponse
+};
 
 class ModerationApiException : public std::runtime_error {
 public:
     ModerationApiException(ModerationApiFailure failure, const QString &message)
-        : std::runtime_error(message.toStdString()), m_failure(failure), m_message(message)
-    {
-    }
+        : std::runtime_error(message.toStdString())
+        , m_failure(failure)
+        , m_message(message)
+    {}
     ModerationApiFailure failure() const { return m_failure; }
     const QString &message() const { return m_message; }
 

@@ -39,7 +39,7 @@ QString serverError(const Json &reply)
 bool caughtAtBody(const TransportError &error)
 {
     return error.step() != RequestStep::body || error.kind() == TransportFailureKind::timeout
-        || error.kind() == TransportFailureKind::protocol;
+           || error.kind() == TransportFailureKind::protocol;
 }
 
 std::optional<QString> firstText(const Json &entry, std::initializer_list<const char *> keys)
@@ -50,7 +50,8 @@ std::optional<QString> firstText(const Json &entry, std::initializer_list<const 
 std::optional<LauncherTopUpPackage> packageFrom(const Json &entry)
 {
     const QString id = lenient::readText(lenient::present(entry, "id")).value_or(QString());
-    const auto amount = PaymentsApi::parseWholeOrmels(lenient::firstPresent(entry, {"ormelsAmount", "amount", "ormels"}));
+    const auto amount =
+        PaymentsApi::parseWholeOrmels(lenient::firstPresent(entry, {"ormelsAmount", "amount", "ormels"}));
     const auto price = PaymentsApi::parseWholeOrmels(lenient::firstPresent(entry, {"realMoneyAmount", "price"}));
     const auto available = entry.find("available");
     const bool withdrawn = available != entry.end() && available->is_boolean() && !available->get<bool>();
@@ -75,7 +76,9 @@ QUrl PaymentsApi::defaultBaseUri()
     return LauncherBackendConfig::paymentsBackendUri();
 }
 
-PaymentsApi::PaymentsApi(QUrl baseUri, std::chrono::milliseconds timeout) : m_http(std::move(baseUri), timeout) {}
+PaymentsApi::PaymentsApi(QUrl baseUri, std::chrono::milliseconds timeout)
+    : m_http(std::move(baseUri), timeout)
+{}
 
 std::optional<qint64> PaymentsApi::parseWholeOrmels(const Json *value)
 {
@@ -106,8 +109,9 @@ Json PaymentsApi::_decode(const HttpReply &raw, const QString &endpoint)
     case ReplyRejection::none:
         return std::move(reply.object);
     case ReplyRejection::badStatus:
-        throw PaymentsApiException(QStringLiteral("Payments service returned HTTP %1 for %2.").arg(reply.status).arg(endpoint),
-                                   PaymentsFailure::server);
+        throw PaymentsApiException(
+            QStringLiteral("Payments service returned HTTP %1 for %2.").arg(reply.status).arg(endpoint),
+            PaymentsFailure::server);
     case ReplyRejection::notJson:
         throw PaymentsApiException(reply.parseError, PaymentsFailure::server);
     case ReplyRejection::notObject:
@@ -148,7 +152,8 @@ QCoro::Task<Json> PaymentsApi::_getJson()
 LauncherWalletBalance PaymentsApi::_balanceFrom(const Json &reply)
 {
     if (!isPaymentSuccess(reply)) {
-        throw PaymentsApiException(QStringLiteral("Payments service refused the balance request: ") + serverError(reply),
+        throw PaymentsApiException(QStringLiteral("Payments service refused the balance request: ")
+                                       + serverError(reply),
                                    PaymentsFailure::server);
     }
     const auto balance = parseWholeOrmels(lenient::present(reply, "balance"));

@@ -21,7 +21,10 @@ enum class PaymentsFailure { network, server };
 class PaymentsApiException : public std::runtime_error {
 public:
     PaymentsApiException(QString message, PaymentsFailure failure)
-        : std::runtime_error(message.toStdString()), m_message(std::move(message)), m_failure(failure) {}
+        : std::runtime_error(message.toStdString())
+        , m_message(std::move(message))
+        , m_failure(failure)
+    {}
     const QString &message() const { return m_message; }
     PaymentsFailure failure() const { return m_failure; }
 

@@ -43,8 +43,7 @@ QUrl RegistrationEmailApi::defaultBaseUri()
 
 RegistrationEmailApi::RegistrationEmailApi(QUrl baseUri, std::chrono::milliseconds timeout)
     : m_http(std::move(baseUri), timeout)
-{
-}
+{}
 
 RegistrationEmailStatus RegistrationEmailApi::statusFrom(const Json &reply)
 {
@@ -58,7 +57,7 @@ RegistrationEmailStatus RegistrationEmailApi::statusFrom(const Json &reply)
 }
 
 QCoro::Task<RegistrationEmailStatus> RegistrationEmailApi::sendRegistrationPassword(QString email, QString login,
-                                                                                   QString password)
+                                                                                    QString password)
 {
     HttpReply raw;
     try {

@@ -25,7 +25,9 @@ struct RegistrationEmailStatus {
 class RegistrationEmailException : public std::runtime_error {
 public:
     explicit RegistrationEmailException(QString message)
-        : std::runtime_error(message.toStdString()), m_message(std::move(message)) {}
+        : std::runtime_error(message.toStdString())
+        , m_message(std::move(message))
+    {}
     const QString &message() const { return m_message; }
 
 private:

@@ -19,32 +19,35 @@ public:
         std::optional<QString> email;
     };
 
-    explicit SavedCredentials(Fields fields) : f_(std::move(fields)) {}
+    explicit SavedCredentials(Fields fields)
+        : m_fields(std::move(fields))
+    {}
 
-    const QString &login() const { return f_.login; }
-    const QString &password() const { return f_.password; }
-    const std::optional<QString> &userId() const { return f_.userId; }
-    const std::optional<QString> &accessToken() const { return f_.accessToken; }
-    const std::optional<QString> &displayName() const { return f_.displayName; }
-    const std::optional<QString> &email() const { return f_.email; }
+    const QString &login() const { return m_fields.login; }
+    const QString &password() const { return m_fields.password; }
+    const std::optional<QString> &userId() const { return m_fields.userId; }
+    const std::optional<QString> &accessToken() const { return m_fields.accessToken; }
+    const std::optional<QString> &displayName() const { return m_fields.displayName; }
+    const std::optional<QString> &email() const { return m_fields.email; }
 
     // A login and a password to fill the sign-in form with.
-    bool isValid() const { return !f_.login.trimmed().isEmpty() && !f_.password.isEmpty(); }
+    bool isValid() const { return !m_fields.login.trimmed().isEmpty() && !m_fields.password.isEmpty(); }
     // A user id and an access token to check.
     bool hasSession() const
     {
-        return f_.userId && !f_.userId->trimmed().isEmpty() && f_.accessToken && !f_.accessToken->trimmed().isEmpty();
+        return m_fields.userId && !m_fields.userId->trimmed().isEmpty() && m_fields.accessToken
+               && !m_fields.accessToken->trimmed().isEmpty();
     }
     SavedCredentials withoutSession() const
     {
-        Fields next = f_;
+        Fields next = m_fields;
         next.userId.reset();
         next.accessToken.reset();
         return SavedCredentials(std::move(next));
     }
 
 private:
-    Fields f_;
+    Fields m_fields;
 };
 
 } // namespace velmoro

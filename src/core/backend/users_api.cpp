@@ -20,26 +20,39 @@ namespace {
 QString settingsError(const Json &reply)
 {
     switch (asInt(present(reply, "error")).value_or(-1)) {
-    case 0: return QStringLiteral("Session expired. Sign in again.");
-    case 1: return QStringLiteral("Login is already used.");
-    case 2: return QStringLiteral("Real name is too long.");
-    case 3: return QStringLiteral("Birth date is invalid.");
-    case 4: return QStringLiteral("Gender is invalid.");
-    case 5: return QStringLiteral("Login must contain 3-15 letters, numbers, or underscores.");
-    case 6: return QStringLiteral("Profile description is too long.");
-    default: return QStringLiteral("Unable to save profile settings.");
+    case 0:
+        return QStringLiteral("Session expired. Sign in again.");
+    case 1:
+        return QStringLiteral("Login is already used.");
+    case 2:
+        return QStringLiteral("Real name is too long.");
+    case 3:
+        return QStringLiteral("Birth date is invalid.");
+    case 4:
+        return QStringLiteral("Gender is invalid.");
+    case 5:
+        return QStringLiteral("Login must contain 3-15 letters, numbers, or underscores.");
+    case 6:
+        return QStringLiteral("Profile description is too long.");
+    default:
+        return QStringLiteral("Unable to save profile settings.");
     }
 }
 
 QString uploadError(const Json &reply)
 {
     switch (asInt(present(reply, "error")).value_or(-1)) {
-    case 0: return QStringLiteral("Session expired. Sign in again.");
+    case 0:
+        return QStringLiteral("Session expired. Sign in again.");
     case 1:
-    case 14: return QStringLiteral("Image does not match size or format requirements.");
-    case 2: return QStringLiteral("Selected file is not a valid image.");
-    case 11: return QStringLiteral("You do not have permission to upload this image.");
-    default: return QStringLiteral("Unable to upload image.");
+    case 14:
+        return QStringLiteral("Image does not match size or format requirements.");
+    case 2:
+        return QStringLiteral("Selected file is not a valid image.");
+    case 11:
+        return QStringLiteral("You do not have permission to upload this image.");
+    default:
+        return QStringLiteral("Unable to upload image.");
     }
 }
 
@@ -80,8 +93,6 @@ QString statusOr(const Json &reply, const char *fallback)
     return asString(present(reply, "status")).value_or(QString::fromLatin1(fallback));
 }
 
-
-
 } // namespace
 
 QUrl UsersApi::defaultBaseUri()
@@ -96,19 +107,23 @@ QUrl UsersApi::defaultCdnBaseUri()
     return address;
 }
 
-UsersApi::UsersApi(QUrl baseUri, QUrl cdnBaseUri) : m_cdnBaseUri(std::move(cdnBaseUri)), m_http(std::move(baseUri), timeout)
-{
-}
+UsersApi::UsersApi(QUrl baseUri, QUrl cdnBaseUri)
+    : m_cdnBaseUri(std::move(cdnBaseUri))
+    , m_http(std::move(baseUri), timeout)
+{}
 
 Json UsersApi::decodeResponse(const HttpReply &reply)
 {
     JsonObjectReply accepted = acceptJsonObject(reply);
     switch (accepted.rejection) {
-    case ReplyRejection::none: break;
+    case ReplyRejection::none:
+        break;
     case ReplyRejection::badStatus:
         throw UsersApiException(QStringLiteral("Users service returned HTTP %1.").arg(accepted.status));
-    case ReplyRejection::notJson: throw UsersApiException(accepted.parseError);
-    case ReplyRejection::notObject: throw UsersApiException(QStringLiteral("Users service returned invalid JSON."));
+    case ReplyRejection::notJson:
+        throw UsersApiException(accepted.parseError);
+    case ReplyRejection::notObject:
+        throw UsersApiException(QStringLiteral("Users service returned invalid JSON."));
     }
     return std::move(accepted.object);
 }
@@ -131,8 +146,7 @@ QCoro::Task<LauncherPrivacySettings> UsersApi::fetchPrivacySettings(LauncherUser
     co_return users_json::privacySettingsFromJson(reply);
 }
 
-QCoro::Task<LauncherPrivacySettings> UsersApi::savePrivacySettings(LauncherPrivacySettings settings,
-                                                                   LauncherUser user)
+QCoro::Task<LauncherPrivacySettings> UsersApi::savePrivacySettings(LauncherPrivacySettings settings, LauncherUser user)
 {
     Json body = userBody(user);
     body["privateProfile"] = settings.privateProfile();
@@ -153,8 +167,7 @@ QCoro::Task<LauncherProfileSettings> UsersApi::fetchSettingsInfo(LauncherUser us
     co_return users_json::settingsFromJson(reply, m_cdnBaseUri);
 }
 
-QCoro::Task<LauncherProfileSettings> UsersApi::saveSettingsInfo(LauncherProfileSettings settings,
-                                                                LauncherUser user)
+QCoro::Task<LauncherProfileSettings> UsersApi::saveSettingsInfo(LauncherProfileSettings settings, LauncherUser user)
 {
     Json body = userBody(user);
     body["login"] = settings.login().toStdString();
@@ -188,7 +201,8 @@ QCoro::Task<LauncherFriendsSnapshot> UsersApi::fetchFriends(LauncherUser user)
     co_return LauncherFriendsSnapshot(
         users_json::friendsFromEntries(present(reply, "list"), Relationship::friends, presence, m_cdnBaseUri),
         users_json::friendsFromEntries(present(reply, "requestsToMe"), Relationship::incoming, presence, m_cdnBaseUri),
-        users_json::friendsFromEntries(present(reply, "requestsFromMe"), Relationship::outgoing, presence, m_cdnBaseUri));
+        users_json::friendsFromEntries(present(reply, "requestsFromMe"), Relationship::outgoing, presence,
+                                       m_cdnBaseUri));
 }
 
 QCoro::Task<UsersApi::FriendPresenceMap> UsersApi::fetchFriendPresence(LauncherUser user)
@@ -268,8 +282,8 @@ QCoro::Task<LauncherFriendInvitePreview> UsersApi::previewFriendInvite(QString t
     query.append({QString::fromLatin1("token"), token});
     const Json reply = co_await getJson(QString::fromLatin1("/friends/invite/preview"), std::move(query));
     requireSuccess(reply);
-    auto inviter = users_json::friendFromRelation(present(reply, "profile"), std::nullopt, std::nullopt, {},
-                                                  m_cdnBaseUri);
+    auto inviter =
+        users_json::friendFromRelation(present(reply, "profile"), std::nullopt, std::nullopt, {}, m_cdnBaseUri);
     if (!inviter)
         throw UsersApiException(QStringLiteral("Friend invite profile is unavailable."));
     co_return LauncherFriendInvitePreview(std::move(*inviter));
@@ -301,18 +315,15 @@ QByteArray UsersApi::multipartBody(const QByteArray &boundary, const QList<QPair
     return body;
 }
 
-QCoro::Task<void> UsersApi::uploadProfileImageBytes(QByteArray jpegBytes, ProfileImageTarget target,
-                                                    LauncherUser user)
+QCoro::Task<void> UsersApi::uploadProfileImageBytes(QByteArray jpegBytes, ProfileImageTarget target, LauncherUser user)
 {
     const bool avatar = target == ProfileImageTarget::avatar;
     using namespace std::chrono;
     const qint64 micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     const QByteArray boundary = "----velmoro-launcher-" + QByteArray::number(micros);
-    const QByteArray body = multipartBody(boundary,
-                                          {{QStringLiteral("userId"), user.userId()},
-                                           {QStringLiteral("accessToken"), user.accessToken()}},
-                                          avatar ? QStringLiteral("avatar.jpg") : QStringLiteral("header.jpg"),
-                                          jpegBytes);
+    const QByteArray body = multipartBody(
+        boundary, {{QStringLiteral("userId"), user.userId()}, {QStringLiteral("accessToken"), user.accessToken()}},
+        avatar ? QStringLiteral("avatar.jpg") : QStringLiteral("header.jpg"), jpegBytes);
     // Built before the await: temporaries of a conditional inside a co_await trip the compiler.
     const QString path = avatar ? QStringLiteral("/avatar/upload") : QStringLiteral("/header/upload");
     const QByteArray contentType = "multipart/form-data; boundary=" + boundary;

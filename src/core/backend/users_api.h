@@ -6,6 +6,8 @@
 // they reach the caller as TransportError. Status, JSON and refusal failures
 // become UsersApiException.
 
+#include "core/backend/profile_image_target.h"
+#include "core/backend/users_json_readers.h"
 #include "core/models/launcher_friend.h"
 #include "core/models/launcher_friend_invite.h"
 #include "core/models/launcher_friend_invite_preview.h"
@@ -15,8 +17,6 @@
 #include "core/models/launcher_user.h"
 #include "core/models/launcher_user_profile.h"
 #include "core/net/json_request.h"
-#include "core/backend/profile_image_target.h"
-#include "core/backend/users_json_readers.h"
 
 #include <QCoro/QCoroTask>
 
@@ -26,7 +26,10 @@ namespace velmoro {
 
 class UsersApiException : public std::runtime_error {
 public:
-    explicit UsersApiException(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit UsersApiException(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
     const QString &message() const { return m_message; }
 
 private:
@@ -49,11 +52,9 @@ public:
     const QUrl &cdnBaseUri() const { return m_cdnBaseUri; }
 
     QCoro::Task<LauncherPrivacySettings> fetchPrivacySettings(LauncherUser user);
-    QCoro::Task<LauncherPrivacySettings> savePrivacySettings(LauncherPrivacySettings settings,
-                                                             LauncherUser user);
+    QCoro::Task<LauncherPrivacySettings> savePrivacySettings(LauncherPrivacySettings settings, LauncherUser user);
     QCoro::Task<LauncherProfileSettings> fetchSettingsInfo(LauncherUser user);
-    QCoro::Task<LauncherProfileSettings> saveSettingsInfo(LauncherProfileSettings settings,
-                                                          LauncherUser user);
+    QCoro::Task<LauncherProfileSettings> saveSettingsInfo(LauncherProfileSettings settings, LauncherUser user);
     QCoro::Task<LauncherUserProfile> fetchProfile(QString profileUserId, LauncherUser user);
     QCoro::Task<LauncherFriendsSnapshot> fetchFriends(LauncherUser user);
     QCoro::Task<FriendPresenceMap> fetchFriendPresence(LauncherUser user);
@@ -62,14 +63,12 @@ public:
     QCoro::Task<QString> sendFriendRequest(QString targetUserId, LauncherUser user);
     QCoro::Task<void> acceptFriendRequest(qint64 requestId, LauncherUser user);
     QCoro::Task<void> declineFriendRequest(qint64 requestId, LauncherUser user);
-    QCoro::Task<void> cancelFriendRequest(std::optional<qint64> requestId, QString targetUserId,
-                                          LauncherUser user);
+    QCoro::Task<void> cancelFriendRequest(std::optional<qint64> requestId, QString targetUserId, LauncherUser user);
     QCoro::Task<void> removeFriend(QString friendUserId, LauncherUser user);
     QCoro::Task<LauncherFriendInvite> createFriendInvite(LauncherUser user);
     QCoro::Task<LauncherFriendInvitePreview> previewFriendInvite(QString token);
     QCoro::Task<QString> redeemFriendInvite(QString token, LauncherUser user);
-    QCoro::Task<void> uploadProfileImageBytes(QByteArray jpegBytes, ProfileImageTarget target,
-                                              LauncherUser user);
+    QCoro::Task<void> uploadProfileImageBytes(QByteArray jpegBytes, ProfileImageTarget target, LauncherUser user);
 
     // The multipart form of an upload: the user's two fields, then the file part.
     static QByteArray multipartBody(const QByteArray &boundary, const QList<QPair<QString, QString>> &fields,

@@ -26,8 +26,8 @@ std::optional<qint64> wholeNumber(const Json *value)
 bool isPlaceholder(const QString &text)
 {
     const QString path = text.section(QLatin1Char('?'), 0, 0).toLower();
-    return path == QLatin1String("null") || path.endsWith(QLatin1String("/null")) ||
-           path.contains(QLatin1String("thumbnailnull.")) || path.contains(QLatin1String("originalnull."));
+    return path == QLatin1String("null") || path.endsWith(QLatin1String("/null"))
+           || path.contains(QLatin1String("thumbnailnull.")) || path.contains(QLatin1String("originalnull."));
 }
 
 QString audience(const Json &reply, const char *key)
@@ -187,9 +187,9 @@ std::optional<LauncherFriend> friendFromRelation(const Json *value, const std::o
 
     LauncherFriend::Fields fields;
     fields.userId = userId;
-    fields.relationship = relationship ? *relationship
-                                       : relationshipFromString(relation ? asString(present(*relation, "state"))
-                                                                         : std::nullopt);
+    fields.relationship = relationship
+                              ? *relationship
+                              : relationshipFromString(relation ? asString(present(*relation, "state")) : std::nullopt);
     fields.login = textOr(profile, "login", QStringLiteral("User ") + userId);
     fields.realName = textOr(profile, "realName");
     fields.status = textOr(profile, "status");
@@ -198,10 +198,10 @@ std::optional<LauncherFriend> friendFromRelation(const Json *value, const std::o
         fields.presence = it->second;
     const Json empty = Json::object();
     const Json &relationObject = relation ? *relation : empty;
-    fields.requestId = wholeNumber(present(*value, "requestId") ? present(*value, "requestId")
-                                                                : present(relationObject, "requestId"));
-    fields.addedDate = wholeNumber(present(*value, "addedDate") ? present(*value, "addedDate")
-                                                                : present(relationObject, "addedDate"));
+    fields.requestId =
+        wholeNumber(present(*value, "requestId") ? present(*value, "requestId") : present(relationObject, "requestId"));
+    fields.addedDate =
+        wholeNumber(present(*value, "addedDate") ? present(*value, "addedDate") : present(relationObject, "addedDate"));
     return LauncherFriend(std::move(fields));
 }
 

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
+#include <QCoro/QCoroFuture>
 
 namespace velmoro {
 
@@ -35,9 +35,9 @@ QCoro::Task<> deleteExtraFiles(const QString &folder, const GameClientManifest &
 } // namespace
 
 GameClientManager::GameClientManager(std::shared_ptr<LauncherDataStore> store, ApiFactory apiFactory)
-    : m_store(std::move(store)), m_apiFactory(std::move(apiFactory))
-{
-}
+    : m_store(std::move(store))
+    , m_apiFactory(std::move(apiFactory))
+{}
 
 RuntimeManifestApi &GameClientManager::runtimeApi()
 {
@@ -118,7 +118,10 @@ QCoro::Task<QString> GameClientManager::install(DownloadCancelTokenPtr token, co
     version = manifest.version();
     token->throwIfCancelled();
     const DownloadTaskBuilder task = clientTask(strings, version);
-    const auto report = [&](const DownloadTask &record) { if (progress) progress(record); };
+    const auto report = [&](const DownloadTask &record) {
+        if (progress)
+            progress(record);
+    };
     report(task(strings, DownloadStatus::queued, strings.waiting(), 0));
     const QList<MissingFile> entries = localEntries(folder, manifest.files);
     const QString jarPath = confinedLocalPath(folder, manifest.entrypointJar());
@@ -132,7 +135,8 @@ QCoro::Task<QString> GameClientManager::install(DownloadCancelTokenPtr token, co
     if (const auto bad = co_await firstUnverified(entries))
         throw GameClientManagerException(QStringLiteral("Client verification failed: ") + bad->file.path);
     if (!QFileInfo::exists(jarPath))
-        throw GameClientManagerException(QStringLiteral("Client entrypoint was not downloaded: ") + manifest.entrypointJar());
+        throw GameClientManagerException(QStringLiteral("Client entrypoint was not downloaded: ")
+                                         + manifest.entrypointJar());
     m_cachedJarPath = jarPath;
     DownloadTask::Changes counts;
     counts.bytesDownloaded = manifest.totalSize;

@@ -2,10 +2,10 @@
 // Keeps the installed game client equal to the current game version's
 // manifest and gives the path of its entry JAR.
 
+#include "core/install/runtime_manifest_api.h"
 #include "core/net/download_cancel_token.h"
 #include "core/net/download_pool.h"
 #include "core/net/download_progress.h"
-#include "core/install/runtime_manifest_api.h"
 #include "core/utils/shared_run.h"
 
 #include <memory>
@@ -19,7 +19,9 @@ class LauncherDataStore;
 class GameClientManagerException : public std::runtime_error {
 public:
     explicit GameClientManagerException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
     const QString &message() const { return m_message; }
 
 private:

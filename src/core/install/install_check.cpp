@@ -1,7 +1,7 @@
 #include "core/install/install_check.h"
 
-#include "core/net/file_hashing.h"
 #include "core/install/runtime_manifest_exception.h"
+#include "core/net/file_hashing.h"
 
 #include <vector>
 

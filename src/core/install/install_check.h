@@ -2,14 +2,14 @@
 // What both installers do with a manifest before and after downloading:
 // confine every path, demand a digest, and check local files in parallel.
 
-#include "core/net/download_pool.h"
 #include "core/install/runtime_manifest.h"
+#include "core/net/download_pool.h"
 
 #include <QList>
 
 #include <optional>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velmoro {
 

@@ -65,7 +65,8 @@ void prepareRuntimeFiles(const QString &folder, const QString &executable)
 void checkJava17Output(const QString &executable, int exitCode, const QString &output)
 {
     if (exitCode != 0)
-        throw JavaRuntimeException(QStringLiteral("Java 17 validation failed with code %1: %2").arg(exitCode).arg(output));
+        throw JavaRuntimeException(
+            QStringLiteral("Java 17 validation failed with code %1: %2").arg(exitCode).arg(output));
     static const QRegularExpression version(QStringLiteral("(?:version\\s+\"?|openjdk\\s+)(\\d+)(?:[.\\s\"])"),
                                             QRegularExpression::CaseInsensitiveOption);
     const auto match = version.match(output);
@@ -77,10 +78,11 @@ void checkJava17Output(const QString &executable, int exitCode, const QString &o
 
 JavaRuntimeManager::JavaRuntimeManager(std::shared_ptr<LauncherDataStore> store, RuntimePlatform platform,
                                        ProcessRunner runJavaProcess, ApiFactory apiFactory)
-    : m_store(std::move(store)), m_platform(std::move(platform)), m_runJavaProcess(std::move(runJavaProcess)),
-      m_apiFactory(std::move(apiFactory))
-{
-}
+    : m_store(std::move(store))
+    , m_platform(std::move(platform))
+    , m_runJavaProcess(std::move(runJavaProcess))
+    , m_apiFactory(std::move(apiFactory))
+{}
 
 RuntimeManifestApi &JavaRuntimeManager::runtimeApi()
 {
@@ -134,7 +136,10 @@ QCoro::Task<std::optional<QString>> JavaRuntimeManager::run(DownloadTaskCallback
     m_token = token;
     m_cachedJavaPath.reset();
     const DownloadTaskBuilder task = taskBuilder(strings);
-    const auto report = [&](const DownloadTask &record) { if (progress) progress(record); };
+    const auto report = [&](const DownloadTask &record) {
+        if (progress)
+            progress(record);
+    };
     std::exception_ptr failure;
     try {
         qint64 totalSize = 0;

@@ -2,11 +2,11 @@
 // Keeps a verified Java 17 runtime in the runtime folder and gives the path
 // of its executable.
 
+#include "core/install/runtime_manifest_api.h"
+#include "core/launch/process_runner.h"
 #include "core/net/download_cancel_token.h"
 #include "core/net/download_pool.h"
 #include "core/net/download_progress.h"
-#include "core/launch/process_runner.h"
-#include "core/install/runtime_manifest_api.h"
 #include "core/utils/shared_run.h"
 
 #include <memory>
@@ -20,7 +20,9 @@ class LauncherDataStore;
 class JavaRuntimeException : public std::runtime_error {
 public:
     explicit JavaRuntimeException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
     const QString &message() const { return m_message; }
 
 private:

@@ -1,8 +1,8 @@
 #include "core/install/launcher_data_store.h"
 
-#include "core/l10n/launcher_localizations.h"
 #include "core/install/folder_migration.h"
 #include "core/install/install_path_rules.h"
+#include "core/l10n/launcher_localizations.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
+#include <QCoro/QCoroFuture>
 
 #include <optional>
 
@@ -75,8 +75,7 @@ QString presentText(const Json &root, const char *key)
 
 // Runs blocking file work on a pool thread and hands its failure text back,
 // since only QException types cross QtConcurrent.
-template<typename Work>
-QString failureOf(Work &&work)
+template <typename Work> QString failureOf(Work &&work)
 {
     try {
         work();
@@ -89,9 +88,9 @@ QString failureOf(Work &&work)
 } // namespace
 
 LauncherDataStore::LauncherDataStore(QString rootDirectory)
-    : m_root(internal(rootDirectory)), m_installRoot(m_root)
-{
-}
+    : m_root(internal(rootDirectory))
+    , m_installRoot(m_root)
+{}
 
 QString LauncherDataStore::defaultRootDirectory()
 {
@@ -103,17 +102,38 @@ QString LauncherDataStore::defaultRootDirectory()
 
 QString LauncherDataStore::normalizeInstallPath(const QString &path)
 {
-    return QDir::toNativeSeparators(install_paths::normalizeNative(
-        path, defaultRootDirectory(), install_paths::homeVariable(), QDir::currentPath()));
+    return QDir::toNativeSeparators(install_paths::normalizeNative(path, defaultRootDirectory(),
+                                                                   install_paths::homeVariable(), QDir::currentPath()));
 }
 
-QString LauncherDataStore::rootDirectory() const { return QDir::toNativeSeparators(m_root); }
-QString LauncherDataStore::installRootDirectory() const { return QDir::toNativeSeparators(m_installRoot); }
-QString LauncherDataStore::settingsFile() const { return QDir::toNativeSeparators(join(m_root, "settings.json")); }
-QString LauncherDataStore::screenshotsDirectory() const { return QDir::toNativeSeparators(join(m_root, "screenshots")); }
-QString LauncherDataStore::runtimesDirectory() const { return QDir::toNativeSeparators(join(m_installRoot, "runtimes")); }
-QString LauncherDataStore::clientsDirectory() const { return QDir::toNativeSeparators(join(m_installRoot, "clients")); }
-QString LauncherDataStore::downloadsDirectory() const { return QDir::toNativeSeparators(join(m_installRoot, "downloads")); }
+QString LauncherDataStore::rootDirectory() const
+{
+    return QDir::toNativeSeparators(m_root);
+}
+QString LauncherDataStore::installRootDirectory() const
+{
+    return QDir::toNativeSeparators(m_installRoot);
+}
+QString LauncherDataStore::settingsFile() const
+{
+    return QDir::toNativeSeparators(join(m_root, "settings.json"));
+}
+QString LauncherDataStore::screenshotsDirectory() const
+{
+    return QDir::toNativeSeparators(join(m_root, "screenshots"));
+}
+QString LauncherDataStore::runtimesDirectory() const
+{
+    return QDir::toNativeSeparators(join(m_installRoot, "runtimes"));
+}
+QString LauncherDataStore::clientsDirectory() const
+{
+    return QDir::toNativeSeparators(join(m_installRoot, "clients"));
+}
+QString LauncherDataStore::downloadsDirectory() const
+{
+    return QDir::toNativeSeparators(join(m_installRoot, "downloads"));
+}
 
 QString LauncherDataStore::savedSessionFile() const
 {
@@ -148,9 +168,10 @@ void LauncherDataStore::setInstallPath(const QString &path)
 
 void LauncherDataStore::ensureBaseLayout(const QString &languageCode)
 {
-    for (const QString &folder : {m_root, m_installRoot, join(m_installRoot, "runtimes"), join(m_installRoot, "clients"),
-                                  join(m_installRoot, "clients/velmoro"), join(m_installRoot, "downloads"),
-                                  join(m_root, "screenshots"), join(m_installRoot, "downloads/launcher")})
+    for (const QString &folder :
+         {m_root, m_installRoot, join(m_installRoot, "runtimes"), join(m_installRoot, "clients"),
+          join(m_installRoot, "clients/velmoro"), join(m_installRoot, "downloads"), join(m_root, "screenshots"),
+          join(m_installRoot, "downloads/launcher")})
         makeFolder(folder);
     const AppStrings strings(normalizeLanguageCode(languageCode));
     const QString warning = join(m_installRoot, strings.warningFileName());
@@ -229,9 +250,11 @@ QCoro::Task<> LauncherDataStore::migrateInstallPath(QString languageCode, QStrin
     const QString warningName = AppStrings(normalizeLanguageCode(languageCode)).warningFileName();
     if (target != source && !install_paths::sameFolder(target, source)) {
         for (const char *name : {"clients", "runtimes", "downloads"}) {
-            if (install_paths::isInside(target, join(source, name)) || install_paths::isInside(source, join(target, name)))
-                throw LauncherDataStoreException(QStringLiteral("The install folder cannot lie inside the folder it moves from: ")
-                                                 + QDir::toNativeSeparators(target));
+            if (install_paths::isInside(target, join(source, name))
+                || install_paths::isInside(source, join(target, name)))
+                throw LauncherDataStoreException(
+                    QStringLiteral("The install folder cannot lie inside the folder it moves from: ")
+                    + QDir::toNativeSeparators(target));
         }
         auto moving = QtConcurrent::run([source, target, warningName] {
             return failureOf([&] {

@@ -10,14 +10,16 @@
 
 #include <stdexcept>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velmoro {
 
 class LauncherDataStoreException : public std::runtime_error {
 public:
     explicit LauncherDataStoreException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
     const QString &message() const { return m_message; }
 
 private:

@@ -120,9 +120,12 @@ QUrl resolveDownloadUri(const QUrl &baseUri, const QString &text)
 
 QStringList fixedProtectedPaths()
 {
-    return {QStringLiteral("game/velmoro-settings.json"), QStringLiteral("game/velmoro-settings.json.tmp"),
-            QStringLiteral("game/options.txt"),           QStringLiteral("game/options.txt.bak"),
-            QStringLiteral("game/logs"),                  QStringLiteral("game/saves")};
+    return {QStringLiteral("game/velmoro-settings.json"),
+            QStringLiteral("game/velmoro-settings.json.tmp"),
+            QStringLiteral("game/options.txt"),
+            QStringLiteral("game/options.txt.bak"),
+            QStringLiteral("game/logs"),
+            QStringLiteral("game/saves")};
 }
 
 QString GameClientManifest::version() const

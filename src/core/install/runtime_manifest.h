@@ -14,7 +14,7 @@
 namespace velmoro {
 
 struct RuntimeManifestFile {
-    QString path;   // relative, "/"-separated
+    QString path; // relative, "/"-separated
     qint64 size = 0;
     QString sha256; // expected digest, lower-case hex
     QUrl downloadUri;

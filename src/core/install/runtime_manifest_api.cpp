@@ -7,11 +7,10 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <qcoro/qcoronetworkreply.h>
+#include <QCoro/QCoroNetworkReply>
 
 #include <memory>
 #include <stdexcept>
-
 
 namespace velmoro {
 
@@ -45,7 +44,8 @@ QUrl RuntimeManifestApi::defaultBaseUri()
 }
 
 RuntimeManifestApi::RuntimeManifestApi(QUrl baseUri, std::chrono::milliseconds timeout)
-    : m_baseUri(std::move(baseUri)), m_timeout(timeout)
+    : m_baseUri(std::move(baseUri))
+    , m_timeout(timeout)
 {
     m_httpClient.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -57,7 +57,8 @@ QCoro::Task<Json> RuntimeManifestApi::getJson(QString path)
     const QString requestPath = address.path();
     if (!isAllowedTransferUrl(address))
         throw RuntimeManifestException(QStringLiteral("Runtime backend address is not allowed: ")
-                                           + address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo), false);
+                                           + address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo),
+                                       false);
     QNetworkRequest request(address);
     request.setRawHeader("accept", "application/json");
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kLauncherUserAgent));
@@ -81,7 +82,8 @@ QCoro::Task<Json> RuntimeManifestApi::getJson(QString path)
         json = Json::parse(text.toStdString());
     } catch (const Json::parse_error &error) {
         throw RuntimeManifestException(QStringLiteral("Runtime backend returned invalid JSON for %1: %2")
-                                           .arg(requestPath, QString::fromUtf8(error.what())), false);
+                                           .arg(requestPath, QString::fromUtf8(error.what())),
+                                       false);
     }
     if (!json.is_object())
         throw RuntimeManifestException(
@@ -95,21 +97,25 @@ QCoro::Task<GameClientManifest> RuntimeManifestApi::fetchGameManifest()
     const auto it = current.find("current_version");
     const QString version = (it == current.end() || it->is_null()) ? QString() : jsonValueText(*it).trimmed();
     if (version.isEmpty())
-        throw RuntimeManifestException(QStringLiteral("The runtime backend has no current game version configured."), false);
+        throw RuntimeManifestException(QStringLiteral("The runtime backend has no current game version configured."),
+                                       false);
     static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9._-]+$"));
     if (!allowed.match(version).hasMatch())
-        throw RuntimeManifestException(QStringLiteral("The runtime backend returned an invalid game version: ") + version, false);
+        throw RuntimeManifestException(
+            QStringLiteral("The runtime backend returned an invalid game version: ") + version, false);
     const Json root = co_await getJson(QStringLiteral("/v1/manifest/game/") + version);
     GameClientManifest manifest = parseGameClientManifest(root, m_baseUri);
     if (manifest.version() != version)
         throw RuntimeManifestException(QStringLiteral("Game manifest version mismatch: expected %1, received %2.")
-                                           .arg(version, manifest.version()), false);
+                                           .arg(version, manifest.version()),
+                                       false);
     co_return manifest;
 }
 
 QCoro::Task<JavaRuntimeManifest> RuntimeManifestApi::fetchJava17Manifest(RuntimePlatform platform)
 {
-    const Json root = co_await getJson(QStringLiteral("/v1/manifest/runtime/java17/%1/%2").arg(platform.os, platform.arch));
+    const Json root =
+        co_await getJson(QStringLiteral("/v1/manifest/runtime/java17/%1/%2").arg(platform.os, platform.arch));
     co_return parseJavaRuntimeManifest(root, m_baseUri, platform);
 }
 

@@ -2,9 +2,9 @@
 // Client of the launcher backend's runtime endpoints: the current game
 // version, the game client manifest, the Java 17 manifest and file downloads.
 
+#include "core/install/runtime_manifest.h"
 #include "core/net/download_cancel_token.h"
 #include "core/net/file_download.h"
-#include "core/install/runtime_manifest.h"
 
 #include <QNetworkAccessManager>
 #include <QUrl>
@@ -13,7 +13,7 @@
 
 #include <chrono>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velmoro {
 

@@ -10,7 +10,10 @@ namespace velmoro {
 class RuntimeManifestException : public std::runtime_error {
 public:
     RuntimeManifestException(const QString &message, bool retryable)
-        : std::runtime_error(message.toStdString()), m_message(message), m_retryable(retryable) {}
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+        , m_retryable(retryable)
+    {}
 
     const QString &message() const { return m_message; }
     // Whether a file download may try again after this failure.
@@ -26,7 +29,9 @@ private:
 class DownloadTransportException : public std::runtime_error {
 public:
     explicit DownloadTransportException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
     const QString &message() const { return m_message; }
 
 private:
@@ -37,7 +42,9 @@ private:
 class DownloadFileException : public std::runtime_error {
 public:
     explicit DownloadFileException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
     const QString &message() const { return m_message; }
 
 private:

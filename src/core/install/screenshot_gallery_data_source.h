@@ -5,7 +5,7 @@
 
 #include <QList>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velmoro {
 

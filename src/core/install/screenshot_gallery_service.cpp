@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <qcoro/qcorofuture.h>
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <stdexcept>
@@ -33,7 +33,8 @@ quint32 bigEndian32(const uchar *bytes)
 bool hasPngExtension(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
-    return dot >= 0 && dot + 1 < name.size() && name.mid(dot + 1).compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
+    return dot >= 0 && dot + 1 < name.size()
+           && name.mid(dot + 1).compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
 }
 
 std::optional<QString> metadataString(const nlohmann::ordered_json &object, const char *key)
@@ -61,7 +62,9 @@ bool newerFirst(const GameScreenshot &a, const GameScreenshot &b)
 
 } // namespace
 
-ScreenshotGalleryService::ScreenshotGalleryService(QString directory) : m_directory(std::move(directory)) {}
+ScreenshotGalleryService::ScreenshotGalleryService(QString directory)
+    : m_directory(std::move(directory))
+{}
 
 QString ScreenshotGalleryService::defaultScreenshotsDirectory()
 {
@@ -121,7 +124,8 @@ QList<GameScreenshot> ScreenshotGalleryService::loadBlocking(const QString &dire
     const QDir folder(directory);
     if (!folder.exists())
         return shots;
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (!hasPngExtension(entry.fileName()) || !entry.isFile())
             continue;

@@ -10,14 +10,20 @@ struct Triple {
     QString uk, ru, en;
 };
 
-#define VELMORO_CHOICE_TEXT(id, uk, ru, en)                                                        \
-    Triple id() { return {QStringLiteral(uk), QStringLiteral(ru), QStringLiteral(en)}; }
+#define VELMORO_CHOICE_TEXT(id, uk, ru, en)                                                                            \
+    Triple id()                                                                                                        \
+    {                                                                                                                  \
+        return {QStringLiteral(uk), QStringLiteral(ru), QStringLiteral(en)};                                           \
+    }
 #include "core/l10n/choice_texts.inc"
 #undef VELMORO_CHOICE_TEXT
 
 namespace templates {
-#define VELMORO_TEMPLATE_TEXT(id, inCatalogue, uk, ru, en)                                         \
-    Triple id() { return {QStringLiteral(uk), QStringLiteral(ru), QStringLiteral(en)}; }
+#define VELMORO_TEMPLATE_TEXT(id, inCatalogue, uk, ru, en)                                                             \
+    Triple id()                                                                                                        \
+    {                                                                                                                  \
+        return {QStringLiteral(uk), QStringLiteral(ru), QStringLiteral(en)};                                           \
+    }
 #include "core/l10n/template_texts.inc"
 #undef VELMORO_TEMPLATE_TEXT
 } // namespace templates
@@ -34,16 +40,16 @@ bool isBlank(const std::optional<QString> &text)
 
 } // namespace
 
-#define VELMORO_FILL(id, ...)                                                                      \
-    do {                                                                                           \
-        const Triple variants = templates::id();                                                   \
-        return _template(QStringLiteral(#id), variants.uk, variants.ru, variants.en, __VA_ARGS__); \
+#define VELMORO_FILL(id, ...)                                                                                          \
+    do {                                                                                                               \
+        const Triple variants = templates::id();                                                                       \
+        return _template(QStringLiteral(#id), variants.uk, variants.ru, variants.en, __VA_ARGS__);                     \
     } while (false)
 
 QString AppStrings::connectionUnavailableMessage() const
 {
-    return connectionUnavailableBody() + QStringLiteral("\n\n") + connectionUnavailableAdvice()
-           + QStringLiteral("\n\n") + supportPageAddress();
+    return connectionUnavailableBody() + QStringLiteral("\n\n") + connectionUnavailableAdvice() + QStringLiteral("\n\n")
+           + supportPageAddress();
 }
 
 QString AppStrings::welcomeReturningSubtitle(const QString &login) const
@@ -66,10 +72,14 @@ QString AppStrings::onlinePlayersCount(qint64 count) const
 QString AppStrings::gameStatus(GameStatus status) const
 {
     switch (status) {
-    case GameStatus::ready: return picked(*this, gameStatusReady());
-    case GameStatus::updateRequired: return picked(*this, gameStatusUpdateRequired());
-    case GameStatus::installing: return picked(*this, gameStatusInstalling());
-    case GameStatus::unavailable: break;
+    case GameStatus::ready:
+        return picked(*this, gameStatusReady());
+    case GameStatus::updateRequired:
+        return picked(*this, gameStatusUpdateRequired());
+    case GameStatus::installing:
+        return picked(*this, gameStatusInstalling());
+    case GameStatus::unavailable:
+        break;
     }
     return picked(*this, gameStatusUnavailable());
 }
@@ -96,19 +106,24 @@ QString AppStrings::statusLine(const QString &status) const
 
 QString AppStrings::outdatedGameCoreMessage(const QString &current, const QString &latest) const
 {
-    VELMORO_FILL(outdatedGameCoreMessage,
-                 {{QStringLiteral("current"), current}, {QStringLiteral("latest"), latest}});
+    VELMORO_FILL(outdatedGameCoreMessage, {{QStringLiteral("current"), current}, {QStringLiteral("latest"), latest}});
 }
 
 QString AppStrings::gameVersionStatus(std::optional<qint64> status) const
 {
     switch (status.value_or(-1)) {
-    case 0: return picked(*this, versionStatusDraft());
-    case 1: return picked(*this, versionStatusInReview());
-    case 2: return picked(*this, versionStatusAccepted());
-    case 3: return picked(*this, versionStatusRejected());
-    case 10: return picked(*this, versionStatusMain());
-    default: return picked(*this, versionStatusOther());
+    case 0:
+        return picked(*this, versionStatusDraft());
+    case 1:
+        return picked(*this, versionStatusInReview());
+    case 2:
+        return picked(*this, versionStatusAccepted());
+    case 3:
+        return picked(*this, versionStatusRejected());
+    case 10:
+        return picked(*this, versionStatusMain());
+    default:
+        return picked(*this, versionStatusOther());
     }
 }
 
@@ -179,13 +194,20 @@ QString AppStrings::gameFailureDetails(const QString &action, const std::optiona
 QString AppStrings::downloadStatus(DownloadStatus status) const
 {
     switch (status) {
-    case DownloadStatus::queued: return queued();
-    case DownloadStatus::downloading: return downloading();
-    case DownloadStatus::paused: return picked(*this, downloadStatusPaused());
-    case DownloadStatus::verifying: return verifying();
-    case DownloadStatus::complete: return complete();
-    case DownloadStatus::failed: return failed();
-    case DownloadStatus::cancelled: break;
+    case DownloadStatus::queued:
+        return queued();
+    case DownloadStatus::downloading:
+        return downloading();
+    case DownloadStatus::paused:
+        return picked(*this, downloadStatusPaused());
+    case DownloadStatus::verifying:
+        return verifying();
+    case DownloadStatus::complete:
+        return complete();
+    case DownloadStatus::failed:
+        return failed();
+    case DownloadStatus::cancelled:
+        break;
     }
     return cancelled();
 }

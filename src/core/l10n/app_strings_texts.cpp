@@ -5,10 +5,10 @@
 
 namespace velmoro {
 
-#define VELMORO_NAMED_TEXT(name, catalogue, uk, ru, en)                                            \
-    QString AppStrings::name() const                                                               \
-    {                                                                                              \
-        return pick(QStringLiteral(uk), QStringLiteral(ru), QStringLiteral(en));                   \
+#define VELMORO_NAMED_TEXT(name, catalogue, uk, ru, en)                                                                \
+    QString AppStrings::name() const                                                                                   \
+    {                                                                                                                  \
+        return pick(QStringLiteral(uk), QStringLiteral(ru), QStringLiteral(en));                                       \
     }
 #include "core/l10n/named_texts.inc"
 #undef VELMORO_NAMED_TEXT

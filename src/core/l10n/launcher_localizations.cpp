@@ -7,8 +7,8 @@ namespace velmoro {
 
 const QStringList &supportedLanguageCodes()
 {
-    static const QStringList codes = QStringList{QStringLiteral("uk"), QStringLiteral("ru"), QStringLiteral("en")}
-                                     + catalogueLanguageCodes();
+    static const QStringList codes =
+        QStringList{QStringLiteral("uk"), QStringLiteral("ru"), QStringLiteral("en")} + catalogueLanguageCodes();
     return codes;
 }
 
@@ -39,8 +39,7 @@ QString supportPageAddress()
 // Normalising again is idempotent and keeps a raw tag from silently reading in English.
 AppStrings::AppStrings(const QString &languageCode)
     : m_languageCode(normalizeLanguageCode(languageCode))
-{
-}
+{}
 
 const QString &AppStrings::_written(const QString &uk, const QString &ru, const QString &en) const
 {
@@ -61,8 +60,8 @@ QString AppStrings::pick(const QString &uk, const QString &ru, const QString &en
     return _written(uk, ru, en);
 }
 
-QString AppStrings::_template(const QString &templateId, const QString &uk, const QString &ru,
-                              const QString &en, const TemplateValues &values) const
+QString AppStrings::_template(const QString &templateId, const QString &uk, const QString &ru, const QString &en,
+                              const TemplateValues &values) const
 {
     QString chosen = _written(uk, ru, en);
     if (templateId == QLatin1String("friendInvitePrompt")) {
@@ -84,9 +83,9 @@ QString AppStrings::languageName(const QString &code) const
 }
 
 LauncherLocalizations::LauncherLocalizations(const QString &languageCode, QObject *parent)
-    : QObject(parent), m_languageCode(languageCode)
-{
-}
+    : QObject(parent)
+    , m_languageCode(languageCode)
+{}
 
 void LauncherLocalizations::setLanguageCode(const QString &languageCode)
 {

@@ -479,9 +479,8 @@ public:
 
     // Game failure: "Cause", reason, "What to do", action, then the technical
     // details block when any of exit code, video adapters or log path is given.
-    QString gameFailureDetails(const QString &action, const std::optional<QString> &exitCode,
-                               const QString &logPath, const QString &reason,
-                               const std::optional<QString> &videoAdapters) const;
+    QString gameFailureDetails(const QString &action, const std::optional<QString> &exitCode, const QString &logPath,
+                               const QString &reason, const std::optional<QString> &videoAdapters) const;
 
     // Downloads
     QString downloadStatus(DownloadStatus status) const;
@@ -507,8 +506,8 @@ public:
     QString moderationChangeCount(qint64 count) const;
 
 private:
-    QString _template(const QString &templateId, const QString &uk, const QString &ru,
-                      const QString &en, const TemplateValues &values = {}) const;
+    QString _template(const QString &templateId, const QString &uk, const QString &ru, const QString &en,
+                      const TemplateValues &values = {}) const;
     const QString &_written(const QString &uk, const QString &ru, const QString &en) const;
 
     QString m_languageCode;
@@ -519,8 +518,7 @@ private:
 class LauncherLocalizations : public QObject {
     Q_OBJECT
 public:
-    explicit LauncherLocalizations(const QString &languageCode = QStringLiteral("en"),
-                                   QObject *parent = nullptr);
+    explicit LauncherLocalizations(const QString &languageCode = QStringLiteral("en"), QObject *parent = nullptr);
 
     const QString &languageCode() const { return m_languageCode; }
     void setLanguageCode(const QString &languageCode);

@@ -57,8 +57,7 @@ struct LanguageSection {
     const char *friendInvitePrompt;
 };
 
-template <std::size_t N>
-constexpr std::span<const CatalogueEntry> withoutSentinel(const CatalogueEntry (&entries)[N])
+template <std::size_t N> constexpr std::span<const CatalogueEntry> withoutSentinel(const CatalogueEntry (&entries)[N])
 {
     return std::span<const CatalogueEntry>(entries, N - 1);
 }

@@ -2,16 +2,16 @@
 
 #include "core/install/game_client_manager.h"
 #include "core/install/java_runtime_manager.h"
+#include "core/install/launcher_data_store.h"
 #include "core/update/launcher_self_updater.h"
 #include "core/update/launcher_update_manager.h"
-#include "core/install/launcher_data_store.h"
 
 namespace velmoro {
 
 DesktopPlatformBootstrap::DesktopPlatformBootstrap(GameClientLauncher launcher, ManagerFactory factory)
-    : m_launcher(std::move(launcher)), m_factory(std::move(factory))
-{
-}
+    : m_launcher(std::move(launcher))
+    , m_factory(std::move(factory))
+{}
 
 DesktopPlatformBootstrap::~DesktopPlatformBootstrap() = default;
 
@@ -19,8 +19,9 @@ void DesktopPlatformBootstrap::bind(std::shared_ptr<LauncherDataStore> store)
 {
     m_store = std::move(store);
     if (!m_javaRuntime) {
-        m_javaRuntime = m_factory.javaRuntime ? m_factory.javaRuntime(m_store)
-                                              : std::make_unique<JavaRuntimeManager>(m_store, RuntimePlatform::current());
+        m_javaRuntime = m_factory.javaRuntime
+                            ? m_factory.javaRuntime(m_store)
+                            : std::make_unique<JavaRuntimeManager>(m_store, RuntimePlatform::current());
     }
     if (!m_client)
         m_client = m_factory.client ? m_factory.client(m_store) : std::make_unique<GameClientManager>(m_store);

@@ -3,8 +3,8 @@
 // Java runtime, the game client, the launcher self-update and the game
 // process start. Bound once to the data store, which creates the managers.
 
-#include "core/net/download_progress.h"
 #include "core/launch/game_client_launcher.h"
+#include "core/net/download_progress.h"
 
 #include <QSize>
 
@@ -23,7 +23,9 @@ class LauncherUpdateManager;
 // A facade operation that needs the managers before bind(): "Bad state: ..."
 class DesktopPlatformStateError : public std::logic_error {
 public:
-    DesktopPlatformStateError() : std::logic_error("Bad state: DesktopPlatformBootstrap.bind() was not called.") {}
+    DesktopPlatformStateError()
+        : std::logic_error("Bad state: DesktopPlatformBootstrap.bind() was not called.")
+    {}
     static QString text() { return QStringLiteral("DesktopPlatformBootstrap.bind() was not called."); }
 };
 

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <stdexcept>
 
-namespace velmoro::gameauth {
+namespace velmoro::game_auth {
 
 namespace {
 const QString kPrefix = QStringLiteral("velmoro-game-auth-");
@@ -44,18 +44,18 @@ void deleteStaleFiles(const QString &folder, const QDateTime &now)
             if (entry.lastModified() < limit)
                 QFile::remove(entry.filePath());
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QString create(const QString &folder, const QString &username, const QString &userId, const QString &accessToken)
 {
     deleteStaleFiles(folder);
     QDir().mkpath(folder);
-    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-    const QString path = QDir::toNativeSeparators(QDir(folder).filePath(fileName(QCoreApplication::applicationPid(), micros)));
+    const qint64 micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const QString path =
+        QDir::toNativeSeparators(QDir(folder).filePath(fileName(QCoreApplication::applicationPid(), micros)));
     // A leftover under the same name (never expected: the name is unique)
     // is removed first; the exclusive create then refuses anything planted.
     QFile::remove(path);
@@ -71,4 +71,4 @@ void remove(const QString &path)
         QFile::remove(path);
 }
 
-} // namespace velmoro::gameauth
+} // namespace velmoro::game_auth

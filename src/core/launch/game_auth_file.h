@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-namespace velmoro::gameauth {
+namespace velmoro::game_auth {
 
 constexpr auto kStaleAge = std::chrono::seconds(300);
 
@@ -27,4 +27,4 @@ QString create(const QString &folder, const QString &username, const QString &us
 // Deletes the file when it exists; every failure is ignored.
 void remove(const QString &path);
 
-} // namespace velmoro::gameauth
+} // namespace velmoro::game_auth

@@ -9,16 +9,26 @@ namespace velmoro {
 QString gameClientFailureKindName(GameClientFailureKind kind)
 {
     switch (kind) {
-    case GameClientFailureKind::graphicsUnavailable: return QStringLiteral("graphicsUnavailable");
-    case GameClientFailureKind::graphicsDriver: return QStringLiteral("graphicsDriver");
-    case GameClientFailureKind::outOfMemory: return QStringLiteral("outOfMemory");
-    case GameClientFailureKind::missingRuntimeDependency: return QStringLiteral("missingRuntimeDependency");
-    case GameClientFailureKind::javaRuntime: return QStringLiteral("javaRuntime");
-    case GameClientFailureKind::corruptClientFiles: return QStringLiteral("corruptClientFiles");
-    case GameClientFailureKind::network: return QStringLiteral("network");
-    case GameClientFailureKind::accessDenied: return QStringLiteral("accessDenied");
-    case GameClientFailureKind::nativeCrash: return QStringLiteral("nativeCrash");
-    case GameClientFailureKind::unknown: break;
+    case GameClientFailureKind::graphicsUnavailable:
+        return QStringLiteral("graphicsUnavailable");
+    case GameClientFailureKind::graphicsDriver:
+        return QStringLiteral("graphicsDriver");
+    case GameClientFailureKind::outOfMemory:
+        return QStringLiteral("outOfMemory");
+    case GameClientFailureKind::missingRuntimeDependency:
+        return QStringLiteral("missingRuntimeDependency");
+    case GameClientFailureKind::javaRuntime:
+        return QStringLiteral("javaRuntime");
+    case GameClientFailureKind::corruptClientFiles:
+        return QStringLiteral("corruptClientFiles");
+    case GameClientFailureKind::network:
+        return QStringLiteral("network");
+    case GameClientFailureKind::accessDenied:
+        return QStringLiteral("accessDenied");
+    case GameClientFailureKind::nativeCrash:
+        return QStringLiteral("nativeCrash");
+    case GameClientFailureKind::unknown:
+        break;
     }
     return QStringLiteral("unknown");
 }
@@ -35,7 +45,8 @@ quint32 windowsStatusValue(qint64 exitCode)
 
 QString windowsStatusText(qint64 exitCode)
 {
-    return QStringLiteral("0x") + QStringLiteral("%1").arg(windowsStatusValue(exitCode), 8, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("0x")
+           + QStringLiteral("%1").arg(windowsStatusValue(exitCode), 8, 16, QLatin1Char('0')).toUpper();
 }
 
 namespace {
@@ -63,9 +74,9 @@ std::optional<QString> jsonText(const nlohmann::ordered_json &object, const char
 } // namespace
 
 WindowsGraphicsAdapter::WindowsGraphicsAdapter(const QString &name, const std::optional<QString> &driverVersion)
-    : m_name(name.trimmed()), m_driverVersion(trimmedOrNone(driverVersion))
-{
-}
+    : m_name(name.trimmed())
+    , m_driverVersion(trimmedOrNone(driverVersion))
+{}
 
 WindowsGraphicsAdapter WindowsGraphicsAdapter::fromJson(const nlohmann::ordered_json &object)
 {
@@ -75,10 +86,14 @@ WindowsGraphicsAdapter WindowsGraphicsAdapter::fromJson(const nlohmann::ordered_
 bool WindowsGraphicsAdapter::isSoftwareOrRemoteAdapter() const
 {
     static const QStringList markers = {
-        QStringLiteral("microsoft basic display"), QStringLiteral("microsoft basic render"),
-        QStringLiteral("microsoft remote display"), QStringLiteral("microsoft hyper-v video"),
-        QStringLiteral("standard vga graphics"), QStringLiteral("remote display adapter"),
-        QStringLiteral("rdp display"), QStringLiteral("indirect display adapter"),
+        QStringLiteral("microsoft basic display"),
+        QStringLiteral("microsoft basic render"),
+        QStringLiteral("microsoft remote display"),
+        QStringLiteral("microsoft hyper-v video"),
+        QStringLiteral("standard vga graphics"),
+        QStringLiteral("remote display adapter"),
+        QStringLiteral("rdp display"),
+        QStringLiteral("indirect display adapter"),
     };
     const QString lower = m_name.toLower();
     for (const QString &marker : markers) {
@@ -90,9 +105,10 @@ bool WindowsGraphicsAdapter::isSoftwareOrRemoteAdapter() const
 
 WindowsGraphicsInfo::WindowsGraphicsInfo(bool probeSucceeded, QList<WindowsGraphicsAdapter> adapters,
                                          std::optional<QString> probeError)
-    : m_probeSucceeded(probeSucceeded), m_adapters(std::move(adapters)), m_probeError(std::move(probeError))
-{
-}
+    : m_probeSucceeded(probeSucceeded)
+    , m_adapters(std::move(adapters))
+    , m_probeError(std::move(probeError))
+{}
 
 bool WindowsGraphicsInfo::hasUsableAdapter() const
 {
@@ -117,13 +133,14 @@ QString WindowsGraphicsInfo::adapterSummary() const
 }
 
 GameClientFailureDiagnosis::GameClientFailureDiagnosis(GameClientFailureKind kind, std::optional<qint64> exitCode,
-                                                       QString logPath,
-                                                       std::optional<WindowsGraphicsInfo> graphicsInfo,
+                                                       QString logPath, std::optional<WindowsGraphicsInfo> graphicsInfo,
                                                        std::optional<QString> evidence)
-    : m_kind(kind), m_exitCode(exitCode), m_logPath(std::move(logPath)),
-      m_windowsStatus(exitCode ? std::optional<QString>(windowsStatusText(*exitCode)) : std::nullopt),
-      m_graphicsInfo(std::move(graphicsInfo)), m_evidence(std::move(evidence))
-{
-}
+    : m_kind(kind)
+    , m_exitCode(exitCode)
+    , m_logPath(std::move(logPath))
+    , m_windowsStatus(exitCode ? std::optional<QString>(windowsStatusText(*exitCode)) : std::nullopt)
+    , m_graphicsInfo(std::move(graphicsInfo))
+    , m_evidence(std::move(evidence))
+{}
 
 } // namespace velmoro

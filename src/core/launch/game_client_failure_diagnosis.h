@@ -51,7 +51,9 @@ private:
 
 class WindowsGraphicsInfo {
 public:
-    WindowsGraphicsInfo() : WindowsGraphicsInfo(false, {}) {}
+    WindowsGraphicsInfo()
+        : WindowsGraphicsInfo(false, {})
+    {}
     WindowsGraphicsInfo(bool probeSucceeded, QList<WindowsGraphicsAdapter> adapters,
                         std::optional<QString> probeError = std::nullopt);
     static WindowsGraphicsInfo failed(const QString &error) { return {false, {}, error}; }
@@ -72,7 +74,9 @@ private:
 
 class GameClientFailureDiagnosis {
 public:
-    GameClientFailureDiagnosis() : GameClientFailureDiagnosis(GameClientFailureKind::unknown, std::nullopt, {}, {}, {}) {}
+    GameClientFailureDiagnosis()
+        : GameClientFailureDiagnosis(GameClientFailureKind::unknown, std::nullopt, {}, {}, {})
+    {}
     GameClientFailureDiagnosis(GameClientFailureKind kind, std::optional<qint64> exitCode, QString logPath,
                                std::optional<WindowsGraphicsInfo> graphicsInfo, std::optional<QString> evidence);
 

@@ -20,36 +20,59 @@ constexpr qint64 kLogTailBytes = 262144;
 
 using WordList = std::initializer_list<const char *>;
 
-constexpr WordList kOutOfMemoryWords = {
-    "outofmemoryerror", "could not reserve enough space", "native memory allocation (malloc) failed",
-    "insufficient memory for the java runtime environment", "there is insufficient memory for the java runtime environment",
-    "cannot allocate memory", "out of memory"};
-constexpr WordList kMissingDependencyWords = {
-    "unsatisfiedlinkerror", "vcruntime140", "msvcp140", "api-ms-win-crt", "the specified module could not be found",
-    "a required dll was not found", "dll initialization failed"};
-constexpr WordList kJavaRuntimeWords = {
-    "unsupportedclassversionerror", "could not create the java virtual machine", "a jni error has occurred",
-    "java executable not found", "could not start java 17", "failed to initialize java runtime"};
+constexpr WordList kOutOfMemoryWords = {"outofmemoryerror",
+                                        "could not reserve enough space",
+                                        "native memory allocation (malloc) failed",
+                                        "insufficient memory for the java runtime environment",
+                                        "there is insufficient memory for the java runtime environment",
+                                        "cannot allocate memory",
+                                        "out of memory"};
+constexpr WordList kMissingDependencyWords = {"unsatisfiedlinkerror",
+                                              "vcruntime140",
+                                              "msvcp140",
+                                              "api-ms-win-crt",
+                                              "the specified module could not be found",
+                                              "a required dll was not found",
+                                              "dll initialization failed"};
+constexpr WordList kJavaRuntimeWords = {"unsupportedclassversionerror", "could not create the java virtual machine",
+                                        "a jni error has occurred",     "java executable not found",
+                                        "could not start java 17",      "failed to initialize java runtime"};
 constexpr WordList kCorruptClientWords = {
-    "invalid or corrupt jarfile", "error: unable to access jarfile", "zip exception", "zipexception",
-    "invalid loc header", "could not find or load main class", "client jar not found", "checksum mismatch"};
-constexpr WordList kNetworkWords = {
-    "unknownhostexception", "connectexception: connection refused", "connection timed out", "connect timed out",
-    "sockettimeoutexception", "sslhandshakeexception", "no route to host"};
-constexpr WordList kAccessDeniedWords = {
-    "access is denied", "accessdeniedexception", "permission denied", "operation not permitted"};
-constexpr WordList kNoAdapterWords = {
-    "no suitable graphics adapter", "no graphics device", "no gpu detected", "opengl is not supported",
-    "driver does not appear to support opengl"};
-constexpr WordList kGraphicsWords = {
-    "failed to create display", "failed to create window", "failed to initialize renderer",
-    "failed to initialise renderer", "failed to create opengl context", "could not create opengl context",
-    "couldn't create opengl context", "no opengl context", "opengl is not supported",
-    "driver does not appear to support opengl", "no suitable graphics adapter", "no graphics device",
-    "no gpu detected", "wgl:", "glfw error", "glfwerror", "pixel format", "lwjgl exception"};
-constexpr WordList kNativeCrashWords = {
-    "exception_access_violation", "problematic frame:", "fatal error has been detected by the java runtime environment",
-    "sigsegv", "segmentation fault", "stack buffer overrun", "fast fail"};
+    "invalid or corrupt jarfile", "error: unable to access jarfile",   "zip exception",        "zipexception",
+    "invalid loc header",         "could not find or load main class", "client jar not found", "checksum mismatch"};
+constexpr WordList kNetworkWords = {"unknownhostexception",   "connectexception: connection refused",
+                                    "connection timed out",   "connect timed out",
+                                    "sockettimeoutexception", "sslhandshakeexception",
+                                    "no route to host"};
+constexpr WordList kAccessDeniedWords = {"access is denied", "accessdeniedexception", "permission denied",
+                                         "operation not permitted"};
+constexpr WordList kNoAdapterWords = {"no suitable graphics adapter", "no graphics device", "no gpu detected",
+                                      "opengl is not supported", "driver does not appear to support opengl"};
+constexpr WordList kGraphicsWords = {"failed to create display",
+                                     "failed to create window",
+                                     "failed to initialize renderer",
+                                     "failed to initialise renderer",
+                                     "failed to create opengl context",
+                                     "could not create opengl context",
+                                     "couldn't create opengl context",
+                                     "no opengl context",
+                                     "opengl is not supported",
+                                     "driver does not appear to support opengl",
+                                     "no suitable graphics adapter",
+                                     "no graphics device",
+                                     "no gpu detected",
+                                     "wgl:",
+                                     "glfw error",
+                                     "glfwerror",
+                                     "pixel format",
+                                     "lwjgl exception"};
+constexpr WordList kNativeCrashWords = {"exception_access_violation",
+                                        "problematic frame:",
+                                        "fatal error has been detected by the java runtime environment",
+                                        "sigsegv",
+                                        "segmentation fault",
+                                        "stack buffer overrun",
+                                        "fast fail"};
 
 std::optional<QString> firstMatch(const QString &lowerText, WordList words)
 {
@@ -87,9 +110,18 @@ struct Rule {
     bool (*codeMatches)(std::optional<qint64>);
 };
 
-bool noCode(std::optional<qint64>) { return false; }
-bool missingDependencyCode(std::optional<qint64> c) { return hasStatus(c, {0xC0000135u, 0xC0000142u, 0xC000007Bu}); }
-bool accessDeniedCode(std::optional<qint64> c) { return hasStatus(c, {0xC0000022u}); }
+bool noCode(std::optional<qint64>)
+{
+    return false;
+}
+bool missingDependencyCode(std::optional<qint64> c)
+{
+    return hasStatus(c, {0xC0000135u, 0xC0000142u, 0xC000007Bu});
+}
+bool accessDeniedCode(std::optional<qint64> c)
+{
+    return hasStatus(c, {0xC0000022u});
+}
 
 GameClientFailureDiagnosis decided(GameClientFailureKind kind, std::optional<qint64> exitCode, const QString &logPath,
                                    const std::optional<WindowsGraphicsInfo> &graphicsInfo,
@@ -110,9 +142,10 @@ bool GameClientFailureDiagnostics::needsGraphicsProbe(const QString &evidenceTex
     return firstMatch(evidenceText.toLower(), kGraphicsWords).has_value() || isLikelyNativeWindowsCrash(exitCode);
 }
 
-GameClientFailureDiagnosis GameClientFailureDiagnostics::classify(std::optional<qint64> exitCode,
-                                                                  const std::optional<WindowsGraphicsInfo> &graphicsInfo,
-                                                                  const QString &logPath, const QString &evidenceText)
+GameClientFailureDiagnosis
+GameClientFailureDiagnostics::classify(std::optional<qint64> exitCode,
+                                       const std::optional<WindowsGraphicsInfo> &graphicsInfo, const QString &logPath,
+                                       const QString &evidenceText)
 {
     const QString text = evidenceText.toLower();
     // Rules 1 to 6, in the order that decides.
@@ -133,8 +166,8 @@ GameClientFailureDiagnosis GameClientFailureDiagnostics::classify(std::optional<
     const auto noAdapterWord = firstMatch(text, kNoAdapterWords);
     const auto graphicsWord = firstMatch(text, kGraphicsWords);
     const bool nativeCrashCode = isLikelyNativeWindowsCrash(exitCode);
-    const bool confirmedNoAdapter = graphicsInfo && graphicsInfo->confirmsNoUsableAdapter()
-                                    && (graphicsWord || nativeCrashCode);
+    const bool confirmedNoAdapter =
+        graphicsInfo && graphicsInfo->confirmsNoUsableAdapter() && (graphicsWord || nativeCrashCode);
     if (noAdapterWord || confirmedNoAdapter) {
         return decided(GameClientFailureKind::graphicsUnavailable, exitCode, logPath, graphicsInfo,
                        noAdapterWord ? noAdapterWord : graphicsWord);
@@ -240,9 +273,8 @@ QCoro::Task<WindowsGraphicsInfo> GameClientFailureDiagnostics::inspectWindowsGra
     }
 }
 
-QCoro::Task<GameClientFailureDiagnosis> GameClientFailureDiagnostics::diagnose(QString capturedOutput,
-                                                                               std::optional<qint64> exitCode,
-                                                                               QString logPath) const
+QCoro::Task<GameClientFailureDiagnosis>
+GameClientFailureDiagnostics::diagnose(QString capturedOutput, std::optional<qint64> exitCode, QString logPath) const
 {
     co_await QCoro::sleepFor(m_options.settleDelay);
     const QString evidenceText = capturedOutput + QLatin1Char('\n') + readLogTail(logPath);

@@ -4,8 +4,8 @@
 // sorts the failure into a kind by fixed word lists and status codes, and
 // appends a diagnosis block to the game log. Never fails.
 
-#include "platform/video_adapter_probe.h"
 #include "core/launch/game_client_failure_diagnosis.h"
+#include "platform/video_adapter_probe.h"
 
 #include <QCoro/QCoroTask>
 
@@ -23,7 +23,9 @@ public:
     };
 
     GameClientFailureDiagnostics() = default;
-    explicit GameClientFailureDiagnostics(Options options) : m_options(std::move(options)) {}
+    explicit GameClientFailureDiagnostics(Options options)
+        : m_options(std::move(options))
+    {}
 
     QCoro::Task<GameClientFailureDiagnosis> diagnose(QString capturedOutput, std::optional<qint64> exitCode,
                                                      QString logPath) const;

@@ -49,9 +49,8 @@ std::unique_ptr<QFile> openGameLog(const QString &logPath, const QStringList &he
 {
     auto log = std::make_unique<QFile>(logPath);
     if (!log->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(QStringLiteral("Cannot write the game log %1: %2")
-                                     .arg(logPath, log->errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot write the game log %1: %2").arg(logPath, log->errorString()).toStdString());
     log->write((headerLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     log->flush();
     return log;
@@ -63,7 +62,9 @@ GameProcessLaunchException earlyExit(GameClientProcess &game, qint64 code, const
     const QString message =
         output.isEmpty()
             ? QStringLiteral("Game process exited immediately with code %1. Log: %2").arg(code).arg(logPath)
-            : QStringLiteral("Game process exited immediately with code %1.\n%2\nLog: %3").arg(code).arg(output, logPath);
+            : QStringLiteral("Game process exited immediately with code %1.\n%2\nLog: %3")
+                  .arg(code)
+                  .arg(output, logPath);
     return GameProcessLaunchException(message, code, logPath, output);
 }
 
@@ -95,18 +96,17 @@ GameLaunchRequest GameClientLauncher::makeRequest(const LauncherGame &game, std:
     if (version)
         request.versionId = version->id();
     request.versionLabel =
-        gamelaunch::versionLabel(version ? std::optional<QString>(version->name()) : std::nullopt, game.version());
+        game_launch::versionLabel(version ? std::optional<QString>(version->name()) : std::nullopt, game.version());
     if (server)
         request.server = GameLaunchRequest::Server{server->id(), server->host(), server->port()};
     request.windowSize = windowSize;
     return request;
 }
 
-QCoro::Task<std::shared_ptr<GameClientProcess>>
-GameClientLauncher::launchJar(const LauncherGame &game, std::optional<GameWindowSize> windowSize, const QString &jarPath,
-                              const QString &javaPath, std::optional<QString> screenshotsDirectory,
-                              const std::optional<LauncherGameServer> &server, const LauncherSettings &settings,
-                              const LauncherUser &user, const std::optional<LauncherGameVersion> &version) const
+QCoro::Task<std::shared_ptr<GameClientProcess>> GameClientLauncher::launchJar(
+    const LauncherGame &game, std::optional<GameWindowSize> windowSize, const QString &jarPath, const QString &javaPath,
+    std::optional<QString> screenshotsDirectory, const std::optional<LauncherGameServer> &server,
+    const LauncherSettings &settings, const LauncherUser &user, const std::optional<LauncherGameVersion> &version) const
 {
     return launch(makeRequest(game, windowSize, jarPath, javaPath, std::move(screenshotsDirectory), server, settings,
                               user, version));
@@ -114,29 +114,29 @@ GameClientLauncher::launchJar(const LauncherGame &game, std::optional<GameWindow
 
 QCoro::Task<std::shared_ptr<GameClientProcess>> GameClientLauncher::launch(GameLaunchRequest request) const
 {
-    const auto java = gamelaunch::resolveJavaExecutable(request.javaPath);
+    const auto java = game_launch::resolveJavaExecutable(request.javaPath);
     if (!java)
         throw GameProcessLaunchException(QStringLiteral("Java executable not found: ") + request.javaPath);
     if (!QFileInfo(request.jarPath).isFile())
         throw GameProcessLaunchException(QStringLiteral("Client jar not found: ") + request.jarPath);
 
-    const QString gameDirectory = gamelaunch::gameDirectoryPathForJar(request.jarPath);
-    const QString logPath = gamelaunch::launchLogPathForJar(request.jarPath);
+    const QString gameDirectory = game_launch::gameDirectoryPathForJar(request.jarPath);
+    const QString logPath = game_launch::launchLogPathForJar(request.jarPath);
     QDir().mkpath(QFileInfo(logPath).absolutePath());
     QDir().mkpath(gameDirectory);
-    const QString locale = gamelaunch::gameLanguageCode(request.languageCode);
+    const QString locale = game_launch::gameLanguageCode(request.languageCode);
 
-    auto log = openGameLog(logPath, {QStringLiteral("Velmoro game launch: ") + isoUtcNow(),
-                                     QStringLiteral("Java: ") + *java, QStringLiteral("Client: ") + request.jarPath,
-                                     QStringLiteral("Game directory: ") + gameDirectory,
-                                     QStringLiteral("Language: ") + locale});
-    const QString authFile = gameauth::create(authFolder(), request.username, request.userId, request.accessToken);
+    auto log = openGameLog(logPath,
+                           {QStringLiteral("Velmoro game launch: ") + isoUtcNow(), QStringLiteral("Java: ") + *java,
+                            QStringLiteral("Client: ") + request.jarPath,
+                            QStringLiteral("Game directory: ") + gameDirectory, QStringLiteral("Language: ") + locale});
+    const QString authFile = game_auth::create(authFolder(), request.username, request.userId, request.accessToken);
 
     auto process = std::make_unique<QProcess>();
     process->setProgram(*java);
-    process->setArguments(gamelaunch::buildArguments(request, gameDirectory, locale, authFile));
+    process->setArguments(game_launch::buildArguments(request, gameDirectory, locale, authFile));
     process->setProcessEnvironment(
-        toProcessEnvironment(gamelaunch::buildEnvironment(currentEnvironment(), *java, QDir::listSeparator())));
+        toProcessEnvironment(game_launch::buildEnvironment(currentEnvironment(), *java, QDir::listSeparator())));
     process->setWorkingDirectory(QFileInfo(request.jarPath).absolutePath());
     process->setProcessChannelMode(QProcess::SeparateChannels);
     QProcess *raw = process.get();
@@ -145,18 +145,18 @@ QCoro::Task<std::shared_ptr<GameClientProcess>> GameClientLauncher::launch(GameL
     const bool started = co_await qCoro(raw).start(QIODevice::ReadOnly);
     if (!started) {
         const QString reason = raw->errorString();
-        gameauth::remove(authFile);
+        game_auth::remove(authFile);
         game->writeLogLine(QStringLiteral("Process start failed: ") + reason);
         game->m_log->close();
-        throw GameProcessLaunchException(
-            QStringLiteral("Could not start Java 17 (%1): %2").arg(*java, reason), std::nullopt, logPath);
+        throw GameProcessLaunchException(QStringLiteral("Could not start Java 17 (%1): %2").arg(*java, reason),
+                                         std::nullopt, logPath);
     }
     game->m_pid = raw->processId();
 
     // The game reads the file at once; it must not outlive its purpose even
     // when nobody keeps the handle, so the timer is not tied to it.
     QTimer::singleShot(m_options.authFileLifetime, QCoreApplication::instance(),
-                       [authFile] { gameauth::remove(authFile); });
+                       [authFile] { game_auth::remove(authFile); });
 
     const auto code = co_await game->waitForExit(m_options.earlyExitWindow);
     if (code)

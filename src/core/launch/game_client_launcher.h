@@ -31,7 +31,9 @@ public:
     };
 
     GameClientLauncher() = default;
-    explicit GameClientLauncher(Options options) : m_options(std::move(options)) {}
+    explicit GameClientLauncher(Options options)
+        : m_options(std::move(options))
+    {}
 
     QCoro::Task<std::shared_ptr<GameClientProcess>>
     launchJar(const LauncherGame &game, std::optional<GameWindowSize> windowSize, const QString &jarPath,
@@ -48,9 +50,9 @@ public:
                                          const LauncherSettings &settings, const LauncherUser &user,
                                          const std::optional<LauncherGameVersion> &version);
 
-    static QString gameLanguageCode(const QString &languageCode) { return gamelaunch::gameLanguageCode(languageCode); }
-    static QString gameDirectoryPathForJar(const QString &jar) { return gamelaunch::gameDirectoryPathForJar(jar); }
-    static QString launchLogPathForJar(const QString &jar) { return gamelaunch::launchLogPathForJar(jar); }
+    static QString gameLanguageCode(const QString &languageCode) { return game_launch::gameLanguageCode(languageCode); }
+    static QString gameDirectoryPathForJar(const QString &jar) { return game_launch::gameDirectoryPathForJar(jar); }
+    static QString launchLogPathForJar(const QString &jar) { return game_launch::launchLogPathForJar(jar); }
 
 private:
     QString authFolder() const;

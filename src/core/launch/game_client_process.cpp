@@ -21,9 +21,11 @@ qint64 normalizedExitCode(int exitCode, QProcess::ExitStatus status)
 
 GameClientProcess::GameClientProcess(std::unique_ptr<QProcess> process, std::unique_ptr<QFile> gameLog,
                                      QString authFilePath)
-    : m_process(std::move(process)), m_log(std::move(gameLog)), m_authFilePath(std::move(authFilePath)),
-      m_stdout([this](const QString &line) { writeLogLine(line); }),
-      m_stderr([this](const QString &line) { writeLogLine(line); })
+    : m_process(std::move(process))
+    , m_log(std::move(gameLog))
+    , m_authFilePath(std::move(authFilePath))
+    , m_stdout([this](const QString &line) { writeLogLine(line); })
+    , m_stderr([this](const QString &line) { writeLogLine(line); })
 {
     connect(m_process.get(), &QProcess::readyReadStandardOutput, this,
             [this] { m_stdout.feed(m_process->readAllStandardOutput()); });
@@ -58,7 +60,7 @@ void GameClientProcess::onFinished(int code, QProcess::ExitStatus status)
     m_stderr.finish();
     if (m_log)
         m_log->close();
-    gameauth::remove(m_authFilePath);
+    game_auth::remove(m_authFilePath);
     m_exitCode = normalizedExitCode(code, status);
     emit exited(*m_exitCode);
 }

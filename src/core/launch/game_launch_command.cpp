@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 
-namespace velmoro::gamelaunch {
+namespace velmoro::game_launch {
 
 QString gameLanguageCode(const QString &languageCode)
 {
@@ -55,20 +55,15 @@ QStringList buildArguments(const GameLaunchRequest &request, const QString &game
                            const QString &authFilePath)
 {
     QStringList args;
-    args << QStringLiteral("-Xmx%1M").arg(request.maxMemoryMb)
-         << QStringLiteral("-Dvelmoro.gameDir=") + gameDirectory
+    args << QStringLiteral("-Xmx%1M").arg(request.maxMemoryMb) << QStringLiteral("-Dvelmoro.gameDir=") + gameDirectory
          << QStringLiteral("-Dvelmoro.language=") + locale;
     if (request.screenshotsDirectory && !request.screenshotsDirectory->trimmed().isEmpty())
         args << QStringLiteral("-Dvelmoro.screenshotsDir=") + request.screenshotsDirectory->trimmed();
-    args << QStringLiteral("-jar") << request.jarPath
-         << QStringLiteral("--version") << QStringLiteral("Velmoro")
-         << QStringLiteral("--language") << locale
-         << QStringLiteral("--username") << request.username
-         << QStringLiteral("--uuid") << request.userId
-         << QStringLiteral("--velmoroAuthFile") << authFilePath
-         << QStringLiteral("--userProperties") << QStringLiteral("{}")
-         << QStringLiteral("--velmoroGameId") << request.gameId
-         << QStringLiteral("--velmoroGameTitle") << request.gameTitle;
+    args << QStringLiteral("-jar") << request.jarPath << QStringLiteral("--version") << QStringLiteral("Velmoro")
+         << QStringLiteral("--language") << locale << QStringLiteral("--username") << request.username
+         << QStringLiteral("--uuid") << request.userId << QStringLiteral("--velmoroAuthFile") << authFilePath
+         << QStringLiteral("--userProperties") << QStringLiteral("{}") << QStringLiteral("--velmoroGameId")
+         << request.gameId << QStringLiteral("--velmoroGameTitle") << request.gameTitle;
     if (request.versionId && !request.versionId->trimmed().isEmpty())
         args << QStringLiteral("--velmoroGameVersionId") << request.versionId->trimmed();
     if (request.versionLabel)
@@ -121,4 +116,4 @@ EnvironmentList buildEnvironment(EnvironmentList base, const QString &javaExecut
     return base;
 }
 
-} // namespace velmoro::gamelaunch
+} // namespace velmoro::game_launch

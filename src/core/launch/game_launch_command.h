@@ -2,9 +2,9 @@
 // The pure half of a game launch: the command line, the environment, the
 // game's folders and locale. Everything here is decided from values alone.
 
+#include "core/startup/window_service.h"
 #include <QList>
 #include <QPair>
-#include "core/startup/window_service.h"
 #include <QString>
 #include <QStringList>
 
@@ -38,7 +38,7 @@ struct GameLaunchRequest {
 
 using EnvironmentList = QList<QPair<QString, QString>>;
 
-namespace gamelaunch {
+namespace game_launch {
 
 // "ru" -> "ru_RU", "pt-PT" -> "pt_BR", "ua" -> "uk_UA"; anything unknown -> "en_US".
 QString gameLanguageCode(const QString &languageCode);
@@ -55,8 +55,7 @@ QStringList buildArguments(const GameLaunchRequest &request, const QString &game
 
 // JAVA_HOME = two levels above the executable; the path variable (the first
 // key that reads PATH in capitals, spelling kept) starts with its folder.
-EnvironmentList buildEnvironment(EnvironmentList base, const QString &javaExecutable,
-                                 QChar listSeparator);
+EnvironmentList buildEnvironment(EnvironmentList base, const QString &javaExecutable, QChar listSeparator);
 
-} // namespace gamelaunch
+} // namespace game_launch
 } // namespace velmoro

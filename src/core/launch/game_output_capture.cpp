@@ -48,9 +48,9 @@ qsizetype incompleteTailLength(const QByteArray &data)
 } // namespace
 
 GameOutputCapture::GameOutputCapture(LineSink sink, qsizetype captureLimit)
-    : m_sink(std::move(sink)), m_limit(captureLimit)
-{
-}
+    : m_sink(std::move(sink))
+    , m_limit(captureLimit)
+{}
 
 void GameOutputCapture::feed(const QByteArray &bytes)
 {

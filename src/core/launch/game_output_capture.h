@@ -4,8 +4,8 @@
 // LF, CR or CR LF (also when CR and LF arrive in different reads), and a
 // bounded copy of the first lines for the failure report.
 
-#include <QString>
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
 

@@ -12,10 +12,12 @@ class GameProcessLaunchException : public std::runtime_error {
 public:
     explicit GameProcessLaunchException(const QString &message, std::optional<qint64> exitCode = std::nullopt,
                                         std::optional<QString> logPath = std::nullopt, QString capturedOutput = {})
-        : std::runtime_error(message.toStdString()), m_message(message), m_exitCode(exitCode),
-          m_logPath(std::move(logPath)), m_capturedOutput(std::move(capturedOutput))
-    {
-    }
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+        , m_exitCode(exitCode)
+        , m_logPath(std::move(logPath))
+        , m_capturedOutput(std::move(capturedOutput))
+    {}
 
     const QString &message() const { return m_message; }
     const std::optional<qint64> &exitCode() const { return m_exitCode; }

@@ -2,7 +2,7 @@
 
 #include <QProcess>
 
-#include <qcoro/qcoroprocess.h>
+#include <QCoro/QCoroProcess>
 
 namespace velmoro {
 

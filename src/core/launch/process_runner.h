@@ -8,7 +8,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velmoro {
 
@@ -21,7 +21,9 @@ struct ProcessResult {
 class ProcessStartException : public std::runtime_error {
 public:
     explicit ProcessStartException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
     const QString &message() const { return m_message; }
 
 private:
@@ -30,12 +32,13 @@ private:
 
 class ProcessTimeoutException : public std::runtime_error {
 public:
-    ProcessTimeoutException() : std::runtime_error("process timed out") {}
+    ProcessTimeoutException()
+        : std::runtime_error("process timed out")
+    {}
 };
 
-using ProcessRunner = std::function<QCoro::Task<ProcessResult>(QString program, QStringList arguments,
-                                                                QString workingDirectory,
-                                                                std::chrono::milliseconds limit)>;
+using ProcessRunner = std::function<QCoro::Task<ProcessResult>(
+    QString program, QStringList arguments, QString workingDirectory, std::chrono::milliseconds limit)>;
 
 // The default runner: output read as UTF-8 (invalid bytes replaced); a
 // process that passes its limit is killed.

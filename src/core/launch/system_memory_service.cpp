@@ -1,7 +1,7 @@
 #include "core/launch/system_memory_service.h"
 
-#include "platform/memory_probe.h"
 #include "core/launch/process_runner.h"
+#include "platform/memory_probe.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,14 +8,18 @@
 #include <functional>
 #include <optional>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velmoro {
 
 class SystemMemoryPlan {
 public:
     SystemMemoryPlan(int minMb, int maxMb, int defaultMb, std::optional<int> totalMb)
-        : m_minMb(minMb), m_maxMb(maxMb), m_defaultMb(defaultMb), m_totalMb(totalMb) {}
+        : m_minMb(minMb)
+        , m_maxMb(maxMb)
+        , m_defaultMb(defaultMb)
+        , m_totalMb(totalMb)
+    {}
 
     // 1024 MiB floor, 90 % of the total capped at 4096 (4096 when unknown).
     static SystemMemoryPlan fromTotal(std::optional<qint64> totalMb);
@@ -40,7 +44,9 @@ public:
     using TotalQuery = std::function<QCoro::Task<std::optional<qint64>>()>;
 
     SystemMemoryService() = default;
-    explicit SystemMemoryService(TotalQuery query) : m_query(std::move(query)) {}
+    explicit SystemMemoryService(TotalQuery query)
+        : m_query(std::move(query))
+    {}
 
     QCoro::Task<SystemMemoryPlan> buildPlan() const;
     // Never fails: any failure, the 4-second limit included, gives nothing.
@@ -48,7 +54,7 @@ public:
 
     // Runs a command that prints the total in bytes, within the limit.
     static QCoro::Task<std::optional<qint64>> queryCommandMb(QString program, QStringList arguments,
-                                                              std::chrono::milliseconds limit);
+                                                             std::chrono::milliseconds limit);
 
 private:
     TotalQuery m_query;

@@ -2,16 +2,17 @@
 
 namespace velmoro {
 
-DownloadTask DownloadTask::copyWith(const Changes &changes) const {
-  Fields next = f_;
-  next.status = changes.status.value_or(f_.status);
-  next.progress = changes.progress.value_or(f_.progress);
-  next.speedLabel = changes.speedLabel.value_or(f_.speedLabel);
-  next.remainingLabel = changes.remainingLabel.value_or(f_.remainingLabel);
-  next.bytesDownloaded = changes.bytesDownloaded.value_or(f_.bytesDownloaded);
-  next.totalBytes = changes.totalBytes.value_or(f_.totalBytes);
-  next.errorMessage = changes.errorMessage;
-  return DownloadTask(std::move(next));
+DownloadTask DownloadTask::copyWith(const Changes &changes) const
+{
+    Fields next = m_fields;
+    next.status = changes.status.value_or(m_fields.status);
+    next.progress = changes.progress.value_or(m_fields.progress);
+    next.speedLabel = changes.speedLabel.value_or(m_fields.speedLabel);
+    next.remainingLabel = changes.remainingLabel.value_or(m_fields.remainingLabel);
+    next.bytesDownloaded = changes.bytesDownloaded.value_or(m_fields.bytesDownloaded);
+    next.totalBytes = changes.totalBytes.value_or(m_fields.totalBytes);
+    next.errorMessage = changes.errorMessage;
+    return DownloadTask(std::move(next));
 }
 
 } // namespace velmoro

@@ -5,14 +5,15 @@ namespace velmoro {
 // Reply to a request to bind an e-mail address.
 class LauncherEmailBindSendResult {
 public:
-  explicit LauncherEmailBindSendResult(bool requiresOldAndNewConfirmation)
-      : requiresOldAndNewConfirmation_(requiresOldAndNewConfirmation) {}
+    explicit LauncherEmailBindSendResult(bool requiresOldAndNewConfirmation)
+        : requiresOldAndNewConfirmation_(requiresOldAndNewConfirmation)
+    {}
 
-  // Both the old and the new address must confirm.
-  bool requiresOldAndNewConfirmation() const { return requiresOldAndNewConfirmation_; }
+    // Both the old and the new address must confirm.
+    bool requiresOldAndNewConfirmation() const { return requiresOldAndNewConfirmation_; }
 
 private:
-  bool requiresOldAndNewConfirmation_;
+    bool requiresOldAndNewConfirmation_;
 };
 
 } // namespace velmoro

@@ -7,22 +7,24 @@ namespace velmoro {
 // E-mail binding state of the account.
 class LauncherEmailBinding {
 public:
-  struct Fields {
-    QString email;  // "" when none
-    bool isConfirmedEmail = false;
-    bool emailChangeUsed = false;
-    bool pendingEmailChange = false;  // a new address waits for confirmation
-  };
+    struct Fields {
+        QString email; // "" when none
+        bool isConfirmedEmail = false;
+        bool emailChangeUsed = false;
+        bool pendingEmailChange = false; // a new address waits for confirmation
+    };
 
-  explicit LauncherEmailBinding(Fields fields) : f_(std::move(fields)) {}
+    explicit LauncherEmailBinding(Fields fields)
+        : m_fields(std::move(fields))
+    {}
 
-  const QString &email() const { return f_.email; }
-  bool isConfirmedEmail() const { return f_.isConfirmedEmail; }
-  bool emailChangeUsed() const { return f_.emailChangeUsed; }
-  bool pendingEmailChange() const { return f_.pendingEmailChange; }
+    const QString &email() const { return m_fields.email; }
+    bool isConfirmedEmail() const { return m_fields.isConfirmedEmail; }
+    bool emailChangeUsed() const { return m_fields.emailChangeUsed; }
+    bool pendingEmailChange() const { return m_fields.pendingEmailChange; }
 
 private:
-  Fields f_;
+    Fields m_fields;
 };
 
 } // namespace velmoro

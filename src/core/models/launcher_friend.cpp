@@ -2,19 +2,20 @@
 
 namespace velmoro {
 
-QString LauncherFriend::displayName() const {
-  return f_.realName.trimmed().isEmpty() ? f_.login : f_.realName;
+QString LauncherFriend::displayName() const
+{
+    return m_fields.realName.trimmed().isEmpty() ? m_fields.login : m_fields.realName;
 }
 
 LauncherFriend LauncherFriend::copyWith(std::optional<LauncherFriendPresence> presence,
-                                        std::optional<LauncherFriendRelationship> relationship)
-    const {
-  Fields next = f_;
-  if (presence) {
-    next.presence = std::move(presence);
-  }
-  next.relationship = relationship.value_or(f_.relationship);
-  return LauncherFriend(std::move(next));
+                                        std::optional<LauncherFriendRelationship> relationship) const
+{
+    Fields next = m_fields;
+    if (presence) {
+        next.presence = std::move(presence);
+    }
+    next.relationship = relationship.value_or(m_fields.relationship);
+    return LauncherFriend(std::move(next));
 }
 
 } // namespace velmoro

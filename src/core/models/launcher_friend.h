@@ -13,39 +13,40 @@ namespace velmoro {
 // A user in a friends, request or search list.
 class LauncherFriend {
 public:
-  struct Fields {
-    QString userId;
-    QString login;
-    QString realName;  // "" when none
-    QString status;    // "" when none
-    std::optional<LauncherUserImage> avatar;
-    std::optional<LauncherFriendPresence> presence;
-    LauncherFriendRelationship relationship = LauncherFriendRelationship::none;
-    std::optional<qint64> requestId;
-    std::optional<qint64> addedDate;  // as the service gives it
-  };
+    struct Fields {
+        QString userId;
+        QString login;
+        QString realName; // "" when none
+        QString status;   // "" when none
+        std::optional<LauncherUserImage> avatar;
+        std::optional<LauncherFriendPresence> presence;
+        LauncherFriendRelationship relationship = LauncherFriendRelationship::none;
+        std::optional<qint64> requestId;
+        std::optional<qint64> addedDate; // as the service gives it
+    };
 
-  explicit LauncherFriend(Fields fields) : f_(std::move(fields)) {}
+    explicit LauncherFriend(Fields fields)
+        : m_fields(std::move(fields))
+    {}
 
-  const QString &userId() const { return f_.userId; }
-  const QString &login() const { return f_.login; }
-  const QString &realName() const { return f_.realName; }
-  const QString &status() const { return f_.status; }
-  const std::optional<LauncherUserImage> &avatar() const { return f_.avatar; }
-  const std::optional<LauncherFriendPresence> &presence() const { return f_.presence; }
-  LauncherFriendRelationship relationship() const { return f_.relationship; }
-  const std::optional<qint64> &requestId() const { return f_.requestId; }
-  const std::optional<qint64> &addedDate() const { return f_.addedDate; }
+    const QString &userId() const { return m_fields.userId; }
+    const QString &login() const { return m_fields.login; }
+    const QString &realName() const { return m_fields.realName; }
+    const QString &status() const { return m_fields.status; }
+    const std::optional<LauncherUserImage> &avatar() const { return m_fields.avatar; }
+    const std::optional<LauncherFriendPresence> &presence() const { return m_fields.presence; }
+    LauncherFriendRelationship relationship() const { return m_fields.relationship; }
+    const std::optional<qint64> &requestId() const { return m_fields.requestId; }
+    const std::optional<qint64> &addedDate() const { return m_fields.addedDate; }
 
-  // The real name when it is not blank (as stored), else the login.
-  QString displayName() const;
+    // The real name when it is not blank (as stored), else the login.
+    QString displayName() const;
 
-  LauncherFriend copyWith(std::optional<LauncherFriendPresence> presence = std::nullopt,
-                          std::optional<LauncherFriendRelationship> relationship =
-                              std::nullopt) const;
+    LauncherFriend copyWith(std::optional<LauncherFriendPresence> presence = std::nullopt,
+                            std::optional<LauncherFriendRelationship> relationship = std::nullopt) const;
 
 private:
-  Fields f_;
+    Fields m_fields;
 };
 
 } // namespace velmoro

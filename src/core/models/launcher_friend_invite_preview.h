@@ -7,11 +7,13 @@ namespace velmoro {
 // What an invitation token leads to: the inviting user.
 class LauncherFriendInvitePreview {
 public:
-  explicit LauncherFriendInvitePreview(LauncherFriend inviter) : friend_(std::move(inviter)) {}
-  const LauncherFriend &invitingFriend() const { return friend_; }
+    explicit LauncherFriendInvitePreview(LauncherFriend inviter)
+        : friend_(std::move(inviter))
+    {}
+    const LauncherFriend &invitingFriend() const { return friend_; }
 
 private:
-  LauncherFriend friend_;
+    LauncherFriend friend_;
 };
 
 } // namespace velmoro

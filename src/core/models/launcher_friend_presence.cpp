@@ -2,16 +2,18 @@
 
 namespace velmoro {
 
-LauncherFriendPresence LauncherFriendPresence::copyWith(std::optional<QString> gameTitle) const {
-  Fields next = f_;
-  if (gameTitle) {
-    next.gameTitle = std::move(gameTitle);
-  }
-  return LauncherFriendPresence(std::move(next));
+LauncherFriendPresence LauncherFriendPresence::copyWith(std::optional<QString> gameTitle) const
+{
+    Fields next = m_fields;
+    if (gameTitle) {
+        next.gameTitle = std::move(gameTitle);
+    }
+    return LauncherFriendPresence(std::move(next));
 }
 
-bool LauncherFriendPresence::isPlaying() const {
-  return f_.state.toUpper() == QLatin1String("PLAYING") && !f_.gameId.isEmpty();
+bool LauncherFriendPresence::isPlaying() const
+{
+    return m_fields.state.toUpper() == QLatin1String("PLAYING") && !m_fields.gameId.isEmpty();
 }
 
 } // namespace velmoro

@@ -24,82 +24,80 @@ using LauncherGameServers = QList<QPair<QString, LauncherGameServer>>;
 // One game of the catalogue (or a game made from a moderation review).
 class LauncherGame {
 public:
-  struct Fields {
-    QString id;
-    QString title;
-    QString description;
-    QString version;
-    GameStatus status = GameStatus::ready;
-    int installedSizeMb = 0;
-    int onlinePlayers = 0;
-    qint64 favorites = 0;
-    QString lastPlayedLabel;
-    std::optional<QString> iconUrl;
-    std::optional<QString> iconThumbnailUrl;
-    std::optional<QString> url;
-    std::optional<QString> smallDescription;
-    std::optional<QString> fullDescription;
-    TranslationMap translatedSmallDescription;
-    TranslationMap translatedFullDescription;
-    QList<LauncherGameCategory> categories;
-    QList<LauncherGameImage> screenshots;
-    std::optional<LauncherGameVersion> mainVersion;
-    std::optional<QDateTime> firstPublishDate;
-    std::optional<QString> creator;
-    std::optional<LauncherGameCreator> creatorInfo;
-    LauncherGameServers servers;
-    qint64 visits = 0;
-    std::optional<QString> controlMapUrl;
-    bool isPrivate = false;
-    bool published = true;
-    // The player's role in this game as the games service gives it (owner,
-    // admin, developer, tester or ""); "moderation" for a review's game.
-    QString accessRole;
-  };
+    struct Fields {
+        QString id;
+        QString title;
+        QString description;
+        QString version;
+        GameStatus status = GameStatus::ready;
+        int installedSizeMb = 0;
+        int onlinePlayers = 0;
+        qint64 favorites = 0;
+        QString lastPlayedLabel;
+        std::optional<QString> iconUrl;
+        std::optional<QString> iconThumbnailUrl;
+        std::optional<QString> url;
+        std::optional<QString> smallDescription;
+        std::optional<QString> fullDescription;
+        TranslationMap translatedSmallDescription;
+        TranslationMap translatedFullDescription;
+        QList<LauncherGameCategory> categories;
+        QList<LauncherGameImage> screenshots;
+        std::optional<LauncherGameVersion> mainVersion;
+        std::optional<QDateTime> firstPublishDate;
+        std::optional<QString> creator;
+        std::optional<LauncherGameCreator> creatorInfo;
+        LauncherGameServers servers;
+        qint64 visits = 0;
+        std::optional<QString> controlMapUrl;
+        bool isPrivate = false;
+        bool published = true;
+        // The player's role in this game as the games service gives it (owner,
+        // admin, developer, tester or ""); "moderation" for a review's game.
+        QString accessRole;
+    };
 
-  explicit LauncherGame(Fields fields);
+    explicit LauncherGame(Fields fields);
 
-  const QString &id() const { return f_.id; }
-  const QString &title() const { return f_.title; }
-  const QString &description() const { return f_.description; }
-  const QString &version() const { return f_.version; }
-  GameStatus status() const { return f_.status; }
-  int installedSizeMb() const { return f_.installedSizeMb; }
-  int onlinePlayers() const { return f_.onlinePlayers; }
-  qint64 favorites() const { return f_.favorites; }
-  const QString &lastPlayedLabel() const { return f_.lastPlayedLabel; }
-  const std::optional<QString> &iconUrl() const { return f_.iconUrl; }
-  const std::optional<QString> &iconThumbnailUrl() const { return f_.iconThumbnailUrl; }
-  const std::optional<QString> &url() const { return f_.url; }
-  const std::optional<QString> &smallDescription() const { return f_.smallDescription; }
-  const std::optional<QString> &fullDescription() const { return f_.fullDescription; }
-  const TranslationMap &translatedSmallDescription() const {
-    return f_.translatedSmallDescription;
-  }
-  const TranslationMap &translatedFullDescription() const { return f_.translatedFullDescription; }
-  const QList<LauncherGameCategory> &categories() const { return f_.categories; }
-  const QList<LauncherGameImage> &screenshots() const { return f_.screenshots; }
-  const std::optional<LauncherGameVersion> &mainVersion() const { return f_.mainVersion; }
-  const std::optional<QDateTime> &firstPublishDate() const { return f_.firstPublishDate; }
-  const std::optional<QString> &creator() const { return f_.creator; }
-  const std::optional<LauncherGameCreator> &creatorInfo() const { return f_.creatorInfo; }
-  const LauncherGameServers &servers() const { return f_.servers; }
-  qint64 visits() const { return f_.visits; }
-  const std::optional<QString> &controlMapUrl() const { return f_.controlMapUrl; }
-  bool isPrivate() const { return f_.isPrivate; }
-  bool published() const { return f_.published; }
-  const QString &accessRole() const { return f_.accessRole; }
+    const QString &id() const { return m_fields.id; }
+    const QString &title() const { return m_fields.title; }
+    const QString &description() const { return m_fields.description; }
+    const QString &version() const { return m_fields.version; }
+    GameStatus status() const { return m_fields.status; }
+    int installedSizeMb() const { return m_fields.installedSizeMb; }
+    int onlinePlayers() const { return m_fields.onlinePlayers; }
+    qint64 favorites() const { return m_fields.favorites; }
+    const QString &lastPlayedLabel() const { return m_fields.lastPlayedLabel; }
+    const std::optional<QString> &iconUrl() const { return m_fields.iconUrl; }
+    const std::optional<QString> &iconThumbnailUrl() const { return m_fields.iconThumbnailUrl; }
+    const std::optional<QString> &url() const { return m_fields.url; }
+    const std::optional<QString> &smallDescription() const { return m_fields.smallDescription; }
+    const std::optional<QString> &fullDescription() const { return m_fields.fullDescription; }
+    const TranslationMap &translatedSmallDescription() const { return m_fields.translatedSmallDescription; }
+    const TranslationMap &translatedFullDescription() const { return m_fields.translatedFullDescription; }
+    const QList<LauncherGameCategory> &categories() const { return m_fields.categories; }
+    const QList<LauncherGameImage> &screenshots() const { return m_fields.screenshots; }
+    const std::optional<LauncherGameVersion> &mainVersion() const { return m_fields.mainVersion; }
+    const std::optional<QDateTime> &firstPublishDate() const { return m_fields.firstPublishDate; }
+    const std::optional<QString> &creator() const { return m_fields.creator; }
+    const std::optional<LauncherGameCreator> &creatorInfo() const { return m_fields.creatorInfo; }
+    const LauncherGameServers &servers() const { return m_fields.servers; }
+    qint64 visits() const { return m_fields.visits; }
+    const std::optional<QString> &controlMapUrl() const { return m_fields.controlMapUrl; }
+    bool isPrivate() const { return m_fields.isPrivate; }
+    bool published() const { return m_fields.published; }
+    const QString &accessRole() const { return m_fields.accessRole; }
 
-  // The translation for the language, else the full text, else `description`.
-  QString localizedFullDescription(const QString &languageCode) const;
-  // The translation for the language, else the short text, else `description`.
-  QString localizedSmallDescription(const QString &languageCode) const;
+    // The translation for the language, else the full text, else `description`.
+    QString localizedFullDescription(const QString &languageCode) const;
+    // The translation for the language, else the short text, else `description`.
+    QString localizedSmallDescription(const QString &languageCode) const;
 
-  // The only copy the system makes of a game: after a favourite toggle.
-  LauncherGame copyWith(qint64 favorites) const;
+    // The only copy the system makes of a game: after a favourite toggle.
+    LauncherGame copyWith(qint64 favorites) const;
 
 private:
-  Fields f_;
+    Fields m_fields;
 };
 
 using LauncherGamePtr = std::shared_ptr<const LauncherGame>;

@@ -11,37 +11,39 @@ namespace velmoro {
 // A catalogue category.
 class LauncherGameCategory {
 public:
-  struct Fields {
-    QString id;
-    QString url;
-    QString name;
-    QString description;
-    TranslationMap translatedName;
-    TranslationMap translatedDescription;
-    std::optional<QString> imageUrl;
-  };
+    struct Fields {
+        QString id;
+        QString url;
+        QString name;
+        QString description;
+        TranslationMap translatedName;
+        TranslationMap translatedDescription;
+        std::optional<QString> imageUrl;
+    };
 
-  explicit LauncherGameCategory(Fields fields) : f_(std::move(fields)) {}
+    explicit LauncherGameCategory(Fields fields)
+        : m_fields(std::move(fields))
+    {}
 
-  const QString &id() const { return f_.id; }
-  const QString &url() const { return f_.url; }
-  const QString &name() const { return f_.name; }
-  const QString &description() const { return f_.description; }
-  const TranslationMap &translatedName() const { return f_.translatedName; }
-  const TranslationMap &translatedDescription() const { return f_.translatedDescription; }
-  const std::optional<QString> &imageUrl() const { return f_.imageUrl; }
+    const QString &id() const { return m_fields.id; }
+    const QString &url() const { return m_fields.url; }
+    const QString &name() const { return m_fields.name; }
+    const QString &description() const { return m_fields.description; }
+    const TranslationMap &translatedName() const { return m_fields.translatedName; }
+    const TranslationMap &translatedDescription() const { return m_fields.translatedDescription; }
+    const std::optional<QString> &imageUrl() const { return m_fields.imageUrl; }
 
-  QString localizedName(const QString &languageCode) const;
-  QString localizedDescription(const QString &languageCode) const;
+    QString localizedName(const QString &languageCode) const;
+    QString localizedDescription(const QString &languageCode) const;
 
-  // Same by trimmed id when both have one, else by trimmed url when both have
-  // one, else by trimmed name. Not transitive: never use it as a hash key.
-  bool isSameCategory(const LauncherGameCategory &other) const;
-  bool operator==(const LauncherGameCategory &other) const { return isSameCategory(other); }
-  bool operator!=(const LauncherGameCategory &other) const { return !isSameCategory(other); }
+    // Same by trimmed id when both have one, else by trimmed url when both have
+    // one, else by trimmed name. Not transitive: never use it as a hash key.
+    bool isSameCategory(const LauncherGameCategory &other) const;
+    bool operator==(const LauncherGameCategory &other) const { return isSameCategory(other); }
+    bool operator!=(const LauncherGameCategory &other) const { return !isSameCategory(other); }
 
 private:
-  Fields f_;
+    Fields m_fields;
 };
 
 } // namespace velmoro

@@ -9,22 +9,24 @@ namespace velmoro {
 // The creator shown on a game page; id and login are always filled.
 class LauncherGameCreator {
 public:
-  struct Fields {
-    QString id;
-    QString login;
-    std::optional<QString> realName;
-    std::optional<QString> avatarUrl;
-  };
+    struct Fields {
+        QString id;
+        QString login;
+        std::optional<QString> realName;
+        std::optional<QString> avatarUrl;
+    };
 
-  explicit LauncherGameCreator(Fields fields) : f_(std::move(fields)) {}
+    explicit LauncherGameCreator(Fields fields)
+        : m_fields(std::move(fields))
+    {}
 
-  const QString &id() const { return f_.id; }
-  const QString &login() const { return f_.login; }
-  const std::optional<QString> &realName() const { return f_.realName; }
-  const std::optional<QString> &avatarUrl() const { return f_.avatarUrl; }
+    const QString &id() const { return m_fields.id; }
+    const QString &login() const { return m_fields.login; }
+    const std::optional<QString> &realName() const { return m_fields.realName; }
+    const std::optional<QString> &avatarUrl() const { return m_fields.avatarUrl; }
 
 private:
-  Fields f_;
+    Fields m_fields;
 };
 
 } // namespace velmoro

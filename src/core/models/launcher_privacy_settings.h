@@ -9,39 +9,43 @@ namespace velmoro {
 // Who may reach the player; each audience is "everyone", "friends" or "nobody".
 class LauncherPrivacySettings {
 public:
-  struct Fields {
-    bool privateProfile = false;
-    QString messages = QStringLiteral("everyone");
-    QString gameInvites = QStringLiteral("everyone");
-    QString groupInvites = QStringLiteral("everyone");
-    QString friendRequests = QStringLiteral("everyone");
-    QString presence = QStringLiteral("everyone");
-  };
+    struct Fields {
+        bool privateProfile = false;
+        QString messages = QStringLiteral("everyone");
+        QString gameInvites = QStringLiteral("everyone");
+        QString groupInvites = QStringLiteral("everyone");
+        QString friendRequests = QStringLiteral("everyone");
+        QString presence = QStringLiteral("everyone");
+    };
 
-  struct Changes {
-    std::optional<bool> privateProfile;
-    std::optional<QString> messages;
-    std::optional<QString> gameInvites;
-    std::optional<QString> groupInvites;
-    std::optional<QString> friendRequests;
-    std::optional<QString> presence;
-  };
+    struct Changes {
+        std::optional<bool> privateProfile;
+        std::optional<QString> messages;
+        std::optional<QString> gameInvites;
+        std::optional<QString> groupInvites;
+        std::optional<QString> friendRequests;
+        std::optional<QString> presence;
+    };
 
-  // The defaults are what the session falls back to when loading fails.
-  LauncherPrivacySettings() : f_(Fields{}) {}
-  explicit LauncherPrivacySettings(Fields fields) : f_(std::move(fields)) {}
+    // The defaults are what the session falls back to when loading fails.
+    LauncherPrivacySettings()
+        : m_fields(Fields{})
+    {}
+    explicit LauncherPrivacySettings(Fields fields)
+        : m_fields(std::move(fields))
+    {}
 
-  bool privateProfile() const { return f_.privateProfile; }
-  const QString &messages() const { return f_.messages; }
-  const QString &gameInvites() const { return f_.gameInvites; }
-  const QString &groupInvites() const { return f_.groupInvites; }
-  const QString &friendRequests() const { return f_.friendRequests; }
-  const QString &presence() const { return f_.presence; }
+    bool privateProfile() const { return m_fields.privateProfile; }
+    const QString &messages() const { return m_fields.messages; }
+    const QString &gameInvites() const { return m_fields.gameInvites; }
+    const QString &groupInvites() const { return m_fields.groupInvites; }
+    const QString &friendRequests() const { return m_fields.friendRequests; }
+    const QString &presence() const { return m_fields.presence; }
 
-  LauncherPrivacySettings copyWith(const Changes &changes) const;
+    LauncherPrivacySettings copyWith(const Changes &changes) const;
 
 private:
-  Fields f_;
+    Fields m_fields;
 };
 
 } // namespace velmoro

@@ -2,16 +2,17 @@
 
 namespace velmoro {
 
-std::optional<QString> LauncherUserImage::bestUrl() const {
-  for (const auto *url : {&originalUrl_, &thumbnailUrl_}) {
-    if (*url) {
-      QString trimmed = (*url)->trimmed();
-      if (!trimmed.isEmpty()) {
-        return trimmed;
-      }
+std::optional<QString> LauncherUserImage::bestUrl() const
+{
+    for (const auto *url : {&originalUrl_, &thumbnailUrl_}) {
+        if (*url) {
+            QString trimmed = (*url)->trimmed();
+            if (!trimmed.isEmpty()) {
+                return trimmed;
+            }
+        }
     }
-  }
-  return std::nullopt;
+    return std::nullopt;
 }
 
 } // namespace velmoro

@@ -2,14 +2,16 @@
 
 namespace velmoro {
 
-QString LauncherUserProfile::displayName() const {
-  return f_.realName.trimmed().isEmpty() ? f_.login : f_.realName;
+QString LauncherUserProfile::displayName() const
+{
+    return m_fields.realName.trimmed().isEmpty() ? m_fields.login : m_fields.realName;
 }
 
-LauncherUserProfile LauncherUserProfile::copyWith(QList<LauncherFriend> friends) const {
-  Fields next = f_;
-  next.friends = std::move(friends);
-  return LauncherUserProfile(std::move(next));
+LauncherUserProfile LauncherUserProfile::copyWith(QList<LauncherFriend> friends) const
+{
+    Fields next = m_fields;
+    next.friends = std::move(friends);
+    return LauncherUserProfile(std::move(next));
 }
 
 } // namespace velmoro

@@ -13,7 +13,6 @@ using TranslationMap = QMap<QString, QString>;
 // The translation for a language code: the whole code upper-cased, else its
 // primary subtag (before "-" or "_"); none when neither is there. A present
 // but empty translation is returned as it is.
-std::optional<QString> localizedValue(const TranslationMap &translations,
-                                      const QString &languageCode);
+std::optional<QString> localizedValue(const TranslationMap &translations, const QString &languageCode);
 
 } // namespace velmoro

@@ -2,14 +2,15 @@
 
 namespace velmoro {
 
-MessengerDialog MessengerDialog::copyWith(const Changes &changes) const {
-  Fields next = f_;
-  next.lastMessage = changes.lastMessage.value_or(f_.lastMessage);
-  if (changes.lastMessageAt) {
-    next.lastMessageAt = changes.lastMessageAt;
-  }
-  next.unreadCount = changes.unreadCount.value_or(f_.unreadCount);
-  return MessengerDialog(std::move(next));
+MessengerDialog MessengerDialog::copyWith(const Changes &changes) const
+{
+    Fields next = m_fields;
+    next.lastMessage = changes.lastMessage.value_or(m_fields.lastMessage);
+    if (changes.lastMessageAt) {
+        next.lastMessageAt = changes.lastMessageAt;
+    }
+    next.unreadCount = changes.unreadCount.value_or(m_fields.unreadCount);
+    return MessengerDialog(std::move(next));
 }
 
 } // namespace velmoro

@@ -11,28 +11,30 @@ namespace velmoro {
 // has an empty game title.
 class MessengerGameInvite {
 public:
-  struct Fields {
-    QString inviteId;
-    QString gameTitle;
-    std::optional<QString> gameIconUrl;
-    std::optional<QString> inviterLogin;
-    QDateTime expiresAt;  // local time
-  };
+    struct Fields {
+        QString inviteId;
+        QString gameTitle;
+        std::optional<QString> gameIconUrl;
+        std::optional<QString> inviterLogin;
+        QDateTime expiresAt; // local time
+    };
 
-  explicit MessengerGameInvite(Fields fields) : f_(std::move(fields)) {}
+    explicit MessengerGameInvite(Fields fields)
+        : m_fields(std::move(fields))
+    {}
 
-  const QString &inviteId() const { return f_.inviteId; }
-  const QString &gameTitle() const { return f_.gameTitle; }
-  const std::optional<QString> &gameIconUrl() const { return f_.gameIconUrl; }
-  const std::optional<QString> &inviterLogin() const { return f_.inviterLogin; }
-  const QDateTime &expiresAt() const { return f_.expiresAt; }
+    const QString &inviteId() const { return m_fields.inviteId; }
+    const QString &gameTitle() const { return m_fields.gameTitle; }
+    const std::optional<QString> &gameIconUrl() const { return m_fields.gameIconUrl; }
+    const std::optional<QString> &inviterLogin() const { return m_fields.inviterLogin; }
+    const QDateTime &expiresAt() const { return m_fields.expiresAt; }
 
-  // Expired from the instant of `expiresAt` on.
-  bool isExpired() const { return isExpiredAt(QDateTime::currentDateTime()); }
-  bool isExpiredAt(const QDateTime &now) const { return !(f_.expiresAt > now); }
+    // Expired from the instant of `expiresAt` on.
+    bool isExpired() const { return isExpiredAt(QDateTime::currentDateTime()); }
+    bool isExpiredAt(const QDateTime &now) const { return !(m_fields.expiresAt > now); }
 
 private:
-  Fields f_;
+    Fields m_fields;
 };
 
 } // namespace velmoro

@@ -14,7 +14,6 @@ QList<ModerationDiffEntry> fromExplicitList(const nlohmann::ordered_json *change
 
 // Entries for the tracked keys whose display texts differ between the
 // published snapshot `base` and the submitted `current` one.
-QList<ModerationDiffEntry> fromSnapshots(const nlohmann::ordered_json &base,
-                                         const nlohmann::ordered_json &current);
+QList<ModerationDiffEntry> fromSnapshots(const nlohmann::ordered_json &base, const nlohmann::ordered_json &current);
 
 } // namespace velmoro::moderation_changes

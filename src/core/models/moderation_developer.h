@@ -13,28 +13,29 @@ namespace velmoro {
 // only one is known it stands in both).
 class ModerationDeveloper {
 public:
-  struct Fields {
-    QString id;
-    QString login;
-    std::optional<QString> realName;
-    std::optional<QString> avatarUrl;
-  };
+    struct Fields {
+        QString id;
+        QString login;
+        std::optional<QString> realName;
+        std::optional<QString> avatarUrl;
+    };
 
-  explicit ModerationDeveloper(Fields fields) : f_(std::move(fields)) {}
+    explicit ModerationDeveloper(Fields fields)
+        : m_fields(std::move(fields))
+    {}
 
-  // The first non-empty candidate object decides; none when it names neither
-  // an id nor a login. `creatorFallback` may be nullptr.
-  static std::optional<ModerationDeveloper> fromSources(
-      const std::vector<const nlohmann::ordered_json *> &candidates,
-      const nlohmann::ordered_json *creatorFallback);
+    // The first non-empty candidate object decides; none when it names neither
+    // an id nor a login. `creatorFallback` may be nullptr.
+    static std::optional<ModerationDeveloper> fromSources(const std::vector<const nlohmann::ordered_json *> &candidates,
+                                                          const nlohmann::ordered_json *creatorFallback);
 
-  const QString &id() const { return f_.id; }
-  const QString &login() const { return f_.login; }
-  const std::optional<QString> &realName() const { return f_.realName; }
-  const std::optional<QString> &avatarUrl() const { return f_.avatarUrl; }
+    const QString &id() const { return m_fields.id; }
+    const QString &login() const { return m_fields.login; }
+    const std::optional<QString> &realName() const { return m_fields.realName; }
+    const std::optional<QString> &avatarUrl() const { return m_fields.avatarUrl; }
 
 private:
-  Fields f_;
+    Fields m_fields;
 };
 
 } // namespace velmoro

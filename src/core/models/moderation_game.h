@@ -14,33 +14,33 @@ namespace velmoro {
 // A game's content as submitted for review.
 class ModerationGame {
 public:
-  struct Fields {
-    QString name;
-    QString smallDescription;
-    QString fullDescription;
-    std::optional<QString> iconUrl;
-    QStringList screens;  // screenshot addresses
-    std::optional<ModerationDeveloper> developer;
-  };
+    struct Fields {
+        QString name;
+        QString smallDescription;
+        QString fullDescription;
+        std::optional<QString> iconUrl;
+        QStringList screens; // screenshot addresses
+        std::optional<ModerationDeveloper> developer;
+    };
 
-  explicit ModerationGame(Fields fields) : f_(std::move(fields)) {}
+    explicit ModerationGame(Fields fields)
+        : m_fields(std::move(fields))
+    {}
 
-  // Reads the game object `game` and the snapshot `snapshot` (both objects,
-  // possibly empty); the snapshot's texts win over the game's.
-  static ModerationGame fromSources(std::optional<ModerationDeveloper> developer,
-                                    std::optional<QString> fallbackName,
-                                    const nlohmann::ordered_json &game,
-                                    const nlohmann::ordered_json &snapshot);
+    // Reads the game object `game` and the snapshot `snapshot` (both objects,
+    // possibly empty); the snapshot's texts win over the game's.
+    static ModerationGame fromSources(std::optional<ModerationDeveloper> developer, std::optional<QString> fallbackName,
+                                      const nlohmann::ordered_json &game, const nlohmann::ordered_json &snapshot);
 
-  const QString &name() const { return f_.name; }
-  const QString &smallDescription() const { return f_.smallDescription; }
-  const QString &fullDescription() const { return f_.fullDescription; }
-  const std::optional<QString> &iconUrl() const { return f_.iconUrl; }
-  const QStringList &screens() const { return f_.screens; }
-  const std::optional<ModerationDeveloper> &developer() const { return f_.developer; }
+    const QString &name() const { return m_fields.name; }
+    const QString &smallDescription() const { return m_fields.smallDescription; }
+    const QString &fullDescription() const { return m_fields.fullDescription; }
+    const std::optional<QString> &iconUrl() const { return m_fields.iconUrl; }
+    const QStringList &screens() const { return m_fields.screens; }
+    const std::optional<ModerationDeveloper> &developer() const { return m_fields.developer; }
 
 private:
-  Fields f_;
+    Fields m_fields;
 };
 
 } // namespace velmoro

@@ -20,49 +20,51 @@ namespace velmoro {
 // A game version submitted for review.
 class ModerationReview {
 public:
-  struct Fields {
-    QString versionId;
-    QString gameId;
-    QString versionName;
-    QString description;
-    std::optional<int> status;
-    std::optional<QDateTime> submittedAt;  // local time
-    bool isNewGame = false;
-    std::optional<bool> snapshotAvailable;
-    ModerationGame game{ModerationGame::Fields{}};
-    QList<ModerationDiffEntry> changes;
-    ModerationContentSummary contentSummary{ModerationContentSummary::Fields{}};
-  };
+    struct Fields {
+        QString versionId;
+        QString gameId;
+        QString versionName;
+        QString description;
+        std::optional<int> status;
+        std::optional<QDateTime> submittedAt; // local time
+        bool isNewGame = false;
+        std::optional<bool> snapshotAvailable;
+        ModerationGame game{ModerationGame::Fields{}};
+        QList<ModerationDiffEntry> changes;
+        ModerationContentSummary contentSummary{ModerationContentSummary::Fields{}};
+    };
 
-  explicit ModerationReview(Fields fields) : f_(std::move(fields)) {}
+    explicit ModerationReview(Fields fields)
+        : m_fields(std::move(fields))
+    {}
 
-  // Never fails on the content; `fallbackId` is the key the review stood
-  // under in the queue.
-  static ModerationReview fromJson(const nlohmann::ordered_json &review,
-                                   const std::optional<QString> &fallbackId = std::nullopt);
+    // Never fails on the content; `fallbackId` is the key the review stood
+    // under in the queue.
+    static ModerationReview fromJson(const nlohmann::ordered_json &review,
+                                     const std::optional<QString> &fallbackId = std::nullopt);
 
-  const QString &versionId() const { return f_.versionId; }
-  const QString &gameId() const { return f_.gameId; }
-  const QString &versionName() const { return f_.versionName; }
-  const QString &description() const { return f_.description; }
-  const std::optional<int> &status() const { return f_.status; }
-  const std::optional<QDateTime> &submittedAt() const { return f_.submittedAt; }
-  bool isNewGame() const { return f_.isNewGame; }
-  const std::optional<bool> &snapshotAvailable() const { return f_.snapshotAvailable; }
-  const ModerationGame &game() const { return f_.game; }
-  const QList<ModerationDiffEntry> &changes() const { return f_.changes; }
-  const ModerationContentSummary &contentSummary() const { return f_.contentSummary; }
+    const QString &versionId() const { return m_fields.versionId; }
+    const QString &gameId() const { return m_fields.gameId; }
+    const QString &versionName() const { return m_fields.versionName; }
+    const QString &description() const { return m_fields.description; }
+    const std::optional<int> &status() const { return m_fields.status; }
+    const std::optional<QDateTime> &submittedAt() const { return m_fields.submittedAt; }
+    bool isNewGame() const { return m_fields.isNewGame; }
+    const std::optional<bool> &snapshotAvailable() const { return m_fields.snapshotAvailable; }
+    const ModerationGame &game() const { return m_fields.game; }
+    const QList<ModerationDiffEntry> &changes() const { return m_fields.changes; }
+    const ModerationContentSummary &contentSummary() const { return m_fields.contentSummary; }
 
-  bool hasValidReference() const { return !f_.versionId.isEmpty() && !f_.gameId.isEmpty(); }
-  // An absent snapshot flag counts as available.
-  bool canLaunch() const { return hasValidReference() && f_.snapshotAvailable != false; }
+    bool hasValidReference() const { return !m_fields.versionId.isEmpty() && !m_fields.gameId.isEmpty(); }
+    // An absent snapshot flag counts as available.
+    bool canLaunch() const { return hasValidReference() && m_fields.snapshotAvailable != false; }
 
-  LauncherGameVersion toLauncherVersion() const;
-  // A private, unpublished game with the access role "moderation".
-  LauncherGame toLauncherGame() const;
+    LauncherGameVersion toLauncherVersion() const;
+    // A private, unpublished game with the access role "moderation".
+    LauncherGame toLauncherGame() const;
 
 private:
-  Fields f_;
+    Fields m_fields;
 };
 
 using ModerationReviewPtr = std::shared_ptr<const ModerationReview>;

@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <QCoro/QCoroSignal>
 
 namespace velmoro {
 

@@ -7,13 +7,15 @@
 #include <memory>
 #include <stdexcept>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velmoro {
 
 class DownloadCancelledException : public std::runtime_error {
 public:
-    DownloadCancelledException() : std::runtime_error("Download cancelled.") {}
+    DownloadCancelledException()
+        : std::runtime_error("Download cancelled.")
+    {}
 };
 
 // A flag that is set once and never reset. It also signals, so live

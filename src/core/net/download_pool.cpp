@@ -42,8 +42,9 @@ void reportChunk(PoolRun &run, qint64 length)
     changes.speedLabel = formatSpeed(speed);
     changes.bytesDownloaded = run.done;
     changes.totalBytes = run.total;
-    run.progress(run.builder(run.strings, DownloadStatus::downloading, formatRemaining(remainingSeconds, run.strings),
-                             fraction).copyWith(changes));
+    run.progress(
+        run.builder(run.strings, DownloadStatus::downloading, formatRemaining(remainingSeconds, run.strings), fraction)
+            .copyWith(changes));
 }
 
 QCoro::Task<> worker(PoolRun &run, QNetworkAccessManager &network)
@@ -57,8 +58,8 @@ QCoro::Task<> worker(PoolRun &run, QNetworkAccessManager &network)
             const MissingFile &entry = run.files.at(run.next++);
             ExpectedFile expected{entry.file.size, entry.file.sha256};
             ByteProgress onChunk = [&run](qint64 length) { reportChunk(run, length); };
-            auto download = downloadFile(network, entry.file.downloadUri, entry.localPath, onChunk, run.token,
-                                         expected, run.timings);
+            auto download = downloadFile(network, entry.file.downloadUri, entry.localPath, onChunk, run.token, expected,
+                                         run.timings);
             co_await download;
         }
     } catch (...) {
@@ -86,8 +87,8 @@ QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFi
                                    DownloadTaskCallback progress, AppStrings strings, DownloadTaskBuilder builder,
                                    DownloadPoolOptions options)
 {
-    PoolRun run{std::move(token), withoutDuplicates(missing), std::move(progress), std::move(strings),
-                std::move(builder), options.timings};
+    PoolRun run{std::move(token),   withoutDuplicates(missing), std::move(progress),
+                std::move(strings), std::move(builder),         options.timings};
     for (const MissingFile &file : std::as_const(run.files))
         run.total += file.file.size;
     run.clock.start();

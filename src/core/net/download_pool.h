@@ -1,14 +1,14 @@
 #pragma once
 // The pool of parallel download workers shared by the installers.
 
+#include "core/install/runtime_manifest.h"
 #include "core/net/download_cancel_token.h"
 #include "core/net/download_progress.h"
 #include "core/net/file_download.h"
-#include "core/install/runtime_manifest.h"
 
 #include <QList>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velmoro {
 

@@ -1,12 +1,12 @@
 #include "core/net/file_download.h"
 
-#include "core/net/file_hashing.h"
 #include "core/install/runtime_manifest.h"
 #include "core/install/runtime_manifest_exception.h"
+#include "core/net/file_hashing.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <qcoro/qcorosignal.h>
+#include <QCoro/QCoroSignal>
 
 #include <exception>
 #include <memory>
@@ -86,19 +86,23 @@ void takeChunk(Attempt &attempt, QNetworkReply *reply, const ExpectedFile &expec
         if (read <= 0)
             break;
         if (attempt.part.write(attempt.buffer.constData(), read) != read)
-            return failAttempt(attempt, reply, std::make_exception_ptr(DownloadFileException(attempt.part.errorString())));
+            return failAttempt(attempt, reply,
+                               std::make_exception_ptr(DownloadFileException(attempt.part.errorString())));
         attempt.hash.update(attempt.buffer.constData(), read);
         attempt.received += read;
         if (expected.size && attempt.received > *expected.size)
-            return failAttempt(attempt, reply, std::make_exception_ptr(RuntimeManifestException(
-                QStringLiteral("Download is larger than expected: received more than %1 bytes.").arg(*expected.size), true)));
+            return failAttempt(attempt, reply,
+                               std::make_exception_ptr(RuntimeManifestException(
+                                   QStringLiteral("Download is larger than expected: received more than %1 bytes.")
+                                       .arg(*expected.size),
+                                   true)));
         if (progress)
             progress(read);
     }
 }
 
-void connectAttempt(QObject &guard, Attempt &attempt, QNetworkReply *reply, QTimer &idle,
-                    const ExpectedFile &expected, const ByteProgress &progress, DownloadCancelToken &token)
+void connectAttempt(QObject &guard, Attempt &attempt, QNetworkReply *reply, QTimer &idle, const ExpectedFile &expected,
+                    const ByteProgress &progress, DownloadCancelToken &token)
 {
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &guard, [&attempt, reply, &idle] {
         idle.start();
@@ -112,12 +116,15 @@ void connectAttempt(QObject &guard, Attempt &attempt, QNetworkReply *reply, QTim
         if (isAllowedTransferUrl(url))
             emit reply->redirectAllowed();
         else
-            failAttempt(attempt, reply, std::make_exception_ptr(RuntimeManifestException(
-                QStringLiteral("Download was redirected to an address that is not allowed."), false)));
+            failAttempt(attempt, reply,
+                        std::make_exception_ptr(RuntimeManifestException(
+                            QStringLiteral("Download was redirected to an address that is not allowed."), false)));
     });
     QObject::connect(&idle, &QTimer::timeout, &guard, [&attempt, reply, &idle] {
-        failAttempt(attempt, reply, std::make_exception_ptr(DownloadTransportException(
-            QStringLiteral("Download timed out after %1 seconds without data.").arg(idle.interval() / 1000.0))));
+        failAttempt(
+            attempt, reply,
+            std::make_exception_ptr(DownloadTransportException(
+                QStringLiteral("Download timed out after %1 seconds without data.").arg(idle.interval() / 1000.0))));
     });
     QObject::connect(&token, &DownloadCancelToken::cancelRequested, &guard, [&attempt, reply] {
         failAttempt(attempt, reply, std::make_exception_ptr(DownloadCancelledException()));
@@ -140,14 +147,18 @@ void finishPart(Attempt &attempt, QNetworkReply *reply, const QString &target, c
     attempt.part.close();
     if (declared.isValid() && declared.toLongLong() != attempt.received)
         throw RuntimeManifestException(QStringLiteral("Incomplete download: received %1 of %2 bytes.")
-                                           .arg(attempt.received).arg(declared.toLongLong()), true);
+                                           .arg(attempt.received)
+                                           .arg(declared.toLongLong()),
+                                       true);
     if (expected.size && attempt.received != *expected.size)
-        throw RuntimeManifestException(QStringLiteral("Incomplete download: received %1 of %2 bytes.")
-                                           .arg(attempt.received).arg(*expected.size), true);
+        throw RuntimeManifestException(
+            QStringLiteral("Incomplete download: received %1 of %2 bytes.").arg(attempt.received).arg(*expected.size),
+            true);
     const QString digest = attempt.hash.hexDigest();
     if (expected.sha256 && digest != *expected.sha256)
         throw RuntimeManifestException(QStringLiteral("Checksum mismatch for %1: expected %2, received %3.")
-                                           .arg(QFileInfo(target).fileName(), *expected.sha256, digest), true);
+                                           .arg(QFileInfo(target).fileName(), *expected.sha256, digest),
+                                       true);
     if (QFileInfo::exists(target) && !QFile::remove(target))
         throw DownloadFileException(QStringLiteral("Cannot replace %1.").arg(target));
     if (!attempt.part.rename(target))
@@ -164,7 +175,9 @@ void throwForAnswer(Attempt &attempt, QNetworkReply *reply, const QUrl &uri)
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         if (declared.isValid() && declared.toLongLong() != attempt.received)
             throw RuntimeManifestException(QStringLiteral("Incomplete download: received %1 of %2 bytes.")
-                                               .arg(attempt.received).arg(declared.toLongLong()), true);
+                                               .arg(attempt.received)
+                                               .arg(declared.toLongLong()),
+                                           true);
     }
     if (attempt.status > 0 && (attempt.status < 200 || attempt.status > 299)) {
         attempt.errorBody.append(reply->read(kErrorBodyLimit - attempt.errorBody.size()));
@@ -250,7 +263,8 @@ QCoro::Task<> downloadFile(QNetworkAccessManager &network, QUrl uri, QString tar
 {
     if (!isAllowedTransferUrl(uri))
         throw RuntimeManifestException(QStringLiteral("Download address is not allowed: ")
-                                           + uri.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo), false);
+                                           + uri.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo),
+                                       false);
     const QString partPath = target + QStringLiteral(".part");
     if (!QDir().mkpath(QFileInfo(partPath).absolutePath()))
         throw DownloadFileException(QStringLiteral("Cannot create the folder of ") + target);

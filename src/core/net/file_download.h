@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 class QNetworkAccessManager;
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velmoro {
 

@@ -19,14 +19,20 @@ QString transportText(TransportFailureKind kind, RequestStep step, const QString
     switch (kind) {
     case TransportFailureKind::timeout:
         switch (step) {
-        case RequestStep::open: return QStringLiteral("Connection to %1 timed out.").arg(host);
-        case RequestStep::status: return QStringLiteral("%1 did not answer in time.").arg(host);
-        case RequestStep::body: return QStringLiteral("Reading the reply of %1 timed out.").arg(host);
+        case RequestStep::open:
+            return QStringLiteral("Connection to %1 timed out.").arg(host);
+        case RequestStep::status:
+            return QStringLiteral("%1 did not answer in time.").arg(host);
+        case RequestStep::body:
+            return QStringLiteral("Reading the reply of %1 timed out.").arg(host);
         }
         break;
-    case TransportFailureKind::socket: return QStringLiteral("Could not reach %1.").arg(host);
-    case TransportFailureKind::tls: return QStringLiteral("Secure connection to %1 failed.").arg(host);
-    case TransportFailureKind::protocol: return QStringLiteral("%1 sent an invalid HTTP reply.").arg(host);
+    case TransportFailureKind::socket:
+        return QStringLiteral("Could not reach %1.").arg(host);
+    case TransportFailureKind::tls:
+        return QStringLiteral("Secure connection to %1 failed.").arg(host);
+    case TransportFailureKind::protocol:
+        return QStringLiteral("%1 sent an invalid HTTP reply.").arg(host);
     case TransportFailureKind::insecureAddress:
         return QStringLiteral("Refusing an unencrypted connection to %1.").arg(host);
     }
@@ -61,23 +67,27 @@ bool isStatusError(QNetworkReply::NetworkError error)
 RequestStep stepOf(ReplyStepWatcher::Phase phase)
 {
     switch (phase) {
-    case ReplyStepWatcher::Phase::started: return RequestStep::open;
-    case ReplyStepWatcher::Phase::sent: return RequestStep::status;
-    default: return RequestStep::body;
+    case ReplyStepWatcher::Phase::started:
+        return RequestStep::open;
+    case ReplyStepWatcher::Phase::sent:
+        return RequestStep::status;
+    default:
+        return RequestStep::body;
     }
 }
 
 } // namespace
 
 TransportError::TransportError(TransportFailureKind kind, RequestStep step, const QString &host)
-    : std::runtime_error(transportText(kind, step, host).toStdString()), m_kind(kind), m_step(step), m_host(host)
-{
-}
+    : std::runtime_error(transportText(kind, step, host).toStdString())
+    , m_kind(kind)
+    , m_step(step)
+    , m_host(host)
+{}
 
 ReplyFormatError::ReplyFormatError(const QString &host)
     : std::runtime_error(QStringLiteral("FormatException: the reply of %1 is not valid UTF-8.").arg(host).toStdString())
-{
-}
+{}
 
 JsonObjectReply acceptJsonObject(const HttpReply &reply)
 {
@@ -104,9 +114,10 @@ JsonObjectReply acceptJsonObject(const HttpReply &reply)
 }
 
 JsonRequestClient::JsonRequestClient(QUrl baseUrl, std::chrono::milliseconds stepTimeout)
-    : m_baseUrl(std::move(baseUrl)), m_stepTimeout(stepTimeout), m_network(std::make_unique<QNetworkAccessManager>())
-{
-}
+    : m_baseUrl(std::move(baseUrl))
+    , m_stepTimeout(stepTimeout)
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{}
 
 JsonRequestClient::~JsonRequestClient() = default;
 
@@ -179,7 +190,8 @@ QCoro::Task<HttpReply> JsonRequestClient::get(QString endpoint, QueryItems query
     co_return co_await send("GET", url, {}, {}, options);
 }
 
-QCoro::Task<HttpReply> JsonRequestClient::postJson(QString endpoint, nlohmann::ordered_json body, RequestOptions options)
+QCoro::Task<HttpReply> JsonRequestClient::postJson(QString endpoint, nlohmann::ordered_json body,
+                                                   RequestOptions options)
 {
     const std::string text = body.dump();
     co_return co_await send("POST", requestUrl(endpoint), QByteArray(text.data(), qsizetype(text.size())),
@@ -205,8 +217,8 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
     if (method != "GET")
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
 
-    QPointer<QNetworkReply> reply = method == "GET" ? m_network->get(request)
-                                                    : m_network->sendCustomRequest(request, method, body);
+    QPointer<QNetworkReply> reply =
+        method == "GET" ? m_network->get(request) : m_network->sendCustomRequest(request, method, body);
     const auto cleanup = qScopeGuard([&reply] {
         if (!reply)
             return;
@@ -233,7 +245,8 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && !(status.isValid() && isStatusError(error)))
-        throw TransportError(classify(error), status.isValid() ? RequestStep::body : stepOf(watcher.phaseAtFinish()), host);
+        throw TransportError(classify(error), status.isValid() ? RequestStep::body : stepOf(watcher.phaseAtFinish()),
+                             host);
     if (!status.isValid())
         throw TransportError(TransportFailureKind::protocol, RequestStep::status, host);
 

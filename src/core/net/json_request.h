@@ -83,7 +83,7 @@ enum class ReplyRejection { none, badStatus, notJson, notObject };
 struct JsonObjectReply {
     ReplyRejection rejection = ReplyRejection::none;
     int status = 0;
-    QString parseError;           // description of the parse error (notJson)
+    QString parseError;            // description of the parse error (notJson)
     nlohmann::ordered_json object; // the reply object (none)
     bool ok() const { return rejection == ReplyRejection::none; }
 };

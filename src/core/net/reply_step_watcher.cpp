@@ -9,7 +9,8 @@
 namespace velmoro {
 
 ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
-    : m_reply(reply), m_maxBytes(maxBytes)
+    : m_reply(reply)
+    , m_maxBytes(maxBytes)
 {
     m_stepTimer.setSingleShot(true);
     connect(&m_stepTimer, &QTimer::timeout, this, &ReplyStepWatcher::wake);

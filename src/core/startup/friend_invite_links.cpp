@@ -12,8 +12,8 @@ namespace {
 bool isWebSiteHost(const QString &host)
 {
     static const QString domain = QUrl(QString::fromLatin1(builtin_hosts::webSite)).host();
-    return host.compare(domain, Qt::CaseInsensitive) == 0 ||
-           host.compare(QStringLiteral("www.") + domain, Qt::CaseInsensitive) == 0;
+    return host.compare(domain, Qt::CaseInsensitive) == 0
+           || host.compare(QStringLiteral("www.") + domain, Qt::CaseInsensitive) == 0;
 }
 
 bool isFriendsAddPath(const QString &path)
@@ -23,9 +23,8 @@ bool isFriendsAddPath(const QString &path)
         if (!segment.trimmed().isEmpty())
             segments.append(segment);
     }
-    return segments.size() >= 2 &&
-           segments.last().compare(QStringLiteral("add"), Qt::CaseInsensitive) == 0 &&
-           segments.at(segments.size() - 2).compare(QStringLiteral("friends"), Qt::CaseInsensitive) == 0;
+    return segments.size() >= 2 && segments.last().compare(QStringLiteral("add"), Qt::CaseInsensitive) == 0
+           && segments.at(segments.size() - 2).compare(QStringLiteral("friends"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -49,8 +48,8 @@ std::optional<QString> friendInviteTokenFromUri(const QUrl &uri)
     const QString scheme = uri.scheme().toLower();
     if (scheme == QStringLiteral("velmoro"))
         return uri.host().compare(QStringLiteral("friends"), Qt::CaseInsensitive) == 0 ? token : std::nullopt;
-    if ((scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) && isWebSiteHost(uri.host()) &&
-        isFriendsAddPath(uri.path()))
+    if ((scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) && isWebSiteHost(uri.host())
+        && isFriendsAddPath(uri.path()))
         return token;
     return std::nullopt;
 }

@@ -77,7 +77,8 @@ LauncherStartValues launcherStartValuesFrom(const QStringList &arguments)
 {
     LauncherStartValues values;
     values.messengerWindow = arguments.contains(QStringLiteral("--messenger-window"));
-    values.initialDialogId = parseDecimalInteger(argumentValue(arguments, QStringLiteral("--dialog-id")).value_or(QString()));
+    values.initialDialogId =
+        parseDecimalInteger(argumentValue(arguments, QStringLiteral("--dialog-id")).value_or(QString()));
     values.gameInviteId = gameInviteIdFrom(arguments);
     values.friendInviteToken = friendInviteTokenFrom(arguments);
     return values;

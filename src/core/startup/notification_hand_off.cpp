@@ -32,15 +32,15 @@ bool isNotificationHandOffName(const QString &fileName)
 }
 
 std::optional<nlohmann::ordered_json> readNotificationFile(const std::optional<QString> &path,
-                                                          const QString &handOffFolder)
+                                                           const QString &handOffFolder)
 {
     if (!path || path->trimmed().isEmpty())
         return std::nullopt;
     const QFileInfo info(path->trimmed());
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     // Only a hand-off file the main window could have written is read and removed.
-    if (!isNotificationHandOffName(info.fileName()) || info.isSymLink() || !info.isFile() || folder.isEmpty() ||
-        folder != QFileInfo(handOffFolder).canonicalFilePath())
+    if (!isNotificationHandOffName(info.fileName()) || info.isSymLink() || !info.isFile() || folder.isEmpty()
+        || folder != QFileInfo(handOffFolder).canonicalFilePath())
         return std::nullopt;
     std::optional<nlohmann::ordered_json> result;
     QFile file(info.absoluteFilePath());
@@ -48,7 +48,8 @@ std::optional<nlohmann::ordered_json> readNotificationFile(const std::optional<Q
         const QByteArray bytes = file.read(maxHandOffFileSize + 1);
         file.close();
         if (bytes.size() <= maxHandOffFileSize) {
-            auto json = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+            auto json =
+                nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
             if (json.is_object())
                 result = std::move(json);
         }

@@ -16,7 +16,7 @@ bool isNotificationHandOffName(const QString &fileName);
 // link) directly in handOffFolder with a hand-off name is touched; any other
 // path gives absent. The file is deleted whatever it holds.
 std::optional<nlohmann::ordered_json> readNotificationFile(const std::optional<QString> &path,
-                                                          const QString &handOffFolder);
+                                                           const QString &handOffFolder);
 
 struct NotificationContent {
     QString title;

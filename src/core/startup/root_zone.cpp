@@ -2,9 +2,9 @@
 
 #include "core/startup/startup_diagnostics.h"
 
+#include <QCoro/QCoroSignal>
 #include <QObject>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 #include <memory>
 

@@ -62,9 +62,9 @@ void frameworkMessageHandler(QtMsgType type, const QMessageLogContext &context, 
 void terminateHandler()
 {
     const std::exception_ptr error = std::current_exception();
-    StartupDiagnostics::recordError(QStringLiteral("Unhandled platform error"),
-                                    error ? StartupDiagnostics::describeException(error) : QStringLiteral("terminate called"),
-                                    currentStackTrace());
+    StartupDiagnostics::recordError(
+        QStringLiteral("Unhandled platform error"),
+        error ? StartupDiagnostics::describeException(error) : QStringLiteral("terminate called"), currentStackTrace());
     if (const std::terminate_handler previous = state().previousTerminateHandler)
         previous();
     std::abort();
@@ -78,7 +78,8 @@ void writeReadinessFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray content = StartupDiagnostics::readinessFileContent(currentProcessId(), std::chrono::system_clock::now());
+    const QByteArray content =
+        StartupDiagnostics::readinessFileContent(currentProcessId(), std::chrono::system_clock::now());
     if (file.write(content) != content.size() || !file.flush())
         throw std::runtime_error(file.errorString().toStdString());
 }
@@ -123,12 +124,11 @@ void StartupDiagnostics::record(const QString &message)
     try {
         QMutexLocker lock(&state().mutex);
         if (state().logFile) {
-            const QString line = QLatin1Char('[') + formatTimestamp(std::chrono::system_clock::now()) +
-                                 QStringLiteral("] ") + message + QLatin1Char('\n');
+            const QString line = QLatin1Char('[') + formatTimestamp(std::chrono::system_clock::now())
+                                 + QStringLiteral("] ") + message + QLatin1Char('\n');
             appendLine(*state().logFile, line.toUtf8());
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     insideRecord = false;
 }
 

@@ -1,8 +1,8 @@
 #include "core/startup/window_service.h"
 
-#include "platform/display_info.h"
-#include "core/startup/startup_diagnostics.h"
 #include "core/startup/root_zone.h"
+#include "core/startup/startup_diagnostics.h"
+#include "platform/display_info.h"
 
 #include <QtMath>
 
@@ -27,9 +27,10 @@ DisplayArea primaryDisplay(const DisplayInfo &display)
 
 DesktopWindowService::DesktopWindowService(WindowControl &window, const DisplayInfo &display,
                                            std::chrono::milliseconds setupLimit)
-    : m_window(window), m_display(display), m_setupLimit(setupLimit)
-{
-}
+    : m_window(window)
+    , m_display(display)
+    , m_setupLimit(setupLimit)
+{}
 
 QCoro::Task<> DesktopWindowService::configureInitialWindow()
 {
@@ -38,7 +39,8 @@ QCoro::Task<> DesktopWindowService::configureInitialWindow()
 
 QCoro::Task<> DesktopWindowService::configureNotificationWindow()
 {
-    co_await configureWithin(setUpNotificationWindow(), QStringLiteral("Notification window setup failed or timed out"));
+    co_await configureWithin(setUpNotificationWindow(),
+                             QStringLiteral("Notification window setup failed or timed out"));
 }
 
 QCoro::Task<> DesktopWindowService::configureWithin(QCoro::Task<> setup, QString context)
@@ -75,8 +77,8 @@ QCoro::Task<> DesktopWindowService::setUpNotificationWindow()
 {
     co_await m_window.ensureInitialized();
     const DisplayArea area = primaryDisplay(m_display);
-    const QPointF position = notificationPositionFor(area.visiblePosition.value_or(QPointF(0, 0)),
-                                                     area.visibleSize.value_or(area.fullSize));
+    const QPointF position =
+        notificationPositionFor(area.visiblePosition.value_or(QPointF(0, 0)), area.visibleSize.value_or(area.fullSize));
     WindowOptions options;
     options.title = QStringLiteral("Velmoro");
     options.size = notificationSize;
@@ -98,8 +100,7 @@ QCoro::Task<> DesktopWindowService::minimize()
 {
     try {
         m_window.minimize();
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return;
 }
 
@@ -110,8 +111,7 @@ QCoro::Task<> DesktopWindowService::restore()
             m_window.restore();
         m_window.show();
         m_window.focus();
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return;
 }
 
@@ -155,8 +155,8 @@ QPointF DesktopWindowService::notificationPositionFor(const QPointF &visibleOrig
 GameWindowSize DesktopWindowService::gameLaunchSizeFor(const QSizeF &windowSize)
 {
     // A size that is not a number (or absurdly large) counts as a failed read.
-    if (!std::isfinite(windowSize.width()) || !std::isfinite(windowSize.height()) ||
-        windowSize.width() > 1e6 || windowSize.height() > 1e6)
+    if (!std::isfinite(windowSize.width()) || !std::isfinite(windowSize.height()) || windowSize.width() > 1e6
+        || windowSize.height() > 1e6)
         return GameWindowSize::fallback();
     const qreal width = std::max(854.0, windowSize.width());
     const qreal height = std::max(480.0, windowSize.height());

@@ -8,7 +8,7 @@
 #include <QSizeF>
 #include <QString>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <optional>
@@ -20,7 +20,10 @@ class DisplayInfo;
 class GameWindowSize {
 public:
     GameWindowSize() = default; // the fallback size
-    GameWindowSize(int width, int height) : m_width(width), m_height(height) {}
+    GameWindowSize(int width, int height)
+        : m_width(width)
+        , m_height(height)
+    {}
     static GameWindowSize fallback() { return {1280, 720}; }
     int width() const { return m_width; }
     int height() const { return m_height; }

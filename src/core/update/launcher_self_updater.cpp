@@ -1,8 +1,8 @@
 #include "core/update/launcher_self_updater.h"
 
-#include "platform/process_exit.h"
 #include "core/update/launcher_update_archive.h"
 #include "core/update/launcher_update_script.h"
+#include "platform/process_exit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,9 +32,12 @@ bool startDetachedProcess(const QString &program, const QStringList &arguments, 
 
 } // namespace
 
-LauncherSelfUpdater::LauncherSelfUpdater() : LauncherSelfUpdater(Environment{}) {}
+LauncherSelfUpdater::LauncherSelfUpdater()
+    : LauncherSelfUpdater(Environment{})
+{}
 
-LauncherSelfUpdater::LauncherSelfUpdater(Environment environment) : m_environment(std::move(environment))
+LauncherSelfUpdater::LauncherSelfUpdater(Environment environment)
+    : m_environment(std::move(environment))
 {
     if (m_environment.executablePath.isEmpty())
         m_environment.executablePath = QCoreApplication::applicationFilePath();
@@ -83,9 +86,11 @@ void LauncherSelfUpdater::startInstaller(const QString &packageFile) const
 
 QString LauncherSelfUpdater::writeScript(const QByteArray &bytes, const QString &fileName) const
 {
-    QTemporaryDir folder(QDir(m_environment.temporaryFolder).filePath(QStringLiteral("velmoro-launcher-update-XXXXXX")));
+    QTemporaryDir folder(
+        QDir(m_environment.temporaryFolder).filePath(QStringLiteral("velmoro-launcher-update-XXXXXX")));
     if (!folder.isValid())
-        throw LauncherUpdateException(QStringLiteral("Could not create the update script folder: ") + folder.errorString());
+        throw LauncherUpdateException(QStringLiteral("Could not create the update script folder: ")
+                                      + folder.errorString());
     folder.setAutoRemove(false); // the script runs after this process has ended
     const QString path = folder.filePath(fileName);
     QFile file(path);
@@ -97,17 +102,18 @@ QString LauncherSelfUpdater::writeScript(const QByteArray &bytes, const QString 
 void LauncherSelfUpdater::startReplacementScript(const QString &packageFile) const
 {
     // A package the script would refuse fails here, while we can still say so.
-    updatearchive::ensureConfined(packageFile);
+    update_archive::ensureConfined(packageFile);
     const QString executable = QDir::toNativeSeparators(m_environment.executablePath);
     const QString installDir = QDir::toNativeSeparators(QFileInfo(m_environment.executablePath).absolutePath());
     const QString archive = QDir::toNativeSeparators(QFileInfo(packageFile).absoluteFilePath());
 #if defined(Q_OS_WIN)
-    const QString script = writeScript(updatescript::windowsScriptBytes(), QStringLiteral("velmoro-launcher-update.ps1"));
-    start(QStringLiteral("powershell.exe"), updatescript::windowsArguments(script, executable, installDir, archive));
+    const QString script =
+        writeScript(update_script::windowsScriptBytes(), QStringLiteral("velmoro-launcher-update.ps1"));
+    start(QStringLiteral("powershell.exe"), update_script::windowsArguments(script, executable, installDir, archive));
 #else
-    const QString script = writeScript(updatescript::posixScriptBytes(), QStringLiteral("velmoro-launcher-update.sh"));
+    const QString script = writeScript(update_script::posixScriptBytes(), QStringLiteral("velmoro-launcher-update.sh"));
     start(QStringLiteral("/bin/sh"),
-          updatescript::posixArguments(script, executable, installDir, archive, m_environment.processId));
+          update_script::posixArguments(script, executable, installDir, archive, m_environment.processId));
 #endif
 }
 

@@ -16,9 +16,9 @@ class LauncherSelfUpdater {
 public:
     // What the updater takes from the running process; tests replace it.
     struct Environment {
-        QString executablePath;   // the running runner; empty: this process's executable
-        qint64 processId = 0;     // 0: this process
-        QString temporaryFolder;  // empty: the system temporary folder
+        QString executablePath;              // the running runner; empty: this process's executable
+        qint64 processId = 0;                // 0: this process
+        QString temporaryFolder;             // empty: the system temporary folder
         std::optional<QString> localAppData; // none: read LOCALAPPDATA
         // Starts a detached process; false when the system refuses.
         std::function<bool(const QString &program, const QStringList &arguments, QString *error)> startDetached;

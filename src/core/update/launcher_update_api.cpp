@@ -28,7 +28,7 @@ void guardRedirects(QNetworkReply *reply)
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
         const QUrl next = reply->url().resolved(target);
         try {
-            launcherupdate::ensureAllowedUri(next);
+            launcher_update::ensureAllowedUri(next);
             emit reply->redirectAllowed();
         } catch (const LauncherUpdateException &) {
             reply->abort();
@@ -62,9 +62,10 @@ struct PackageSink {
 } // namespace
 
 LauncherUpdateApi::LauncherUpdateApi(QUrl baseUri, std::chrono::milliseconds timeout)
-    : m_baseUri(std::move(baseUri)), m_timeout(timeout), m_http(std::make_unique<JsonRequestClient>(m_baseUri, timeout))
-{
-}
+    : m_baseUri(std::move(baseUri))
+    , m_timeout(timeout)
+    , m_http(std::make_unique<JsonRequestClient>(m_baseUri, timeout))
+{}
 
 LauncherUpdateApi::~LauncherUpdateApi() = default;
 
@@ -75,8 +76,9 @@ QUrl LauncherUpdateApi::defaultBaseUri()
 
 QCoro::Task<LauncherUpdateInfo> LauncherUpdateApi::fetchCurrent(RuntimePlatform platform, QString launcherVersion)
 {
-    launcherupdate::ensureAllowedUri(m_baseUri);
-    const QString endpoint = QString::fromLatin1("/v1/launcher/current/") + platform.os + QLatin1Char('/') + platform.arch;
+    launcher_update::ensureAllowedUri(m_baseUri);
+    const QString endpoint =
+        QString::fromLatin1("/v1/launcher/current/") + platform.os + QLatin1Char('/') + platform.arch;
     QueryItems query;
     query.append({QString::fromLatin1("version"), launcherVersion});
     HttpReply reply;
@@ -96,12 +98,13 @@ QCoro::Task<LauncherUpdateInfo> LauncherUpdateApi::fetchCurrent(RuntimePlatform 
 
 QCoro::Task<> LauncherUpdateApi::downloadFile(QUrl uri, QString workingFile, ByteProgress progress)
 {
-    launcherupdate::ensureAllowedUri(uri);
+    launcher_update::ensureAllowedUri(uri);
     auto sink = std::make_shared<PackageSink>();
     sink->progress = std::move(progress);
     sink->file.setFileName(workingFile);
     if (!sink->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw LauncherUpdateException(QStringLiteral("Could not write %1: %2").arg(workingFile, sink->file.errorString()));
+        throw LauncherUpdateException(
+            QStringLiteral("Could not write %1: %2").arg(workingFile, sink->file.errorString()));
 
     QNetworkRequest request(uri);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -146,7 +149,8 @@ QCoro::Task<> LauncherUpdateApi::downloadFile(QUrl uri, QString workingFile, Byt
     if (sink->status != 0 && (sink->status < 200 || sink->status > 299))
         badStatus(sink->status);
     if (raw->error() != QNetworkReply::NoError || sink->status == 0)
-        throw LauncherUpdateException(QStringLiteral("Launcher update download failed: ") + raw->errorString().section(QLatin1Char('?'), 0, 0));
+        throw LauncherUpdateException(QStringLiteral("Launcher update download failed: ")
+                                      + raw->errorString().section(QLatin1Char('?'), 0, 0));
 }
 
 } // namespace velmoro

@@ -2,8 +2,8 @@
 // Client of the launcher backend's update endpoint and of the package
 // download. Both accept only https, or plain http to a loopback host.
 
-#include "core/update/launcher_update_info.h"
 #include "core/install/runtime_platform.h"
+#include "core/update/launcher_update_info.h"
 
 #include <QUrl>
 

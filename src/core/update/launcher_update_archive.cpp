@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-namespace velmoro::updatearchive {
+namespace velmoro::update_archive {
 
 namespace {
 
@@ -95,4 +95,4 @@ void ensureConfined(const QString &archivePath)
     }
 }
 
-} // namespace velmoro::updatearchive
+} // namespace velmoro::update_archive

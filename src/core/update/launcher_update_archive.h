@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace velmoro::updatearchive {
+namespace velmoro::update_archive {
 
 // Entry names from the ZIP central directory; throws LauncherUpdateException
 // for a file that is not a readable ZIP archive.
@@ -20,4 +20,4 @@ bool isConfinedEntry(const QString &name);
 // staging folder.
 void ensureConfined(const QString &archivePath);
 
-} // namespace velmoro::updatearchive
+} // namespace velmoro::update_archive

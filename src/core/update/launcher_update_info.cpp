@@ -8,12 +8,13 @@
 
 namespace velmoro {
 
-namespace launcherupdate {
+namespace launcher_update {
 
 bool isLoopbackHost(const QString &host)
 {
     const QString lower = host.toLower();
-    return lower == QStringLiteral("localhost") || lower == QStringLiteral("127.0.0.1") || lower == QStringLiteral("::1");
+    return lower == QStringLiteral("localhost") || lower == QStringLiteral("127.0.0.1")
+           || lower == QStringLiteral("::1");
 }
 
 void ensureAllowedUri(const QUrl &uri)
@@ -37,23 +38,28 @@ bool boolValue(const nlohmann::ordered_json *value)
 
 QString safeFileName(const QString &name, const QString &fallback)
 {
-    const QString last = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')).last().trimmed();
+    const QString last =
+        QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')).last().trimmed();
     if (last.isEmpty() || last == QStringLiteral(".") || last == QStringLiteral(".."))
         return fallback;
     return last;
 }
 
-QString destinationFile(const QString &updatesDirectory, const LauncherUpdateInfo &info, const RuntimePlatform &platform)
+QString destinationFile(const QString &updatesDirectory, const LauncherUpdateInfo &info,
+                        const RuntimePlatform &platform)
 {
-    const QString fileName = safeFileName(info.package ? info.package->fileName : QString(),
-                                          QStringLiteral("launcher-update.bin"));
-    const QStringList parts = {updatesDirectory, safeFileName(info.channel, QStringLiteral("stable")),
-                               safeFileName(info.currentVersion, QStringLiteral("unknown")), platform.os,
-                               platform.arch, fileName};
+    const QString fileName =
+        safeFileName(info.package ? info.package->fileName : QString(), QStringLiteral("launcher-update.bin"));
+    const QStringList parts = {updatesDirectory,
+                               safeFileName(info.channel, QStringLiteral("stable")),
+                               safeFileName(info.currentVersion, QStringLiteral("unknown")),
+                               platform.os,
+                               platform.arch,
+                               fileName};
     return QDir::toNativeSeparators(parts.join(QLatin1Char('/')));
 }
 
-} // namespace launcherupdate
+} // namespace launcher_update
 
 namespace {
 
@@ -66,7 +72,7 @@ LauncherUpdatePackage readPackage(const nlohmann::ordered_json &object, const QU
 {
     LauncherUpdatePackage package;
     package.downloadUri = resolveDownloadUri(baseUri, text(object, {"download_url"}).value_or(QStringLiteral("null")));
-    launcherupdate::ensureAllowedUri(package.downloadUri);
+    launcher_update::ensureAllowedUri(package.downloadUri);
     package.fileName = text(object, {"file_name", "path"}).value_or(QStringLiteral("launcher-update.bin"));
     package.kind = text(object, {"kind", "installer_type"}).value_or(QStringLiteral("zip")).toLower();
     const auto *size = lenient::present(object, "size");
@@ -83,8 +89,8 @@ LauncherUpdateInfo LauncherUpdateInfo::fromJson(const nlohmann::ordered_json &ob
     LauncherUpdateInfo info;
     info.channel = text(object, {"channel"}).value_or(QStringLiteral("stable"));
     info.currentVersion = text(object, {"current_version"}).value_or(QString());
-    info.updateAvailable = launcherupdate::boolValue(lenient::present(object, "update_available"));
-    info.mandatory = launcherupdate::boolValue(lenient::present(object, "mandatory"));
+    info.updateAvailable = launcher_update::boolValue(lenient::present(object, "update_available"));
+    info.mandatory = launcher_update::boolValue(lenient::present(object, "mandatory"));
     if (const auto *package = lenient::readObject(lenient::firstPresent(object, {"artifact", "package"})))
         info.package = readPackage(*package, baseUri);
     return info;

@@ -17,9 +17,9 @@ namespace velmoro {
 class LauncherUpdateException : public std::runtime_error {
 public:
     explicit LauncherUpdateException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
     const QString &message() const { return m_message; }
 
 private:
@@ -28,7 +28,7 @@ private:
 
 struct LauncherUpdatePackage {
     QString fileName;
-    QString kind;   // lower case
+    QString kind; // lower case
     qint64 size = 0;
     QString sha256; // lower case
     QUrl downloadUri;
@@ -47,7 +47,7 @@ struct LauncherUpdateInfo {
     static LauncherUpdateInfo fromJson(const nlohmann::ordered_json &object, const QUrl &baseUri);
 };
 
-namespace launcherupdate {
+namespace launcher_update {
 
 bool isLoopbackHost(const QString &host);
 // Throws "Launcher update URL must use HTTPS or localhost: " + address.
@@ -58,9 +58,10 @@ bool boolValue(const nlohmann::ordered_json *value);
 // The last part of a "/"- or "\"-separated name, trimmed; "", "." and ".." give `fallback`.
 QString safeFileName(const QString &name, const QString &fallback);
 // <updates>/<channel>/<version>/<os>/<arch>/<safe file name>, native separators.
-QString destinationFile(const QString &updatesDirectory, const LauncherUpdateInfo &info, const RuntimePlatform &platform);
+QString destinationFile(const QString &updatesDirectory, const LauncherUpdateInfo &info,
+                        const RuntimePlatform &platform);
 
-} // namespace launcherupdate
+} // namespace launcher_update
 
 bool isWindowsInstallerPackage(const std::optional<LauncherUpdatePackage> &package, const QString &packageFile);
 

@@ -1,8 +1,8 @@
 #include "core/update/launcher_update_manager.h"
 
+#include "core/install/launcher_data_store.h"
 #include "core/net/file_hashing.h"
 #include "core/update/launcher_version.h"
-#include "core/install/launcher_data_store.h"
 
 #include "velmoro_build_config.h"
 
@@ -38,8 +38,11 @@ void reportFixed(const DownloadTaskCallback &onTask, const DownloadTaskBuilder &
 LauncherUpdateManager::LauncherUpdateManager(std::shared_ptr<LauncherDataStore> store, LauncherSelfUpdater selfUpdater,
                                              RuntimePlatform platform, ApiFactory apiFactory,
                                              VersionSource currentVersion)
-    : m_store(std::move(store)), m_selfUpdater(std::move(selfUpdater)), m_platform(std::move(platform)),
-      m_apiFactory(std::move(apiFactory)), m_currentVersion(std::move(currentVersion))
+    : m_store(std::move(store))
+    , m_selfUpdater(std::move(selfUpdater))
+    , m_platform(std::move(platform))
+    , m_apiFactory(std::move(apiFactory))
+    , m_currentVersion(std::move(currentVersion))
 {
     if (!m_currentVersion)
         m_currentVersion = runningLauncherVersion;
@@ -90,12 +93,12 @@ QCoro::Task<bool> LauncherUpdateManager::run(DownloadTaskCallback onTask, InfoCa
     const DownloadTaskBuilder builder{QStringLiteral("launcher-update"), strings.launcherUpdateTitle(),
                                       info.currentVersion};
     reportFixed(onTask, builder, strings, DownloadStatus::queued, QStringLiteral("Waiting"), 0, std::nullopt);
-    const QString packageFile =
-        launcherupdate::destinationFile(m_store->launcherUpdatesDirectory(), info, m_platform);
+    const QString packageFile = launcher_update::destinationFile(m_store->launcherUpdatesDirectory(), info, m_platform);
     co_await downloadPackage(package, packageFile, onTask, builder, strings);
     reportFixed(onTask, builder, strings, DownloadStatus::verifying, QStringLiteral("Verifying"), 0.98, package.size);
     co_await verifyPackage(package, packageFile);
-    reportFixed(onTask, builder, strings, DownloadStatus::complete, strings.launcherUpdateInstalling(), 1, package.size);
+    reportFixed(onTask, builder, strings, DownloadStatus::complete, strings.launcherUpdateInstalling(), 1,
+                package.size);
     m_selfUpdater.apply(packageFile, info);
     co_return true;
 }
@@ -146,9 +149,8 @@ QCoro::Task<> LauncherUpdateManager::verifyPackage(const LauncherUpdatePackage &
     if (!file.isFile())
         throw LauncherUpdateException(QString::fromLatin1("Launcher update package was not downloaded."));
     if (package.size > 0 && file.size() != package.size)
-        throw LauncherUpdateException(QString::fromLatin1("Launcher update size mismatch: %1 != %2.")
-                                          .arg(file.size())
-                                          .arg(package.size));
+        throw LauncherUpdateException(
+            QString::fromLatin1("Launcher update size mismatch: %1 != %2.").arg(file.size()).arg(package.size));
     const QString digest = co_await sha256OfFile(packageFile);
     if (digest.isEmpty() || digest != package.sha256)
         throw LauncherUpdateException(QString::fromLatin1("Launcher update checksum mismatch."));

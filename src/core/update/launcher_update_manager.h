@@ -3,11 +3,11 @@
 // downloads and verifies the package with progress, and hands it to the
 // self-updater, which ends the process.
 
+#include "core/install/runtime_platform.h"
 #include "core/l10n/launcher_localizations.h"
 #include "core/net/download_progress.h"
 #include "core/update/launcher_self_updater.h"
 #include "core/update/launcher_update_api.h"
-#include "core/install/runtime_platform.h"
 #include "core/utils/shared_run.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "core/update/launcher_update_script.h"
 
-namespace velmoro::updatescript {
+namespace velmoro::update_script {
 
 namespace {
 
@@ -90,9 +90,17 @@ QByteArray windowsScriptBytes()
 QStringList windowsArguments(const QString &scriptPath, const QString &executable, const QString &installDir,
                              const QString &archive)
 {
-    return {QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
-            QStringLiteral("-File"), scriptPath, QStringLiteral("-Exe"), executable,
-            QStringLiteral("-InstallDir"), installDir, QStringLiteral("-Zip"), archive};
+    return {QStringLiteral("-NoProfile"),
+            QStringLiteral("-ExecutionPolicy"),
+            QStringLiteral("Bypass"),
+            QStringLiteral("-File"),
+            scriptPath,
+            QStringLiteral("-Exe"),
+            executable,
+            QStringLiteral("-InstallDir"),
+            installDir,
+            QStringLiteral("-Zip"),
+            archive};
 }
 
 QByteArray posixScriptBytes()
@@ -106,4 +114,4 @@ QStringList posixArguments(const QString &scriptPath, const QString &executable,
     return {scriptPath, executable, installDir, archive, QString::number(processId)};
 }
 
-} // namespace velmoro::updatescript
+} // namespace velmoro::update_script

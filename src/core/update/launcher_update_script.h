@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace velmoro::updatescript {
+namespace velmoro::update_script {
 
 // Exit codes of both scripts besides 0.
 constexpr int kNoLauncherInArchive = 12;
@@ -26,4 +26,4 @@ QByteArray posixScriptBytes();
 QStringList posixArguments(const QString &scriptPath, const QString &executable, const QString &installDir,
                            const QString &archive, qint64 processId);
 
-} // namespace velmoro::updatescript
+} // namespace velmoro::update_script

@@ -27,7 +27,10 @@ std::optional<qint64> integerIdentifier(const QString &identifier)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-int sign(qint64 difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
+int sign(qint64 difference)
+{
+    return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
+}
 
 int comparePrerelease(const QStringList &a, const QStringList &b)
 {
@@ -52,8 +55,7 @@ int comparePrerelease(const QStringList &a, const QStringList &b)
 
 std::optional<ParsedLauncherVersion> ParsedLauncherVersion::tryParse(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d+(?:\\.\\d+)*)(?:-([0-9A-Za-z.-]+))?(?:\\+(\\d+))?$"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+(?:\\.\\d+)*)(?:-([0-9A-Za-z.-]+))?(?:\\+(\\d+))?$"));
     const auto match = pattern.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;

@@ -28,7 +28,8 @@ const Json *present(const Json &object, const char *key);
 // `firstPresent` over an optional object pointer; nullptr when `object` is nullptr.
 const Json *firstPresent(const Json *object, std::initializer_list<const char *> keys);
 
-// Text form of a value: strings as they are, booleans "true"/"false", integers in decimal, reals in shortest form keeping ".0", objects and lists as compact JSON; none for missing, null or non-finite numbers.
+// Text form of a value: strings as they are, booleans "true"/"false", integers in decimal, reals in shortest form
+// keeping ".0", objects and lists as compact JSON; none for missing, null or non-finite numbers.
 std::optional<QString> textForm(const Json *value);
 // Trimmed text form; an empty result counts as absent.
 std::optional<QString> readText(const Json *value);
@@ -40,7 +41,8 @@ std::optional<bool> readFlag(const Json *value);
 // Flag without trimming: a boolean, or the lower-cased text true/1/yes or false/0/no; " yes" is absent.
 std::optional<bool> readFlagUntrimmed(const Json *value);
 
-// Whole number of a text: surrounding blanks, an optional sign and a "0x" hex prefix allowed; none when it does not fit 64 bits.
+// Whole number of a text: surrounding blanks, an optional sign and a "0x" hex prefix allowed; none when it does not fit
+// 64 bits.
 std::optional<qint64> parseWholeNumberText(const QString &text);
 // Whole number: an integer, or any other value's text form parsed as one; reals never qualify ("2048.0" is absent).
 std::optional<qint64> readWholeNumber(const Json *value);
@@ -65,7 +67,8 @@ std::optional<QDateTime> readUtcDateTimeFromMillis(const Json *value);
 std::optional<QDateTime> parseIsoDateTime(const QString &text);
 // `parseIsoDateTime` of the value's trimmed text form, converted to UTC.
 std::optional<QDateTime> readUtcIsoDateTime(const Json *value);
-// Positive whole number as seconds (below 100000000000) or milliseconds since 1970, else an ISO 8601 text; always local time.
+// Positive whole number as seconds (below 100000000000) or milliseconds since 1970, else an ISO 8601 text; always local
+// time.
 std::optional<QDateTime> readLocalDateTimeFromEpochOrIso(const Json *value);
 
 } // namespace velmoro::lenient

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 
 namespace velmoro {
 
@@ -20,8 +20,7 @@ signals:
     void finished();
 };
 
-template<typename T>
-class SharedRun {
+template <typename T> class SharedRun {
 public:
     // Starts the run at once; `onEnd` runs when it has ended, before waiters resume.
     static std::shared_ptr<SharedRun> start(QCoro::Task<T> task, std::function<void()> onEnd)

@@ -12,7 +12,8 @@ public:
     FakeDisplayInfo() = default;
     // A display whose work area is the given rectangle and whose full size is a bit taller.
     FakeDisplayInfo(qreal x, qreal y, qreal width, qreal height)
-        : area(DisplayArea{QSizeF(width, height + 40), QSizeF(width, height), QPointF(x, y)}) {}
+        : area(DisplayArea{QSizeF(width, height + 40), QSizeF(width, height), QPointF(x, y)})
+    {}
 
     std::optional<DisplayArea> primaryDisplay() const override { return area; }
 };

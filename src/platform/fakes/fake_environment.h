@@ -10,7 +10,9 @@ namespace velmoro::testing {
 class FakeEnvironment final : public Environment {
 public:
     explicit FakeEnvironment(QStringList entries = {}, Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive)
-        : m_entries(std::move(entries)), m_sensitivity(sensitivity) {}
+        : m_entries(std::move(entries))
+        , m_sensitivity(sensitivity)
+    {}
 
     FakeEnvironment &set(const QString &name, const QString &value)
     {

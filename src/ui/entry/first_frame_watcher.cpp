@@ -7,7 +7,9 @@
 
 namespace velmoro {
 
-FirstFrameWatcher::FirstFrameWatcher(QWidget *window) : QObject(window), m_window(window)
+FirstFrameWatcher::FirstFrameWatcher(QWidget *window)
+    : QObject(window)
+    , m_window(window)
 {
     window->installEventFilter(this);
 }

@@ -1,20 +1,20 @@
 #include "ui/entry/main.h"
 
+#include "core/install/screenshot_gallery_service.h"
+#include "core/launch/desktop_platform_bootstrap.h"
+#include "core/startup/launch_arguments.h"
+#include "core/startup/notification_hand_off.h"
+#include "core/startup/root_zone.h"
+#include "core/startup/startup_diagnostics.h"
+#include "core/startup/window_service.h"
 #include "platform/display_info.h"
 #include "platform/process_info.h"
 #include "platform/self_launcher.h"
-#include "core/launch/desktop_platform_bootstrap.h"
-#include "core/install/screenshot_gallery_service.h"
-#include "core/startup/launch_arguments.h"
-#include "core/startup/notification_hand_off.h"
-#include "core/startup/startup_diagnostics.h"
-#include "core/startup/window_service.h"
 #include "ui/entry/first_frame_watcher.h"
 #include "ui/entry/guarded_application.h"
 #include "ui/windows/notification_window.h"
 #include "ui/windows/placeholder_window.h"
 #include "ui/windows/widget_window_control.h"
-#include "core/startup/root_zone.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +49,8 @@ QCoro::Task<> configureWindow(std::function<QCoro::Task<>()> action)
     try {
         co_await action();
     } catch (...) {
-        StartupDiagnostics::recordError(QStringLiteral("Desktop window configuration failed"), std::current_exception());
+        StartupDiagnostics::recordError(QStringLiteral("Desktop window configuration failed"),
+                                        std::current_exception());
     }
 }
 
@@ -66,11 +67,14 @@ void attachWindow(LauncherProcess &process, std::unique_ptr<QWidget> window)
     process.windowService = std::make_unique<DesktopWindowService>(*process.windowControl, process.display);
 }
 
-void startNotificationWindow(const QStringList &arguments, std::optional<qint64> initialDialogId, LauncherProcess &process)
+void startNotificationWindow(const QStringList &arguments, std::optional<qint64> initialDialogId,
+                             LauncherProcess &process)
 {
-    const auto file = readNotificationFile(argumentValue(arguments, QStringLiteral("--notification-file")), QDir::tempPath());
+    const auto file =
+        readNotificationFile(argumentValue(arguments, QStringLiteral("--notification-file")), QDir::tempPath());
     const NotificationContent content = notificationContentFrom(file, initialDialogId);
-    auto toast = std::make_unique<NotificationWindow>(content.title, content.body, content.dialogId, process.selfLauncher);
+    auto toast =
+        std::make_unique<NotificationWindow>(content.title, content.body, content.dialogId, process.selfLauncher);
     // A tool window does not count as the last window, so the toast ends the process itself.
     QObject::connect(toast.get(), &NotificationWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     attachWindow(process, std::move(toast));

@@ -6,7 +6,9 @@
 namespace velmoro {
 
 ElidedText::ElidedText(const QString &text, int maxLines, QWidget *parent)
-    : QWidget(parent), m_text(text), m_maxLines(maxLines)
+    : QWidget(parent)
+    , m_text(text)
+    , m_maxLines(maxLines)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -1,7 +1,7 @@
 #include "ui/windows/notification_window.h"
 
-#include "platform/self_launcher.h"
 #include "core/startup/window_service.h"
+#include "platform/self_launcher.h"
 #include "ui/widgets/elided_text.h"
 
 #include <QHBoxLayout>
@@ -19,7 +19,11 @@ const QColor tileColour(0xF9, 0x8A, 0x00);
 
 class ChatIcon final : public QWidget {
 public:
-    explicit ChatIcon(QWidget *parent) : QWidget(parent) { setFixedSize(48, 48); }
+    explicit ChatIcon(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(48, 48);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -43,8 +47,9 @@ protected:
 
 NotificationWindow::NotificationWindow(const QString &title, const QString &body, qint64 dialogId,
                                        SelfLauncher &launcher, std::chrono::milliseconds closeAfter)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
-      m_launcher(launcher), m_dialogId(dialogId)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+    , m_launcher(launcher)
+    , m_dialogId(dialogId)
 {
     setObjectName(QStringLiteral("notification_window"));
     setAttribute(Qt::WA_TranslucentBackground);

@@ -42,7 +42,8 @@ PlaceholderWindow::PlaceholderWindow(bool messengerWindow, QWidget *parent)
     barLayout->addStretch();
     barLayout->addWidget(close);
 
-    auto *content = new QLabel(messengerWindow ? QStringLiteral("Messenger") : QStringLiteral("Velmoro Launcher"), this);
+    auto *content =
+        new QLabel(messengerWindow ? QStringLiteral("Messenger") : QStringLiteral("Velmoro Launcher"), this);
     content->setTextFormat(Qt::PlainText);
     content->setAlignment(Qt::AlignCenter);
     QFont large = content->font();

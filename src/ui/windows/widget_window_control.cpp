@@ -7,7 +7,9 @@
 
 namespace velmoro {
 
-WidgetWindowControl::WidgetWindowControl(QWidget *window) : m_window(window) {}
+WidgetWindowControl::WidgetWindowControl(QWidget *window)
+    : m_window(window)
+{}
 
 QWidget &WidgetWindowControl::window() const
 {

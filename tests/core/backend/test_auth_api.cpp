@@ -1,8 +1,8 @@
 // The account client against the fake backend: request shapes, local
 // checks, refusal tables, failures and the sign-out that cannot hang.
 #include "await_task.h"
-#include "fake_backend.h"
 #include "core/backend/auth_api.h"
+#include "fake_backend.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -56,7 +56,8 @@ private slots:
         AuthApi api(backend.baseUrl());
         const LauncherUser user = awaitTask(api.signIn("  demo  ", "    "));
         const auto request = backend.requestsTo("/login/launcherPC").value(0);
-        QCOMPARE(request.body, QByteArray(R"({"login":"demo","password":"    ","source":"launcher_pc","channel":"desktop"})"));
+        QCOMPARE(request.body,
+                 QByteArray(R"({"login":"demo","password":"    ","source":"launcher_pc","channel":"desktop"})"));
         QCOMPARE(user.userId(), "7");
         QCOMPARE(user.login(), "demo");
         QCOMPARE(user.displayName(), "demo");
@@ -76,9 +77,11 @@ private slots:
                       FakeReply::json({{"type", "success"}, {"userId", "9"}, {"token", "t"}, {"role", " Tester "}}));
         AuthApi api(backend.baseUrl());
         const LauncherUser user = awaitTask(api.registerAccount("  New@Mail.Test ", "uk", "secret1", " newbie "));
-        QCOMPARE(backend.requestsTo("/register/launcherPC").value(0).body,
-                 QByteArray(R"({"login":"newbie","email":"new@mail.test","password":"secret1","defaultLanguage":"uk",)"
-                            R"("registrationSource":"launcher_pc","registrationChannel":"desktop","source":"launcher_pc","channel":"desktop"})"));
+        QCOMPARE(
+            backend.requestsTo("/register/launcherPC").value(0).body,
+            QByteArray(
+                R"({"login":"newbie","email":"new@mail.test","password":"secret1","defaultLanguage":"uk",)"
+                R"("registrationSource":"launcher_pc","registrationChannel":"desktop","source":"launcher_pc","channel":"desktop"})"));
         QCOMPARE(user.email().value_or(""), "new@mail.test");
         QCOMPARE(user.role(), "Tester");
     }
@@ -90,16 +93,40 @@ private slots:
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blank login") << true << "" << "  " << "pass" << "Введите логин или email.";
-        QTest::newRow("short password") << true << "" << "demo" << "abc" << "Пароль должен быть не короче 4 символов.";
-        QTest::newRow("bad email") << false << "a@b" << "demo" << "secret1" << "Введите корректный email.";
-        QTest::newRow("email with space") << false << "a b@c.d" << "demo" << "secret1" << "Введите корректный email.";
-        QTest::newRow("short login") << false << "a@b.c" << " ab " << "secret1" << "Логин должен быть не короче 3 символов.";
+        QTest::newRow("blank login") << true << ""
+                                     << "  "
+                                     << "pass"
+                                     << "Введите логин или email.";
+        QTest::newRow("short password") << true << ""
+                                        << "demo"
+                                        << "abc"
+                                        << "Пароль должен быть не короче 4 символов.";
+        QTest::newRow("bad email") << false << "a@b"
+                                   << "demo"
+                                   << "secret1"
+                                   << "Введите корректный email.";
+        QTest::newRow("email with space") << false << "a b@c.d"
+                                          << "demo"
+                                          << "secret1"
+                                          << "Введите корректный email.";
+        QTest::newRow("short login") << false << "a@b.c"
+                                     << " ab "
+                                     << "secret1"
+                                     << "Логин должен быть не короче 3 символов.";
         QTest::newRow("long login") << false << "a@b.c" << QString(16, 'x') << "secret1"
                                     << "Логин должен быть не длиннее 15 символов.";
-        QTest::newRow("login with space") << false << "a@b.c" << "ab c" << "secret1" << "Логин не должен содержать пробелы.";
-        QTest::newRow("short reg password") << false << "a@b.c" << "demo" << "12345" << "Пароль должен быть не короче 6 символов.";
-        QTest::newRow("outer blank") << false << "a@b.c" << "demo" << " secret" << "Пароль не должен начинаться или заканчиваться пробелом.";
+        QTest::newRow("login with space") << false << "a@b.c"
+                                          << "ab c"
+                                          << "secret1"
+                                          << "Логин не должен содержать пробелы.";
+        QTest::newRow("short reg password") << false << "a@b.c"
+                                            << "demo"
+                                            << "12345"
+                                            << "Пароль должен быть не короче 6 символов.";
+        QTest::newRow("outer blank") << false << "a@b.c"
+                                     << "demo"
+                                     << " secret"
+                                     << "Пароль не должен начинаться или заканчиваться пробелом.";
     }
     void localChecksSendNothing()
     {
@@ -129,30 +156,39 @@ private slots:
         QTest::addColumn<QString>("message");
         const auto rejected = AuthFailureKind::authRejected;
         const auto wrong = AuthFailureKind::incorrectPassword;
-        QTest::newRow("login error without code") << true << QByteArray(R"({"type":"error"})") << wrong << "Неверный пароль.";
-        QTest::newRow("login 0 as number") << true << QByteArray(R"({"type":"error","error":0})") << rejected << "Такой пользователь не найден.";
-        QTest::newRow("login 00 is not 0") << true << QByteArray(R"({"type":"error","error":"00"})") << wrong << "Неверный пароль.";
+        QTest::newRow("login error without code")
+            << true << QByteArray(R"({"type":"error"})") << wrong << "Неверный пароль.";
+        QTest::newRow("login 0 as number")
+            << true << QByteArray(R"({"type":"error","error":0})") << rejected << "Такой пользователь не найден.";
+        QTest::newRow("login 00 is not 0")
+            << true << QByteArray(R"({"type":"error","error":"00"})") << wrong << "Неверный пароль.";
         QTest::newRow("login 2") << true << QByteArray(R"({"type":"error","error":"2"})") << rejected
                                  << "Слишком много попыток. Попробуйте авторизоваться позже.";
-        QTest::newRow("login two factor") << true << QByteArray(R"({"type":"error","error":-220})") << rejected
-                                          << "Для аккаунта включена двухфакторная авторизация. Сейчас лаунчер ее не поддерживает.";
-        QTest::newRow("login message wrong password") << true << QByteArray(R"({"type":"error_message","message":"WRONG PASSWORD!"})")
-                                                      << wrong << "Неверный пароль.";
-        QTest::newRow("login russian wrong password") << true << QByteArray(R"({"type":"error_message","error":"Неверный ПАРОЛЬ"})")
-                                                      << wrong << "Неверный пароль.";
-        QTest::newRow("register keeps message") << false << QByteArray(R"({"type":"error_message","message":"WRONG PASSWORD!"})")
-                                                << rejected << "WRONG PASSWORD!";
-        QTest::newRow("captcha") << false << QByteArray(R"({"type":"error_message","message":"Google check"})") << rejected
-                                 << "Необходимо пройти captcha. Откройте velmoro.net и повторите попытку.";
-        QTest::newRow("message missing") << true << QByteArray(R"({"type":"error_message"})") << rejected << "Ошибка авторизации.";
+        QTest::newRow("login two factor")
+            << true << QByteArray(R"({"type":"error","error":-220})") << rejected
+            << "Для аккаунта включена двухфакторная авторизация. Сейчас лаунчер ее не поддерживает.";
+        QTest::newRow("login message wrong password")
+            << true << QByteArray(R"({"type":"error_message","message":"WRONG PASSWORD!"})") << wrong
+            << "Неверный пароль.";
+        QTest::newRow("login russian wrong password")
+            << true << QByteArray(R"({"type":"error_message","error":"Неверный ПАРОЛЬ"})") << wrong
+            << "Неверный пароль.";
+        QTest::newRow("register keeps message")
+            << false << QByteArray(R"({"type":"error_message","message":"WRONG PASSWORD!"})") << rejected
+            << "WRONG PASSWORD!";
+        QTest::newRow("captcha") << false << QByteArray(R"({"type":"error_message","message":"Google check"})")
+                                 << rejected << "Необходимо пройти captcha. Откройте velmoro.net и повторите попытку.";
+        QTest::newRow("message missing") << true << QByteArray(R"({"type":"error_message"})") << rejected
+                                         << "Ошибка авторизации.";
         QTest::newRow("register taken") << false << QByteArray(R"({"type":"error","error":"0"})") << rejected
                                         << "Игрок с таким логином уже зарегистрирован, измените его.";
-        QTest::newRow("register retry 4001") << false << QByteArray(R"({"type":"error","error":-10,"time_ms":4001})") << rejected
-                                             << "Слишком много попыток регистрации. Попробуйте через 5 сек.";
-        QTest::newRow("register retry 1") << false << QByteArray(R"({"type":"error","error":"-10","time_ms":"1"})") << rejected
-                                          << "Слишком много попыток регистрации. Попробуйте через 1 сек.";
-        QTest::newRow("register retry none") << false << QByteArray(R"({"type":"error","error":-10,"time_ms":"soon"})") << rejected
-                                             << "Слишком много попыток регистрации. Попробуйте позже.";
+        QTest::newRow("register retry 4001")
+            << false << QByteArray(R"({"type":"error","error":-10,"time_ms":4001})") << rejected
+            << "Слишком много попыток регистрации. Попробуйте через 5 сек.";
+        QTest::newRow("register retry 1") << false << QByteArray(R"({"type":"error","error":"-10","time_ms":"1"})")
+                                          << rejected << "Слишком много попыток регистрации. Попробуйте через 1 сек.";
+        QTest::newRow("register retry none") << false << QByteArray(R"({"type":"error","error":-10,"time_ms":"soon"})")
+                                             << rejected << "Слишком много попыток регистрации. Попробуйте позже.";
         QTest::newRow("register unknown") << false << QByteArray(R"({"type":"nope","error":77})") << rejected
                                           << "Регистрация не выполнена. Проверьте поля и попробуйте еще раз.";
     }
@@ -162,7 +198,8 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(AuthFailureKind, kind);
         QFETCH(QString, message);
-        backend.route("POST", isSignIn ? "/login/launcherPC" : "/register/launcherPC", FakeReply::json(Json::parse(reply)));
+        backend.route("POST", isSignIn ? "/login/launcherPC" : "/register/launcherPC",
+                      FakeReply::json(Json::parse(reply)));
         AuthApi api(backend.baseUrl());
         const auto error = authErrorOf([&] {
             if (isSignIn)
@@ -209,8 +246,8 @@ private slots:
     {
         backend.route("GET", "/loginToken", FakeReply::json({{"type", "success"}, {"login", ""}, {"isAdmin", true}}));
         AuthApi api(backend.baseUrl());
-        const LauncherUser user =
-            awaitTask(api.validateToken({.userId = " 42 ", .accessToken = " a+b ", .login = "saved", .email = "e@x.y"}));
+        const LauncherUser user = awaitTask(
+            api.validateToken({.userId = " 42 ", .accessToken = " a+b ", .login = "saved", .email = "e@x.y"}));
         const auto request = backend.requestsTo("/loginToken").value(0);
         QCOMPARE(request.rawQuery, QByteArray("userId=42&token=a%2Bb"));
         QCOMPARE(user.login(), "42"); // empty login in the reply: the user id
@@ -234,7 +271,8 @@ private slots:
         QFETCH(QString, token);
         QFETCH(int, status);
         QFETCH(AuthFailureKind, kind);
-        backend.route("GET", "/loginToken", FakeReply::json({{"type", "error_message"}, {"message", "captcha"}}, status));
+        backend.route("GET", "/loginToken",
+                      FakeReply::json({{"type", "error_message"}, {"message", "captcha"}}, status));
         AuthApi api(backend.baseUrl());
         const auto error = authErrorOf([&] { awaitTask(api.validateToken({.userId = "1", .accessToken = token})); });
         QVERIFY(error);
@@ -262,8 +300,10 @@ private slots:
 
     void emailBindingAndPassword()
     {
-        backend.route("GET", "/email/bind/check",
-                      FakeReply::json({{"type", "success"}, {"email", "a@b.c"}, {"isConfirmedEmail", "YES"}, {"pendingEmailChange", 1}}));
+        backend.route(
+            "GET", "/email/bind/check",
+            FakeReply::json(
+                {{"type", "success"}, {"email", "a@b.c"}, {"isConfirmedEmail", "YES"}, {"pendingEmailChange", 1}}));
         backend.route("POST", "/email/bind/send", FakeReply::json({{"type", "error"}, {"error", 7}}));
         backend.route("POST", "/changePassword", FakeReply::json({{"type", "error"}, {"error", "2"}}));
         AuthApi api(backend.baseUrl());

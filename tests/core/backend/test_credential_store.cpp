@@ -1,10 +1,10 @@
 // The saved session file: format, reading rules, crash safety, secrets at
 // rest, and the per-user data protection behind it.
 #include "await_task.h"
+#include "core/backend/credential_store.h"
 #include "platform/data_protection.h"
 #include "platform/data_protection_fake.h"
 #include "platform/fakes/fake_environment.h"
-#include "core/backend/credential_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,8 +54,12 @@ private slots:
     void writesTheFileFormat()
     {
         CredentialStore store(root(), protection, environment);
-        awaitTask(store.save({.login = " demo ", .password = "  p4ss-w0rd  ", .userId = " 42 ", .accessToken = " t0k3n ",
-                              .displayName = "  ", .email = "d@x.y"}));
+        awaitTask(store.save({.login = " demo ",
+                              .password = "  p4ss-w0rd  ",
+                              .userId = " 42 ",
+                              .accessToken = " t0k3n ",
+                              .displayName = "  ",
+                              .email = "d@x.y"}));
         const QByteArray bytes = readAll(sessionFile());
         const QStringList lines = QString::fromUtf8(bytes).split('\n');
         QCOMPARE(lines.value(0), "{");
@@ -65,7 +69,9 @@ private slots:
         QCOMPARE(lines.value(4), "  \"userId\": \"42\",");
         QVERIFY(lines.value(5).startsWith("  \"accessToken\": \"protected:v1:"));
         QCOMPARE(lines.value(6), "  \"email\": \"d@x.y\","); // blank display name left out
-        QVERIFY(QRegularExpression(R"(^  "updatedAt": "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z"$)").match(lines.value(7)).hasMatch());
+        QVERIFY(QRegularExpression(R"(^  "updatedAt": "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z"$)")
+                    .match(lines.value(7))
+                    .hasMatch());
         QCOMPARE(lines.value(8), "}");
         QVERIFY(bytes.endsWith("}\n") && !bytes.endsWith("\n\n"));
         QVERIFY(!bytes.contains("p4ss-w0rd") && !bytes.contains("t0k3n"));
@@ -85,15 +91,17 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<bool>("session");
         QTest::newRow("session only") << QByteArray(R"({"userId":"1","accessToken":"t"})") << true << false << true;
-        QTest::newRow("login, empty password") << QByteArray(R"({"login":"demo","password":""})") << false << false << false;
+        QTest::newRow("login, empty password")
+            << QByteArray(R"({"login":"demo","password":""})") << false << false << false;
         QTest::newRow("plain password") << QByteArray(R"({"login":"demo","password":"pw"})") << true << true << false;
         QTest::newRow("numeric user id") << QByteArray(R"({"userId":42,"accessToken":"t"})") << true << false << true;
         QTest::newRow("blank token") << QByteArray(R"({"userId":"1","accessToken":"  "})") << false << false << false;
         QTest::newRow("array") << QByteArray("[1,2]") << false << false << false;
         QTest::newRow("broken") << QByteArray("{\"login\":") << false << false << false;
-        QTest::newRow("sealed with another key") << QByteArray(R"({"login":"demo","password":"protected:v1:RkFLRXhAQUBE"})")
-                                                 << false << false << false;
-        QTest::newRow("damaged secret") << QByteArray(R"({"login":"demo","password":"protected:v1:%%%"})") << false << false << false;
+        QTest::newRow("sealed with another key")
+            << QByteArray(R"({"login":"demo","password":"protected:v1:RkFLRXhAQUBE"})") << false << false << false;
+        QTest::newRow("damaged secret") << QByteArray(R"({"login":"demo","password":"protected:v1:%%%"})") << false
+                                        << false << false;
     }
     void readingRules()
     {
@@ -126,7 +134,8 @@ private slots:
     void clearSessionKeepsTheLogin()
     {
         CredentialStore store(root(), protection, environment);
-        awaitTask(store.save({.login = "demo", .password = "pw", .userId = "1", .accessToken = "t", .displayName = "D"}));
+        awaitTask(
+            store.save({.login = "demo", .password = "pw", .userId = "1", .accessToken = "t", .displayName = "D"}));
         awaitTask(store.clearSession());
         auto read = awaitTask(store.read());
         QVERIFY(read && read->isValid() && !read->hasSession());
@@ -167,7 +176,8 @@ private slots:
         FakeDataProtection broken;
         broken.failProtect = true;
         CredentialStore store(root(), broken, environment);
-        QVERIFY_THROWS_EXCEPTION(CredentialStoreError, awaitTask(store.save({.login = "demo", .password = "hunter22"})));
+        QVERIFY_THROWS_EXCEPTION(CredentialStoreError,
+                                 awaitTask(store.save({.login = "demo", .password = "hunter22"})));
         QCOMPARE(readAll(sessionFile()), before);
         QVERIFY(!readAll(sessionFile() + ".tmp").contains("hunter22"));
     }
@@ -177,7 +187,8 @@ private slots:
         QTest::addColumn<QStringList>("variables");
         QTest::addColumn<QString>("folder"); // relative to the temporary dir; empty: system temp
         QTest::newRow("appdata first") << QStringList{"APPDATA=@/app", "HOME=@/home"} << "app/Velmoro Launcher";
-        QTest::newRow("home without appdata") << QStringList{"HOME=@/home", "USERPROFILE=@/profile"} << "home/Velmoro Launcher";
+        QTest::newRow("home without appdata")
+            << QStringList{"HOME=@/home", "USERPROFILE=@/profile"} << "home/Velmoro Launcher";
         QTest::newRow("userprofile last") << QStringList{"USERPROFILE=@/profile"} << "profile/Velmoro Launcher";
         QTest::newRow("none set") << QStringList{} << "";
     }
@@ -188,8 +199,8 @@ private slots:
         variables.replaceInStrings("@", dir.path());
         FakeEnvironment env(variables);
         CredentialStore store(root(), protection, env);
-        const QString expected = folder.isEmpty() ? QDir(QDir::tempPath()).filePath("velmoro-launcher")
-                                                  : dir.filePath(folder);
+        const QString expected =
+            folder.isEmpty() ? QDir(QDir::tempPath()).filePath("velmoro-launcher") : dir.filePath(folder);
         QCOMPARE(store._legacyBaseDirectory(), expected);
         if (folder.isEmpty())
             return;

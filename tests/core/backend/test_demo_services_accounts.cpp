@@ -48,13 +48,15 @@ private slots:
 
         const LauncherUser user = awaitTask(auth.signIn("demo", "velmoro-demo"));
         QVERIFY(user.hasModerationClaim());
-        const LauncherUser restored = awaitTask(auth.validateToken({.userId = user.userId(), .accessToken = user.accessToken()}));
+        const LauncherUser restored =
+            awaitTask(auth.validateToken({.userId = user.userId(), .accessToken = user.accessToken()}));
         QCOMPARE(restored.login(), "demo");
         QCOMPARE(awaitTask(auth.fetchEmailBinding(user)).email(), "demo@velmoro.test");
         awaitTask(auth.changePassword("velmoro-demo-2", "velmoro-demo", user));
         awaitTask(auth.changePassword("velmoro-demo", "velmoro-demo-2", user));
         awaitTask(auth.signOut(user));
-        QVERIFY_THROWS_EXCEPTION(AuthException, awaitTask(auth.validateToken({.userId = user.userId(), .accessToken = user.accessToken()})));
+        QVERIFY_THROWS_EXCEPTION(
+            AuthException, awaitTask(auth.validateToken({.userId = user.userId(), .accessToken = user.accessToken()})));
 
         const LauncherUser fresh = awaitTask(auth.registerAccount("fresh@velmoro.test", "en", "fresh-pass", "fresh"));
         QCOMPARE(fresh.email().value_or(""), "fresh@velmoro.test");

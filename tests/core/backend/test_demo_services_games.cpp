@@ -43,7 +43,8 @@ private slots:
         m_demo.start(QStringLiteral(VELMORO_DEMO_SERVICES_PATH), {QStringLiteral("--port"), QStringLiteral("0")});
         QVERIFY(m_demo.waitForStarted());
         QString output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(m_demo.readAllStandardOutput())).contains(QLatin1Char('\n')), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += QString::fromUtf8(m_demo.readAllStandardOutput())).contains(QLatin1Char('\n')), 10000);
         const auto match = QRegularExpression(QStringLiteral("(http://127\\.0\\.0\\.1:\\d+)")).match(output);
         QVERIFY2(match.hasMatch(), qPrintable(output));
         m_base = QUrl(match.captured(1));
@@ -77,7 +78,8 @@ private slots:
 
     void allocationAndWorldType()
     {
-        const LauncherGameServer server = awaitTask(m_games->connectGame(gameNamed(QStringLiteral("lumen-isles")), m_user));
+        const LauncherGameServer server =
+            awaitTask(m_games->connectGame(gameNamed(QStringLiteral("lumen-isles")), m_user));
         QCOMPARE(server.endpoint().value_or(QString()), QStringLiteral("127.0.0.1:25565"));
         QString requestId;
         try {
@@ -87,8 +89,8 @@ private slots:
             requestId = demand.requestId();
             QVERIFY(demand.allowedWorldTypes().contains(QStringLiteral("flat")));
         }
-        const LauncherGameServer built = awaitTask(m_games->connectGame(gameNamed(QStringLiteral("forge-keep")), m_user,
-                                                                        std::nullopt, QStringLiteral("flat"), requestId));
+        const LauncherGameServer built = awaitTask(m_games->connectGame(
+            gameNamed(QStringLiteral("forge-keep")), m_user, std::nullopt, QStringLiteral("flat"), requestId));
         QCOMPARE(built.port().value_or(0), 25566);
     }
 
@@ -104,11 +106,13 @@ private slots:
         snapshot = awaitTask(users.fetchFriends(m_user));
         QCOMPARE(snapshot.friends().size(), 4);
         QVERIFY(snapshot.incoming().isEmpty());
-        QCOMPARE(awaitTask(users.searchPlayers(QStringLiteral("gra"), m_user)).at(0).login(), QStringLiteral("granite"));
+        QCOMPARE(awaitTask(users.searchPlayers(QStringLiteral("gra"), m_user)).at(0).login(),
+                 QStringLiteral("granite"));
         QCOMPARE(awaitTask(users.sendFriendRequest(QStringLiteral("2007"), m_user)), QStringLiteral("created"));
         const LauncherFriendInvite invite = awaitTask(users.createFriendInvite(m_user));
         QCOMPARE(invite.uri().scheme(), QStringLiteral("velmoro"));
-        awaitTask(users.uploadProfileImageBytes(QByteArray("\xFF\xD8\xFF\xE0jpeg", 8), ProfileImageTarget::avatar, m_user));
+        awaitTask(
+            users.uploadProfileImageBytes(QByteArray("\xFF\xD8\xFF\xE0jpeg", 8), ProfileImageTarget::avatar, m_user));
         const LauncherProfileSettings settings = awaitTask(users.fetchSettingsInfo(m_user));
         QVERIFY(settings.avatar() && settings.avatar()->bestUrl()->startsWith(m_base.toString()));
     }

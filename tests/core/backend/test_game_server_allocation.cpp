@@ -10,11 +10,11 @@
 #include <QtTest>
 
 using namespace velmoro;
+using velmoro::testing::awaitTask;
+using velmoro::testing::failureText;
 using velmoro::testing::FakeBackend;
 using velmoro::testing::FakeReply;
 using velmoro::testing::FakeRequest;
-using velmoro::testing::awaitTask;
-using velmoro::testing::failureText;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -77,10 +77,7 @@ private:
         return list;
     }
 
-    LauncherGameServer connect()
-    {
-        return awaitTask(m_api->connectGame(demoGame(), m_user));
-    }
+    LauncherGameServer connect() { return awaitTask(m_api->connectGame(demoGame(), m_user)); }
 
 private slots:
     void initTestCase()
@@ -107,11 +104,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("first");
         QTest::addColumn<int>("polls"); // polls until a server is answered
-        QTest::newRow("game_ready in capitals") << QByteArray(R"({"status":"GAME_READY","ip":"10.0.0.5","port":25565})") << 1;
+        QTest::newRow("game_ready in capitals")
+            << QByteArray(R"({"status":"GAME_READY","ip":"10.0.0.5","port":25565})") << 1;
         QTest::newRow("busy") << QByteArray(R"({"status":"busy","host":"10.0.0.5:25565"})") << 1;
         QTest::newRow("plain server") << QByteArray(R"({"host":"10.0.0.5","port":"25565"})") << 1;
-        QTest::newRow("connectable text") << QByteArray(R"({"connectable":"true","server":{"ip":"10.0.0.5","port":25565}})") << 1;
-        QTest::newRow("connectable false") << QByteArray(R"({"connectable":false,"host":"10.0.0.5","port":25565})") << 2;
+        QTest::newRow("connectable text")
+            << QByteArray(R"({"connectable":"true","server":{"ip":"10.0.0.5","port":25565}})") << 1;
+        QTest::newRow("connectable false")
+            << QByteArray(R"({"connectable":false,"host":"10.0.0.5","port":25565})") << 2;
         QTest::newRow("connectable null") << QByteArray(R"({"connectable":null,"host":"10.0.0.5","port":25565})") << 2;
         QTest::newRow("ready without host") << QByteArray(R"({"status":"game_ready","port":25565})") << 2;
     }
@@ -163,7 +163,8 @@ private slots:
         QCOMPARE(sent[1]["requestId"], Json("a1"));
         QCOMPARE(sent[1]["serverId"], Json("s1"));
         QCOMPARE(sent[1]["instance"], Json("3")); // the reply's value as it came
-        QCOMPARE(keysOf(sent[1]), (QStringList{"userId", "accessToken", "gameId", "requestId", "gameType", "serverId", "instance"}));
+        QCOMPARE(keysOf(sent[1]),
+                 (QStringList{"userId", "accessToken", "gameId", "requestId", "gameType", "serverId", "instance"}));
         QCOMPARE(sent[2]["requestId"], Json("r2"));
         QCOMPARE(sent[2]["serverId"], Json("s1"));
     }
@@ -173,11 +174,12 @@ private slots:
         script({Json{{"ip", "10.0.0.5"}}});
         connect();
         const QString newId = QString::fromStdString(bodies().last()["requestId"].get<std::string>());
-        QVERIFY2(QRegularExpression(QStringLiteral("^launcher-[0-9a-z]+-[0-9a-z]+$")).match(newId).hasMatch(), qPrintable(newId));
+        QVERIFY2(QRegularExpression(QStringLiteral("^launcher-[0-9a-z]+-[0-9a-z]+$")).match(newId).hasMatch(),
+                 qPrintable(newId));
         QCOMPARE(bodies().last()["gameType"], Json(10));
 
-        awaitTask(m_api->connectGame(demoGame(), m_user, versionWithId(QStringLiteral(" v1 ")), QStringLiteral(" flat "),
-                                     QString(), QStringLiteral("  "), -1));
+        awaitTask(m_api->connectGame(demoGame(), m_user, versionWithId(QStringLiteral(" v1 ")),
+                                     QStringLiteral(" flat "), QString(), QStringLiteral("  "), -1));
         QCOMPARE(bodies().last(), Json::parse(R"({"userId":"7","accessToken":"tok","gameId":"g1","requestId":"",
                                                  "gameType":0,"worldType":"flat","gameVersionId":"v1"})"));
         awaitTask(m_api->connectGame(demoGame(), m_user, std::nullopt, std::nullopt, QStringLiteral("r"),
@@ -187,8 +189,9 @@ private slots:
 
         awaitTask(m_api->connectModerationGame(demoGame(), m_user, versionWithId(QStringLiteral("v2")), std::nullopt,
                                                QStringLiteral("r")));
-        QCOMPARE(bodies("/launcher/moderation/connect").last(),
-                 Json::parse(R"({"userId":"7","accessToken":"tok","gameId":"g1","requestId":"r","gameVersionId":"v2"})"));
+        QCOMPARE(
+            bodies("/launcher/moderation/connect").last(),
+            Json::parse(R"({"userId":"7","accessToken":"tok","gameId":"g1","requestId":"r","gameVersionId":"v2"})"));
     }
 
     void versionWithoutIdSendsNothing()
@@ -202,7 +205,8 @@ private slots:
 
     void worldTypeDemand()
     {
-        script({Json::parse(R"({"requiresWorldType":"yes","allowedWorldTypes":[" flat ","",null,3],"requestId":"w1"})")});
+        script(
+            {Json::parse(R"({"requiresWorldType":"yes","allowedWorldTypes":[" flat ","",null,3],"requestId":"w1"})")});
         try {
             connect();
             QFAIL("expected a world-type demand");
@@ -237,7 +241,8 @@ private slots:
 
     void refusalEndsThePoll()
     {
-        script({Json{{"status", "starting"}}, Json{{"status", "starting"}}, Json{{"type", "error"}, {"code", "NO_FREE_SERVER"}}});
+        script({Json{{"status", "starting"}}, Json{{"status", "starting"}},
+                Json{{"type", "error"}, {"code", "NO_FREE_SERVER"}}});
         QCOMPARE(failureText<LauncherApiException>(m_api->connectGame(demoGame(), m_user)),
                  QStringLiteral("ALL_GAME_SERVERS_BUSY"));
         QCOMPARE(bodies().size(), 3);

@@ -12,10 +12,10 @@
 #include <ctime>
 
 using namespace velmoro;
-using velmoro::testing::FakeBackend;
-using velmoro::testing::FakeReply;
 using velmoro::testing::awaitTask;
 using velmoro::testing::failureText;
+using velmoro::testing::FakeBackend;
+using velmoro::testing::FakeReply;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -59,8 +59,14 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"status", [] { return FakeReply::json(Json{{"games", Json::array()}}, 500); }},
-    {"refusal", [] { return FakeReply::json(Json{{"type", "error"}}); }},
+    {"status",
+     [] {
+         return FakeReply::json(Json{{"games", Json::array()}}, 500);
+     }},
+    {"refusal",
+     [] {
+         return FakeReply::json(Json{{"type", "error"}});
+     }},
     {"array", [] { return FakeReply::json(Json::array()); }},
     {"not json", [] { return FakeReply::text("nope"); }},
     {"not utf-8", [] { return FakeReply::text("{\"games\":\"\xC3\x28\"}"); }},
@@ -112,7 +118,8 @@ private slots:
         const Json game2 = Json::parse(R"({"id":" ","url":"skipped"})");
         const Json game3 = Json::parse(R"({"url":"from-url","size":"1.5","published":" yes","icon":"ftp:/x/icon.png",
             "lastPlayedLabel":"Today"})");
-        const LauncherGameCatalog catalog = catalogOf(Json{{"games", {game1, game2, game3}}, {"newGames", Json::array()}});
+        const LauncherGameCatalog catalog =
+            catalogOf(Json{{"games", {game1, game2, game3}}, {"newGames", Json::array()}});
         QCOMPARE(idsOf(catalog.games()), (QStringList{"g1", "from-url"}));
         QCOMPARE(idsOf(catalog.newGames()), idsOf(catalog.games()));
 
@@ -154,9 +161,10 @@ private slots:
     // One address that does not parse used to swap the whole catalogue for the demonstration one.
     void badAddressLeavesOnlyItsField()
     {
-        const Json game{{"id", "g1"},
-                        {"icon", {{"originalUrl", "https://img.example.test:port/i.png"}, {"thumbnailUrl", "/thumb.png"}}},
-                        {"screens", {"https://img.example.test:99999999/s.png", "/s2.png"}}};
+        const Json game{
+            {"id", "g1"},
+            {"icon", {{"originalUrl", "https://img.example.test:port/i.png"}, {"thumbnailUrl", "/thumb.png"}}},
+            {"screens", {"https://img.example.test:99999999/s.png", "/s2.png"}}};
         const LauncherGameCatalog catalog = catalogOf(Json{{"games", {game}}});
         QCOMPARE(idsOf(catalog.games()), QStringList{"g1"});
         QVERIFY(!catalog.games().at(0)->iconUrl());
@@ -199,9 +207,11 @@ private slots:
         QCOMPARE(awaitTask(m_api->fetchGameDetail(QStringLiteral(" sky "))).game()->id(), QStringLiteral("sky"));
         QCOMPARE(awaitTask(m_api->fetchGameDetail(QStringLiteral("unknown"))).game()->id(), QStringLiteral("survival"));
         m_backend.route("GET", "/games", FakeReply::json(Json{{"type", "success"}}));
-        QCOMPARE(awaitTask(m_api->fetchGameDetail(QStringLiteral("creative"))).game()->id(), QStringLiteral("creative"));
+        QCOMPARE(awaitTask(m_api->fetchGameDetail(QStringLiteral("creative"))).game()->id(),
+                 QStringLiteral("creative"));
 
-        m_backend.route("GET", "/games", FakeReply::json(Json{{"controlmap", "/maps/g1.json"}, {"game", {{"id", "g1"}}}}));
+        m_backend.route("GET", "/games",
+                        FakeReply::json(Json{{"controlmap", "/maps/g1.json"}, {"game", {{"id", "g1"}}}}));
         const LauncherGameDetail found = awaitTask(m_api->fetchGameDetail(QStringLiteral(" g1 "), m_user));
         QCOMPARE(found.game()->controlMapUrl().value_or(QString()), base() + QStringLiteral("/maps/g1.json"));
         QCOMPARE(m_backend.requestsTo("/games").last().rawQuery,
@@ -214,9 +224,10 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("expected");
         QTest::newRow("no type") << 200 << QByteArray(R"({"latest":" 1.4 "})") << "1.4";
-        QTest::newRow("error without text") << 200 << QByteArray(R"({"type":"error","error":" "})")
-                                            << "Games service rejected the request.";
-        QTest::newRow("error text") << 200 << QByteArray(R"({"type":"error_message","error":" Nope ","code":"FORBIDDEN"})")
+        QTest::newRow("error without text")
+            << 200 << QByteArray(R"({"type":"error","error":" "})") << "Games service rejected the request.";
+        QTest::newRow("error text") << 200
+                                    << QByteArray(R"({"type":"error_message","error":" Nope ","code":"FORBIDDEN"})")
                                     << "Nope";
         QTest::newRow("status") << 502 << QByteArray("{}") << "Games service returned HTTP 502.";
         QTest::newRow("array") << 200 << QByteArray("[]") << "Games service returned an invalid response.";
@@ -242,12 +253,15 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("expected");
         QTest::newRow("busy") << QByteArray(R"({"code":" NO_FREE_SERVER "})") << "ALL_GAME_SERVERS_BUSY";
-        QTest::newRow("core") << QByteArray(R"({"code":"CORE_VERSION_UNSUPPORTED"})") << "GAME_CORE_VERSION_UNSUPPORTED";
+        QTest::newRow("core") << QByteArray(R"({"code":"CORE_VERSION_UNSUPPORTED"})")
+                              << "GAME_CORE_VERSION_UNSUPPORTED";
         QTest::newRow("crash") << QByteArray(R"({"code":"SERVER_CRASHED"})") << "GAME_SERVER_CRASHED";
         QTest::newRow("forbidden") << QByteArray(R"({"code":"FORBIDDEN","error":1})") << "MODERATION_ACCESS_DENIED";
         QTest::newRow("review") << QByteArray(R"({"code":"REVIEW_NOT_FOUND"})") << "MODERATION_REVIEW_UNAVAILABLE";
-        QTest::newRow("snapshot") << QByteArray(R"({"code":"SUBMISSION_SNAPSHOT_UNAVAILABLE"})") << "MODERATION_SNAPSHOT_UNAVAILABLE";
-        QTest::newRow("lower-case code") << QByteArray(R"({"code":"no_free_server","error":"0"})") << "Auth problem, relogin please.";
+        QTest::newRow("snapshot") << QByteArray(R"({"code":"SUBMISSION_SNAPSHOT_UNAVAILABLE"})")
+                                  << "MODERATION_SNAPSHOT_UNAVAILABLE";
+        QTest::newRow("lower-case code") << QByteArray(R"({"code":"no_free_server","error":"0"})")
+                                         << "Auth problem, relogin please.";
         QTest::newRow("error 1 text") << QByteArray(R"({"error":"1"})") << "Can not find this game.";
         QTest::newRow("error 0.6") << QByteArray(R"({"error":0.6})") << "Can not find this game.";
         QTest::newRow("error text") << QByteArray(R"({"error":" Slow down "})") << "Slow down";
@@ -309,7 +323,8 @@ private slots:
         const QString text = failureText<LauncherApiException>(m_api->fetchFavorite(QStringLiteral("g1"), m_user));
         QVERIFY2(!text.startsWith(QLatin1Char('<')) && !text.contains(QLatin1String("secret")), qPrintable(text));
         m_backend.route("GET", "/games/favorite", FakeReply::text("{\"isFavorite\":\"\xFF\"}"));
-        QVERIFY(!failureText<ReplyFormatError>(m_api->fetchFavorite(QStringLiteral("g1"), m_user)).startsWith(QLatin1Char('<')));
+        QVERIFY(!failureText<ReplyFormatError>(m_api->fetchFavorite(QStringLiteral("g1"), m_user))
+                     .startsWith(QLatin1Char('<')));
     }
 
     void creatorGamesFallBackToEmpty()

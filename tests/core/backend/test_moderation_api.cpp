@@ -8,9 +8,9 @@
 #include <QtTest>
 
 using namespace velmoro;
+using velmoro::testing::awaitTask;
 using velmoro::testing::FakeBackend;
 using velmoro::testing::FakeReply;
-using velmoro::testing::awaitTask;
 using Json = nlohmann::ordered_json;
 using Failure = ModerationApiFailure;
 
@@ -47,8 +47,7 @@ private:
         QString message;
     };
 
-    template <typename T>
-    Outcome failureOf(QCoro::Task<T> task)
+    template <typename T> Outcome failureOf(QCoro::Task<T> task)
     {
         try {
             awaitTask(std::move(task));
@@ -86,11 +85,12 @@ private slots:
                                          << Failure::reviewUnavailable << "REVIEW_NOT_FOUND";
         QTest::newRow("snapshot") << 200 << QByteArray(R"({"type":"error","code":"submission_snapshot_unavailable"})")
                                   << Failure::snapshotUnavailable << "SUBMISSION_SNAPSHOT_UNAVAILABLE";
-        QTest::newRow("reference, no error") << 200 << QByteArray(R"({"type":"error","code":"Missing_Review_Reference"})")
-                                             << Failure::invalidResponse << "missing_review_reference";
-        QTest::newRow("reference, error") << 200
-                                          << QByteArray(R"({"type":"error","code":"invalid_review_reference","error":"Bad id"})")
-                                          << Failure::invalidResponse << "Bad id";
+        QTest::newRow("reference, no error")
+            << 200 << QByteArray(R"({"type":"error","code":"Missing_Review_Reference"})") << Failure::invalidResponse
+            << "missing_review_reference";
+        QTest::newRow("reference, error")
+            << 200 << QByteArray(R"({"type":"error","code":"invalid_review_reference","error":"Bad id"})")
+            << Failure::invalidResponse << "Bad id";
         QTest::newRow("message") << 200 << QByteArray(R"({"type":"error","code":"x","message":"Later"})")
                                  << Failure::service << "Later";
         QTest::newRow("nothing") << 200 << QByteArray(R"({"type":"error"})") << Failure::service
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(queue.role(), QStringLiteral("moderator"));
         QCOMPARE(queue.reviews().size(), 3);
         QCOMPARE(queue.reviews().at(0)->versionId(), QStringLiteral("v-named"));
-        QCOMPARE(queue.reviews().at(1)->versionId(), QStringLiteral("v-old")); // the key stands in
+        QCOMPARE(queue.reviews().at(1)->versionId(), QStringLiteral("v-old"));  // the key stands in
         QCOMPARE(queue.reviews().at(2)->versionId(), QStringLiteral("v-none")); // no time sorts last
     }
 
@@ -149,8 +149,8 @@ private slots:
         QVERIFY(!denied.canModerate());
         QVERIFY(denied.reviews().isEmpty());
         QCOMPARE(denied.total(), std::optional<qint64>(0));
-        const ModerationQueue listed =
-            ModerationApi::parseQueuePayload(Json::parse(R"({"reviews":[{"gameId":"g1"},{"gameId":"g2"}],"role":"admin"})"));
+        const ModerationQueue listed = ModerationApi::parseQueuePayload(
+            Json::parse(R"({"reviews":[{"gameId":"g1"},{"gameId":"g2"}],"role":"admin"})"));
         QVERIFY(listed.canModerate());
         QCOMPARE(listed.reviews().at(1)->versionId(), QStringLiteral("1"));
         QCOMPARE(listed.role(), QStringLiteral("admin"));
@@ -160,7 +160,8 @@ private slots:
     void reviewReadBack()
     {
         const ModerationReview requested = reviewOf("g1", "v1");
-        m_backend.route("GET", "/launcher/moderation/review", FakeReply::json(Json{{"review", {{"versionName", "1.2"}}}}));
+        m_backend.route("GET", "/launcher/moderation/review",
+                        FakeReply::json(Json{{"review", {{"versionName", "1.2"}}}}));
         const ModerationReview fetched = awaitTask(m_api->fetchReview(requested, m_user));
         QCOMPARE(fetched.gameId(), QStringLiteral("g1"));
         QCOMPARE(fetched.versionName(), QStringLiteral("1.2"));
@@ -181,7 +182,8 @@ private slots:
         const ModerationReview review = reviewOf("g1", "v1");
         Json launch{{"reviewId", "v1"}, {"gameId", "g1"}, {"gameVersionId", "v1"}};
         m_backend.route("GET", "/launcher/moderation/launch", FakeReply::json(Json{{"launch", launch}}));
-        QCOMPARE(awaitTask(m_api->fetchLaunch(review, m_user)).connectEndpoint(), QStringLiteral("/launcher/moderation/connect"));
+        QCOMPARE(awaitTask(m_api->fetchLaunch(review, m_user)).connectEndpoint(),
+                 QStringLiteral("/launcher/moderation/connect"));
         launch["connectEndpoint"] = "/launcher/games/connect";
         m_backend.route("GET", "/launcher/moderation/launch", FakeReply::json(Json{{"launch", launch}}));
         auto found = failureOf(m_api->fetchLaunch(review, m_user));

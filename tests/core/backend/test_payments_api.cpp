@@ -1,8 +1,8 @@
 // The payments client: request shape, the whole-number rule, balance and
 // package readers, and its failure kinds.
 #include "await_task.h"
-#include "fake_backend.h"
 #include "core/backend/payments_api.h"
+#include "fake_backend.h"
 
 #include <QtTest>
 
@@ -70,7 +70,8 @@ private slots:
 
     void balanceRequestAndReply()
     {
-        backend.route("POST", "/balance", FakeReply::json({{"type", "success"}, {"balance", "-20"}, {"currency", " "}}));
+        backend.route("POST", "/balance",
+                      FakeReply::json({{"type", "success"}, {"balance", "-20"}, {"currency", " "}}));
         PaymentsApi api(backend.baseUrl());
         const auto balance = awaitTask(api.fetchBalance(player()));
         QCOMPARE(balance.balance(), -20);
@@ -88,14 +89,17 @@ private slots:
         QTest::addColumn<PaymentsFailure>("failure");
         QTest::addColumn<QString>("message"); // empty: not checked
         const auto server = PaymentsFailure::server;
-        QTest::newRow("refusal uses message") << 200 << QByteArray(R"({"type":"error","error":"","message":"no wallet"})")
-                                              << server << "Payments service refused the balance request: no wallet";
+        QTest::newRow("refusal uses message")
+            << 200 << QByteArray(R"({"type":"error","error":"","message":"no wallet"})") << server
+            << "Payments service refused the balance request: no wallet";
         QTest::newRow("refusal unknown") << 200 << QByteArray(R"({"type":"error"})") << server
                                          << "Payments service refused the balance request: unknown";
         QTest::newRow("fractional balance") << 200 << QByteArray(R"({"type":"success","balance":1.5})") << server
                                             << "Payments service returned a non-integer ormel balance.";
-        QTest::newRow("http status") << 502 << QByteArray("{}") << server << "Payments service returned HTTP 502 for /balance.";
-        QTest::newRow("array") << 200 << QByteArray("[]") << server << "Payments service returned invalid JSON for /balance.";
+        QTest::newRow("http status") << 502 << QByteArray("{}") << server
+                                     << "Payments service returned HTTP 502 for /balance.";
+        QTest::newRow("array") << 200 << QByteArray("[]") << server
+                               << "Payments service returned invalid JSON for /balance.";
         QTest::newRow("not json") << 200 << QByteArray("oops") << server << "";
         QTest::newRow("too slow") << -1 << QByteArray("{}") << PaymentsFailure::network << "";
     }
@@ -119,7 +123,8 @@ private slots:
 
     void packages()
     {
-        backend.route("GET", "/topup/packages", FakeReply::json(Json::parse(R"({"type":"success","items":null,"packages":{
+        backend.route("GET", "/topup/packages",
+                      FakeReply::json(Json::parse(R"({"type":"success","items":null,"packages":{
             "a":{"id":"p100a","ormelsAmount":100,"price":99},
             "b":{"id":"p500","ormelsAmount":null,"amount":500,"realMoneyAmount":"499","title":" Big ",
                  "realMoneyCurrency":"EUR","googleProductId":" g ","appStoreProductId":"  "},

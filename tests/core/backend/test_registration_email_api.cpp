@@ -1,7 +1,7 @@
 // The registration e-mail client: body, status table and failures.
 #include "await_task.h"
-#include "fake_backend.h"
 #include "core/backend/registration_email_api.h"
+#include "fake_backend.h"
 
 #include <QtTest>
 
@@ -25,12 +25,15 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<RegistrationEmailDelivery>("delivery");
         QTest::addColumn<QString>("reason"); // empty: none
-        QTest::newRow("sent") << QByteArray(R"({"status":"sent","reason":"x"})") << RegistrationEmailDelivery::sent << "";
-        QTest::newRow("disabled") << QByteArray(R"({"status":"disabled"})") << RegistrationEmailDelivery::skipped << "disabled";
-        QTest::newRow("skipped with reason") << QByteArray(R"({"status":"skipped","reason":"quota"})")
-                                             << RegistrationEmailDelivery::skipped << "quota";
+        QTest::newRow("sent") << QByteArray(R"({"status":"sent","reason":"x"})") << RegistrationEmailDelivery::sent
+                              << "";
+        QTest::newRow("disabled") << QByteArray(R"({"status":"disabled"})") << RegistrationEmailDelivery::skipped
+                                  << "disabled";
+        QTest::newRow("skipped with reason")
+            << QByteArray(R"({"status":"skipped","reason":"quota"})") << RegistrationEmailDelivery::skipped << "quota";
         QTest::newRow("empty object") << QByteArray("{}") << RegistrationEmailDelivery::failed << "unknown";
-        QTest::newRow("capital SENT") << QByteArray(R"({"status":"SENT"})") << RegistrationEmailDelivery::failed << "unknown";
+        QTest::newRow("capital SENT") << QByteArray(R"({"status":"SENT"})") << RegistrationEmailDelivery::failed
+                                      << "unknown";
     }
     void statusTable()
     {
@@ -78,7 +81,8 @@ private slots:
     void refusesPlainHttpToARemoteHost()
     {
         RegistrationEmailApi api(QUrl("http://launcher.velmoro.net"));
-        QVERIFY_THROWS_EXCEPTION(RegistrationEmailException, awaitTask(api.sendRegistrationPassword("a@b.c", "d", "pw")));
+        QVERIFY_THROWS_EXCEPTION(RegistrationEmailException,
+                                 awaitTask(api.sendRegistrationPassword("a@b.c", "d", "pw")));
     }
 };
 

@@ -3,17 +3,17 @@
 #include "await_task.h"
 #include "fake_backend.h"
 
-#include "core/net/json_request.h"
 #include "core/backend/users_api.h"
+#include "core/net/json_request.h"
 
 #include <QtTest>
 
 using namespace velmoro;
+using velmoro::testing::awaitTask;
+using velmoro::testing::failureText;
 using velmoro::testing::FakeBackend;
 using velmoro::testing::FakeReply;
 using velmoro::testing::FakeRequest;
-using velmoro::testing::awaitTask;
-using velmoro::testing::failureText;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -59,10 +59,7 @@ private slots:
         m_api = std::make_unique<UsersApi>(m_backend.baseUrl(), kCdn);
     }
 
-    void init()
-    {
-        m_backend.clearRequests();
-    }
+    void init() { m_backend.clearRequests(); }
 
     void requestShapes()
     {
@@ -86,7 +83,8 @@ private slots:
         QCOMPARE(keysOf(m_backend.requestsTo("/friends/request/cancel").last().json()),
                  (QStringList{"userId", "accessToken", "requestId", "toUserId"}));
 
-        const LauncherProfileSettings settings(LauncherProfileSettings::Fields{QStringLiteral("nova"), {}, {}, 1, 2, 3, 2001});
+        const LauncherProfileSettings settings(
+            LauncherProfileSettings::Fields{QStringLiteral("nova"), {}, {}, 1, 2, 3, 2001});
         awaitTask(m_api->saveSettingsInfo(settings, m_user));
         const Json saved = m_backend.requestsTo("/settings/info/change").last().json();
         QCOMPARE(keysOf(saved), (QStringList{"userId", "accessToken", "login", "status", "realName", "gender",
@@ -102,7 +100,8 @@ private slots:
         QVERIFY(awaitTask(m_api->searchPlayers(QStringLiteral("  a  "), m_user)).isEmpty());
         QVERIFY(m_backend.requestsTo("/friends/search").isEmpty());
         awaitTask(m_api->searchPlayers(QStringLiteral(" ab "), m_user));
-        QCOMPARE(m_backend.requestsTo("/friends/search").last().queryValue(QStringLiteral("query")), QStringLiteral("ab"));
+        QCOMPARE(m_backend.requestsTo("/friends/search").last().queryValue(QStringLiteral("query")),
+                 QStringLiteral("ab"));
     }
 
     void replyFailures_data()
@@ -145,7 +144,8 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("expected");
         // Plain rule: the service's code or text.
-        QTest::newRow("code") << QByteArray("/friends/request/create") << QByteArray(R"({"type":"error","error":3})") << "3";
+        QTest::newRow("code") << QByteArray("/friends/request/create") << QByteArray(R"({"type":"error","error":3})")
+                              << "3";
         QTest::newRow("message") << QByteArray("/friends/request/create")
                                  << QByteArray(R"({"type":"error_message","message":" Too many requests "})")
                                  << "Too many requests";
@@ -174,12 +174,14 @@ private slots:
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, reply);
         QFETCH(QString, expected);
-        m_backend.route(path == "/presence/friends" ? "GET" : "POST", path, FakeReply::text(reply, 200, "application/json"));
+        m_backend.route(path == "/presence/friends" ? "GET" : "POST", path,
+                        FakeReply::text(reply, 200, "application/json"));
         QString text;
         if (path == "/presence/friends")
             text = failureText<UsersApiException>(m_api->fetchFriendPresence(m_user));
         else if (path == "/avatar/upload")
-            text = failureText<UsersApiException>(m_api->uploadProfileImageBytes("\xFF\xD8", ProfileImageTarget::avatar, m_user));
+            text = failureText<UsersApiException>(
+                m_api->uploadProfileImageBytes("\xFF\xD8", ProfileImageTarget::avatar, m_user));
         else
             text = failureText<UsersApiException>(m_api->sendFriendRequest(QStringLiteral("42"), m_user));
         QCOMPARE(text, expected);
@@ -201,8 +203,12 @@ private slots:
     void privacyAudiences()
     {
         reply("GET", "/settings/privacy",
-              Json{{"type", "success"}, {"privateProfile", "YES"}, {"messages", " Friends "}, {"gameInvites", "nobody"},
-                   {"groupInvites", "strangers"}, {"presence", 3}});
+              Json{{"type", "success"},
+                   {"privateProfile", "YES"},
+                   {"messages", " Friends "},
+                   {"gameInvites", "nobody"},
+                   {"groupInvites", "strangers"},
+                   {"presence", 3}});
         const LauncherPrivacySettings privacy = awaitTask(m_api->fetchPrivacySettings(m_user));
         QVERIFY(privacy.privateProfile());
         QCOMPARE(privacy.messages(), QStringLiteral("friends"));
@@ -214,8 +220,7 @@ private slots:
 
     void friendsSnapshot()
     {
-        reply("GET", "/friends",
-              Json::parse(R"({"type":"success",
+        reply("GET", "/friends", Json::parse(R"({"type":"success",
                 "list":{"42":{"profile":{"realName":"Nova"},"relationship":{"state":"incoming","requestId":"5"}},
                         "43":{"profile":{"userId":"2002","login":"fox"}},
                         "44":"not an object"},
@@ -244,8 +249,10 @@ private slots:
 
     void searchTakesEachEntrysRelationship()
     {
-        reply("GET", "/friends/search",
-              Json::parse(R"({"type":"success","items":{"8":{"profile":{"login":"granite"},"relationship":{"state":" Outgoing "}},
+        reply(
+            "GET", "/friends/search",
+            Json::parse(
+                R"({"type":"success","items":{"8":{"profile":{"login":"granite"},"relationship":{"state":" Outgoing "}},
                               "9":{"login":"moth"}}})"));
         const QList<LauncherFriend> found = awaitTask(m_api->searchPlayers(QStringLiteral("gr"), m_user));
         QCOMPARE(found.size(), 2);
@@ -257,17 +264,22 @@ private slots:
     void profileAndImages()
     {
         reply("GET", "/profile",
-              Json{{"type", "success"}, {"id", "42"}, {"login", "nova"},
+              Json{{"type", "success"},
+                   {"id", "42"},
+                   {"login", "nova"},
                    {"avatar", {{"originalUrl", "/avatars/null?size=64"}, {"thumbnail", "/avatars/7.jpg"}}},
                    {"header", "https://img.example.test:port/header.png"},
-                   {"friends", {{"42", {{"avatar", "https://cdn.example.test/a/thumbnailnull.png"}}},
-                                {"43", {{"login", "fox"}}}, {"44", 7}}},
+                   {"friends",
+                    {{"42", {{"avatar", "https://cdn.example.test/a/thumbnailnull.png"}}},
+                     {"43", {{"login", "fox"}}},
+                     {"44", 7}}},
                    {"auth", {{"isMyAccount", "1"}, {"friendsStatus", 2.4}, {"requestId", "x"}}}});
         const LauncherUserProfile profile = awaitTask(m_api->fetchProfile(QStringLiteral("42"), m_user));
         QCOMPARE(profile.userId(), QStringLiteral("42"));
         QVERIFY(profile.avatar());
         QVERIFY(!profile.avatar()->originalUrl()); // placeholder
-        QCOMPARE(profile.avatar()->thumbnailUrl().value_or(QString()), QStringLiteral("https://cdn.example.test/avatars/7.jpg"));
+        QCOMPARE(profile.avatar()->thumbnailUrl().value_or(QString()),
+                 QStringLiteral("https://cdn.example.test/avatars/7.jpg"));
         // An address that does not parse drops that image only; the rest of the reply is read.
         QVERIFY(!profile.header());
         QCOMPARE(profile.friends().size(), 2);
@@ -284,14 +296,22 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected"); // empty: no address
-        QTest::newRow("relative") << "/avatars/7.jpg" << "https://cdn.example.test/avatars/7.jpg";
-        QTest::newRow("relative no slash") << "7.jpg" << "https://cdn.example.test/base/7.jpg";
-        QTest::newRow("absolute") << "HTTPS://img.example.test/a.png" << "https://img.example.test/a.png";
-        QTest::newRow("ftp") << "ftp://img.example.test/a.png" << "";
-        QTest::newRow("null word") << " NULL " << "";
-        QTest::newRow("null path") << "/avatars/null?size=64" << "";
-        QTest::newRow("original null") << "/x/originalnull.jpg" << "";
-        QTest::newRow("bad port") << "http://img.example.test:99x/a.png" << "";
+        QTest::newRow("relative") << "/avatars/7.jpg"
+                                  << "https://cdn.example.test/avatars/7.jpg";
+        QTest::newRow("relative no slash") << "7.jpg"
+                                           << "https://cdn.example.test/base/7.jpg";
+        QTest::newRow("absolute") << "HTTPS://img.example.test/a.png"
+                                  << "https://img.example.test/a.png";
+        QTest::newRow("ftp") << "ftp://img.example.test/a.png"
+                             << "";
+        QTest::newRow("null word") << " NULL "
+                                   << "";
+        QTest::newRow("null path") << "/avatars/null?size=64"
+                                   << "";
+        QTest::newRow("original null") << "/x/originalnull.jpg"
+                                       << "";
+        QTest::newRow("bad port") << "http://img.example.test:99x/a.png"
+                                  << "";
     }
 
     void imageAddresses()
@@ -306,10 +326,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("expected"); // empty: success
-        QTest::newRow("ok") << QByteArray("{\"type\":\"success\",\"token\":\"t1\",\"url\":\"velmoro:/" "/friends?invite=t1\"}") << "";
+        QTest::newRow("ok") << QByteArray("{\"type\":\"success\",\"token\":\"t1\",\"url\":\"velmoro:/"
+                                          "/friends?invite=t1\"}")
+                            << "";
         QTest::newRow("no scheme") << QByteArray(R"({"type":"success","token":"t1","url":"friends?invite=t1"})")
                                    << "Users service returned invalid invite.";
-        QTest::newRow("no token") << QByteArray("{\"type\":\"success\",\"token\":\" \",\"url\":\"velmoro:/" "/friends\"}")
+        QTest::newRow("no token") << QByteArray("{\"type\":\"success\",\"token\":\" \",\"url\":\"velmoro:/"
+                                                "/friends\"}")
                                   << "Users service returned invalid invite.";
     }
 
@@ -319,7 +342,8 @@ private slots:
         QFETCH(QString, expected);
         m_backend.route("POST", "/friends/invite/create", FakeReply::text(reply, 200, "application/json"));
         if (expected.isEmpty())
-            QCOMPARE(awaitTask(m_api->createFriendInvite(m_user)).uri().toString(), QStringLiteral("velmoro://friends?invite=t1"));
+            QCOMPARE(awaitTask(m_api->createFriendInvite(m_user)).uri().toString(),
+                     QStringLiteral("velmoro://friends?invite=t1"));
         else
             QCOMPARE(failureText<UsersApiException>(m_api->createFriendInvite(m_user)), expected);
     }
@@ -345,10 +369,16 @@ private slots:
         QVERIFY2(type.startsWith("multipart/form-data; boundary=----velmoro-launcher-"), type.constData());
         const QByteArray boundary = type.mid(type.indexOf("boundary=") + 9);
         QVERIFY(boundary.mid(21).toLongLong() > 0); // microseconds since 1970
-        const QByteArray expected = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"userId\"\r\n\r\n7\r\n"
-                                    "--" + boundary + "\r\nContent-Disposition: form-data; name=\"accessToken\"\r\n\r\ntok+en/1\r\n"
-                                    "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"header.jpg\"\r\n"
-                                    "Content-Type: image/jpeg\r\n\r\n" + jpeg + "\r\n--" + boundary + "--\r\n";
+        const QByteArray expected = "--" + boundary
+                                    + "\r\nContent-Disposition: form-data; name=\"userId\"\r\n\r\n7\r\n"
+                                      "--"
+                                    + boundary
+                                    + "\r\nContent-Disposition: form-data; name=\"accessToken\"\r\n\r\ntok+en/1\r\n"
+                                      "--"
+                                    + boundary
+                                    + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"header.jpg\"\r\n"
+                                      "Content-Type: image/jpeg\r\n\r\n"
+                                    + jpeg + "\r\n--" + boundary + "--\r\n";
         QCOMPARE(request.body, expected);
         QCOMPARE(request.header("accept"), QByteArray("application/json"));
     }

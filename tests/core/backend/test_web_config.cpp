@@ -33,13 +33,20 @@ private slots:
         QTest::addColumn<QString>("segment"); // empty: none
         for (const char *code : {"ua", "uk", "uk-ua", "UK_UA"})
             QTest::newRow(code) << code << "ua";
-        QTest::newRow("en") << "en" << "";
-        QTest::newRow("en-us") << "en-US" << "";
-        QTest::newRow("en_GB") << "en_GB" << "";
-        QTest::newRow("pt-BR") << "pt-BR" << "pt";
-        QTest::newRow("kk") << "kk" << "kk";
-        QTest::newRow("be") << "be" << "";
-        QTest::newRow("untrimmed") << " ru" << "";
+        QTest::newRow("en") << "en"
+                            << "";
+        QTest::newRow("en-us") << "en-US"
+                               << "";
+        QTest::newRow("en_GB") << "en_GB"
+                               << "";
+        QTest::newRow("pt-BR") << "pt-BR"
+                               << "pt";
+        QTest::newRow("kk") << "kk"
+                            << "kk";
+        QTest::newRow("be") << "be"
+                            << "";
+        QTest::newRow("untrimmed") << " ru"
+                                   << "";
     }
     void languageSegments()
     {
@@ -59,13 +66,13 @@ private slots:
         QTest::newRow("balance blank package") << site.balance("en", "   ") << "/balance?launcher=1";
         QTest::newRow("legal slashes") << site.legal("de", " /terms/ ") << "/de/terms";
         QTest::newRow("legal empty") << site.legal("en", "") << "";
-        QTest::newRow("character no player") << site.character("ru", true, nullptr)
-                                             << "/ru/character?launcher=1&onboarding=1";
+        QTest::newRow("character no player")
+            << site.character("ru", true, nullptr) << "/ru/character?launcher=1&onboarding=1";
         QTest::newRow("creator edit") << site.creatorGame("42", "edit", "en", &user)
                                       << "/creator/games/42/edit?launcher=1&launcherUserId=42"
                                          "&launcherAccessToken=a%2Bb+c%2F%3D&launcherLogin=demo+user";
-        QTest::newRow("slash in game id") << site.creatorGame("a/b", "versions", "en", nullptr)
-                                          << "/creator/games/a%2Fb/versions?launcher=1";
+        QTest::newRow("slash in game id")
+            << site.creatorGame("a/b", "versions", "en", nullptr) << "/creator/games/a%2Fb/versions?launcher=1";
         QTest::newRow("base path kept") << nested.legal("pl", "support") << "/a/b/pl/support";
         const LauncherUser empty = player("");
         QTest::newRow("empty login still sent") << site.character("en", false, &empty)

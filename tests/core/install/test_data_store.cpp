@@ -62,7 +62,8 @@ private slots:
         QTest::addColumn<bool>("replaced");
         QTest::newRow("list root") << QByteArray("[1,2]") << true;
         QTest::newRow("not json") << QByteArray("{oops") << true;
-        QTest::newRow("install folder under a file") << QByteArray("{\"installPath\":\"BLOCKED/sub\",\"maxMemoryMb\":3000}") << false;
+        QTest::newRow("install folder under a file")
+            << QByteArray("{\"installPath\":\"BLOCKED/sub\",\"maxMemoryMb\":3000}") << false;
     }
     void badSettingsFiles()
     {
@@ -102,15 +103,31 @@ private slots:
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("expected");
         const QString root = "C:\\Users\\Ann\\Velmoro";
-        QTest::newRow("blank") << "   " << "C:\\Users\\Ann" << root;
-        QTest::newRow("tilde") << "~" << "C:\\Users\\Ann" << root;
-        QTest::newRow("tilde slash") << "~/Games/Velmoro" << "C:\\Users\\Ann" << "C:\\Users\\Ann\\Games/Velmoro";
-        QTest::newRow("absolute") << "D:\\Velmoro" << "C:\\Users\\Ann" << "D:\\Velmoro";
-        QTest::newRow("unc") << "\\\\nas\\games" << "" << "\\\\nas\\games";
-        QTest::newRow("relative") << "Games" << "C:\\Users\\Ann" << "C:\\Work\\Games";
-        QTest::newRow("root relative") << "\\Games" << "" << "C:\\Games";
-        QTest::newRow("other drive relative") << "D:Games" << "" << "D:\\Games";
-        QTest::newRow("tilde without home") << "~\\x" << "" << "C:\\Work\\~\\x";
+        QTest::newRow("blank") << "   "
+                               << "C:\\Users\\Ann" << root;
+        QTest::newRow("tilde") << "~"
+                               << "C:\\Users\\Ann" << root;
+        QTest::newRow("tilde slash") << "~/Games/Velmoro"
+                                     << "C:\\Users\\Ann"
+                                     << "C:\\Users\\Ann\\Games/Velmoro";
+        QTest::newRow("absolute") << "D:\\Velmoro"
+                                  << "C:\\Users\\Ann"
+                                  << "D:\\Velmoro";
+        QTest::newRow("unc") << "\\\\nas\\games"
+                             << ""
+                             << "\\\\nas\\games";
+        QTest::newRow("relative") << "Games"
+                                  << "C:\\Users\\Ann"
+                                  << "C:\\Work\\Games";
+        QTest::newRow("root relative") << "\\Games"
+                                       << ""
+                                       << "C:\\Games";
+        QTest::newRow("other drive relative") << "D:Games"
+                                              << ""
+                                              << "D:\\Games";
+        QTest::newRow("tilde without home") << "~\\x"
+                                            << ""
+                                            << "C:\\Work\\~\\x";
     }
     void windowsPathRules()
     {
@@ -122,7 +139,8 @@ private slots:
 
     void nativePathRules()
     {
-        QCOMPARE(install_paths::normalizeNative("~/Games", "/root/Velmoro", "/home/ann", "/work"), QString("/home/ann/Games"));
+        QCOMPARE(install_paths::normalizeNative("~/Games", "/root/Velmoro", "/home/ann", "/work"),
+                 QString("/home/ann/Games"));
         QCOMPARE(install_paths::normalizeNative(" rel ", "/d", "/h", "/work"), QString("/work/rel"));
         QCOMPARE(install_paths::normalizeNative("~", "/d", "/h", "/work"), QString("/d"));
     }

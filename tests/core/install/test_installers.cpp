@@ -2,11 +2,11 @@
 // against the fake backend and, for the probe, the real Java 17.
 #include "desktop_fixtures.h"
 
-#include "core/launch/desktop_platform_bootstrap.h"
 #include "core/install/game_client_manager.h"
 #include "core/install/java_runtime_manager.h"
-#include "core/install/runtime_manifest_exception.h"
 #include "core/install/launcher_data_store.h"
+#include "core/install/runtime_manifest_exception.h"
+#include "core/launch/desktop_platform_bootstrap.h"
 #include "velmoro_standin_client.h"
 
 #include <QTemporaryDir>
@@ -60,7 +60,8 @@ private:
     {
         backend.route("GET", "/v1/manifest/runtime/java17/windows/x64",
                       FakeReply::json({{"metadata", {{"runtime", {{"executable", executable}}}}},
-                                       {"files", serveFiles(backend, files)}, {"total_size", 42}}));
+                                       {"files", serveFiles(backend, files)},
+                                       {"total_size", 42}}));
     }
 
 private slots:
@@ -79,13 +80,15 @@ private slots:
         JavaRuntimeManager manager(store, RuntimePlatform::current(),
                                    fakeJava(0, "openjdk version \"17.0.2\" 2022-01-18", &probes), apiFactory());
         QList<DownloadTask> records;
-        const auto path = await(manager.ensureJava17([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
+        const auto path =
+            await(manager.ensureJava17([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
         QCOMPARE(*path, QDir::toNativeSeparators(store->javaRuntimeDirectory() + "/bin/java.exe"));
         QCOMPARE(statuses(records), QStringList({"queued", "downloading", "verifying", "complete"}));
         QCOMPARE(records.last().currentVersion(), QString("17 windows/x64"));
         QCOMPARE(records.last().totalBytes(), 42);
         records.clear();
-        QCOMPARE(await(manager.ensureJava17([&](const DownloadTask &t) { records.append(t); }, AppStrings("en"))), path);
+        QCOMPARE(await(manager.ensureJava17([&](const DownloadTask &t) { records.append(t); }, AppStrings("en"))),
+                 path);
         QVERIFY2(records.isEmpty(), qPrintable(statuses(records).join(',')));
         QCOMPARE(probes, 1);
         QFile::remove(*path); // gone: a new run downloads it again
@@ -98,8 +101,10 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("message");
-        QTest::newRow("old java") << 0 << "java version \"1.8.0_312\"" << "Downloaded runtime is not Java 17: java version";
-        QTest::newRow("exit code") << 1 << "boom" << "Java 17 validation failed with code 1: boom";
+        QTest::newRow("old java") << 0 << "java version \"1.8.0_312\""
+                                  << "Downloaded runtime is not Java 17: java version";
+        QTest::newRow("exit code") << 1 << "boom"
+                                   << "Java 17 validation failed with code 1: boom";
     }
     void javaFailuresAreReported()
     {
@@ -157,15 +162,16 @@ private slots:
     void clientCleanupKeepsGameData()
     {
         const QString root = store->gameClientDirectory();
-        for (const char *file : {"mods/extra.jar", "game/saves/w1/level.dat", "game/options.txt.bak",
-                                 ".cache/blob", "game/options.txt.old", "bin/game/saves/keep.dat",
-                                 "bin/game/options.txt", "bin/mods/stale.jar"})
+        for (const char *file :
+             {"mods/extra.jar", "game/saves/w1/level.dat", "game/options.txt.bak", ".cache/blob",
+              "game/options.txt.old", "bin/game/saves/keep.dat", "bin/game/options.txt", "bin/mods/stale.jar"})
             writeFile(root + "/" + file, "data");
         serveGameManifest(backend, "1.2.0", serveFiles(backend, {{"bin/Velmoro-client.jar", "jar"}}),
                           {{"entrypoint", {{"jar", "bin/Velmoro-client.jar"}}}});
         auto manager = clientManager();
         QList<DownloadTask> records;
-        const auto jar = await(manager->ensureClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
+        const auto jar =
+            await(manager->ensureClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
         QCOMPARE(*jar, QDir::toNativeSeparators(root + "/bin/Velmoro-client.jar"));
         for (const char *kept : {"game/saves/w1/level.dat", "game/options.txt.bak", ".cache/blob",
                                  "bin/game/saves/keep.dat", "bin/game/options.txt"})
@@ -207,11 +213,13 @@ private slots:
         backend.route("GET", "/v1/game/current", FakeReply::text("down", 500));
         auto manager = clientManager();
         QList<DownloadTask> records;
-        QVERIFY_THROWS_EXCEPTION(RuntimeManifestException,
-                                 await(manager->ensureClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en"))));
+        QVERIFY_THROWS_EXCEPTION(
+            RuntimeManifestException,
+            await(manager->ensureClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en"))));
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].currentVersion(), QString());
-        QCOMPARE(*records[0].errorMessage(), QString("Runtime backend request /v1/game/current returned HTTP 500: down"));
+        QCOMPARE(*records[0].errorMessage(),
+                 QString("Runtime backend request /v1/game/current returned HTTP 500: down"));
     }
 
     // Two callers share one run; a cancel ends it at once; a caller who
@@ -223,7 +231,9 @@ private slots:
         backend.route("GET", "/slow.jar", slow);
         const QByteArray jar(1000, 'j');
         serveGameManifest(backend, "4.0",
-                          {{{"path", "Velmoro-client.jar"}, {"size", 1000}, {"sha256", sha256Hex(jar).toStdString()},
+                          {{{"path", "Velmoro-client.jar"},
+                            {"size", 1000},
+                            {"sha256", sha256Hex(jar).toStdString()},
                             {"download_url", "/slow.jar"}}});
         auto manager = clientManager();
         QList<DownloadTask> first, second;

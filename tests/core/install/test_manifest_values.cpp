@@ -2,12 +2,12 @@
 // screenshot folder reader.
 #include "desktop_fixtures.h"
 
-#include "core/net/download_progress.h"
-#include "core/net/file_download.h"
 #include "core/install/runtime_manifest_api.h"
 #include "core/install/runtime_manifest_exception.h"
 #include "core/install/screenshot_gallery_service.h"
 #include "core/launch/system_memory_service.h"
+#include "core/net/download_progress.h"
+#include "core/net/file_download.h"
 #include "platform/memory_probe.h"
 
 #include <QTemporaryDir>
@@ -52,12 +52,18 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("backslash, no extension") << "bin\\java" << "bin/java.exe";
-        QTest::newRow("dots and doubled slashes") << "./bin//java" << "bin/java.exe";
-        QTest::newRow("empty") << "  " << "bin/java.exe";
-        QTest::newRow("parent") << "../bin/java" << "Runtime executable contains an invalid path: ../bin/java";
-        QTest::newRow("drive") << "C:/jdk/bin/java" << "Runtime executable must be a relative path: C:/jdk/bin/java";
-        QTest::newRow("rooted") << "//srv/java" << "Runtime executable must be a relative path: //srv/java";
+        QTest::newRow("backslash, no extension") << "bin\\java"
+                                                 << "bin/java.exe";
+        QTest::newRow("dots and doubled slashes") << "./bin//java"
+                                                  << "bin/java.exe";
+        QTest::newRow("empty") << "  "
+                               << "bin/java.exe";
+        QTest::newRow("parent") << "../bin/java"
+                                << "Runtime executable contains an invalid path: ../bin/java";
+        QTest::newRow("drive") << "C:/jdk/bin/java"
+                               << "Runtime executable must be a relative path: C:/jdk/bin/java";
+        QTest::newRow("rooted") << "//srv/java"
+                                << "Runtime executable must be a relative path: //srv/java";
     }
     void executablePaths()
     {
@@ -89,7 +95,8 @@ private slots:
         QCOMPARE(formatRemaining(59, en), QString("59s"));
         QCOMPARE(formatRemaining(61, en), QString("1m 1s"));
         QCOMPARE(formatRemaining(4500, en), QString("75m 0s"));
-        const DownloadTask task = DownloadTaskBuilder{"client-velmoro", "t", "1"}(en, DownloadStatus::downloading, "x", 1.7);
+        const DownloadTask task =
+            DownloadTaskBuilder{"client-velmoro", "t", "1"}(en, DownloadStatus::downloading, "x", 1.7);
         QCOMPARE(task.progress(), 1.0);
         QCOMPARE(task.speedLabel(), en.downloading());
     }
@@ -150,12 +157,16 @@ private slots:
     {
         QCOMPARE(await(SystemMemoryService::queryCommandMb("sh", {"-c", "echo 17179869184"}, std::chrono::seconds(4))),
                  std::optional<qint64>(16384));
-        QCOMPARE(await(SystemMemoryService::queryCommandMb("sh", {"-c", "exit 1"}, std::chrono::seconds(4))), std::nullopt);
-        SystemMemoryService slow([]() { return SystemMemoryService::queryCommandMb("sleep", {"5"}, std::chrono::milliseconds(200)); });
+        QCOMPARE(await(SystemMemoryService::queryCommandMb("sh", {"-c", "exit 1"}, std::chrono::seconds(4))),
+                 std::nullopt);
+        SystemMemoryService slow(
+            []() { return SystemMemoryService::queryCommandMb("sleep", {"5"}, std::chrono::milliseconds(200)); });
         QCOMPARE(await(slow.totalPhysicalMemoryMb()), std::nullopt);
-        SystemMemoryService missing([]() { return SystemMemoryService::queryCommandMb("no-such-powershell", {}, std::chrono::seconds(4)); });
+        SystemMemoryService missing(
+            []() { return SystemMemoryService::queryCommandMb("no-such-powershell", {}, std::chrono::seconds(4)); });
         QCOMPARE(await(missing.buildPlan()).maxMb(), 4096);
-        QCOMPARE(platform::parseMeminfoTotalBytes("MemTotal:       16384 kB\nMemFree: 1 kB\n"), std::optional<qint64>(16777216));
+        QCOMPARE(platform::parseMeminfoTotalBytes("MemTotal:       16384 kB\nMemFree: 1 kB\n"),
+                 std::optional<qint64>(16777216));
         QVERIFY(await(SystemMemoryService().totalPhysicalMemoryMb()).value_or(0) > 0);
     }
 

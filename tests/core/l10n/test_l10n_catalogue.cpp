@@ -42,7 +42,10 @@ QString keyDifference(QStringList actual, const QStringList &expected)
     if (missing.isEmpty() && extra.isEmpty())
         return {};
     return QStringLiteral("missing %1: [%2]; unexpected or repeated %3: [%4]")
-        .arg(missing.size()).arg(missing.join(" | ")).arg(extra.size()).arg(extra.join(" | "));
+        .arg(missing.size())
+        .arg(missing.join(" | "))
+        .arg(extra.size())
+        .arg(extra.join(" | "));
 }
 
 QString englishTemplate(const QString &id)
@@ -104,11 +107,11 @@ void L10nCatalogueTest::sectionsHoldExactlyTheEnglishKeys_data()
 void L10nCatalogueTest::sectionsHoldExactlyTheEnglishKeys()
 {
     QFETCH(QString, code);
-    const QString friends = keyDifference(keysOf(code, CatalogueEntryKind::friendsText),
-                                          englishCatalogueKeys(TextCatalogue::friendsPage));
+    const QString friends =
+        keyDifference(keysOf(code, CatalogueEntryKind::friendsText), englishCatalogueKeys(TextCatalogue::friendsPage));
     QVERIFY2(friends.isEmpty(), qPrintable("friends page: " + friends));
-    const QString main = keyDifference(keysOf(code, CatalogueEntryKind::mainText),
-                                       englishCatalogueKeys(TextCatalogue::main));
+    const QString main =
+        keyDifference(keysOf(code, CatalogueEntryKind::mainText), englishCatalogueKeys(TextCatalogue::main));
     QVERIFY2(main.isEmpty(), qPrintable("main: " + main));
     const QString templates = keyDifference(keysOf(code, CatalogueEntryKind::templateText), catalogueTemplateIds());
     QVERIFY2(templates.isEmpty(), qPrintable("templates: " + templates));

@@ -33,18 +33,30 @@ void L10nLookupTest::normalizesLanguageTags_data()
 {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("code");
-    QTest::newRow("spaces, case, underscore") << "  UK_ua " << "uk";
-    QTest::newRow("ua alias") << "ua" << "uk";
-    QTest::newRow("cz alias with region") << "cz-CZ" << "cs";
-    QTest::newRow("region dropped") << "pt-BR" << "pt";
-    QTest::newRow("posix locale") << "de_DE.UTF-8" << "de";
-    QTest::newRow("kazakh") << "kk_KZ" << "kk";
-    QTest::newRow("unsupported script tag") << "zh-Hans" << "en";
-    QTest::newRow("unsupported") << "xx" << "en";
-    QTest::newRow("empty") << "" << "en";
-    QTest::newRow("lone hyphen") << "-" << "en";
-    QTest::newRow("leading hyphen") << "-uk" << "en";
-    QTest::newRow("C locale") << "C" << "en";
+    QTest::newRow("spaces, case, underscore") << "  UK_ua "
+                                              << "uk";
+    QTest::newRow("ua alias") << "ua"
+                              << "uk";
+    QTest::newRow("cz alias with region") << "cz-CZ"
+                                          << "cs";
+    QTest::newRow("region dropped") << "pt-BR"
+                                    << "pt";
+    QTest::newRow("posix locale") << "de_DE.UTF-8"
+                                  << "de";
+    QTest::newRow("kazakh") << "kk_KZ"
+                            << "kk";
+    QTest::newRow("unsupported script tag") << "zh-Hans"
+                                            << "en";
+    QTest::newRow("unsupported") << "xx"
+                                 << "en";
+    QTest::newRow("empty") << ""
+                           << "en";
+    QTest::newRow("lone hyphen") << "-"
+                                 << "en";
+    QTest::newRow("leading hyphen") << "-uk"
+                                    << "en";
+    QTest::newRow("C locale") << "C"
+                              << "en";
 }
 
 void L10nLookupTest::normalizesLanguageTags()
@@ -111,8 +123,7 @@ void L10nLookupTest::templatesFallBackToEnglish()
     QCOMPARE(AppStrings("uk").gameAlreadyRunning(""), QStringLiteral("Гра  вже запущена."));
     QCOMPARE(AppStrings("en").serverOnline(3, 20), QStringLiteral("Online 3 / 20"));
     QCOMPARE(AppStrings("en").welcomeReturningSubtitle(""), QStringLiteral("Sign in to continue playing."));
-    QCOMPARE(AppStrings("en").welcomeReturningSubtitle("neo"),
-             QStringLiteral("We found saved sign-in data for neo."));
+    QCOMPARE(AppStrings("en").welcomeReturningSubtitle("neo"), QStringLiteral("We found saved sign-in data for neo."));
 }
 
 void L10nLookupTest::interpolatesInInsertionOrder_data()
@@ -124,17 +135,15 @@ void L10nLookupTest::interpolatesInInsertionOrder_data()
     QTest::newRow("integer") << changes << TemplateValues{{"count", qint64(3)}} << "3 changes";
     QTest::newRow("absent value") << changes << TemplateValues{{"count", std::nullopt}} << " changes";
     QTest::newRow("no values") << changes << TemplateValues{} << "{count} changes";
-    QTest::newRow("no grouping, sign kept") << "{a} {b}"
-                                            << TemplateValues{{"a", qint64(1234567)}, {"b", qint64(-5)}}
-                                            << "1234567 -5";
+    QTest::newRow("no grouping, sign kept")
+        << "{a} {b}" << TemplateValues{{"a", qint64(1234567)}, {"b", qint64(-5)}} << "1234567 -5";
     QTest::newRow("every occurrence") << "{n}-{n}" << TemplateValues{{"n", QString("x")}} << "x-x";
     QTest::newRow("later key fills an earlier replacement")
         << "{a}" << TemplateValues{{"a", QString("{b}")}, {"b", QString("x")}} << "x";
     QTest::newRow("earlier key does not fill a later replacement")
         << "{a}" << TemplateValues{{"b", QString("x")}, {"a", QString("{b}")}} << "{b}";
     QTest::newRow("unknown placeholder stays") << "{a} {z}" << TemplateValues{{"a", QString("1")}} << "1 {z}";
-    QTest::newRow("braces without key untouched") << "{} {count" << TemplateValues{{"count", qint64(1)}}
-                                                  << "{} {count";
+    QTest::newRow("braces without key untouched") << "{} {count" << TemplateValues{{"count", qint64(1)}} << "{} {count";
 }
 
 void L10nLookupTest::interpolatesInInsertionOrder()
@@ -160,15 +169,23 @@ void L10nLookupTest::failureDetailsWithTechnicalLines()
                                   .gameFailureDetails("Act.", QString("0xC0000005"), "C:\\game\\launcher-latest.log",
                                                       "Why.", QString("GPU A, GPU B"))
                                   .split('\n');
-    const QStringList expected = {"Cause", "Why.", "", "What to do", "Act.", "", "Technical details",
-                                  "Exit code: 0xC0000005", "Video adapter: GPU A, GPU B",
+    const QStringList expected = {"Cause",
+                                  "Why.",
+                                  "",
+                                  "What to do",
+                                  "Act.",
+                                  "",
+                                  "Technical details",
+                                  "Exit code: 0xC0000005",
+                                  "Video adapter: GPU A, GPU B",
                                   "Log: C:\\game\\launcher-latest.log"};
     QCOMPARE(lines, expected);
 
     QCOMPARE(AppStrings("uk").gameFailureDetails("Д", std::nullopt, "/l.log", "П", std::nullopt),
              QStringLiteral("Причина\nП\n\nЩо зробити\nД\n\nТехнічні деталі\nЖурнал: /l.log"));
     // Composed, so a catalogue language reads it in English.
-    QVERIFY(AppStrings("de").gameFailureDetails("a", QString("1"), "", "r", std::nullopt)
+    QVERIFY(AppStrings("de")
+                .gameFailureDetails("a", QString("1"), "", "r", std::nullopt)
                 .endsWith("Technical details\nExit code: 1"));
 }
 
@@ -179,8 +196,9 @@ void L10nLookupTest::memoryDescriptionAddsDeviceTotal()
              QStringLiteral("The game uses 2048 MB. Minimum is 1024 MB, maximum is 8192 MB."));
     QCOMPARE(en.memoryAutoDescription(2048, 8192, 16384),
              QStringLiteral("The game uses 2048 MB. Minimum is 1024 MB, maximum is 8192 MB. Device total: 16384 MB."));
-    QCOMPARE(AppStrings("ru").memoryAutoDescription(1024, 4096, 8000),
-             QStringLiteral("Игра использует 1024 МБ. Минимум 1024 МБ, максимум 4096 МБ. Всего на устройстве: 8000 МБ."));
+    QCOMPARE(
+        AppStrings("ru").memoryAutoDescription(1024, 4096, 8000),
+        QStringLiteral("Игра использует 1024 МБ. Минимум 1024 МБ, максимум 4096 МБ. Всего на устройстве: 8000 МБ."));
 }
 
 void L10nLookupTest::choiceTexts()
@@ -203,8 +221,7 @@ void L10nLookupTest::composedTextsKeepAddressAndArguments()
 {
     const AppStrings en("en");
     QCOMPARE(en.connectionUnavailableMessage(), en.connectionUnavailableBody() + "\n\n"
-                                                    + en.connectionUnavailableAdvice() + "\n\n"
-                                                    + supportPageAddress());
+                                                    + en.connectionUnavailableAdvice() + "\n\n" + supportPageAddress());
     QCOMPARE(en.technicalProblems(),
              "We are having technical problems. Please contact support: " + supportPageAddress());
     QVERIFY(AppStrings("ru").technicalProblems().startsWith("У нас технические проблемы."));

@@ -84,17 +84,18 @@ void GameFailureDiagnosisTest::classification_data()
     };
     row("137 alone: out of memory by code", 137, "", Machine::notProbed, Kind::outOfMemory, std::nullopt);
     row("-9 alone", -9, "", Machine::notProbed, Kind::outOfMemory, std::nullopt);
-    row("0xC0000017 as a negative code", qint64(int(0xC0000017u)), "", Machine::notProbed, Kind::outOfMemory, std::nullopt);
+    row("0xC0000017 as a negative code", qint64(int(0xC0000017u)), "", Machine::notProbed, Kind::outOfMemory,
+        std::nullopt);
     row("0xC0000017 as an unsigned code", qint64(0xC0000017u), "", Machine::notProbed, Kind::outOfMemory, std::nullopt);
     row("java not found, no code", std::nullopt, "Java executable not found: C:\\x\\java", Machine::notProbed,
         Kind::javaRuntime, QString("java executable not found"));
     row("glfw error on an ordinary card", 1, "GLFW Error 65543", Machine::ordinaryCard, Kind::graphicsDriver,
         QString("glfw error"));
-    row("glfw error on basic display only", 1, "GLFW Error 65543", Machine::basicDisplayOnly,
-        Kind::graphicsUnavailable, QString("glfw error"));
+    row("glfw error on basic display only", 1, "GLFW Error 65543", Machine::basicDisplayOnly, Kind::graphicsUnavailable,
+        QString("glfw error"));
     row("glfw error, probe failed", 1, "GLFW Error", Machine::probeFailed, Kind::graphicsDriver, QString("glfw error"));
-    row("access violation, basic display only", -1073741819, "", Machine::basicDisplayOnly,
-        Kind::graphicsUnavailable, std::nullopt);
+    row("access violation, basic display only", -1073741819, "", Machine::basicDisplayOnly, Kind::graphicsUnavailable,
+        std::nullopt);
     row("access violation, usable card", -1073741819, "", Machine::ordinaryCard, Kind::nativeCrash, std::nullopt);
     row("oom word beats a graphics word", 1, "java.lang.OutOfMemoryError ... glfw error", Machine::ordinaryCard,
         Kind::outOfMemory, QString("outofmemoryerror"));
@@ -102,7 +103,8 @@ void GameFailureDiagnosisTest::classification_data()
         Kind::graphicsUnavailable, QString("opengl is not supported"));
     row("list order picks the evidence", 1, "out of memory; cannot allocate memory", Machine::notProbed,
         Kind::outOfMemory, QString("cannot allocate memory"));
-    row("missing dll by code", qint64(0xC0000135u), "", Machine::notProbed, Kind::missingRuntimeDependency, std::nullopt);
+    row("missing dll by code", qint64(0xC0000135u), "", Machine::notProbed, Kind::missingRuntimeDependency,
+        std::nullopt);
     row("dependency beats java words", 1, "UnsatisfiedLinkError; a JNI error has occurred", Machine::notProbed,
         Kind::missingRuntimeDependency, QString("unsatisfiedlinkerror"));
     row("corrupt jar", 1, "Error: Invalid or corrupt jarfile x.jar", Machine::notProbed, Kind::corruptClientFiles,
@@ -110,7 +112,8 @@ void GameFailureDiagnosisTest::classification_data()
     row("network", 1, "java.net.UnknownHostException: x", Machine::notProbed, Kind::network,
         QString("unknownhostexception"));
     row("access denied by code", qint64(0xC0000022u), "", Machine::notProbed, Kind::accessDenied, std::nullopt);
-    row("access denied word", 1, "Permission denied", Machine::notProbed, Kind::accessDenied, QString("permission denied"));
+    row("access denied word", 1, "Permission denied", Machine::notProbed, Kind::accessDenied,
+        QString("permission denied"));
     row("native crash word", 134, "# Problematic frame: ...", Machine::notProbed, Kind::nativeCrash,
         QString("problematic frame:"));
     row("killed by SIGSEGV on linux is unknown", 139, "", Machine::notProbed, Kind::unknown, std::nullopt);
@@ -189,8 +192,9 @@ void GameFailureDiagnosisTest::logTailReadsOnlyTheEnd()
 
 void GameFailureDiagnosisTest::probeParsesAdaptersAndDropsUnnamed()
 {
-    const auto many = QCoro::waitFor(probeRunning(
-        R"(echo '[{"Name":" Radeon ","DriverVersion":"1.2","AdapterRAM":1},{"Name":""},3]')").inspectWindowsGraphics());
+    const auto many = QCoro::waitFor(
+        probeRunning(R"(echo '[{"Name":" Radeon ","DriverVersion":"1.2","AdapterRAM":1},{"Name":""},3]')")
+            .inspectWindowsGraphics());
     QVERIFY(many.probeSucceeded());
     QCOMPARE(many.adapters(), (QList<WindowsGraphicsAdapter>{WindowsGraphicsAdapter("Radeon", QString("1.2"))}));
 
@@ -261,7 +265,8 @@ void GameFailureDiagnosisTest::diagnoseWithMissingLogStillAnswers()
 {
     QTemporaryDir dir;
     const QString log = dir.filePath("no/such/folder/game.log");
-    const auto diagnosis = QCoro::waitFor(probeRunning("exit 9").diagnose("Client jar not found: x", std::nullopt, log));
+    const auto diagnosis =
+        QCoro::waitFor(probeRunning("exit 9").diagnose("Client jar not found: x", std::nullopt, log));
     QCOMPARE(gameClientFailureKindName(diagnosis.kind()), "corruptClientFiles");
     QVERIFY(!diagnosis.graphicsInfo());
     QVERIFY(!QFile::exists(log));

@@ -117,15 +117,47 @@ void GameLauncherTest::argumentListInOrder()
     request.versionLabel = "1.2";
     request.server = GameLaunchRequest::Server{"s1", QString(" 10.0.0.5 "), 25565};
     request.windowSize = GameWindowSize(1280, 720);
-    const QStringList expected = {
-        "-Xmx2048M", "-Dvelmoro.gameDir=/g", "-Dvelmoro.language=uk_UA",
-        "-Dvelmoro.screenshotsDir=/home/ann/Velmoro/screenshots", "-jar", request.jarPath, "--version", "Velmoro",
-        "--language", "uk_UA", "--username", "ann", "--uuid", "u-42", "--velmoroAuthFile", "/tmp/a.json",
-        "--userProperties", "{}", "--velmoroGameId", "g1", "--velmoroGameTitle", "Sky Isles",
-        "--velmoroGameVersionId", "v7", "--velmoroGameVersionLabel", "1.2", "--velmoroServerId", "s1",
-        "--velmoroServerIp", "10.0.0.5", "--server", "10.0.0.5", "--velmoroServerPort", "25565", "--port", "25565",
-        "--width", "1280", "--height", "720"};
-    QCOMPARE(gamelaunch::buildArguments(request, "/g", "uk_UA", "/tmp/a.json"), expected);
+    const QStringList expected = {"-Xmx2048M",
+                                  "-Dvelmoro.gameDir=/g",
+                                  "-Dvelmoro.language=uk_UA",
+                                  "-Dvelmoro.screenshotsDir=/home/ann/Velmoro/screenshots",
+                                  "-jar",
+                                  request.jarPath,
+                                  "--version",
+                                  "Velmoro",
+                                  "--language",
+                                  "uk_UA",
+                                  "--username",
+                                  "ann",
+                                  "--uuid",
+                                  "u-42",
+                                  "--velmoroAuthFile",
+                                  "/tmp/a.json",
+                                  "--userProperties",
+                                  "{}",
+                                  "--velmoroGameId",
+                                  "g1",
+                                  "--velmoroGameTitle",
+                                  "Sky Isles",
+                                  "--velmoroGameVersionId",
+                                  "v7",
+                                  "--velmoroGameVersionLabel",
+                                  "1.2",
+                                  "--velmoroServerId",
+                                  "s1",
+                                  "--velmoroServerIp",
+                                  "10.0.0.5",
+                                  "--server",
+                                  "10.0.0.5",
+                                  "--velmoroServerPort",
+                                  "25565",
+                                  "--port",
+                                  "25565",
+                                  "--width",
+                                  "1280",
+                                  "--height",
+                                  "720"};
+    QCOMPARE(game_launch::buildArguments(request, "/g", "uk_UA", "/tmp/a.json"), expected);
     QVERIFY(!expected.join(' ').contains("tok-secret"));
 }
 
@@ -146,13 +178,13 @@ void GameLauncherTest::optionalArguments()
     if (case_ == "server")
         request.server = GameLaunchRequest::Server{"s9", std::nullopt, 0};
     if (case_ == "label")
-        request.versionLabel = gamelaunch::versionLabel(std::nullopt, " beta ");
+        request.versionLabel = game_launch::versionLabel(std::nullopt, " beta ");
     if (case_ == "blank") {
         request.versionId = "  ";
         request.screenshotsDirectory = " ";
-        request.versionLabel = gamelaunch::versionLabel(QString(" "), " ");
+        request.versionLabel = game_launch::versionLabel(QString(" "), " ");
     }
-    const QStringList args = gamelaunch::buildArguments(request, "/g", "en_US", "/a");
+    const QStringList args = game_launch::buildArguments(request, "/g", "en_US", "/a");
     QCOMPARE(args.mid(args.size() - tail.size()), tail);
     QVERIFY(!args.join(' ').contains("screenshotsDir"));
 }
@@ -182,9 +214,9 @@ void GameLauncherTest::requestFromModels()
     QCOMPARE(request.versionId, QString("v1"));
     QCOMPARE(request.versionLabel, QString("1.0"));
     QCOMPARE(request.server->port, 7);
-    const auto noVersion = GameClientLauncher::makeRequest(LauncherGame(game), std::nullopt, "/c.jar", "/j",
-                                                           std::nullopt, std::nullopt, LauncherSettings("en"),
-                                                           LauncherUser(user), std::nullopt);
+    const auto noVersion =
+        GameClientLauncher::makeRequest(LauncherGame(game), std::nullopt, "/c.jar", "/j", std::nullopt, std::nullopt,
+                                        LauncherSettings("en"), LauncherUser(user), std::nullopt);
     QCOMPARE(noVersion.versionLabel, QString("0.9")); // the game's version text
 }
 
@@ -193,8 +225,8 @@ void GameLauncherTest::localeMapping_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("locale");
     const QList<QPair<QString, QString>> rows = {
-        {"ru", "ru_RU"}, {"uk", "uk_UA"}, {"ua", "uk_UA"}, {"pl", "pl_PL"}, {"fr", "fr_FR"}, {"de", "de_DE"},
-        {"es", "es_ES"}, {"tr", "tr_TR"}, {"pt-PT", "pt_BR"}, {"sl", "sl_SI"}, {"sk", "sk_SK"}, {"cs", "cs_CZ"},
+        {"ru", "ru_RU"}, {"uk", "uk_UA"}, {"ua", "uk_UA"},      {"pl", "pl_PL"}, {"fr", "fr_FR"}, {"de", "de_DE"},
+        {"es", "es_ES"}, {"tr", "tr_TR"}, {"pt-PT", "pt_BR"},   {"sl", "sl_SI"}, {"sk", "sk_SK"}, {"cs", "cs_CZ"},
         {"CZ", "cs_CZ"}, {"et", "et_EE"}, {" kk_KZ ", "kk_KZ"}, {"en", "en_US"}, {"ja", "en_US"}, {"", "en_US"}};
     for (const auto &[code, locale] : rows)
         QTest::newRow(qPrintable(code + " ")) << code << locale;
@@ -210,12 +242,13 @@ void GameLauncherTest::localeMapping()
 void GameLauncherTest::environmentPutsJavaFirst()
 {
     const EnvironmentList mixed = {{"HOME", "/h"}, {"Path", "/usr/bin"}, {"JAVA_HOME", "/old"}};
-    const EnvironmentList result = gamelaunch::buildEnvironment(mixed, "/rt/java17/bin/java", ':');
-    QCOMPARE(result, (EnvironmentList{{"HOME", "/h"}, {"Path", "/rt/java17/bin:/usr/bin"}, {"JAVA_HOME", "/rt/java17"}}));
+    const EnvironmentList result = game_launch::buildEnvironment(mixed, "/rt/java17/bin/java", ':');
+    QCOMPARE(result,
+             (EnvironmentList{{"HOME", "/h"}, {"Path", "/rt/java17/bin:/usr/bin"}, {"JAVA_HOME", "/rt/java17"}}));
 
-    const EnvironmentList empty = gamelaunch::buildEnvironment({{"PATH", ""}}, "/rt/bin/java", ';');
+    const EnvironmentList empty = game_launch::buildEnvironment({{"PATH", ""}}, "/rt/bin/java", ';');
     QCOMPARE(empty, (EnvironmentList{{"PATH", "/rt/bin"}, {"JAVA_HOME", "/rt"}}));
-    const EnvironmentList none = gamelaunch::buildEnvironment({}, "/rt/bin/java", ';');
+    const EnvironmentList none = game_launch::buildEnvironment({}, "/rt/bin/java", ';');
     QCOMPARE(none, (EnvironmentList{{"JAVA_HOME", "/rt"}, {"PATH", "/rt/bin"}}));
 }
 
@@ -225,17 +258,18 @@ void GameLauncherTest::javaPathFallsBackToExe()
     QFile exe(dir.filePath("java.exe"));
     QVERIFY(exe.open(QIODevice::WriteOnly));
     exe.close();
-    QCOMPARE(gamelaunch::resolveJavaExecutable(dir.filePath("java")), dir.filePath("java.exe"));
-    QCOMPARE(gamelaunch::resolveJavaExecutable(dir.filePath("java.EXE")), std::nullopt);
-    QCOMPARE(gamelaunch::resolveJavaExecutable(dir.path()), std::nullopt); // a folder is no executable
+    QCOMPARE(game_launch::resolveJavaExecutable(dir.filePath("java")), dir.filePath("java.exe"));
+    QCOMPARE(game_launch::resolveJavaExecutable(dir.filePath("java.EXE")), std::nullopt);
+    QCOMPARE(game_launch::resolveJavaExecutable(dir.path()), std::nullopt); // a folder is no executable
 }
 
 void GameLauncherTest::authFileIsPrivateAndExclusive()
 {
     QTemporaryDir dir;
-    const QString path = gameauth::create(dir.path(), "ann", "u-42", "tok\"x");
+    const QString path = game_auth::create(dir.path(), "ann", "u-42", "tok\"x");
     QVERIFY(QFileInfo(path).fileName().startsWith("velmoro-game-auth-"));
-    const QString expected = "{\"schemaVersion\":1,\"username\":\"ann\",\"userId\":\"u-42\",\"accessToken\":\"tok\\\"x\"}";
+    const QString expected =
+        "{\"schemaVersion\":1,\"username\":\"ann\",\"userId\":\"u-42\",\"accessToken\":\"tok\\\"x\"}";
     QCOMPARE(readText(path), expected);
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
@@ -264,7 +298,7 @@ void GameLauncherTest::staleAuthFilesAreRemoved()
     touch("velmoro-game-auth-2-2.json", 30);
     touch("other-301.json", 600);
     QDir().mkpath(dir.filePath("velmoro-game-auth-sub"));
-    gameauth::deleteStaleFiles(dir.path(), now);
+    game_auth::deleteStaleFiles(dir.path(), now);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
              (QStringList{"other-301.json", "velmoro-game-auth-2-2.json", "velmoro-game-auth-sub"}));
 }
@@ -375,8 +409,8 @@ void GameLauncherTest::earlyExitIsAFailedStart()
         QCOMPARE(e.logPath(), client.log());
         QCOMPARE(e.capturedOutput(), QString("boom --velmoroToken [REDACTED]\n"
                                              "Velmoro stand-in client started with 16 arguments\nloading"));
-        QCOMPARE(e.message(), "Game process exited immediately with code 3.\n" + e.capturedOutput() + "\nLog: "
-                                  + client.log());
+        QCOMPARE(e.message(),
+                 "Game process exited immediately with code 3.\n" + e.capturedOutput() + "\nLog: " + client.log());
     }
     QVERIFY(client.authFiles().isEmpty());
     QVERIFY(readText(client.log()).contains("boom --velmoroToken [REDACTED]\n"));
@@ -392,7 +426,7 @@ void GameLauncherTest::hangingGameKilledReportsSignalCode()
     QCOMPARE(client.authFiles().size(), 1);
     game->kill();
     QCOMPARE(velmoro::testing::await(game->exitCode()), 137); // 128 + SIGKILL
-    QVERIFY(client.authFiles().isEmpty());          // removed at exit
+    QVERIFY(client.authFiles().isEmpty());                    // removed at exit
 }
 
 QTEST_GUILESS_MAIN(GameLauncherTest)

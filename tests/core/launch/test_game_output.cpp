@@ -26,12 +26,10 @@ void GameOutputTest::splitsLinesAcrossChunks_data()
     const QByteArray cyrillic = QStringLiteral("Привет").toUtf8();
     QTest::newRow("utf-8 split inside a character")
         << QList<QByteArray>{cyrillic.left(3), cyrillic.mid(3) + "\n"} << QStringList{QStringLiteral("Привет")};
-    QTest::newRow("cr lf split across chunks")
-        << QList<QByteArray>{"one\r", "\ntwo\n"} << QStringList{"one", "two"};
+    QTest::newRow("cr lf split across chunks") << QList<QByteArray>{"one\r", "\ntwo\n"} << QStringList{"one", "two"};
     QTest::newRow("lone cr and lf, empty line kept")
         << QList<QByteArray>{"a\rb\n\nc\r\n"} << QStringList{"a", "b", "", "c"};
-    QTest::newRow("unterminated last line")
-        << QList<QByteArray>{"first\nla", "st"} << QStringList{"first", "last"};
+    QTest::newRow("unterminated last line") << QList<QByteArray>{"first\nla", "st"} << QStringList{"first", "last"};
     QTest::newRow("malformed bytes become replacement characters")
         << QList<QByteArray>{QByteArray("bad \xff byte\n")} << QStringList{QStringLiteral("bad \uFFFD byte")};
     QTest::newRow("broken character before a line break in the next chunk")
@@ -81,17 +79,26 @@ void GameOutputTest::redaction_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("session id") << "[main] Session ID is: abc:def-123 (x)" << "[main] Session ID is: [REDACTED]";
-    QTest::newRow("session id without colon") << "session id is   token-x" << "session id is   [REDACTED]";
+    QTest::newRow("session id") << "[main] Session ID is: abc:def-123 (x)"
+                                << "[main] Session ID is: [REDACTED]";
+    QTest::newRow("session id without colon") << "session id is   token-x"
+                                              << "session id is   [REDACTED]";
     QTest::newRow("json access token") << R"({"accessToken": "a.b.c", "user": 1})"
                                        << R"({"accessToken": "[REDACTED]", "user": 1})";
-    QTest::newRow("json token with escaped quote") << R"({"TOKEN":"a\"b"})" << R"({"TOKEN":"[REDACTED]"})";
-    QTest::newRow("option with blank") << "--velmoroToken abc123 --x" << "--velmoroToken [REDACTED] --x";
-    QTest::newRow("key value pairs") << "accessToken=abc,token:def}" << "accessToken=[REDACTED],token:[REDACTED]}";
-    QTest::newRow("tail of a longer word") << "mytoken = zzz]" << "mytoken = [REDACTED]]";
-    QTest::newRow("broad rule") << "Invalid token received" << "Invalid token [REDACTED]";
-    QTest::newRow("word inside a word is no key") << "tokenizer ready" << "tokenizer ready";
-    QTest::newRow("plain line") << "Loading world 3/5" << "Loading world 3/5";
+    QTest::newRow("json token with escaped quote") << R"({"TOKEN":"a\"b"})"
+                                                   << R"({"TOKEN":"[REDACTED]"})";
+    QTest::newRow("option with blank") << "--velmoroToken abc123 --x"
+                                       << "--velmoroToken [REDACTED] --x";
+    QTest::newRow("key value pairs") << "accessToken=abc,token:def}"
+                                     << "accessToken=[REDACTED],token:[REDACTED]}";
+    QTest::newRow("tail of a longer word") << "mytoken = zzz]"
+                                           << "mytoken = [REDACTED]]";
+    QTest::newRow("broad rule") << "Invalid token received"
+                                << "Invalid token [REDACTED]";
+    QTest::newRow("word inside a word is no key") << "tokenizer ready"
+                                                  << "tokenizer ready";
+    QTest::newRow("plain line") << "Loading world 3/5"
+                                << "Loading world 3/5";
 }
 
 void GameOutputTest::redaction()

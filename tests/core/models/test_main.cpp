@@ -3,12 +3,13 @@
 #include <QCoreApplication>
 #include <QtTest>
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  int failures = 0;
-  for (const auto &factory : velmoro::testing::registeredTests()) {
-    auto test = factory();
-    failures += QTest::qExec(test.get(), argc, argv);
-  }
-  return failures == 0 ? 0 : 1;
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int failures = 0;
+    for (const auto &factory : velmoro::testing::registeredTests()) {
+        auto test = factory();
+        failures += QTest::qExec(test.get(), argc, argv);
+    }
+    return failures == 0 ? 0 : 1;
 }

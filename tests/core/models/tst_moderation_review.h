@@ -5,17 +5,17 @@
 #include <QObject>
 
 class ModerationReviewTest : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 
 private slots:
-  void emptyVersionIdTakesTheFallbackNotTheLaterKeys();
-  void submissionDates_data();
-  void submissionDates();
-  void changesFromSnapshots();
-  void explicitChanges();
-  void developerAndGame();
-  void summaryCounts();
-  void newGameAndLaunchRules();
-  void launchDescriptorMatching();
-  void asLauncherGame();
+    void emptyVersionIdTakesTheFallbackNotTheLaterKeys();
+    void submissionDates_data();
+    void submissionDates();
+    void changesFromSnapshots();
+    void explicitChanges();
+    void developerAndGame();
+    void summaryCounts();
+    void newGameAndLaunchRules();
+    void launchDescriptorMatching();
+    void asLauncherGame();
 };

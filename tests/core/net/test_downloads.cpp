@@ -2,8 +2,8 @@
 // and their waits, cancellation at once, and real parallel transfers.
 #include "desktop_fixtures.h"
 
-#include "core/net/download_pool.h"
 #include "core/install/runtime_manifest_exception.h"
+#include "core/net/download_pool.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 using namespace velmoro;
 using namespace velmoro::testing;
@@ -28,7 +28,8 @@ DownloadTimings quick()
 
 // Runs one download; gives the failure text, empty on success.
 QString download(QNetworkAccessManager &network, const QUrl &url, const QString &target, ExpectedFile expected = {},
-                 DownloadTimings timings = quick(), DownloadCancelTokenPtr token = std::make_shared<DownloadCancelToken>())
+                 DownloadTimings timings = quick(),
+                 DownloadCancelTokenPtr token = std::make_shared<DownloadCancelToken>())
 {
     try {
         await(downloadFile(network, url, target, {}, token, expected, timings));
@@ -85,10 +86,10 @@ private slots:
         backend.route("GET", "/oversize", FakeReply::bytes(QByteArray(4096, 'a')));
         backend.route("GET", "/corrupt", FakeReply::bytes(QByteArray(2048, 'b')));
         backend.route("GET", "/missing", FakeReply::text("{\"detail\":\"no  such\\n file\"}", 404));
-        QTest::newRow("incomplete, retried") << QByteArray("/truncated") << 3
-                                             << "Incomplete download: received 1024 of 2048 bytes.";
-        QTest::newRow("larger than the manifest") << QByteArray("/oversize") << 3
-                                                  << "Download is larger than expected: received more than 2048 bytes.";
+        QTest::newRow("incomplete, retried")
+            << QByteArray("/truncated") << 3 << "Incomplete download: received 1024 of 2048 bytes.";
+        QTest::newRow("larger than the manifest")
+            << QByteArray("/oversize") << 3 << "Download is larger than expected: received more than 2048 bytes.";
         QTest::newRow("checksum mismatch") << QByteArray("/corrupt") << 3 << "Checksum mismatch for file.bin";
         QTest::newRow("404 not retried") << QByteArray("/missing") << 1
                                          << "Runtime backend request /missing returned HTTP 404: no such file";
@@ -200,8 +201,8 @@ private slots:
         QList<DownloadTask> records;
         auto token = std::make_shared<DownloadCancelToken>();
         DownloadTaskBuilder builder{"client-velmoro", "Velmoro client", "1.0"};
-        await(downloadMissingFiles(token, files, [&](const DownloadTask &t) { records.append(t); },
-                                            AppStrings("en"), builder, {workers, quick()}));
+        await(downloadMissingFiles(token, files, [&](const DownloadTask &t) { records.append(t); }, AppStrings("en"),
+                                   builder, {workers, quick()}));
         QCOMPARE(backend.peakConcurrentRequests() - stalledBefore, workers);
         QVERIFY(!records.isEmpty());
         QCOMPARE(records.last().bytesDownloaded(), records.last().totalBytes());

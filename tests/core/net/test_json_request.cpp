@@ -1,18 +1,18 @@
 // The shared request steps: addresses, headers, bodies, per-step time-outs,
 // failure kinds and reply acceptance, against the fake backend on loopback.
-#include "fake_backend.h"
+#include "await_task.h"
 #include "core/backend/backend_config.h"
 #include "core/net/json_request.h"
-#include "await_task.h"
+#include "fake_backend.h"
 
 #include <QCoro/QCoroTask>
 #include <QTcpServer>
 #include <QtTest>
 
 using namespace velmoro;
+using velmoro::testing::awaitTask;
 using velmoro::testing::FakeBackend;
 using velmoro::testing::FakeReply;
-using velmoro::testing::awaitTask;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(velmoro::ReplyRejection)
@@ -42,11 +42,21 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("endpoint");
         QTest::addColumn<QString>("path");
-        QTest::newRow("empty base, leading slash") << "" << "/balance" << "/balance";
-        QTest::newRow("no leading slash") << "" << "balance" << "/balance";
-        QTest::newRow("base trailing slash dropped once") << "/api/" << "/x" << "/api/x";
-        QTest::newRow("base without slash") << "/api" << "x" << "/api/x";
-        QTest::newRow("only one trailing slash dropped") << "/api//" << "x" << "/api//x";
+        QTest::newRow("empty base, leading slash") << ""
+                                                   << "/balance"
+                                                   << "/balance";
+        QTest::newRow("no leading slash") << ""
+                                          << "balance"
+                                          << "/balance";
+        QTest::newRow("base trailing slash dropped once") << "/api/"
+                                                          << "/x"
+                                                          << "/api/x";
+        QTest::newRow("base without slash") << "/api"
+                                            << "x"
+                                            << "/api/x";
+        QTest::newRow("only one trailing slash dropped") << "/api//"
+                                                         << "x"
+                                                         << "/api//x";
     }
     void joinsPaths()
     {
@@ -179,8 +189,7 @@ private slots:
         QTest::newRow("reply that is not HTTP") << "garbage" << TransportFailureKind::socket << RequestStep::status;
         QTest::newRow("truncated body") << "truncate" << TransportFailureKind::socket << RequestStep::body;
         QTest::newRow("connection refused") << "refused" << TransportFailureKind::socket << RequestStep::open;
-        QTest::newRow("plain http to remote") << "remote" << TransportFailureKind::insecureAddress
-                                              << RequestStep::open;
+        QTest::newRow("plain http to remote") << "remote" << TransportFailureKind::insecureAddress << RequestStep::open;
     }
     void transportFailures()
     {
@@ -208,8 +217,9 @@ private slots:
         if (script == "remote")
             base = QUrl("http://games.velmoro.net");
         JsonRequestClient client(base, 400ms);
-        const auto error = transportErrorOf(
-            [&] { awaitTask(client.get("/t", {{"accessToken", "SECRET-TOKEN"}, {"password", "hunter2"}})); });
+        const auto error = transportErrorOf([&] {
+            awaitTask(client.get("/t", {{"accessToken", "SECRET-TOKEN"}, {"password", "hunter2"}}));
+        });
         QVERIFY(error.has_value());
         QCOMPARE(error->kind(), kind);
         QCOMPARE(error->step(), step);
@@ -243,8 +253,7 @@ private slots:
         QTest::newRow("spaces") << "   " << AddressOverrideRule::web << "";
         QTest::newRow("bare host backend") << " host.test " << AddressOverrideRule::backend << "http://host.test";
         QTest::newRow("bare host web") << "host.test" << AddressOverrideRule::web << "https://host.test";
-        QTest::newRow("keeps path") << "https://h.test/base/" << AddressOverrideRule::backend
-                                    << "https://h.test/base/";
+        QTest::newRow("keeps path") << "https://h.test/base/" << AddressOverrideRule::backend << "https://h.test/base/";
         QTest::newRow("no host") << "file:///tmp/x" << AddressOverrideRule::web << "";
         QTest::newRow("scheme only") << "https://" << AddressOverrideRule::web << "";
     }
@@ -259,7 +268,6 @@ private slots:
             QCOMPARE(parsed->toString(), expected);
     }
 };
-
 
 QTEST_GUILESS_MAIN(JsonRequestTest)
 #include "test_json_request.moc"

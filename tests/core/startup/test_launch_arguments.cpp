@@ -1,7 +1,7 @@
 // Process modes, option readers, invitation links and the toast's hand-off file.
+#include "core/startup/friend_invite_links.h"
 #include "core/startup/launch_arguments.h"
 #include "core/startup/notification_hand_off.h"
-#include "core/startup/friend_invite_links.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,14 +90,19 @@ private slots:
         QTest::addColumn<std::optional<QString>>("gameInvite");
         const std::optional<QString> none;
         QTest::newRow("friend link with blanks and game invite")
-            << "velmoro://friends?invite=%20tok%20&inviteId=7" << std::optional<QString>("tok") << std::optional<QString>("7");
-        QTest::newRow("game invite, scheme in capitals") << "VELMORO://join?inviteId=9" << none << std::optional<QString>("9");
-        QTest::newRow("game invite on any path") << "velmoro:///x/y?inviteId=%20a1%20" << none << std::optional<QString>("a1");
+            << "velmoro://friends?invite=%20tok%20&inviteId=7" << std::optional<QString>("tok")
+            << std::optional<QString>("7");
+        QTest::newRow("game invite, scheme in capitals")
+            << "VELMORO://join?inviteId=9" << none << std::optional<QString>("9");
+        QTest::newRow("game invite on any path")
+            << "velmoro:///x/y?inviteId=%20a1%20" << none << std::optional<QString>("a1");
         QTest::newRow("empty friend invite") << "velmoro://friends?invite=" << none << none;
         QTest::newRow("blank game invite") << "velmoro://join?inviteId=%20" << none << none;
-        QTest::newRow("friend host in capitals") << "velmoro://FRIENDS/?invite=abc" << std::optional<QString>("abc") << none;
+        QTest::newRow("friend host in capitals")
+            << "velmoro://FRIENDS/?invite=abc" << std::optional<QString>("abc") << none;
         QTest::newRow("other velmoro host") << "velmoro://profile?invite=abc" << none << none;
-        QTest::newRow("web page") << "https://velmoro.net/friends/add/?invite=w1" << std::optional<QString>("w1") << none;
+        QTest::newRow("web page") << "https://velmoro.net/friends/add/?invite=w1" << std::optional<QString>("w1")
+                                  << none;
         QTest::newRow("web page with language, www, capitals")
             << "HTTP://WWW.Velmoro.NET/en/Friends/ADD?invite=w2" << std::optional<QString>("w2") << none;
         QTest::newRow("web page: add alone") << "https://velmoro.net/add?invite=w3" << none << none;
@@ -134,17 +139,25 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<qint64>("dialogId");
         const std::optional<qint64> none;
-        QTest::newRow("full") << QByteArray("{\"dialogId\":17,\"title\":\"Ann\",\"body\":\"Hi \\\"there\\\"\\nyou\"}") << none
-                              << "Ann" << "Hi \"there\"\nyou" << qint64(17);
-        QTest::newRow("dialog id as text") << QByteArray(R"({"dialogId":"12"})") << none << "Velmoro" << "" << qint64(12);
+        QTest::newRow("full") << QByteArray("{\"dialogId\":17,\"title\":\"Ann\",\"body\":\"Hi \\\"there\\\"\\nyou\"}")
+                              << none << "Ann"
+                              << "Hi \"there\"\nyou" << qint64(17);
+        QTest::newRow("dialog id as text") << QByteArray(R"({"dialogId":"12"})") << none << "Velmoro"
+                                           << "" << qint64(12);
         QTest::newRow("real dialog id falls back")
-            << QByteArray(R"({"dialogId":12.5,"title":"T"})") << std::optional<qint64>(5) << "T" << "" << qint64(5);
+            << QByteArray(R"({"dialogId":12.5,"title":"T"})") << std::optional<qint64>(5) << "T"
+            << "" << qint64(5);
         QTest::newRow("nulls are absent")
-            << QByteArray(R"({"dialogId":null,"title":null,"body":null})") << none << "Velmoro" << "" << qint64(0);
-        QTest::newRow("numbers as text") << QByteArray(R"({"title":42,"body":true})") << none << "42" << "true" << qint64(0);
-        QTest::newRow("array") << QByteArray("[1,2]") << std::optional<qint64>(3) << "Velmoro" << "" << qint64(3);
-        QTest::newRow("bad json") << QByteArray("{\"title\":") << none << "Velmoro" << "" << qint64(0);
-        QTest::newRow("empty file") << QByteArray() << none << "Velmoro" << "" << qint64(0);
+            << QByteArray(R"({"dialogId":null,"title":null,"body":null})") << none << "Velmoro"
+            << "" << qint64(0);
+        QTest::newRow("numbers as text") << QByteArray(R"({"title":42,"body":true})") << none << "42"
+                                         << "true" << qint64(0);
+        QTest::newRow("array") << QByteArray("[1,2]") << std::optional<qint64>(3) << "Velmoro"
+                               << "" << qint64(3);
+        QTest::newRow("bad json") << QByteArray("{\"title\":") << none << "Velmoro"
+                                  << "" << qint64(0);
+        QTest::newRow("empty file") << QByteArray() << none << "Velmoro"
+                                    << "" << qint64(0);
     }
     void handOffFileContent()
     {
@@ -154,7 +167,8 @@ private slots:
         QFETCH(QString, body);
         QFETCH(qint64, dialogId);
         const QString path = writeFile(handOffPath(), content);
-        const NotificationContent result = notificationContentFrom(readNotificationFile(path, m_handOff.path()), fallback);
+        const NotificationContent result =
+            notificationContentFrom(readNotificationFile(path, m_handOff.path()), fallback);
         QCOMPARE(result.title, title);
         QCOMPARE(result.body, body);
         QCOMPARE(result.dialogId, dialogId);

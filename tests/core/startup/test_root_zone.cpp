@@ -1,14 +1,14 @@
 // The root zone: escaping errors are logged, never thrown on; the time limit helper.
-#include "platform/fakes/fake_environment.h"
-#include "core/startup/startup_diagnostics.h"
 #include "core/startup/root_zone.h"
+#include "core/startup/startup_diagnostics.h"
+#include "platform/fakes/fake_environment.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <qcoro/qcorotimer.h>
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 
 using namespace velmoro;
 using namespace std::chrono_literals;

@@ -1,7 +1,7 @@
 // The start-up log: line format, header, folder fallbacks, readiness file, error hooks.
+#include "core/startup/startup_diagnostics.h"
 #include "platform/fakes/fake_environment.h"
 #include "platform/process_info.h"
-#include "core/startup/startup_diagnostics.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,8 @@ namespace {
 
 std::chrono::system_clock::time_point utcTime(qint64 secondsSinceEpoch, qint64 micros)
 {
-    return std::chrono::system_clock::time_point(std::chrono::seconds(secondsSinceEpoch) + std::chrono::microseconds(micros));
+    return std::chrono::system_clock::time_point(std::chrono::seconds(secondsSinceEpoch)
+                                                 + std::chrono::microseconds(micros));
 }
 
 QStringList readLines(const QString &path)
@@ -32,7 +33,8 @@ QStringList readLines(const QString &path)
 
 QString stripStamp(const QString &line)
 {
-    static const QRegularExpression stamp(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?Z\\] "));
+    static const QRegularExpression stamp(
+        QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?Z\\] "));
     const auto match = stamp.match(line);
     return match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("<no stamp> ") + line;
 }
@@ -114,16 +116,19 @@ private slots:
         QTest::addColumn<QString>("expectedBase");
         QTest::newRow("LOCALAPPDATA first") << QStringList{"LOCALAPPDATA= /l ", "HOME=/h"} << "/l";
         QTest::newRow("names without case") << QStringList{"LocalAppData=/l"} << "/l";
-        QTest::newRow("blank LOCALAPPDATA, HOME") << QStringList{"LOCALAPPDATA=  ", "HOME=/h", "USERPROFILE=/u"} << "/h";
+        QTest::newRow("blank LOCALAPPDATA, HOME")
+            << QStringList{"LOCALAPPDATA=  ", "HOME=/h", "USERPROFILE=/u"} << "/h";
         QTest::newRow("HOME unset, USERPROFILE") << QStringList{"LOCALAPPDATA=", "USERPROFILE=/u"} << "/u";
-        QTest::newRow("blank HOME does not fall through") << QStringList{"HOME=  ", "USERPROFILE=/u"} << QDir::tempPath();
+        QTest::newRow("blank HOME does not fall through")
+            << QStringList{"HOME=  ", "USERPROFILE=/u"} << QDir::tempPath();
         QTest::newRow("nothing set") << QStringList() << QDir::tempPath();
     }
     void logDirectoryFallbacks()
     {
         QFETCH(QStringList, entries);
         QFETCH(QString, expectedBase);
-        QCOMPARE(StartupDiagnostics::logDirectory(FakeEnvironment(entries)), QDir(expectedBase).filePath("Velmoro/logs"));
+        QCOMPARE(StartupDiagnostics::logDirectory(FakeEnvironment(entries)),
+                 QDir(expectedBase).filePath("Velmoro/logs"));
     }
 
     void systemEnvironmentTellsEmptyFromUnset()
@@ -180,9 +185,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("expectedFile"); // relative to the temp dir; empty: none written
-        QTest::newRow("nested folder created") << QStringList{"--bootstrap-ready-file=%1/a/b/ready.json"} << "a/b/ready.json";
+        QTest::newRow("nested folder created")
+            << QStringList{"--bootstrap-ready-file=%1/a/b/ready.json"} << "a/b/ready.json";
         QTest::newRow("first option wins")
-            << QStringList{"--bootstrap-ready-file=%1/first.json", "--bootstrap-ready-file=%1/second.json"} << "first.json";
+            << QStringList{"--bootstrap-ready-file=%1/first.json", "--bootstrap-ready-file=%1/second.json"}
+            << "first.json";
         QTest::newRow("empty value") << QStringList{"--bootstrap-ready-file="} << "";
         QTest::newRow("blank value") << QStringList{"--bootstrap-ready-file=   "} << "";
         QTest::newRow("no option") << QStringList{"--messenger-window"} << "";
@@ -208,9 +215,9 @@ private slots:
         QFile file(dir.filePath(expectedFile));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray content = file.readAll();
-        const QRegularExpression shape(QStringLiteral(
-            "^\\{\"schemaVersion\":1,\"pid\":%1,\"readyAt\":\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?Z\"\\}\\n$")
-                                          .arg(currentProcessId()));
+        const QRegularExpression shape(QStringLiteral("^\\{\"schemaVersion\":1,\"pid\":%1,\"readyAt\":\"\\d{4}-\\d\\d-"
+                                                      "\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?Z\"\\}\\n$")
+                                           .arg(currentProcessId()));
         QVERIFY2(shape.match(QString::fromUtf8(content)).hasMatch(), content.constData());
         QCOMPARE(stripStamp(log.last()), "Bootstrap readiness signal written");
         QCOMPARE(QDir(dir.path()).entryList({"second.json"}, QDir::Files), QStringList());
@@ -231,7 +238,8 @@ private slots:
     {
         startLog();
         static QStringList previousSaw;
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) { previousSaw.append(message); });
+        qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { previousSaw.append(message); });
         StartupDiagnostics::installErrorHandlers();
         StartupDiagnostics::installErrorHandlers();
         qCritical("broken widget");

@@ -1,7 +1,7 @@
 // Window sizes on fake work areas, the set-up steps, their time limit and failures.
-#include "platform/fakes/fake_display_info.h"
 #include "core/startup/startup_diagnostics.h"
 #include "core/startup/window_service.h"
+#include "platform/fakes/fake_display_info.h"
 
 #include "platform/fakes/fake_environment.h"
 
@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <qcoro/qcorotimer.h>
+#include <QCoro/QCoroTimer>
 
 using namespace velmoro;
 using namespace std::chrono_literals;
@@ -45,11 +45,22 @@ public:
     }
     void show() override { calls << "show"; }
     void focus() override { calls << "focus"; }
-    void setPosition(const QPointF &position) override { calls << QStringLiteral("move %1,%2").arg(position.x()).arg(position.y()); }
+    void setPosition(const QPointF &position) override
+    {
+        calls << QStringLiteral("move %1,%2").arg(position.x()).arg(position.y());
+    }
     void setResizable(bool resizable) override { calls << QStringLiteral("resizable %1").arg(resizable); }
-    void minimize() override { calls << "minimize"; minimized = true; }
+    void minimize() override
+    {
+        calls << "minimize";
+        minimized = true;
+    }
     bool isMinimized() const override { return minimized; }
-    void restore() override { calls << "restore"; minimized = false; }
+    void restore() override
+    {
+        calls << "restore";
+        minimized = false;
+    }
     QSizeF size() const override
     {
         if (failSize)
@@ -171,8 +182,8 @@ private slots:
         FakeDisplayInfo display(0, 0, 1920, 1040);
         DesktopWindowService service(control, display);
         QCoro::waitFor(service.configureNotificationWindow());
-        QCOMPARE(control.calls,
-                 (QStringList{"initialize", "readyToShow", "applied", "move 1534,910", "resizable 0", "show", "focus"}));
+        QCOMPARE(control.calls, (QStringList{"initialize", "readyToShow", "applied", "move 1534,910", "resizable 0",
+                                             "show", "focus"}));
         const WindowOptions &options = *control.options;
         QCOMPARE(options.title, "Velmoro");
         QCOMPARE(options.size, QSize(368, 112));

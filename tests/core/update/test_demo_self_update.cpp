@@ -1,8 +1,8 @@
 // End to end on Linux: the demo services offer a ZIP update; the manager
 // downloads and verifies it and the real self-updater replaces a temporary
 // installation and starts its launcher again.
-#include "core/update/launcher_update_manager.h"
 #include "core/install/launcher_data_store.h"
+#include "core/update/launcher_update_manager.h"
 
 #include "platform/process_exit.h"
 
@@ -59,9 +59,10 @@ void DemoSelfUpdateTest::demoPackageIsAppliedAndLauncherRestarted()
     QDir().mkpath(self.temporaryFolder);
     QList<int> exits;
     platform::setProcessExitHandler([&](int code) { exits << code; });
-    LauncherUpdateManager manager(std::make_shared<LauncherDataStore>(dir.filePath("data")), LauncherSelfUpdater(self),
-                                  RuntimePlatform::current(), [base] { return std::make_unique<LauncherUpdateApi>(base); },
-                                  [] { return QStringLiteral("1.0.0"); });
+    LauncherUpdateManager manager(
+        std::make_shared<LauncherDataStore>(dir.filePath("data")), LauncherSelfUpdater(self),
+        RuntimePlatform::current(), [base] { return std::make_unique<LauncherUpdateApi>(base); },
+        [] { return QStringLiteral("1.0.0"); });
     velmoro::testing::await(manager.checkDownloadAndInstall({}, {}, AppStrings("en")));
     platform::setProcessExitHandler({});
     QCOMPARE(exits, QList<int>{0});

@@ -1,9 +1,9 @@
 // Launcher self-update: reading the update answer, version order, address
 // and name rules, and the whole check-download-verify-apply run against the
 // fake backend (the process exit is replaced, the installer start recorded).
+#include "core/install/launcher_data_store.h"
 #include "core/update/launcher_update_manager.h"
 #include "core/update/launcher_version.h"
-#include "core/install/launcher_data_store.h"
 
 #include "platform/process_exit.h"
 
@@ -87,7 +87,8 @@ void LauncherUpdateTest::cleanup()
     platform::setProcessExitHandler({});
 }
 
-LauncherUpdateManager LauncherUpdateTest::manager(const QString &running, const std::function<void(const QString &)> &onStart)
+LauncherUpdateManager LauncherUpdateTest::manager(const QString &running,
+                                                  const std::function<void(const QString &)> &onStart)
 {
     LauncherSelfUpdater::Environment environment;
     environment.executablePath = m_dir->filePath("install/velmoro_launcher");
@@ -101,10 +102,10 @@ LauncherUpdateManager LauncherUpdateTest::manager(const QString &running, const 
         return true;
     };
     const QUrl base = m_backend->baseUrl();
-    return LauncherUpdateManager(std::make_shared<LauncherDataStore>(m_dir->filePath("data")),
-                                 LauncherSelfUpdater(environment), RuntimePlatform::current(),
-                                 [base] { return std::make_unique<LauncherUpdateApi>(base); },
-                                 [running] { return running; });
+    return LauncherUpdateManager(
+        std::make_shared<LauncherDataStore>(m_dir->filePath("data")), LauncherSelfUpdater(environment),
+        RuntimePlatform::current(), [base] { return std::make_unique<LauncherUpdateApi>(base); },
+        [running] { return running; });
 }
 
 Json LauncherUpdateTest::answer(const QString &version, const QByteArray &package, const Json &overrides) const
@@ -115,8 +116,11 @@ Json LauncherUpdateTest::answer(const QString &version, const QByteArray &packag
                      {"sha256", QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex().toStdString()}};
     for (const auto &[key, value] : overrides.items())
         artifact[key] = value;
-    return {{"channel", "stable"}, {"current_version", version.toStdString()}, {"update_available", true},
-            {"mandatory", "yes"}, {"artifact", artifact}};
+    return {{"channel", "stable"},
+            {"current_version", version.toStdString()},
+            {"update_available", true},
+            {"mandatory", "yes"},
+            {"artifact", artifact}};
 }
 
 void LauncherUpdateTest::versionOrder_data()
@@ -124,18 +128,30 @@ void LauncherUpdateTest::versionOrder_data()
     QTest::addColumn<QString>("candidate");
     QTest::addColumn<QString>("current");
     QTest::addColumn<bool>("newer");
-    QTest::newRow("build number") << "1.4.2+38" << "1.4.2+37" << true;
-    QTest::newRow("build absent is 0") << "1.4.2" << "1.4.2+37" << false;
-    QTest::newRow("missing part is 0") << "1.2" << "1.2.0" << false;
-    QTest::newRow("numbers decide first") << "1.10.0" << "1.9.9+99" << true;
-    QTest::newRow("release beats pre-release") << "1.5.0" << "1.5.0-rc.1" << true;
-    QTest::newRow("numeric identifiers") << "1.0.0-beta.10" << "1.0.0-beta.2" << true;
-    QTest::newRow("text identifiers") << "1.0.0-beta" << "1.0.0-alpha" << true;
-    QTest::newRow("integer below text") << "1.0.0-1" << "1.0.0-alpha" << false;
-    QTest::newRow("longer pre-release") << "1.0.0-rc.1.1" << "1.0.0-rc.1" << true;
-    QTest::newRow("blanks trimmed") << " 2.0 " << "1.0" << true;
-    QTest::newRow("empty current") << "2.0" << "" << false;
-    QTest::newRow("not a version") << "v2" << "1.0" << false;
+    QTest::newRow("build number") << "1.4.2+38"
+                                  << "1.4.2+37" << true;
+    QTest::newRow("build absent is 0") << "1.4.2"
+                                       << "1.4.2+37" << false;
+    QTest::newRow("missing part is 0") << "1.2"
+                                       << "1.2.0" << false;
+    QTest::newRow("numbers decide first") << "1.10.0"
+                                          << "1.9.9+99" << true;
+    QTest::newRow("release beats pre-release") << "1.5.0"
+                                               << "1.5.0-rc.1" << true;
+    QTest::newRow("numeric identifiers") << "1.0.0-beta.10"
+                                         << "1.0.0-beta.2" << true;
+    QTest::newRow("text identifiers") << "1.0.0-beta"
+                                      << "1.0.0-alpha" << true;
+    QTest::newRow("integer below text") << "1.0.0-1"
+                                        << "1.0.0-alpha" << false;
+    QTest::newRow("longer pre-release") << "1.0.0-rc.1.1"
+                                        << "1.0.0-rc.1" << true;
+    QTest::newRow("blanks trimmed") << " 2.0 "
+                                    << "1.0" << true;
+    QTest::newRow("empty current") << "2.0"
+                                   << "" << false;
+    QTest::newRow("not a version") << "v2"
+                                   << "1.0" << false;
 }
 
 void LauncherUpdateTest::versionOrder()
@@ -149,11 +165,11 @@ void LauncherUpdateTest::versionOrder()
 void LauncherUpdateTest::readsAnswerLeniently()
 {
     const QUrl base("https://backend.example/api/");
-    const auto info = LauncherUpdateInfo::fromJson(
-        Json::parse(R"({"update_available":"yes","mandatory":"Y","artifact":null,
+    const auto info =
+        LauncherUpdateInfo::fromJson(Json::parse(R"({"update_available":"yes","mandatory":"Y","artifact":null,
                         "package":{"download_url":"files/l.bin?sig=1","path":"a/b\\c.exe","installer_type":" EXE ",
                                    "size":"0x10"}})"),
-        base);
+                                     base);
     QCOMPARE(info.channel, QString("stable"));
     QCOMPARE(info.currentVersion, QString());
     QVERIFY(info.updateAvailable);
@@ -200,10 +216,18 @@ void LauncherUpdateTest::destinationNames_data()
     QTest::addColumn<QString>("channel");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("tail");
-    QTest::newRow("plain") << "beta" << "launcher.zip" << "beta/2.0.0/windows/x64/launcher.zip";
-    QTest::newRow("folder parts dropped") << "stable" << "..\\..\\evil/pkg.zip " << "stable/2.0.0/windows/x64/pkg.zip";
-    QTest::newRow("dot dot name") << "stable" << ".." << "stable/2.0.0/windows/x64/launcher-update.bin";
-    QTest::newRow("channel with parts") << "../../x/../.." << "a.zip" << "stable/2.0.0/windows/x64/a.zip";
+    QTest::newRow("plain") << "beta"
+                           << "launcher.zip"
+                           << "beta/2.0.0/windows/x64/launcher.zip";
+    QTest::newRow("folder parts dropped") << "stable"
+                                          << "..\\..\\evil/pkg.zip "
+                                          << "stable/2.0.0/windows/x64/pkg.zip";
+    QTest::newRow("dot dot name") << "stable"
+                                  << ".."
+                                  << "stable/2.0.0/windows/x64/launcher-update.bin";
+    QTest::newRow("channel with parts") << "../../x/../.."
+                                        << "a.zip"
+                                        << "stable/2.0.0/windows/x64/a.zip";
 }
 
 void LauncherUpdateTest::destinationNames()
@@ -215,7 +239,7 @@ void LauncherUpdateTest::destinationNames()
     info.channel = channel;
     info.currentVersion = "2.0.0";
     info.package = LauncherUpdatePackage{fileName, "zip", 0, "", QUrl(), "self_replace"};
-    QCOMPARE(launcherupdate::destinationFile("/u", info, RuntimePlatform::current()),
+    QCOMPARE(launcher_update::destinationFile("/u", info, RuntimePlatform::current()),
              QDir::toNativeSeparators("/u/" + tail));
 }
 
@@ -238,9 +262,8 @@ void LauncherUpdateTest::asksWithRunningVersionAndIgnoresOlder()
     auto updater = manager("1.4.2+37");
     int infos = 0;
     int tasks = 0;
-    velmoro::testing::await(updater.checkDownloadAndInstall([&](const DownloadTask &) { ++tasks; },
-                                                            [&](const LauncherUpdateInfo &) { ++infos; },
-                                                            AppStrings("en")));
+    velmoro::testing::await(updater.checkDownloadAndInstall(
+        [&](const DownloadTask &) { ++tasks; }, [&](const LauncherUpdateInfo &) { ++infos; }, AppStrings("en")));
     const auto requests = m_backend->requestsTo("/v1/launcher/current/windows/x64");
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().queryValue("version"), QString("1.4.2+37"));
@@ -264,9 +287,8 @@ void LauncherUpdateTest::appliesVerifiedPackage()
     });
     QList<DownloadTask> tasks;
     std::optional<LauncherUpdateInfo> seen;
-    velmoro::testing::await(updater.checkDownloadAndInstall([&](const DownloadTask &t) { tasks << t; },
-                                                            [&](const LauncherUpdateInfo &i) { seen = i; },
-                                                            AppStrings("en")));
+    velmoro::testing::await(updater.checkDownloadAndInstall(
+        [&](const DownloadTask &t) { tasks << t; }, [&](const LauncherUpdateInfo &i) { seen = i; }, AppStrings("en")));
     QVERIFY(seen && seen->mandatory);
     QCOMPARE(m_exits, QList<int>{0});
     QCOMPARE(m_started, QStringList{"/bin/sh"});
@@ -316,9 +338,8 @@ void LauncherUpdateTest::verificationFailures()
     m_backend->route("GET", "/v1/launcher/current/windows/x64", FakeReply::json(reply));
     m_backend->route("GET", "/files/launcher.zip", FakeReply::bytes(package));
     auto updater = manager("1.0.0");
-    const QString failure = failureOf([&] {
-        velmoro::testing::await(updater.checkDownloadAndInstall({}, {}, AppStrings("en")));
-    });
+    const QString failure =
+        failureOf([&] { velmoro::testing::await(updater.checkDownloadAndInstall({}, {}, AppStrings("en"))); });
     QCOMPARE(failure, text.contains("%1") ? text.arg(package.size()) : text);
     QVERIFY(m_exits.isEmpty());
     QVERIFY(m_started.isEmpty());
@@ -329,9 +350,8 @@ void LauncherUpdateTest::downloadRefusalLeavesNoWorkingFile()
     m_backend->route("GET", "/v1/launcher/current/windows/x64", FakeReply::json(answer("2.0.0", samplePackage())));
     m_backend->route("GET", "/files/launcher.zip", FakeReply::text("gone", 404));
     auto updater = manager("1.0.0");
-    const QString failure = failureOf([&] {
-        velmoro::testing::await(updater.checkDownloadAndInstall({}, {}, AppStrings("en")));
-    });
+    const QString failure =
+        failureOf([&] { velmoro::testing::await(updater.checkDownloadAndInstall({}, {}, AppStrings("en"))); });
     QCOMPARE(failure, QString("Launcher update backend returned HTTP 404."));
     QDirIterator files(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext())
@@ -348,9 +368,8 @@ void LauncherUpdateTest::downloadRefusalLeavesNoWorkingFile()
 void LauncherUpdateTest::insecureBackendIsRefused()
 {
     LauncherUpdateApi api(QUrl("http://updates.example"));
-    const QString failure = failureOf([&] {
-        velmoro::testing::await(api.fetchCurrent(RuntimePlatform::current(), "1.0"));
-    });
+    const QString failure =
+        failureOf([&] { velmoro::testing::await(api.fetchCurrent(RuntimePlatform::current(), "1.0")); });
     QCOMPARE(failure, QString("Launcher update URL must use HTTPS or localhost: http://updates.example"));
 }
 

@@ -48,10 +48,10 @@ QByteArray launcherScript(const QByteArray &version)
 int runPosixScript(const QString &folder, const QString &installDir, const QString &archive)
 {
     const QString script = folder + "/update.sh";
-    writeBytes(script, updatescript::posixScriptBytes());
+    writeBytes(script, update_script::posixScriptBytes());
     QProcess shell;
-    shell.start("/bin/sh", updatescript::posixArguments(script, installDir + "/velmoro_launcher", installDir, archive,
-                                                        999999999));
+    shell.start("/bin/sh",
+                update_script::posixArguments(script, installDir + "/velmoro_launcher", installDir, archive, 999999999));
     shell.waitForFinished(20000);
     return shell.exitCode();
 }
@@ -75,7 +75,7 @@ private slots:
 
 void SelfUpdateTest::windowsScriptMatchesGolden()
 {
-    const QByteArray bytes = updatescript::windowsScriptBytes();
+    const QByteArray bytes = update_script::windowsScriptBytes();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF")); // read as UTF-8 by Windows PowerShell
     const QByteArray golden = readBytes(QStringLiteral(LAUNCH_GOLDEN_DIR "/velmoro-launcher-update.ps1"));
     QVERIFY(!golden.isEmpty());
@@ -90,7 +90,8 @@ void SelfUpdateTest::windowsArgumentsCarryTheValues()
     // A value with quotes, dollars and typographic quotes reaches the script
     // as one argument; nothing of it is spliced into the script text.
     const QString zip = QStringLiteral("C:\\Users\\Ярослав\\a\u201D; $x `b\".bin");
-    const QStringList args = updatescript::windowsArguments("C:\\t\\s.ps1", "C:\\V\\velmoro_launcher.exe", "C:\\V", zip);
+    const QStringList args =
+        update_script::windowsArguments("C:\\t\\s.ps1", "C:\\V\\velmoro_launcher.exe", "C:\\V", zip);
     QCOMPARE(args, (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-File", "C:\\t\\s.ps1", "-Exe",
                                 "C:\\V\\velmoro_launcher.exe", "-InstallDir", "C:\\V", "-Zip", zip}));
 }
@@ -114,7 +115,7 @@ void SelfUpdateTest::archiveEntries()
 {
     QFETCH(QString, name);
     QFETCH(bool, confined);
-    QCOMPARE(updatearchive::isConfinedEntry(name), confined);
+    QCOMPARE(update_archive::isConfinedEntry(name), confined);
 }
 
 void SelfUpdateTest::unsafeArchiveFailsBeforeExit()
@@ -122,7 +123,7 @@ void SelfUpdateTest::unsafeArchiveFailsBeforeExit()
     QTemporaryDir dir;
     const QString archive = dir.filePath("launcher-update.bin");
     writeBytes(archive, storedZip({{"ok.txt", "x"}, {"../../evil.exe", "MZ"}}));
-    QCOMPARE(updatearchive::entryNames(archive), (QStringList{"ok.txt", "../../evil.exe"}));
+    QCOMPARE(update_archive::entryNames(archive), (QStringList{"ok.txt", "../../evil.exe"}));
 
     QList<int> exits;
     platform::setProcessExitHandler([&](int code) { exits << code; });
@@ -138,7 +139,7 @@ void SelfUpdateTest::unsafeArchiveFailsBeforeExit()
         QCOMPARE(e.message(), QString("Launcher update archive has an entry outside its folder: ../../evil.exe"));
     }
     writeBytes(archive, "not a zip at all");
-    QVERIFY_THROWS_EXCEPTION(LauncherUpdateException, updatearchive::entryNames(archive));
+    QVERIFY_THROWS_EXCEPTION(LauncherUpdateException, update_archive::entryNames(archive));
     platform::setProcessExitHandler({});
     QVERIFY(exits.isEmpty());
 }
@@ -151,9 +152,9 @@ void SelfUpdateTest::posixScriptReplacesAndRestarts()
     writeBytes(install + "/keep.txt", "kept");
     // Named like the default package: no ".zip" ending.
     const QString archive = dir.filePath("downloads/launcher-update.bin");
-    writeBytes(archive, storedZip({{"pkg/", {}},
-                                   {"pkg/velmoro_launcher", launcherScript("v2"), true},
-                                   {"pkg/data/new.txt", "new"}}));
+    writeBytes(
+        archive,
+        storedZip({{"pkg/", {}}, {"pkg/velmoro_launcher", launcherScript("v2"), true}, {"pkg/data/new.txt", "new"}}));
 
     // The process the script waits for: it must be gone before files change.
     QProcess running;
@@ -194,7 +195,7 @@ void SelfUpdateTest::posixScriptKeepsInstallWithoutLauncher()
     writeBytes(install + "/velmoro_launcher", launcherScript("v1"), true);
     const QString archive = dir.filePath("p.zip");
     writeBytes(archive, storedZip({{"pkg/readme.txt", "no launcher here"}}));
-    QCOMPARE(runPosixScript(dir.path(), install, archive), updatescript::kNoLauncherInArchive);
+    QCOMPARE(runPosixScript(dir.path(), install, archive), update_script::kNoLauncherInArchive);
     QCOMPARE(QDir(install).entryList(QDir::Files), QStringList{"velmoro_launcher"});
 }
 
@@ -204,9 +205,9 @@ void SelfUpdateTest::posixScriptRefusesEscapingEntry()
     const QString install = dir.filePath("a/b/install");
     writeBytes(install + "/velmoro_launcher", launcherScript("v1"), true);
     const QString archive = dir.filePath("p.zip");
-    writeBytes(archive, storedZip({{"pkg/velmoro_launcher", launcherScript("v2"), true},
-                                   {"../../../../../../evil.txt", "x"}}));
-    QCOMPARE(runPosixScript(dir.path(), install, archive), updatescript::kEntryOutsideStaging);
+    writeBytes(archive,
+               storedZip({{"pkg/velmoro_launcher", launcherScript("v2"), true}, {"../../../../../../evil.txt", "x"}}));
+    QCOMPARE(runPosixScript(dir.path(), install, archive), update_script::kEntryOutsideStaging);
     QCOMPARE(readBytes(install + "/velmoro_launcher"), launcherScript("v1"));
 }
 

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 using namespace velmoro;
 
@@ -39,8 +39,8 @@ private slots:
         java.setProcessEnvironment(env);
         java.setWorkingDirectory(dir.path());
         java.start(VELMORO_SYSTEM_JAVA, {"-Dvelmoro.screenshotsDir=" + shots, "-Dvelmoro.language=uk_UA", "-jar",
-                                         VELMORO_STANDIN_CLIENT_JAR, "--velmoroAuthFile", auth, "--velmoroGameId",
-                                         "g1", "--velmoroGameTitle", "Castle", "--width", "8", "--height", "6"});
+                                         VELMORO_STANDIN_CLIENT_JAR, "--velmoroAuthFile", auth, "--velmoroGameId", "g1",
+                                         "--velmoroGameTitle", "Castle", "--width", "8", "--height", "6"});
         QVERIFY(java.waitForFinished(30000));
         QCOMPARE(java.exitCode(), 3);
         const QString out = QString::fromUtf8(java.readAllStandardOutput());

@@ -1,7 +1,7 @@
 // The readiness file appears only after the window was shown and painted, and
 // before the window set-up step runs.
-#include "platform/fakes/fake_environment.h"
 #include "core/startup/startup_diagnostics.h"
+#include "platform/fakes/fake_environment.h"
 #include "ui/entry/first_frame_watcher.h"
 #include "ui/windows/placeholder_window.h"
 

@@ -86,8 +86,9 @@ private slots:
         const QStringList log = logMessages();
         QCOMPARE(log.value(0), "=== Launcher process started ===");
         QCOMPARE(log.value(3), "Arguments: " + summary);
-        const QStringList order{"Qt error handlers installed", "Qt application initialised", "Main user interface started",
-                                "First frame rendered", "Bootstrap readiness signal written"};
+        const QStringList order{"Qt error handlers installed", "Qt application initialised",
+                                "Main user interface started", "First frame rendered",
+                                "Bootstrap readiness signal written"};
         qsizetype last = -1;
         for (const QString &message : order) {
             const qsizetype at = log.indexOf(message);
