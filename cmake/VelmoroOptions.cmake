@@ -1,7 +1,11 @@
+include(${CMAKE_CURRENT_LIST_DIR}/VelmoroOdrCheck.cmake)
+
 # Project-wide compile options live on one interface target.
 add_library(velmoro_options INTERFACE)
 target_compile_features(velmoro_options INTERFACE cxx_std_20)
-target_compile_options(velmoro_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+target_compile_options(velmoro_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers
+  # Coroutine frames of hidden-visibility code trip this GCC warning spuriously.
+  -Wno-subobject-linkage)
 target_compile_definitions(velmoro_options INTERFACE QT_DISABLE_DEPRECATED_UP_TO=0x050F00)
 target_include_directories(velmoro_options INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 if(VELMORO_SANITIZE)

@@ -9,8 +9,11 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/install-deps.sh
 
+source scripts/build-env.sh
+# Same flags as the test build: only the few files that read the development
+# switch compile anew, the rest comes from the compiler cache.
 build="$root/build/demo"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORO_DEV_BUILD=ON
+cmake -S . -B "$build" "${velmoro_build_flags[@]}" -DVELMORO_DEV_BUILD=ON
 cmake --build "$build" -j "$(nproc)"
 
 work=$(mktemp -d)

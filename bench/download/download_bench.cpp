@@ -1,5 +1,7 @@
 // Runs one game client install (or check) against a base address and prints
-// the elapsed time, the bytes handled and the peak resident memory.
+// the elapsed time, the bytes handled, the peak resident memory, the time of
+// each phase (manifest, check and clean-up, downloads, verify) and the number
+// of progress records.
 //   velmoro_download_bench <base-url> <install-folder>
 #include "core/install/game_client_manager.h"
 #include "core/install/launcher_data_store.h"
@@ -22,13 +24,27 @@ QCoro::Task<> run(QString base, QString folder, int &status)
     GameClientManager manager(store, [base] { return std::make_unique<RuntimeManifestApi>(QUrl(base)); });
     qint64 downloaded = 0;
     qint64 total = 0;
+    qint64 records = 0;
     QElapsedTimer clock;
     clock.start();
+    // Seconds at which each status was first reported.
+    double queued = 0, downloading = 0, verifying = 0;
+    const auto mark = [&](double &at) {
+        if (at == 0)
+            at = double(clock.nsecsElapsed()) / 1e9;
+    };
     try {
         co_await manager.ensureClient(
             [&](const DownloadTask &task) {
-                if (task.status() == DownloadStatus::downloading)
+                ++records;
+                if (task.status() == DownloadStatus::queued)
+                    mark(queued);
+                if (task.status() == DownloadStatus::downloading) {
+                    mark(downloading);
                     downloaded = task.bytesDownloaded();
+                }
+                if (task.status() == DownloadStatus::verifying)
+                    mark(verifying);
                 if (task.status() == DownloadStatus::complete)
                     total = task.totalBytes();
             },
@@ -40,8 +56,12 @@ QCoro::Task<> run(QString base, QString folder, int &status)
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("seconds=%.3f downloaded=%lld total=%lld peak_rss_kb=%ld\n", seconds, (long long)downloaded,
-                (long long)total, usage.ru_maxrss);
+    // Without downloads the check runs from the queued to the verifying record.
+    const double checked = downloading > 0 ? downloading : verifying;
+    std::printf("seconds=%.3f downloaded=%lld total=%lld peak_rss_kb=%ld manifest=%.3f check=%.3f download=%.3f "
+                "verify=%.3f records=%lld\n",
+                seconds, (long long)downloaded, (long long)total, usage.ru_maxrss, queued, checked - queued,
+                downloading > 0 ? verifying - downloading : 0.0, seconds - verifying, (long long)records);
 }
 
 } // namespace

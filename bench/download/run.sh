@@ -1,39 +1,40 @@
 #!/usr/bin/env bash
-# Download benchmark. Serves a generated client manifest (400 files of
-# 256 KiB and 4 of 64 MiB) from nginx on 127.0.0.1 and measures, side by side:
-# our cold install, our warm check, aria2c (8 connections) + sha256sum -c,
-# and the floor: sha256sum of the same files from the page cache.
-#   bash bench/download/run.sh [build-folder]     (default build/ci)
+# Download benchmark. Serves a generated client manifest from nginx on
+# 127.0.0.1 and measures, side by side: our cold install against
+# curl --parallel --parallel-max 8 + sha256sum -c, and our warm check (every
+# file present) against sha256sum of the same files from the page cache.
+#
+#   bash bench/download/run.sh [options] [build-folder]     (default build/ci)
+#     --case small|large|mixed|all   default all
+#     --count N      files in the small case (default 20000 x 1 KiB)
+#     --size-mib M   size of each of the two files in the large case (default 1024)
+#
+# small: many tiny files (per-file cost); large: two big files (throughput);
+# mixed: 400 x 256 KiB + 4 x 64 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${1:-build/ci}
+cases=all count=20000 size_mib=1024 build=build/ci
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --case) cases=$2; shift 2 ;;
+    --count) count=$2; shift 2 ;;
+    --size-mib) size_mib=$2; shift 2 ;;
+    -h | --help) sed -n '2,13p' "$0"; exit 0 ;;
+    *) build=$1; shift ;;
+    esac
+done
+[ "$cases" = all ] && cases="small large mixed"
 bench="$build/bin/velmoro_download_bench"
 [ -x "$bench" ] || { echo "build the velmoro_download_bench target first ($bench)"; exit 2; }
+for tool in nginx curl sha256sum python3; do
+    command -v "$tool" > /dev/null || { echo "missing $tool (scripts/install-deps.sh)"; exit 2; }
+done
 work=$(mktemp -d /tmp/velmoro-download-bench.XXXXXX)
 port=18931
 trap 'nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -s stop 2>/dev/null || true; rm -rf "$work"' EXIT
 
 site="$work/site"
-mkdir -p "$site/files" "$site/v1/game" "$site/v1/manifest/game" "$work/nginx/logs"
-for i in $(seq 1 400); do head -c 262144 /dev/urandom > "$site/files/small-$i.bin"; done
-for i in 1 2 3 4; do head -c 67108864 /dev/urandom > "$site/files/large-$i.bin"; done
-(cd "$site/files" && sha256sum ./*.bin > "$work/SHA256SUMS")
-python3 - "$site" "$work/SHA256SUMS" <<'PY'
-import json, os, sys
-site, sums = sys.argv[1], sys.argv[2]
-files, total = [], 0
-for line in open(sums):
-    digest, name = line.split()
-    name = name[2:]
-    size = os.path.getsize(os.path.join(site, "files", name))
-    total += size
-    files.append({"path": "files/" + name, "size": size, "sha256": digest, "download_url": "/files/" + name})
-manifest = {"target": "game/bench", "metadata": {"version": "bench", "entrypoint": {"jar": files[0]["path"]}},
-            "total_size": total, "files": files}
-json.dump(manifest, open(os.path.join(site, "v1/manifest/game/bench"), "w"))
-json.dump({"current_version": "bench"}, open(os.path.join(site, "v1/game/current"), "w"))
-PY
-total_bytes=$(du -cb "$site"/files/*.bin | tail -1 | cut -f1)
+mkdir -p "$site/v1/game" "$site/v1/manifest/game" "$work/nginx/logs"
 cat > "$work/nginx/nginx.conf" <<CONF
 worker_processes 4;
 error_log $work/nginx/logs/error.log;
@@ -42,7 +43,7 @@ events { worker_connections 256; }
 http {
   access_log off;
   sendfile on;
-  keepalive_requests 100000;
+  keepalive_requests 1000000;
   default_type application/octet-stream;
   types { application/json json; }
   client_body_temp_path $work/nginx; proxy_temp_path $work/nginx; fastcgi_temp_path $work/nginx;
@@ -55,42 +56,93 @@ nginx -p "$work/nginx" -c "$work/nginx/nginx.conf"
 base="http://127.0.0.1:$port"
 
 now() { date +%s.%N; }
-mbps() { python3 -c "print(f'{$total_bytes/1048576/($2-$1):.0f}')"; }
+field() { sed -E "s/.*$1=([0-9.]+).*/\1/" <<<"$2"; }
 
-# Ours, cold: everything missing.
-cold=$("$bench" "$base" "$work/ours")
-cold_s=$(sed -E 's/.*seconds=([0-9.]+).*/\1/' <<<"$cold")
-cold_rss=$(sed -E 's/.*peak_rss_kb=([0-9]+).*/\1/' <<<"$cold")
-# Ours, warm: everything present (check pass and verify pass).
-warm=$("$bench" "$base" "$work/ours")
-warm_s=$(sed -E 's/.*seconds=([0-9.]+).*/\1/' <<<"$warm")
-warm_rss=$(sed -E 's/.*peak_rss_kb=([0-9]+).*/\1/' <<<"$warm")
-
-# aria2c with 8 parallel connections, then sha256sum -c.
-sed -e "s|^|$base/files/|" <(ls "$site/files") > "$work/urls.txt"
-mkdir -p "$work/aria/files"
-t0=$(now)
-aria2c -q -j 8 -x 1 --max-connection-per-server=8 --file-allocation=none --allow-overwrite=true \
-  -d "$work/aria/files" -i "$work/urls.txt"
-(cd "$work/aria/files" && sha256sum -c --quiet "$work/SHA256SUMS")
-t1=$(now)
-aria_s=$(python3 -c "print($t1-$t0)")
-
-# Floor: sha256sum from the page cache.
-cat "$work/ours/clients/velmoro/files/"*.bin > /dev/null
-t0=$(now)
-(cd "$work/ours/clients/velmoro/files" && sha256sum ./*.bin > /dev/null)
-t1=$(now)
-floor_s=$(python3 -c "print($t1-$t0)")
-
-python3 - <<PY
-mb = $total_bytes / 1048576
-cold, warm, aria, floor = $cold_s, $warm_s, $aria_s, $floor_s
-print(f"files: 400 x 256 KiB + 4 x 64 MiB = {mb:.0f} MiB")
-print(f"ours cold install     {mb/cold:8.0f} MB/s  ({cold:.2f} s, peak RSS {$cold_rss/1024:.0f} MB)")
-print(f"ours warm check       {mb/warm:8.0f} MB/s  ({warm:.2f} s, peak RSS {$warm_rss/1024:.0f} MB)")
-print(f"aria2c -j8 + sha256sum{mb/aria:8.0f} MB/s  ({aria:.2f} s)")
-print(f"sha256sum floor       {mb/floor:8.0f} MB/s  ({floor:.2f} s)")
-print(f"ratio ours cold / aria2c+sha256sum (speed): {aria/cold:.2f}  (target >= 1.0)")
-print(f"ratio ours warm / sha256sum floor (time):   {warm/floor:.2f}  (target <= 1.3)")
+# Writes the files of one case below $site/files/<case>/, the manifest the
+# backend serves for it, SHA256SUMS and curl's config. Args: case, then
+# "count:size" groups.
+generate() {
+    python3 - "$site" "$work" "$base" "$@" <<'PY'
+import hashlib, json, os, sys
+site, work, base, name = sys.argv[1:5]
+root = os.path.join(site, "files", name)
+files, total, sums, urls = [], 0, [], []
+index = 0
+for group in sys.argv[5:]:
+    count, size = map(int, group.split(":"))
+    for _ in range(count):
+        rel = f"{name}/{index % 100:02d}/f{index}.bin" if count > 100 else f"{name}/f{index}.bin"
+        path = os.path.join(site, "files", rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        digest = hashlib.sha256()
+        with open(path, "wb") as out:
+            left = size
+            while left:
+                piece = os.urandom(min(left, 16 << 20))
+                digest.update(piece)
+                out.write(piece)
+                left -= len(piece)
+        hexdigest = digest.hexdigest()
+        files.append({"path": "files/" + rel, "size": size, "sha256": hexdigest, "download_url": "/files/" + rel})
+        sums.append(f"{hexdigest}  {rel}\n")
+        urls.append(f'url = "{base}/files/{rel}"\noutput = "{rel}"\n')
+        total += size
+        index += 1
+manifest = {"target": "game/" + name, "metadata": {"version": name, "entrypoint": {"jar": files[0]["path"]}},
+            "total_size": total, "files": files}
+json.dump(manifest, open(os.path.join(site, "v1/manifest/game", name), "w"))
+json.dump({"current_version": name}, open(os.path.join(site, "v1/game/current"), "w"))
+open(os.path.join(work, "SHA256SUMS"), "w").writelines(sums)
+open(os.path.join(work, "curl.conf"), "w").writelines(urls)
+print(total)
 PY
+    chmod -R a+rX "$site"
+}
+
+# Runs one case: ours cold and warm, curl + sha256sum, the sha256sum floor.
+measure() {
+    local name=$1 label=$2 total_bytes ours cold warm t0 t1 curl_s floor_s
+    shift 2
+    total_bytes=$(generate "$name" "$@")
+    ours="$work/ours-$name"
+    cold=$("$bench" "$base" "$ours")
+    warm=$("$bench" "$base" "$ours")
+
+    mkdir -p "$work/curl-$name"
+    t0=$(now)
+    (cd "$work/curl-$name" && curl -s --no-progress-meter -f --parallel --parallel-max 8 --create-dirs -K "$work/curl.conf" &&
+        sha256sum -c --quiet "$work/SHA256SUMS")
+    t1=$(now)
+    curl_s=$(python3 -c "print($t1-$t0)")
+
+    local files="$ours/clients/velmoro/files"
+    find "$files" -type f -exec cat {} + > /dev/null
+    t0=$(now)
+    (cd "$files" && sha256sum -c --quiet "$work/SHA256SUMS")
+    t1=$(now)
+    floor_s=$(python3 -c "print($t1-$t0)")
+
+    python3 - <<PY
+mb = $total_bytes / 1048576
+cold, warm, curl, floor = $(field seconds "$cold"), $(field seconds "$warm"), $curl_s, $floor_s
+cold_rss, warm_rss = $(field peak_rss_kb "$cold") / 1024, $(field peak_rss_kb "$warm") / 1024
+print(f"case $name: $label = {mb:.0f} MiB")
+print(f"  ours cold install          {cold:8.2f} s  {mb/cold:6.0f} MB/s  peak RSS {cold_rss:.0f} MB")
+print(f"  curl -Z 8 + sha256sum -c   {curl:8.2f} s  {mb/curl:6.0f} MB/s")
+print(f"  ratio ours / curl (time)   {cold/curl:8.2f}  (target <= 1.0)")
+print(f"  ours warm check            {warm:8.2f} s  {mb/warm:6.0f} MB/s  peak RSS {warm_rss:.0f} MB")
+print(f"  sha256sum floor            {floor:8.2f} s  {mb/floor:6.0f} MB/s")
+print(f"  ratio warm / floor (time)  {warm/floor:8.2f}")
+print(f"  phases (cold): $(sed -E 's/.*(check=.*)/\1/' <<<"$cold")")
+PY
+    rm -rf "$ours" "$work/curl-$name" "$site/files/$name"
+}
+
+for c in $cases; do
+    case "$c" in
+    small) measure small "$count x 1 KiB" "$count:1024" ;;
+    large) measure large "2 x $size_mib MiB" "2:$((size_mib * 1048576))" ;;
+    mixed) measure mixed "400 x 256 KiB + 4 x 64 MiB" "400:262144" "4:67108864" ;;
+    *) echo "unknown case $c"; exit 2 ;;
+    esac
+done

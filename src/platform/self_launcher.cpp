@@ -6,15 +6,18 @@
 
 namespace velmoro {
 
-qint64 SystemSelfLauncher::startSelfDetached(const QStringList &arguments)
+platform::ProcessStart SystemSelfLauncher::startSelfDetached(const QStringList &arguments)
 {
     const QString program = ownExecutablePath();
     if (program.isEmpty())
-        throw ProcessStartException("The launcher's own executable path is unknown.");
-    qint64 pid = 0;
-    if (!QProcess::startDetached(program, arguments, QString(), &pid))
-        throw ProcessStartException("Unable to start " + program.toStdString());
-    return pid;
+        return {false, 0, QStringLiteral("The launcher's own executable path is unknown.")};
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    platform::ProcessStart start = platform::startDetached(process);
+    if (!start.started)
+        start.error = QStringLiteral("Unable to start %1: %2").arg(program, start.error);
+    return start;
 }
 
 } // namespace velmoro

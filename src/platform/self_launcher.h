@@ -2,29 +2,24 @@
 // Starting further processes of our own executable (messenger and notification
 // windows). They always run detached and get options, never links.
 
-#include <QString>
+#include "platform/process_start.h"
+
 #include <QStringList>
 
-#include <stdexcept>
-
 namespace velmoro {
-
-class ProcessStartException : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class SelfLauncher {
 public:
     virtual ~SelfLauncher() = default;
-    // Starts the running executable again, detached, with these arguments and
-    // returns the new process id. Throws ProcessStartException when it cannot.
-    virtual qint64 startSelfDetached(const QStringList &arguments) = 0;
+    // Starts the running executable again, detached, with these arguments.
+    // A refusal comes back with the system's reason; the caller decides
+    // whether it is a failure of its own.
+    virtual platform::ProcessStart startSelfDetached(const QStringList &arguments) = 0;
 };
 
 class SystemSelfLauncher final : public SelfLauncher {
 public:
-    qint64 startSelfDetached(const QStringList &arguments) override;
+    platform::ProcessStart startSelfDetached(const QStringList &arguments) override;
 };
 
 } // namespace velmoro

@@ -2,6 +2,7 @@
 // Small helpers shared by the desktop tests: files on disk, digests and
 // manifests served by the fake backend.
 
+#include "await_task.h"
 #include "fake_backend.h"
 
 #include <QCryptographicHash>
@@ -12,43 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QCoro/QCoroTask>
-
-#include <exception>
-#include <optional>
-
 namespace velmoro::testing {
-
-// QCoro::waitFor never returns when the task throws; this one rethrows.
-template <typename T> T await(QCoro::Task<T> task)
-{
-    std::exception_ptr failure;
-    if constexpr (std::is_void_v<T>) {
-        auto guarded = [](QCoro::Task<T> inner, std::exception_ptr &error) -> QCoro::Task<> {
-            try {
-                co_await inner;
-            } catch (...) {
-                error = std::current_exception();
-            }
-        };
-        QCoro::waitFor(guarded(std::move(task), failure));
-        if (failure)
-            std::rethrow_exception(failure);
-    } else {
-        std::optional<T> result;
-        auto guarded = [](QCoro::Task<T> inner, std::optional<T> &out, std::exception_ptr &error) -> QCoro::Task<> {
-            try {
-                out.emplace(co_await inner);
-            } catch (...) {
-                error = std::current_exception();
-            }
-        };
-        QCoro::waitFor(guarded(std::move(task), result, failure));
-        if (failure)
-            std::rethrow_exception(failure);
-        return std::move(*result);
-    }
-}
 
 inline QString sha256Hex(const QByteArray &bytes)
 {

@@ -390,31 +390,113 @@ void FakeBackend::sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool k
 
 bool FakeBackend::startWebSocket(quint16 port)
 {
-    if (!m_webSocketServer) {
+    if (!m_webSocketListener) {
+        // Our own listener sees every connection first, so each handshake can
+        // be refused, delayed or left unanswered before Qt's server gets it.
         m_webSocketServer = new QWebSocketServer(QStringLiteral("velmoro-fake"), QWebSocketServer::NonSecureMode, this);
         connect(m_webSocketServer, &QWebSocketServer::newConnection, this, [this] {
-            while (QWebSocket *socket = m_webSocketServer->nextPendingConnection()) {
-                if (socket->requestUrl().path() != QLatin1String("/websocket")) {
-                    socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
-                    socket->deleteLater();
-                    continue;
-                }
-                m_webSockets.append(socket);
-                connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &frame) {
-                    m_frames.append(frame);
-                    emit webSocketFrameReceived(frame);
-                });
-                connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-                emit webSocketClientConnected();
+            while (QWebSocket *socket = m_webSocketServer->nextPendingConnection())
+                onWebSocketClient(socket);
+        });
+        m_webSocketListener = new QTcpServer(this);
+        connect(m_webSocketListener, &QTcpServer::newConnection, this, &FakeBackend::onWebSocketTcpConnection);
+    }
+    return m_webSocketListener->isListening() || m_webSocketListener->listen(QHostAddress::LocalHost, port);
+}
+
+void FakeBackend::onWebSocketTcpConnection()
+{
+    while (QTcpSocket *socket = m_webSocketListener->nextPendingConnection()) {
+        const int index = int(m_attempts.size());
+        const WebSocketHandshake plan =
+            m_handshakePlans.isEmpty() ? WebSocketHandshake{} : m_handshakePlans.takeFirst();
+        WebSocketAttempt attempt;
+        attempt.startedAtMs = QDateTime::currentMSecsSinceEpoch();
+        attempt.mode = plan.mode;
+        m_attempts.append(attempt);
+        m_attemptByPeerPort.insert(socket->peerPort(), index);
+
+        auto ended = [this, index] {
+            if (m_attempts[index].endedAtMs >= 0)
+                return;
+            m_attempts[index].endedAtMs = QDateTime::currentMSecsSinceEpoch();
+            emit webSocketAttemptEnded(index);
+        };
+        connect(socket, &QTcpSocket::disconnected, this, ended);
+        connect(socket, &QObject::destroyed, this, ended);
+        // Until Qt's server takes it over, the socket is ours to delete.
+        connect(socket, &QTcpSocket::disconnected, socket, [socket] {
+            if (!socket->property("velmoroHandedOver").toBool())
+                socket->deleteLater();
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, index, plan] {
+            // Peek only: the accepted handshake is read again by Qt's server.
+            const QByteArray head = socket->peek(kMaxHeadBytes + 1);
+            const qsizetype headEnd = head.indexOf("\r\n\r\n");
+            if (headEnd < 0) {
+                if (head.size() > kMaxHeadBytes)
+                    socket->abort();
+                return;
             }
+            disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+            m_attempts[index].handshake = head.left(headEnd + 4);
+            if (plan.mode == WebSocketHandshake::Mode::stall)
+                return;
+            QPointer<QTcpSocket> guarded(socket);
+            auto answer = [this, guarded, mode = plan.mode] {
+                if (guarded && guarded->state() == QAbstractSocket::ConnectedState)
+                    answerHandshake(guarded, mode);
+            };
+            if (plan.delayMs > 0)
+                QTimer::singleShot(plan.delayMs, this, answer);
+            else
+                answer();
         });
     }
-    return m_webSocketServer->isListening() || m_webSocketServer->listen(QHostAddress::LocalHost, port);
+}
+
+void FakeBackend::answerHandshake(QTcpSocket *socket, WebSocketHandshake::Mode mode)
+{
+    if (mode == WebSocketHandshake::Mode::refuse) {
+        socket->write("HTTP/1.1 403 Forbidden\r\ncontent-length: 0\r\nconnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->setProperty("velmoroHandedOver", true);
+    m_webSocketServer->handleConnection(socket);
+}
+
+void FakeBackend::onWebSocketClient(QWebSocket *socket)
+{
+    if (socket->requestUrl().path() != QLatin1String("/websocket")) {
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+        socket->deleteLater();
+        return;
+    }
+    const int id = int(m_clientsById.size()) + 1;
+    m_clientsById.append(socket);
+    m_framesById.append(QStringList());
+    const int attempt = m_attemptByPeerPort.value(socket->peerPort(), -1);
+    if (attempt >= 0)
+        m_attempts[attempt].clientId = id;
+    m_webSockets.append(socket);
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, id](const QString &frame) {
+        m_frames.append(frame);
+        m_framesById[id - 1].append(frame);
+        emit webSocketFrameReceived(frame);
+    });
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    emit webSocketClientConnected(id);
+}
+
+QWebSocket *FakeBackend::webSocketClient(int clientId) const
+{
+    return clientId >= 1 && clientId <= m_clientsById.size() ? m_clientsById[clientId - 1].data() : nullptr;
 }
 
 QUrl FakeBackend::webSocketUrl() const
 {
-    const quint16 wsPort = m_webSocketServer ? m_webSocketServer->serverPort() : 0;
+    const quint16 wsPort = m_webSocketListener ? m_webSocketListener->serverPort() : 0;
     return QUrl(QStringLiteral("ws://127.0.0.1:%1/websocket").arg(wsPort));
 }
 
@@ -442,6 +524,50 @@ int FakeBackend::webSocketClientCount() const
 {
     return int(std::count_if(m_webSockets.begin(), m_webSockets.end(),
                              [](const auto &s) { return s && s->state() == QAbstractSocket::ConnectedState; }));
+}
+
+void FakeBackend::scriptWebSocketHandshakes(const QList<WebSocketHandshake> &plans)
+{
+    m_handshakePlans = plans;
+}
+
+QList<WebSocketAttempt> FakeBackend::webSocketAttempts() const
+{
+    return m_attempts;
+}
+
+QList<int> FakeBackend::webSocketClientIds() const
+{
+    QList<int> ids;
+    for (int id = 1; id <= m_clientsById.size(); ++id) {
+        const QWebSocket *socket = webSocketClient(id);
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            ids.append(id);
+    }
+    return ids;
+}
+
+QStringList FakeBackend::webSocketFramesFrom(int clientId) const
+{
+    return clientId >= 1 && clientId <= m_framesById.size() ? m_framesById[clientId - 1] : QStringList();
+}
+
+void FakeBackend::pushWebSocketFrame(int clientId, const QString &frame)
+{
+    if (QWebSocket *socket = webSocketClient(clientId))
+        socket->sendTextMessage(frame);
+}
+
+void FakeBackend::pushWebSocketBinaryFrame(int clientId, const QByteArray &frame)
+{
+    if (QWebSocket *socket = webSocketClient(clientId))
+        socket->sendBinaryMessage(frame);
+}
+
+void FakeBackend::dropWebSocketClient(int clientId)
+{
+    if (QWebSocket *socket = webSocketClient(clientId))
+        socket->abort();
 }
 
 } // namespace velmoro::testing

@@ -1,9 +1,11 @@
 #pragma once
 // In-process fake of the backend services for tests and the demo services:
 // HTTP/1.1 on 127.0.0.1 (keep-alive, a route table, scripted replies, a record
-// of every request) and a WebSocket endpoint at /websocket on its own port.
+// of every request) and a WebSocket endpoint at /websocket on its own port
+// (per connection: scripted handshakes, drops, pushes and a record of frames).
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -61,6 +63,26 @@ struct FakeReply {
 
 using Handler = std::function<FakeReply(const FakeRequest &)>;
 
+// How the fake answers one WebSocket opening handshake.
+struct WebSocketHandshake {
+    enum class Mode { accept, refuse, stall };
+    Mode mode = Mode::accept;
+    int delayMs = 0; // accept or refuse only this long after the request arrived
+
+    static WebSocketHandshake accept(int delayMs = 0) { return {Mode::accept, delayMs}; }
+    static WebSocketHandshake refuse(int delayMs = 0) { return {Mode::refuse, delayMs}; } // HTTP 403, then close
+    static WebSocketHandshake stall() { return {Mode::stall, 0}; } // read the request, never answer
+};
+
+// One TCP connection to the WebSocket port, in arrival order.
+struct WebSocketAttempt {
+    qint64 startedAtMs = 0; // QDateTime::currentMSecsSinceEpoch()
+    qint64 endedAtMs = -1;  // -1 while the connection lasts
+    WebSocketHandshake::Mode mode = WebSocketHandshake::Mode::accept;
+    int clientId = 0;     // the accepted client's id; 0 unless accepted
+    QByteArray handshake; // the request head as received
+};
+
 class FakeBackend : public QObject {
     Q_OBJECT
 public:
@@ -95,10 +117,20 @@ public:
     void closeWebSockets();                        // drop every client connection
     int webSocketClientCount() const;
 
+    // Per connection: the next handshakes follow these plans in order, later ones are accepted.
+    void scriptWebSocketHandshakes(const QList<WebSocketHandshake> &plans);
+    QList<WebSocketAttempt> webSocketAttempts() const;
+    QList<int> webSocketClientIds() const; // connected clients, ids from 1 in order of acceptance
+    QStringList webSocketFramesFrom(int clientId) const;
+    void pushWebSocketFrame(int clientId, const QString &frame);
+    void pushWebSocketBinaryFrame(int clientId, const QByteArray &frame);
+    void dropWebSocketClient(int clientId); // abort that client's connection
+
 signals:
     void requestReceived(const velmoro::testing::FakeRequest &request);
     void webSocketFrameReceived(const QString &frame);
-    void webSocketClientConnected();
+    void webSocketClientConnected(int clientId);
+    void webSocketAttemptEnded(int attemptIndex); // the TCP connection of webSocketAttempts()[index] ended
 
 private:
     struct Connection;
@@ -108,11 +140,21 @@ private:
     void sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool keepAlive);
     Handler findHandler(const QByteArray &method, const QByteArray &path) const;
     void finishRequest();
+    void onWebSocketTcpConnection();
+    void answerHandshake(QTcpSocket *socket, WebSocketHandshake::Mode mode);
+    void onWebSocketClient(QWebSocket *socket);
+    QWebSocket *webSocketClient(int clientId) const;
 
     QTcpServer *m_server = nullptr;
-    QWebSocketServer *m_webSocketServer = nullptr;
+    QTcpServer *m_webSocketListener = nullptr;     // takes the TCP connections ...
+    QWebSocketServer *m_webSocketServer = nullptr; // ... and hands accepted handshakes to this one
     QList<QPointer<QWebSocket>> m_webSockets;
     QStringList m_frames;
+    QList<WebSocketHandshake> m_handshakePlans;
+    QList<WebSocketAttempt> m_attempts;
+    QHash<quint16, int> m_attemptByPeerPort;   // client port -> attempt, to find an accepted client's attempt
+    QList<QPointer<QWebSocket>> m_clientsById; // index = id - 1
+    QList<QStringList> m_framesById;
     QList<std::tuple<QByteArray, QByteArray, Handler>> m_routes;
     QList<std::tuple<QByteArray, QByteArray, Handler>> m_prefixRoutes;
     Handler m_fallback;

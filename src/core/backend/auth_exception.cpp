@@ -22,8 +22,7 @@ QString toText(AuthFailureKind kind)
 }
 
 AuthException::AuthException(QString message, AuthFailureKind kind)
-    : std::runtime_error(message.toStdString())
-    , m_message(std::move(message))
+    : VelmoroError(message)
     , m_kind(kind)
 {}
 

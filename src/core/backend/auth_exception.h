@@ -2,9 +2,7 @@
 // Failure of every account operation: a Russian text for the player and a
 // kind that tells the session what happened.
 
-#include <QString>
-
-#include <stdexcept>
+#include "core/utils/velmoro_error.h"
 
 namespace velmoro {
 
@@ -13,11 +11,10 @@ enum class AuthFailureKind { validation, serviceUnavailable, authRejected, incor
 // "AuthFailureKind.validation", ...
 QString toText(AuthFailureKind kind);
 
-class AuthException : public std::runtime_error {
+class AuthException : public VelmoroError {
 public:
     AuthException(QString message, AuthFailureKind kind);
 
-    const QString &message() const { return m_message; }
     AuthFailureKind kind() const { return m_kind; }
 
     // The technical-problems text with the support page address.
@@ -25,7 +22,6 @@ public:
     static QString technicalProblemsText();
 
 private:
-    QString m_message;
     AuthFailureKind m_kind;
 };
 

@@ -1,5 +1,6 @@
 #include "core/backend/credential_store.h"
 
+#include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
 
 #include <QDateTime>
@@ -63,31 +64,6 @@ void syncFolder(const QString &folder)
 #endif
 }
 
-// Writes the temporary file, flushes it to disk and renames it over the
-// target in one step, so the old file stays until the new one is complete.
-void replaceFile(const QString &target, const QByteArray &bytes)
-{
-    const QString temp = target + QStringLiteral(".tmp");
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw CredentialStoreError("Cannot write the saved session: " + file.errorString().toStdString());
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    if (written)
-        syncToDisk(file);
-    file.close();
-    if (!written) {
-        QFile::remove(temp);
-        throw CredentialStoreError("Cannot write the saved session: the disk refused the data.");
-    }
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
-                            std::filesystem::path(target.toStdU16String()), error);
-    if (error)
-        throw CredentialStoreError("Cannot replace the saved session: " + error.message());
-    syncFolder(QFileInfo(target).absolutePath());
-}
-
 void removeQuietly(const QString &path)
 {
     if (QFileInfo::exists(path))
@@ -96,11 +72,45 @@ void removeQuietly(const QString &path)
 
 } // namespace
 
+void SessionFileSteps::writeDurably(const QString &path, const QByteArray &bytes) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw CredentialStoreError(QStringLiteral("Cannot write the saved session: ") + file.errorString());
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    if (written)
+        syncToDisk(file);
+    file.close();
+    if (!written) {
+        QFile::remove(path);
+        throw CredentialStoreError("Cannot write the saved session: the disk refused the data.");
+    }
+}
+
+void SessionFileSteps::replace(const QString &from, const QString &to) const
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            error);
+    if (error)
+        throw CredentialStoreError(QStringLiteral("Cannot replace the saved session: ")
+                                   + QString::fromStdString(error.message()));
+    syncFolder(QFileInfo(to).absolutePath());
+}
+
+const SessionFileSteps &SessionFileSteps::onDisk()
+{
+    static const SessionFileSteps steps;
+    return steps;
+}
+
 CredentialStore::CredentialStore(QString dataRoot, const platform::DataProtection &protection,
-                                 const Environment &environment)
+                                 const Environment &environment, const SessionFileSteps &files)
     : m_dataRoot(std::move(dataRoot))
     , m_protection(protection)
     , m_environment(environment)
+    , m_files(files)
 {}
 
 QString CredentialStore::_sessionFile() const
@@ -141,7 +151,7 @@ QString CredentialStore::sealed(const QString &secret) const
         return QString::fromLatin1(protectedPrefix)
                + QString::fromLatin1(m_protection.protect(secret.toUtf8()).toBase64());
     } catch (const platform::DataProtectionError &e) {
-        throw CredentialStoreError(std::string("Cannot protect the saved session: ") + e.what());
+        throw CredentialStoreError(QStringLiteral("Cannot protect the saved session: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -165,8 +175,8 @@ std::optional<SavedCredentials> CredentialStore::_readSessionFile() const
     QFile file(_sessionFile());
     if (!file.exists() || file.size() > maxSessionFileBytes || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    const Json object = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    const QByteArray bytes = file.read(maxSessionFileBytes + 1);
+    const Json object = json_parse::parse(bytes, maxSessionFileBytes).value;
     if (!object.is_object())
         return std::nullopt;
     const auto secret = [&](const char *key) -> std::optional<QString> {
@@ -207,7 +217,11 @@ void CredentialStore::_writeSessionFile(const SavedCredentials &credentials) con
     optional("email", credentials.email(), false);
     object["updatedAt"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
     const std::string text = object.dump(2) + "\n";
-    replaceFile(_sessionFile(), QByteArray(text.data(), qsizetype(text.size())));
+    // The old file stays until the complete new one takes its place in one
+    // rename: deleting it first would leave a moment with no session at all.
+    const QString temp = _sessionFile() + QStringLiteral(".tmp");
+    m_files.writeDurably(temp, QByteArray(text.data(), qsizetype(text.size())));
+    m_files.replace(temp, _sessionFile());
 }
 
 QCoro::Task<std::optional<SavedCredentials>> CredentialStore::read() const

@@ -6,9 +6,11 @@
 // any moment leaves the old or the new session, never none.
 
 #include "core/backend/saved_credentials.h"
+#include "core/utils/velmoro_error.h"
 #include "platform/data_protection.h"
 #include "platform/environment.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -17,9 +19,9 @@
 
 namespace velmoro {
 
-class CredentialStoreError : public std::runtime_error {
+class CredentialStoreError : public VelmoroError {
 public:
-    using std::runtime_error::runtime_error;
+    using VelmoroError::VelmoroError;
 };
 
 struct SaveCredentialsArgs {
@@ -31,16 +33,32 @@ struct SaveCredentialsArgs {
     std::optional<QString> email;
 };
 
+// The file steps of a session write, one call each, so that tests can stop
+// between them and look at what a crash there would leave on disk.
+class SessionFileSteps {
+public:
+    virtual ~SessionFileSteps() = default;
+    // Writes the whole file with owner-only access and flushes it to disk;
+    // on failure removes it and throws CredentialStoreError.
+    virtual void writeDurably(const QString &path, const QByteArray &bytes) const;
+    // Puts `from` in the place of `to` in one step, replacing an existing
+    // `to`; throws CredentialStoreError.
+    virtual void replace(const QString &from, const QString &to) const;
+
+    static const SessionFileSteps &onDisk();
+};
+
 class CredentialStore {
 public:
     static constexpr const char *sessionFileName = "auth_session.json";
     // Marks a sealed secret in the file; any other text is a plain value.
     static constexpr const char *protectedPrefix = "protected:v1:";
 
-    // `dataRoot` is the default data root; the protector and environment
-    // must outlive the store.
+    // `dataRoot` is the default data root; the protector, environment and
+    // file steps must outlive the store.
     CredentialStore(QString dataRoot, const platform::DataProtection &protection,
-                    const Environment &environment = systemEnvironment());
+                    const Environment &environment = systemEnvironment(),
+                    const SessionFileSteps &files = SessionFileSteps::onDisk());
 
     QCoro::Task<std::optional<SavedCredentials>> read() const;
     // Throws CredentialStoreError when the file cannot be written.
@@ -63,6 +81,7 @@ private:
     QString m_dataRoot;
     const platform::DataProtection &m_protection;
     const Environment &m_environment;
+    const SessionFileSteps &m_files;
 };
 
 } // namespace velmoro

@@ -9,6 +9,7 @@
 #include "core/models/moderation_queue.h"
 #include "core/models/moderation_review.h"
 #include "core/net/json_request.h"
+#include "core/utils/velmoro_error.h"
 
 #include <QCoro/QCoroTask>
 
@@ -25,19 +26,16 @@ enum class ModerationApiFailure {
     invalidResponse
 };
 
-class ModerationApiException : public std::runtime_error {
+class ModerationApiException : public VelmoroError {
 public:
     ModerationApiException(ModerationApiFailure failure, const QString &message)
-        : std::runtime_error(message.toStdString())
+        : VelmoroError(message)
         , m_failure(failure)
-        , m_message(message)
     {}
     ModerationApiFailure failure() const { return m_failure; }
-    const QString &message() const { return m_message; }
 
 private:
     ModerationApiFailure m_failure;
-    QString m_message;
 };
 
 class ModerationApi {

@@ -29,17 +29,10 @@ QString serverError(const Json &reply)
     return lenient::readText(lenient::present(reply, "message")).value_or(QStringLiteral("unknown"));
 }
 
-// Transport failures before the status become network failures.
+// Every transport failure, at any step, is a network failure.
 [[noreturn]] void throwNetwork(const TransportError &error)
 {
     throw PaymentsApiException(error.message(), PaymentsFailure::network);
-}
-
-// The body read is guarded only against a time-out and a protocol error.
-bool caughtAtBody(const TransportError &error)
-{
-    return error.step() != RequestStep::body || error.kind() == TransportFailureKind::timeout
-           || error.kind() == TransportFailureKind::protocol;
 }
 
 std::optional<QString> firstText(const Json &entry, std::initializer_list<const char *> keys)
@@ -123,14 +116,14 @@ Json PaymentsApi::_decode(const HttpReply &raw, const QString &endpoint)
 
 QCoro::Task<Json> PaymentsApi::_postJson(Json body)
 {
-    // A plain content type without charset; the text goes out as ISO-8859-1.
-    const QByteArray bytes = QString::fromStdString(body.dump()).toLatin1();
+    // UTF-8, the only encoding of JSON: Latin-1 would turn every character
+    // outside it into "?". The media type has no charset parameter.
+    const std::string text = body.dump();
+    const QByteArray bytes(text.data(), qsizetype(text.size()));
     HttpReply raw;
     try {
         raw = co_await m_http.postBytes(balancePath, bytes, "application/json");
     } catch (const TransportError &error) {
-        if (!caughtAtBody(error))
-            throw;
         throwNetwork(error);
     }
     co_return _decode(raw, balancePath);
@@ -142,8 +135,6 @@ QCoro::Task<Json> PaymentsApi::_getJson()
     try {
         raw = co_await m_http.get(packagesPath);
     } catch (const TransportError &error) {
-        if (!caughtAtBody(error))
-            throw;
         throwNetwork(error);
     }
     co_return _decode(raw, packagesPath);

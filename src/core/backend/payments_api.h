@@ -6,6 +6,7 @@
 #include "core/models/launcher_user.h"
 #include "core/models/launcher_wallet_balance.h"
 #include "core/net/json_request.h"
+#include "core/utils/velmoro_error.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -18,18 +19,15 @@ namespace velmoro {
 
 enum class PaymentsFailure { network, server };
 
-class PaymentsApiException : public std::runtime_error {
+class PaymentsApiException : public VelmoroError {
 public:
     PaymentsApiException(QString message, PaymentsFailure failure)
-        : std::runtime_error(message.toStdString())
-        , m_message(std::move(message))
+        : VelmoroError(message)
         , m_failure(failure)
     {}
-    const QString &message() const { return m_message; }
     PaymentsFailure failure() const { return m_failure; }
 
 private:
-    QString m_message;
     PaymentsFailure m_failure;
 };
 

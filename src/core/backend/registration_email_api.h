@@ -5,6 +5,7 @@
 // body is never logged.
 
 #include "core/net/json_request.h"
+#include "core/utils/velmoro_error.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -22,16 +23,11 @@ struct RegistrationEmailStatus {
     std::optional<QString> reason;
 };
 
-class RegistrationEmailException : public std::runtime_error {
+class RegistrationEmailException : public VelmoroError {
 public:
     explicit RegistrationEmailException(QString message)
-        : std::runtime_error(message.toStdString())
-        , m_message(std::move(message))
+        : VelmoroError(message)
     {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 class RegistrationEmailApi {

@@ -128,15 +128,28 @@ Json UsersApi::decodeResponse(const HttpReply &reply)
     return std::move(accepted.object);
 }
 
-// Transport errors pass through on purpose: the session handles them itself.
+// Transport failures become this client's failure with the helper's text,
+// like in every other client.
 QCoro::Task<Json> UsersApi::getJson(QString path, QueryItems query)
 {
-    co_return decodeResponse(co_await m_http.get(std::move(path), std::move(query)));
+    HttpReply raw;
+    try {
+        raw = co_await m_http.get(std::move(path), std::move(query));
+    } catch (const TransportError &error) {
+        throw UsersApiException(error.message());
+    }
+    co_return decodeResponse(raw);
 }
 
 QCoro::Task<Json> UsersApi::postJson(QString path, Json body)
 {
-    co_return decodeResponse(co_await m_http.postJson(std::move(path), std::move(body)));
+    HttpReply raw;
+    try {
+        raw = co_await m_http.postJson(std::move(path), std::move(body));
+    } catch (const TransportError &error) {
+        throw UsersApiException(error.message());
+    }
+    co_return decodeResponse(raw);
 }
 
 QCoro::Task<LauncherPrivacySettings> UsersApi::fetchPrivacySettings(LauncherUser user)
@@ -327,7 +340,12 @@ QCoro::Task<void> UsersApi::uploadProfileImageBytes(QByteArray jpegBytes, Profil
     // Built before the await: temporaries of a conditional inside a co_await trip the compiler.
     const QString path = avatar ? QStringLiteral("/avatar/upload") : QStringLiteral("/header/upload");
     const QByteArray contentType = "multipart/form-data; boundary=" + boundary;
-    const HttpReply raw = co_await m_http.postBytes(path, body, contentType);
+    HttpReply raw;
+    try {
+        raw = co_await m_http.postBytes(path, body, contentType);
+    } catch (const TransportError &error) {
+        throw UsersApiException(error.message());
+    }
     const Json reply = decodeResponse(raw);
     if (!isUsersSuccess(reply))
         throw UsersApiException(uploadError(reply));

@@ -2,9 +2,8 @@
 // Client of the users service: privacy and profile settings, profiles,
 // friends with presence, friend requests, invitation links and image uploads.
 //
-// Transport failures (time-outs, socket, TLS, HTTP protocol) are not wrapped:
-// they reach the caller as TransportError. Status, JSON and refusal failures
-// become UsersApiException.
+// Every failure of a request (transport, status, JSON, refusal) becomes
+// UsersApiException; transport failures keep the request helper's text.
 
 #include "core/backend/profile_image_target.h"
 #include "core/backend/users_json_readers.h"
@@ -17,6 +16,7 @@
 #include "core/models/launcher_user.h"
 #include "core/models/launcher_user_profile.h"
 #include "core/net/json_request.h"
+#include "core/utils/velmoro_error.h"
 
 #include <QCoro/QCoroTask>
 
@@ -24,16 +24,11 @@
 
 namespace velmoro {
 
-class UsersApiException : public std::runtime_error {
+class UsersApiException : public VelmoroError {
 public:
     explicit UsersApiException(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
+        : VelmoroError(message)
     {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 class UsersApi {

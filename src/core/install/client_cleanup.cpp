@@ -17,12 +17,33 @@ QString clientRelativeKey(const QString &folder, const QString &file)
     return path.mid(prefix.size());
 }
 
+QSet<QString> listedClientKeys(const QString &folder, const QList<RuntimeManifestFile> &files)
+{
+    QSet<QString> keys;
+    keys.reserve(files.size());
+    for (const RuntimeManifestFile &file : files)
+        keys.insert(clientRelativeKey(folder, confinedLocalPath(folder, file.path)));
+    return keys;
+}
+
+namespace {
+
+// A protected path in key form: "\\" as "/", no empty or "." segments.
+QString protectedKey(const QString &path)
+{
+    QStringList segments = QString(path).replace(u'\\', u'/').trimmed().split(u'/', Qt::SkipEmptyParts);
+    segments.removeAll(QStringLiteral("."));
+    return segments.join(u'/');
+}
+
+} // namespace
+
 bool keepsClientFile(const QString &key, const QSet<QString> &listed, const QStringList &protectedPaths)
 {
     if (listed.contains(key))
         return true;
     for (const QString &raw : protectedPaths) {
-        const QString path = QString(raw).replace(u'\\', u'/').trimmed();
+        const QString path = protectedKey(raw);
         if (!path.isEmpty() && (key == path || key.startsWith(path + u'/')))
             return true;
     }
@@ -43,7 +64,7 @@ QStringList protectedPathsForJar(const QStringList &protectedPaths, const QStrin
     // The game folder is the JAR's folder + "game", so its data lives there.
     const QString jarFolder = jar.left(slash);
     for (const QString &path : protectedPaths) {
-        const QString nested = jarFolder + u'/' + QString(path).replace(u'\\', u'/').trimmed();
+        const QString nested = jarFolder + u'/' + protectedKey(path);
         if (!paths.contains(nested))
             paths.append(nested);
     }

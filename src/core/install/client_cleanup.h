@@ -2,6 +2,9 @@
 // Deletes local files of the client folder that the manifest no longer lists,
 // keeping the game's own data and hidden files.
 
+#include "core/install/runtime_manifest.h"
+
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -11,6 +14,11 @@ namespace velmoro {
 // The key of a file below the folder: its relative path with "/"; empty
 // when the file does not lie below the folder.
 QString clientRelativeKey(const QString &folder, const QString &file);
+
+// The keys of the manifest's files, built from the same confined local
+// paths the check pass uses: "./lib//a.jar", "lib\\a.jar" and "lib/a.jar"
+// are one file. Throws like confinedLocalPath for a path that is not allowed.
+QSet<QString> listedClientKeys(const QString &folder, const QList<RuntimeManifestFile> &files);
 
 // Whether a key is kept: listed, protected (a protected path equals it or is
 // a "/"-bounded prefix of it), or with a segment that begins with ".".

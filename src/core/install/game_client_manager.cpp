@@ -21,9 +21,7 @@ DownloadTaskBuilder clientTask(const AppStrings &strings, const QString &version
 
 QCoro::Task<> deleteExtraFiles(const QString &folder, const GameClientManifest &manifest)
 {
-    QSet<QString> listed;
-    for (const auto &file : manifest.files)
-        listed.insert(file.path);
+    const QSet<QString> listed = listedClientKeys(folder, manifest.files);
     const QStringList protectedPaths = protectedPathsForJar(manifest.protectedPaths(), manifest.entrypointJar());
     auto deleting = QtConcurrent::run(
         [folder, listed, protectedPaths] { return deleteExtraClientFiles(folder, listed, protectedPaths); });
@@ -48,34 +46,27 @@ RuntimeManifestApi &GameClientManager::runtimeApi()
 
 QCoro::Task<std::optional<QString>> GameClientManager::ensureClient(DownloadTaskCallback progress, AppStrings strings)
 {
-    // A cancelled run is winding down: let it end and start afresh.
-    if (m_inFlight && m_token && m_token->cancelled())
-        co_await waitForIdle();
-    if (!m_inFlight) {
+    // Later callers join the run in flight; one that was cancelled is left to end.
+    auto starter = [this, progress = std::move(progress), strings = std::move(strings)]() mutable {
         const QString folder = m_store->gameClientDirectory();
         if (!QDir().mkpath(folder)) // before the run exists: no record
             throw GameClientManagerException(QStringLiteral("Cannot create folder: ") + folder);
-        auto run = SharedRun<std::optional<QString>>::start(this->run(std::move(progress), std::move(strings)), {});
-        if (!run->finished())
-            m_inFlight = run;
-        co_return co_await run->result();
-    }
-    auto shared = m_inFlight;
-    co_return co_await shared->result();
+        return this->run(std::move(progress), std::move(strings));
+    };
+    auto joined = m_flight.run(std::move(starter));
+    co_return co_await joined;
 }
 
 void GameClientManager::cancelCurrentDownload()
 {
     if (m_token)
         m_token->cancel();
+    m_flight.markCancelled();
 }
 
 QCoro::Task<> GameClientManager::waitForIdle()
 {
-    while (m_inFlight) {
-        auto shared = m_inFlight;
-        co_await shared->ended();
-    }
+    return m_flight.waitForIdle();
 }
 
 QCoro::Task<std::optional<QString>> GameClientManager::run(DownloadTaskCallback progress, AppStrings strings)
@@ -92,7 +83,7 @@ QCoro::Task<std::optional<QString>> GameClientManager::run(DownloadTaskCallback 
     }
     if (m_token == token)
         m_token.reset();
-    m_inFlight.reset();
+    m_flight.release();
     if (!failure)
         co_return jar;
     const DownloadTaskBuilder task = clientTask(strings, version);

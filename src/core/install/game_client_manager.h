@@ -2,11 +2,13 @@
 // Keeps the installed game client equal to the current game version's
 // manifest and gives the path of its entry JAR.
 
+#include "core/utils/velmoro_error.h"
+
 #include "core/install/runtime_manifest_api.h"
 #include "core/net/download_cancel_token.h"
 #include "core/net/download_pool.h"
 #include "core/net/download_progress.h"
-#include "core/utils/shared_run.h"
+#include "core/utils/single_flight.h"
 
 #include <memory>
 #include <optional>
@@ -16,16 +18,11 @@ namespace velmoro {
 
 class LauncherDataStore;
 
-class GameClientManagerException : public std::runtime_error {
+class GameClientManagerException : public VelmoroError {
 public:
     explicit GameClientManagerException(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
+        : VelmoroError(message)
     {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 class GameClientManager {
@@ -53,7 +50,7 @@ private:
     std::shared_ptr<LauncherDataStore> m_store;
     std::unique_ptr<RuntimeManifestApi> m_api;
     ApiFactory m_apiFactory;
-    std::shared_ptr<SharedRun<std::optional<QString>>> m_inFlight;
+    SingleFlight<std::optional<QString>> m_flight;
     std::optional<QString> m_cachedJarPath;
     DownloadCancelTokenPtr m_token;
 };

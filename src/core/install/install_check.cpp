@@ -3,22 +3,63 @@
 #include "core/install/runtime_manifest_exception.h"
 #include "core/net/file_hashing.h"
 
+#include <QFileInfo>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace velmoro {
 
 namespace {
 
+// Files are checked in batches on pool threads, a few batches at a time: one
+// job and one frame per file would cost more than hashing a small file, and
+// holding one per entry at once makes memory grow with the manifest.
+constexpr qsizetype kBatchFiles = 256;
+constexpr qint64 kBatchBytes = 32 * 1024 * 1024;
+
+std::vector<bool> matchBatch(const QList<MissingFile> &entries, qsizetype first, qsizetype last)
+{
+    std::vector<bool> results;
+    results.reserve(size_t(last - first));
+    for (qsizetype i = first; i < last; ++i) {
+        const MissingFile &entry = entries.at(i);
+        const QFileInfo info(entry.localPath);
+        bool matches = info.isFile() && info.size() == entry.file.size;
+        if (matches) {
+            const QString digest = sha256OfFileBlocking(entry.localPath);
+            matches = !digest.isEmpty() && digest == entry.file.sha256;
+        }
+        results.push_back(matches);
+    }
+    return results;
+}
+
 QCoro::Task<std::vector<bool>> matchAll(const QList<MissingFile> &entries)
 {
-    std::vector<QCoro::Task<bool>> checks;
-    checks.reserve(size_t(entries.size()));
-    for (const MissingFile &entry : entries)
-        checks.push_back(fileMatches(entry.localPath, entry.file.size, entry.file.sha256));
+    const int parallel = std::max(2, QThread::idealThreadCount());
     std::vector<bool> results;
-    results.reserve(checks.size());
-    for (auto &check : checks)
-        results.push_back(co_await check);
+    results.reserve(size_t(entries.size()));
+    std::deque<QFuture<std::vector<bool>>> running;
+    qsizetype next = 0;
+    while (next < entries.size() || !running.empty()) {
+        while (next < entries.size() && int(running.size()) < parallel) {
+            const qsizetype first = next;
+            qint64 bytes = 0;
+            while (next < entries.size() && next - first < kBatchFiles && bytes < kBatchBytes)
+                bytes += std::max<qint64>(entries.at(next++).file.size, 0);
+            running.push_back(QtConcurrent::run(matchBatch, entries, first, next));
+        }
+        QFuture<std::vector<bool>> oldest = running.front();
+        running.pop_front();
+        const std::vector<bool> batch = co_await oldest;
+        results.insert(results.end(), batch.begin(), batch.end());
+    }
     co_return results;
 }
 
@@ -34,7 +75,7 @@ QList<MissingFile> localEntries(const QString &folder, const QList<RuntimeManife
             throw RuntimeManifestException(QStringLiteral("Manifest entry has no valid SHA-256: ") + file.path, false);
         if (file.size < 0)
             throw RuntimeManifestException(QStringLiteral("Manifest entry has an invalid size: ") + file.path, false);
-        entries.append({local, file});
+        entries.append({local, file, folder});
     }
     return entries;
 }

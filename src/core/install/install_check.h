@@ -19,7 +19,7 @@ namespace velmoro {
 QList<MissingFile> localEntries(const QString &folder, const QList<RuntimeManifestFile> &files);
 
 // The entries whose local file does not match, in manifest order. Files are
-// hashed on pool threads, several at a time.
+// hashed in batches on pool threads, a few batches at a time.
 QCoro::Task<QList<MissingFile>> missingEntries(QList<MissingFile> entries);
 
 // The first entry, in manifest order, whose file does not match.

@@ -96,32 +96,24 @@ QCoro::Task<std::optional<QString>> JavaRuntimeManager::ensureJava17(DownloadTas
     // co_return of a non-const lvalue moves from it (QCoro picks U&&): return a copy.
     if (m_cachedJavaPath && QFileInfo::exists(*m_cachedJavaPath))
         co_return std::optional<QString>(m_cachedJavaPath);
-    // A cancelled run is winding down: let it end and start afresh rather
-    // than hand its cancellation to a caller who came later.
-    if (m_inFlight && m_token && m_token->cancelled())
-        co_await waitForIdle();
-    if (!m_inFlight) {
-        auto run = SharedRun<std::optional<QString>>::start(this->run(std::move(progress), std::move(strings)), {});
-        if (!run->finished())
-            m_inFlight = run;
-        co_return co_await run->result();
-    }
-    auto shared = m_inFlight;
-    co_return co_await shared->result();
+    // Later callers join the run in flight; one that was cancelled is left to end.
+    auto starter = [this, progress = std::move(progress), strings = std::move(strings)]() mutable {
+        return this->run(std::move(progress), std::move(strings));
+    };
+    auto joined = m_flight.run(std::move(starter));
+    co_return co_await joined;
 }
 
 void JavaRuntimeManager::cancelCurrentDownload()
 {
     if (m_token)
         m_token->cancel();
+    m_flight.markCancelled();
 }
 
 QCoro::Task<> JavaRuntimeManager::waitForIdle()
 {
-    while (m_inFlight) {
-        auto shared = m_inFlight;
-        co_await shared->ended();
-    }
+    return m_flight.waitForIdle();
 }
 
 DownloadTaskBuilder JavaRuntimeManager::taskBuilder(const AppStrings &strings) const
@@ -154,7 +146,7 @@ QCoro::Task<std::optional<QString>> JavaRuntimeManager::run(DownloadTaskCallback
     }
     if (m_token == token)
         m_token.reset();
-    m_inFlight.reset();
+    m_flight.release();
     if (!failure)
         co_return std::optional<QString>(m_cachedJavaPath);
     try {

@@ -2,12 +2,14 @@
 // Keeps a verified Java 17 runtime in the runtime folder and gives the path
 // of its executable.
 
+#include "core/utils/velmoro_error.h"
+
 #include "core/install/runtime_manifest_api.h"
 #include "core/launch/process_runner.h"
 #include "core/net/download_cancel_token.h"
 #include "core/net/download_pool.h"
 #include "core/net/download_progress.h"
-#include "core/utils/shared_run.h"
+#include "core/utils/single_flight.h"
 
 #include <memory>
 #include <optional>
@@ -17,16 +19,11 @@ namespace velmoro {
 
 class LauncherDataStore;
 
-class JavaRuntimeException : public std::runtime_error {
+class JavaRuntimeException : public VelmoroError {
 public:
     explicit JavaRuntimeException(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
+        : VelmoroError(message)
     {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 // Passes only when the "-version" output names major version 17.
@@ -63,7 +60,7 @@ private:
     RuntimePlatform m_platform;
     ProcessRunner m_runJavaProcess;
     ApiFactory m_apiFactory;
-    std::shared_ptr<SharedRun<std::optional<QString>>> m_inFlight;
+    SingleFlight<std::optional<QString>> m_flight;
     std::optional<QString> m_cachedJavaPath;
     DownloadCancelTokenPtr m_token;
 };

@@ -3,10 +3,14 @@
 #include "core/install/folder_migration.h"
 #include "core/install/install_path_rules.h"
 #include "core/l10n/launcher_localizations.h"
+#include "core/utils/json_parse.h"
+#include "core/utils/lenient_json.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
@@ -46,31 +50,28 @@ struct ParsedSettings {
     std::optional<Json> root;
 };
 
+// Our own file is a few hundred bytes; anything near this is not ours.
+constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
+
 ParsedSettings parseSettingsFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {ReadProblem::unavailable, std::nullopt};
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(kMaxSettingsFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return {ReadProblem::unavailable, std::nullopt};
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
+    // The parser refuses bytes that are not UTF-8 as well.
+    auto parsed = json_parse::parse(bytes, kMaxSettingsFileBytes);
+    if (!parsed.ok() || !parsed.value.is_object())
         return {ReadProblem::badContent, std::nullopt};
-    Json root = Json::parse(text.toStdString(), nullptr, false);
-    if (root.is_discarded() || !root.is_object())
-        return {ReadProblem::badContent, std::nullopt};
-    return {ReadProblem::none, std::move(root)};
+    return {ReadProblem::none, std::move(parsed.value)};
 }
 
+// A stored value turned into text and trimmed; objects and lists count as empty.
 QString presentText(const Json &root, const char *key)
 {
-    const auto it = root.find(key);
-    if (it == root.end() || it->is_null())
-        return {};
-    return it->is_string() ? QString::fromStdString(it->get<std::string>()).trimmed()
-                           : QString::fromStdString(it->dump()).trimmed();
+    return lenient::textForm(lenient::present(root, key)).value_or(QString()).trimmed();
 }
 
 // Runs blocking file work on a pool thread and hands its failure text back,
@@ -85,12 +86,29 @@ template <typename Work> QString failureOf(Work &&work)
     }
 }
 
+// A crash between writing and renaming leaves the unique temporary file of a
+// settings write ("settings.json." and six letters or digits) behind. Only
+// old ones go: another launcher process may be writing right now.
+void removeStaleSettingsTemporaries(const QString &root)
+{
+    static const QRegularExpression ours(QStringLiteral("^settings\\.json\\.[A-Za-z0-9]{6}$"));
+    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-60);
+    const QFileInfoList entries =
+        QDir(root).entryInfoList({QStringLiteral("settings.json.*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (ours.match(entry.fileName()).hasMatch() && !entry.isSymLink() && entry.lastModified() < staleBefore)
+            QFile::remove(entry.filePath());
+    }
+}
+
 } // namespace
 
 LauncherDataStore::LauncherDataStore(QString rootDirectory)
     : m_root(internal(rootDirectory))
     , m_installRoot(m_root)
-{}
+{
+    removeStaleSettingsTemporaries(m_root);
+}
 
 QString LauncherDataStore::defaultRootDirectory()
 {

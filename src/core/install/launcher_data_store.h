@@ -4,6 +4,8 @@
 // screenshots) and the install root the player may choose (runtime, client,
 // update downloads).
 
+#include "core/utils/velmoro_error.h"
+
 #include "core/models/launcher_settings.h"
 
 #include <QString>
@@ -14,16 +16,11 @@
 
 namespace velmoro {
 
-class LauncherDataStoreException : public std::runtime_error {
+class LauncherDataStoreException : public VelmoroError {
 public:
     explicit LauncherDataStoreException(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
+        : VelmoroError(message)
     {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 class LauncherDataStore {

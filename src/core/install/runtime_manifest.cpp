@@ -1,6 +1,7 @@
 #include "core/install/runtime_manifest.h"
 
 #include "core/install/runtime_manifest_exception.h"
+#include "core/net/address_policy.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -15,7 +16,7 @@ namespace {
 
 QString trimmedText(const Json &value)
 {
-    return jsonValueText(value).trimmed();
+    return jsonValueText(value).value_or(QString()).trimmed();
 }
 
 const Json *member(const Json &object, const char *key)
@@ -29,7 +30,7 @@ const Json *member(const Json &object, const char *key)
 QString memberText(const Json &object, const char *key)
 {
     const Json *value = member(object, key);
-    return value ? jsonValueText(*value) : QStringLiteral("null");
+    return (value ? jsonValueText(*value) : std::nullopt).value_or(QStringLiteral("null"));
 }
 
 Json readMetadata(const Json &root)
@@ -68,10 +69,13 @@ qint64 readTotalSize(const Json &root)
 
 } // namespace
 
-QString jsonValueText(const Json &value)
+std::optional<QString> jsonValueText(const Json &value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
+    // Objects and lists are never dumped: that walks the whole outside value.
+    if (value.is_null() || !value.is_primitive())
+        return std::nullopt;
     return QString::fromStdString(value.dump());
 }
 
@@ -81,7 +85,7 @@ qint64 lenientInteger(const Json &value)
         return value.get<qint64>();
     if (value.is_null() || value.is_number_float())
         return 0;
-    QString text = jsonValueText(value).trimmed();
+    QString text = jsonValueText(value).value_or(QString()).trimmed();
     bool negative = false;
     if (text.startsWith(u'+') || text.startsWith(u'-')) {
         negative = text.startsWith(u'-');
@@ -100,10 +104,7 @@ qint64 lenientInteger(const Json &value)
 
 QString joinUrlPath(const QString &basePath, const QString &path)
 {
-    QString base = basePath;
-    if (base.endsWith(u'/'))
-        base.chop(1);
-    return path.startsWith(u'/') ? base + path : base + u'/' + path;
+    return address_policy::joinPath(basePath, path);
 }
 
 QUrl resolveDownloadUri(const QUrl &baseUri, const QString &text)
@@ -159,7 +160,7 @@ QStringList GameClientManifest::protectedPaths() const
     const Json *extra = member(metadata, "protected_paths");
     if (extra && extra->is_array()) {
         for (const Json &item : *extra) {
-            const QString path = jsonValueText(item).replace(u'\\', u'/').trimmed();
+            const QString path = jsonValueText(item).value_or(QString()).replace(u'\\', u'/').trimmed();
             if (!path.isEmpty() && !paths.contains(path))
                 paths.append(path);
         }
@@ -173,8 +174,8 @@ QString JavaRuntimeManifest::executablePath() const
     const Json *runtime = member(metadata, "runtime");
     if (runtime && runtime->is_object()) {
         const Json *executable = member(*runtime, "executable");
-        if (executable && !executable->is_null())
-            value = jsonValueText(*executable);
+        if (const auto text = executable ? jsonValueText(*executable) : std::nullopt)
+            value = *text;
     }
     return normalizeRuntimeExecutablePath(value);
 }
@@ -204,7 +205,7 @@ GameClientManifest parseGameClientManifest(const Json &root, const QUrl &baseUri
 {
     GameClientManifest manifest;
     const Json *target = member(root, "target");
-    manifest.target = (target && !target->is_null()) ? jsonValueText(*target) : QStringLiteral("game");
+    manifest.target = (target ? jsonValueText(*target) : std::nullopt).value_or(QStringLiteral("game"));
     manifest.metadata = readMetadata(root);
     manifest.totalSize = readTotalSize(root);
     manifest.files = readFiles(root, baseUri);
@@ -247,15 +248,7 @@ QString confinedLocalPath(const QString &installFolder, const QString &manifestP
 
 bool isAllowedTransferUrl(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QStringLiteral("https"))
-        return true;
-    if (scheme != QStringLiteral("http"))
-        return false;
-    const QString host = url.host();
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    return QHostAddress(host).isLoopback();
+    return address_policy::isAllowed(url);
 }
 
 } // namespace velmoro

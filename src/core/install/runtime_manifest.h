@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace velmoro {
 
 struct RuntimeManifestFile {
@@ -52,8 +54,9 @@ QStringList fixedProtectedPaths();
 // ".." segments throw a non-retryable RuntimeManifestException.
 QString normalizeRuntimeExecutablePath(const QString &value);
 
-// A JSON value as text: strings as they are, null as "null", others dumped.
-QString jsonValueText(const nlohmann::ordered_json &value);
+// A JSON value taken as text: strings as they are, numbers and booleans in
+// their JSON form; none for null, objects and lists (never dumped).
+std::optional<QString> jsonValueText(const nlohmann::ordered_json &value);
 // Integers as they are; other values parsed as text (sign, blanks, "0x" allowed); else 0.
 qint64 lenientInteger(const nlohmann::ordered_json &value);
 // The base path with one trailing "/" removed, then "/" unless the path has one.

@@ -3,40 +3,11 @@
 #include "core/backend/backend_config.h"
 #include "core/install/runtime_manifest_exception.h"
 
-#include <QNetworkReply>
 #include <QRegularExpression>
-#include <QStringDecoder>
-
-#include <QCoro/QCoroNetworkReply>
-
-#include <memory>
-#include <stdexcept>
 
 namespace velmoro {
 
 using Json = nlohmann::ordered_json;
-
-namespace {
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-
-bool isTransportError(QNetworkReply::NetworkError error)
-{
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-}
-
-QString decodeUtf8Strict(const QByteArray &body, const QString &path)
-{
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder(body);
-    if (decoder.hasError())
-        throw std::runtime_error(("Runtime backend returned a body that is not UTF-8 for " + path).toStdString());
-    return text;
-}
-
-} // namespace
 
 QUrl RuntimeManifestApi::defaultBaseUri()
 {
@@ -46,56 +17,38 @@ QUrl RuntimeManifestApi::defaultBaseUri()
 RuntimeManifestApi::RuntimeManifestApi(QUrl baseUri, std::chrono::milliseconds timeout)
     : m_baseUri(std::move(baseUri))
     , m_timeout(timeout)
-{
-    m_httpClient.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-}
+    , m_http(m_baseUri, timeout)
+{}
 
 QCoro::Task<Json> RuntimeManifestApi::getJson(QString path)
 {
-    QUrl address = m_baseUri;
-    address.setPath(joinUrlPath(m_baseUri.path(), path));
-    const QString requestPath = address.path();
-    if (!isAllowedTransferUrl(address))
-        throw RuntimeManifestException(QStringLiteral("Runtime backend address is not allowed: ")
-                                           + address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo),
-                                       false);
-    QNetworkRequest request(address);
-    request.setRawHeader("accept", "application/json");
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kLauncherUserAgent));
-    request.setTransferTimeout(int(m_timeout.count()));
-    request.setMaximumRedirectsAllowed(5);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_httpClient.get(request));
-    co_await qCoro(reply.get()).waitForFinished(m_timeout * 3);
-    if (!reply->isFinished()) {
-        reply->abort();
-        throw RuntimeManifestException(QStringLiteral("Runtime backend request %1 timed out.").arg(requestPath), false);
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0 || isTransportError(reply->error()))
-        throw RuntimeManifestException(reply->errorString(), false);
-    const QByteArray body = reply->readAll();
-    if (status < 200 || status > 299)
-        throw RuntimeManifestException(httpFailureMessage(requestPath, status, body), isRetryableStatus(status));
-    const QString text = decodeUtf8Strict(body, requestPath);
-    Json json;
+    const QString requestPath = m_http.requestUrl(path).path();
+    HttpReply reply;
     try {
-        json = Json::parse(text.toStdString());
-    } catch (const Json::parse_error &error) {
-        throw RuntimeManifestException(QStringLiteral("Runtime backend returned invalid JSON for %1: %2")
-                                           .arg(requestPath, QString::fromUtf8(error.what())),
-                                       false);
+        // Each step (open, status, body) has the full limit; the body is size-capped.
+        reply = co_await m_http.get(path);
+    } catch (const TransportError &error) {
+        throw RuntimeManifestException(error.message(), false);
     }
-    if (!json.is_object())
+    if (reply.status < 200 || reply.status > 299)
+        throw RuntimeManifestException(httpFailureMessage(requestPath, reply.status, reply.body),
+                                       isRetryableStatus(reply.status));
+    JsonObjectReply accepted = acceptJsonObject(reply);
+    if (accepted.rejection == ReplyRejection::notJson)
+        throw RuntimeManifestException(
+            QStringLiteral("Runtime backend returned invalid JSON for %1: %2").arg(requestPath, accepted.parseError),
+            false);
+    if (accepted.rejection != ReplyRejection::none)
         throw RuntimeManifestException(
             QStringLiteral("Runtime backend returned an invalid response for %1.").arg(requestPath), false);
-    co_return json;
+    co_return std::move(accepted.object);
 }
 
 QCoro::Task<GameClientManifest> RuntimeManifestApi::fetchGameManifest()
 {
     const Json current = co_await getJson(QStringLiteral("/v1/game/current"));
     const auto it = current.find("current_version");
-    const QString version = (it == current.end() || it->is_null()) ? QString() : jsonValueText(*it).trimmed();
+    const QString version = it == current.end() ? QString() : jsonValueText(*it).value_or(QString()).trimmed();
     if (version.isEmpty())
         throw RuntimeManifestException(QStringLiteral("The runtime backend has no current game version configured."),
                                        false);
@@ -124,7 +77,7 @@ QCoro::Task<> RuntimeManifestApi::downloadFile(QUrl uri, QString target, BytePro
 {
     DownloadTimings timings;
     timings.idleLimit = m_timeout;
-    co_await velmoro::downloadFile(m_httpClient, std::move(uri), std::move(target), std::move(progress),
+    co_await velmoro::downloadFile(m_http.network(), std::move(uri), std::move(target), std::move(progress),
                                    std::move(token), std::move(expected), timings);
 }
 

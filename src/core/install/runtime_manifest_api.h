@@ -5,6 +5,7 @@
 #include "core/install/runtime_manifest.h"
 #include "core/net/download_cancel_token.h"
 #include "core/net/file_download.h"
+#include "core/net/json_request.h"
 
 #include <QNetworkAccessManager>
 #include <QUrl>
@@ -26,7 +27,7 @@ public:
 
     const QUrl &baseUri() const { return m_baseUri; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
-    QNetworkAccessManager &httpClient() { return m_httpClient; }
+    QNetworkAccessManager &httpClient() { return m_http.network(); }
 
     QCoro::Task<GameClientManifest> fetchGameManifest();
     QCoro::Task<JavaRuntimeManifest> fetchJava17Manifest(RuntimePlatform platform);
@@ -39,7 +40,8 @@ private:
 
     QUrl m_baseUri;
     std::chrono::milliseconds m_timeout;
-    QNetworkAccessManager m_httpClient;
+    // JSON requests and file downloads share its connections.
+    JsonRequestClient m_http;
 };
 
 } // namespace velmoro

@@ -1,6 +1,7 @@
 #include "core/install/screenshot_gallery_service.h"
 
 #include "core/install/launcher_data_store.h"
+#include "core/utils/json_parse.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,8 +106,8 @@ std::optional<ScreenshotMetadata> ScreenshotGalleryService::readMetadata(const Q
     const QString text = decoder(bytes);
     if (decoder.hasError())
         return std::nullopt;
-    const auto root = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
-    if (root.is_discarded() || !root.is_object())
+    const auto root = json_parse::parse(text.toUtf8(), kMaxMetadataBytes).value;
+    if (!root.is_object())
         return std::nullopt;
     const auto schema = root.find("schemaVersion");
     if (schema == root.end() || !schema->is_number() || schema->get<double>() != 1.0)

@@ -32,24 +32,34 @@ void DesktopPlatformBootstrap::bind(std::shared_ptr<LauncherDataStore> store)
     }
 }
 
+namespace {
+
+// A facade operation that needs the managers before bind().
+StateError unboundFacadeError()
+{
+    return StateError(QStringLiteral("DesktopPlatformBootstrap.bind() was not called."));
+}
+
+} // namespace
+
 JavaRuntimeManager &DesktopPlatformBootstrap::runtime_()
 {
     if (!m_javaRuntime)
-        throw DesktopPlatformStateError();
+        throw unboundFacadeError();
     return *m_javaRuntime;
 }
 
 GameClientManager &DesktopPlatformBootstrap::client_()
 {
     if (!m_client)
-        throw DesktopPlatformStateError();
+        throw unboundFacadeError();
     return *m_client;
 }
 
 LauncherUpdateManager &DesktopPlatformBootstrap::updater_()
 {
     if (!m_updater)
-        throw DesktopPlatformStateError();
+        throw unboundFacadeError();
     return *m_updater;
 }
 

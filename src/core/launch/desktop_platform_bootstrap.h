@@ -5,6 +5,7 @@
 
 #include "core/launch/game_client_launcher.h"
 #include "core/net/download_progress.h"
+#include "core/state/state_error.h"
 
 #include <QSize>
 
@@ -19,15 +20,6 @@ class GameClientManager;
 class JavaRuntimeManager;
 class LauncherDataStore;
 class LauncherUpdateManager;
-
-// A facade operation that needs the managers before bind(): "Bad state: ..."
-class DesktopPlatformStateError : public std::logic_error {
-public:
-    DesktopPlatformStateError()
-        : std::logic_error("Bad state: DesktopPlatformBootstrap.bind() was not called.")
-    {}
-    static QString text() { return QStringLiteral("DesktopPlatformBootstrap.bind() was not called."); }
-};
 
 class DesktopPlatformBootstrap {
 public:

@@ -1,5 +1,8 @@
 #include "core/launch/game_client_failure_diagnostics.h"
 
+#include "core/utils/json_parse.h"
+#include "platform/process_start.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStringConverter>
@@ -17,6 +20,8 @@ namespace velmoro {
 namespace {
 
 constexpr qint64 kLogTailBytes = 262144;
+// A list of a few video adapters; far more is not the probe's answer.
+constexpr qint64 kMaxProbeOutputBytes = 1024 * 1024;
 
 using WordList = std::initializer_list<const char *>;
 
@@ -229,7 +234,11 @@ QList<WindowsGraphicsAdapter> GameClientFailureDiagnostics::parseAdapters(const 
     QByteArray text = standardOutput.trimmed();
     if (text.isEmpty())
         text = "[]";
-    auto value = nlohmann::ordered_json::parse(text.constData(), text.constData() + text.size());
+    auto parsed = json_parse::parse(text, kMaxProbeOutputBytes);
+    if (!parsed.ok())
+        throw std::runtime_error("Video adapter probe output " + json_parse::failurePhrase(parsed.failure).toStdString()
+                                 + ".");
+    auto value = std::move(parsed.value);
     if (!value.is_array())
         value = nlohmann::ordered_json::array({value});
     QList<WindowsGraphicsAdapter> adapters;
@@ -247,12 +256,15 @@ QCoro::Task<WindowsGraphicsInfo> GameClientFailureDiagnostics::inspectWindowsGra
 {
     QProcess process;
     try {
-        process.start(m_options.probe.program, m_options.probe.arguments, QIODevice::ReadOnly);
-        const bool started = co_await qCoro(process).waitForStarted(m_options.probeLimit);
-        if (!started && process.error() == QProcess::FailedToStart)
-            co_return WindowsGraphicsInfo::failed(process.errorString());
+        process.setProgram(m_options.probe.program);
+        process.setArguments(m_options.probe.arguments);
+        const platform::ProcessStart start =
+            co_await platform::startProcess(process, QIODevice::ReadOnly, m_options.probeLimit);
+        if (!start.started)
+            co_return WindowsGraphicsInfo::failed(start.error);
         qint64 exitCode = -1;
-        if (started && co_await qCoro(process).waitForFinished(m_options.probeLimit)) {
+        const bool finished = co_await qCoro(process).waitForFinished(m_options.probeLimit);
+        if (finished) {
             exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         } else {
             process.kill();

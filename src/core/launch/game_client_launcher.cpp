@@ -1,6 +1,7 @@
 #include "core/launch/game_client_launcher.h"
 
 #include "core/launch/game_auth_file.h"
+#include "platform/process_start.h"
 
 #include "core/models/launcher_game.h"
 #include "core/models/launcher_game_server.h"
@@ -15,8 +16,6 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QTimer>
-
-#include <QCoro/QCoroProcess>
 
 namespace velmoro {
 
@@ -142,16 +141,16 @@ QCoro::Task<std::shared_ptr<GameClientProcess>> GameClientLauncher::launch(GameL
     QProcess *raw = process.get();
     auto game = std::make_shared<GameClientProcess>(std::move(process), std::move(log), authFile);
 
-    const bool started = co_await qCoro(raw).start(QIODevice::ReadOnly);
-    if (!started) {
-        const QString reason = raw->errorString();
+    const platform::ProcessStart start = co_await platform::startProcess(*raw, QIODevice::ReadOnly);
+    if (!start.started) {
+        const QString &reason = start.error;
         game_auth::remove(authFile);
         game->writeLogLine(QStringLiteral("Process start failed: ") + reason);
         game->m_log->close();
         throw GameProcessLaunchException(QStringLiteral("Could not start Java 17 (%1): %2").arg(*java, reason),
                                          std::nullopt, logPath);
     }
-    game->m_pid = raw->processId();
+    game->m_pid = start.processId;
 
     // The game reads the file at once; it must not outlive its purpose even
     // when nobody keeps the handle, so the timer is not tied to it.

@@ -1,8 +1,12 @@
 #include "core/launch/process_runner.h"
 
+#include "platform/process_start.h"
+
 #include <QProcess>
 
 #include <QCoro/QCoroProcess>
+
+#include <algorithm>
 
 namespace velmoro {
 
@@ -15,11 +19,10 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, QS
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(QIODevice::ReadOnly);
-    // Returns at once with the exec result; the awaitable form would sit out
-    // its whole time-out when the program cannot start.
-    if (!process.waitForStarted(5000))
-        throw ProcessStartException(process.errorString());
+    const auto startBound = std::min(limit, std::chrono::milliseconds(platform::processStartBound));
+    const platform::ProcessStart start = co_await platform::startProcess(process, QIODevice::ReadOnly, startBound);
+    if (!start.started)
+        throw ProcessStartException(start.error);
     const bool finished = co_await qCoro(process).waitForFinished(limit);
     if (!finished) {
         process.kill();

@@ -1,12 +1,13 @@
 #pragma once
 // Runs a program directly (no shell) to its end, with a time limit.
 
+#include "core/launch/process_start_exception.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
 #include <functional>
-#include <stdexcept>
 
 #include <QCoro/QCoroTask>
 
@@ -18,22 +19,11 @@ struct ProcessResult {
     QString standardError;
 };
 
-class ProcessStartException : public std::runtime_error {
-public:
-    explicit ProcessStartException(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
-class ProcessTimeoutException : public std::runtime_error {
+// The program ran past its limit and was killed.
+class ProcessTimeoutException : public VelmoroError {
 public:
     ProcessTimeoutException()
-        : std::runtime_error("process timed out")
+        : VelmoroError(QStringLiteral("process timed out"))
     {}
 };
 
@@ -41,7 +31,8 @@ using ProcessRunner = std::function<QCoro::Task<ProcessResult>(
     QString program, QStringList arguments, QString workingDirectory, std::chrono::milliseconds limit)>;
 
 // The default runner: output read as UTF-8 (invalid bytes replaced); a
-// process that passes its limit is killed.
+// program that cannot start throws ProcessStartException at once, one that
+// passes its limit is killed (ProcessTimeoutException).
 QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, QString workingDirectory,
                                       std::chrono::milliseconds limit);
 

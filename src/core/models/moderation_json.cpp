@@ -54,6 +54,9 @@ QString displayText(const Json *value)
     if (value->is_string()) {
         return lenient::textForm(value).value_or(QString()).trimmed();
     }
+    if (value->is_structured()) { // shown as its JSON encoding in a diff entry
+        return lenient::jsonEncoding(value).value_or(QString());
+    }
     return lenient::textForm(value).value_or(QString());
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Cancellation shared by every worker and download of one installer run.
 
+#include "core/utils/velmoro_error.h"
+
 #include <QObject>
 
 #include <chrono>
@@ -11,10 +13,10 @@
 
 namespace velmoro {
 
-class DownloadCancelledException : public std::runtime_error {
+class DownloadCancelledException : public VelmoroError {
 public:
     DownloadCancelledException()
-        : std::runtime_error("Download cancelled.")
+        : VelmoroError(QStringLiteral("Download cancelled."))
     {}
 };
 

@@ -26,13 +26,18 @@ struct PoolRun {
     qsizetype next = 0;
     QElapsedTimer clock;
     std::exception_ptr firstFailure;
+    qint64 lastReportMs = -1;
+    bool unreported = false;
 };
 
-void reportChunk(PoolRun &run, qint64 length)
+// Records go out at most every 100 ms: one per chunk of thousands of small
+// files would cost more than the files. The last state is sent at the end.
+constexpr qint64 kReportIntervalMs = 100;
+
+void report(PoolRun &run)
 {
-    run.done += length;
-    if (!run.progress)
-        return;
+    run.unreported = false;
+    run.lastReportMs = run.clock.elapsed();
     const double elapsed = double(run.clock.elapsed()) / 1000.0;
     const double speed = elapsed > 0 ? double(run.done) / elapsed : 0.0;
     const qint64 remainingBytes = std::clamp(run.total - run.done, qint64(0), run.total);
@@ -47,6 +52,16 @@ void reportChunk(PoolRun &run, qint64 length)
             .copyWith(changes));
 }
 
+void reportChunk(PoolRun &run, qint64 length)
+{
+    run.done += length;
+    if (!run.progress)
+        return;
+    run.unreported = true;
+    if (run.lastReportMs < 0 || run.clock.elapsed() - run.lastReportMs >= kReportIntervalMs)
+        report(run);
+}
+
 QCoro::Task<> worker(PoolRun &run, QNetworkAccessManager &network)
 {
     try {
@@ -59,7 +74,7 @@ QCoro::Task<> worker(PoolRun &run, QNetworkAccessManager &network)
             ExpectedFile expected{entry.file.size, entry.file.sha256};
             ByteProgress onChunk = [&run](qint64 length) { reportChunk(run, length); };
             auto download = downloadFile(network, entry.file.downloadUri, entry.localPath, onChunk, run.token, expected,
-                                         run.timings);
+                                         run.timings, DownloadDestination{entry.folder, {}});
             co_await download;
         }
     } catch (...) {
@@ -104,6 +119,8 @@ QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFi
         co_await task;
     if (run.firstFailure)
         std::rethrow_exception(run.firstFailure);
+    if (run.unreported)
+        report(run);
 }
 
 } // namespace velmoro

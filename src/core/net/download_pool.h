@@ -15,6 +15,7 @@ namespace velmoro {
 struct MissingFile {
     QString localPath;
     RuntimeManifestFile file;
+    QString folder; // the install folder the file must really lie in; empty: unchecked
 };
 
 struct DownloadPoolOptions {

@@ -1,8 +1,11 @@
 #include "core/net/file_download.h"
 
+#include "core/install/install_path_rules.h"
 #include "core/install/runtime_manifest.h"
 #include "core/install/runtime_manifest_exception.h"
+#include "core/net/address_policy.h"
 #include "core/net/file_hashing.h"
+#include "core/utils/json_parse.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +36,8 @@ struct ReplyDeleter {
 // State of one attempt. Signal handlers only record what happened and queue
 // an abort; the coroutine decides after the reply has finished.
 struct Attempt {
-    QFile part;
+    std::unique_ptr<PartSink> part;
+    QString partPath;
     Sha256 hash;
     QByteArray buffer;
     QByteArray errorBody;
@@ -59,14 +63,50 @@ void failAttempt(Attempt &attempt, QNetworkReply *reply, std::exception_ptr fail
     QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
+class DiskPartFile : public PartSink {
+public:
+    platform::FileResult create(const QString &path) override { return m_file.create(path); }
+    platform::FileResult write(const char *data, qint64 size) override { return m_file.write(data, size); }
+    platform::FileResult close() override { return m_file.close(); }
+
+private:
+    platform::NewFile m_file;
+};
+
+// A local failure names its cause; the player can act on a full disk or a
+// folder they may not write to, so neither hides behind a generic text.
+DownloadFileException localFailure(const platform::FileResult &result, const QString &path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    switch (result.fault) {
+    case platform::FileFault::noSpace:
+        return DownloadFileException(QStringLiteral("Not enough disk space to write %1.").arg(name));
+    case platform::FileFault::noPermission:
+        return DownloadFileException(QStringLiteral("No permission to write %1.").arg(name));
+    default:
+        return DownloadFileException(QStringLiteral("Cannot write %1: %2").arg(name, result.systemText));
+    }
+}
+
+void removeEntry(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink())
+        QFile::remove(path); // a link itself goes, never what it points to
+}
+
 void openPart(Attempt &attempt, QNetworkReply *reply)
 {
     attempt.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (attempt.status < 200 || attempt.status > 299 || attempt.opened)
         return;
     attempt.opened = true;
-    if (!attempt.part.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        failAttempt(attempt, reply, std::make_exception_ptr(DownloadFileException(attempt.part.errorString())));
+    // Whatever sits at the name (an old part, a planted link) is removed and
+    // the file created afresh, so nothing elsewhere is ever truncated.
+    removeEntry(attempt.partPath);
+    const platform::FileResult created = attempt.part->create(attempt.partPath);
+    if (!created)
+        failAttempt(attempt, reply, std::make_exception_ptr(localFailure(created, attempt.partPath)));
 }
 
 void takeChunk(Attempt &attempt, QNetworkReply *reply, const ExpectedFile &expected, const ByteProgress &progress)
@@ -85,17 +125,19 @@ void takeChunk(Attempt &attempt, QNetworkReply *reply, const ExpectedFile &expec
         const qint64 read = reply->read(attempt.buffer.data(), kChunkBuffer);
         if (read <= 0)
             break;
-        if (attempt.part.write(attempt.buffer.constData(), read) != read)
-            return failAttempt(attempt, reply,
-                               std::make_exception_ptr(DownloadFileException(attempt.part.errorString())));
+        const platform::FileResult written = attempt.part->write(attempt.buffer.constData(), read);
+        if (!written)
+            return failAttempt(attempt, reply, std::make_exception_ptr(localFailure(written, attempt.partPath)));
         attempt.hash.update(attempt.buffer.constData(), read);
         attempt.received += read;
         if (expected.size && attempt.received > *expected.size)
-            return failAttempt(attempt, reply,
-                               std::make_exception_ptr(RuntimeManifestException(
-                                   QStringLiteral("Download is larger than expected: received more than %1 bytes.")
-                                       .arg(*expected.size),
-                                   true)));
+            return failAttempt(
+                attempt, reply,
+                std::make_exception_ptr(DownloadCheckException(
+                    QStringLiteral("Download is larger than expected: received more than %1 bytes.")
+                        .arg(*expected.size),
+                    DownloadCheckException::Check::size,
+                    std::max(attempt.received, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()))));
         if (progress)
             progress(read);
     }
@@ -112,13 +154,12 @@ void connectAttempt(QObject &guard, Attempt &attempt, QNetworkReply *reply, QTim
         idle.start();
         takeChunk(attempt, reply, expected, progress);
     });
-    QObject::connect(reply, &QNetworkReply::redirected, &guard, [&attempt, reply](const QUrl &url) {
-        if (isAllowedTransferUrl(url))
-            emit reply->redirectAllowed();
-        else
-            failAttempt(attempt, reply,
-                        std::make_exception_ptr(RuntimeManifestException(
-                            QStringLiteral("Download was redirected to an address that is not allowed."), false)));
+    address_policy::vetRedirects(reply, &guard, [&attempt, reply](address_policy::RedirectVerdict verdict) {
+        QString text = QStringLiteral("Download was redirected to an address that is not allowed.");
+        if (verdict == address_policy::RedirectVerdict::tooMany)
+            text = QStringLiteral("Redirects from %1 could not be followed (a loop, or too many).")
+                       .arg(reply->url().host());
+        failAttempt(attempt, reply, std::make_exception_ptr(RuntimeManifestException(text, false)));
     });
     QObject::connect(&idle, &QTimer::timeout, &guard, [&attempt, reply, &idle] {
         failAttempt(
@@ -134,9 +175,8 @@ void connectAttempt(QObject &guard, Attempt &attempt, QNetworkReply *reply, QTim
 QNetworkRequest fileRequest(const QUrl &uri)
 {
     QNetworkRequest request(uri);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kLauncherUserAgent));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(address_policy::kUserAgent));
+    address_policy::prepareRequest(request);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     return request;
 }
@@ -144,25 +184,28 @@ QNetworkRequest fileRequest(const QUrl &uri)
 void finishPart(Attempt &attempt, QNetworkReply *reply, const QString &target, const ExpectedFile &expected)
 {
     const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-    attempt.part.close();
+    if (const platform::FileResult closed = attempt.part->close(); !closed)
+        throw localFailure(closed, attempt.partPath);
     if (declared.isValid() && declared.toLongLong() != attempt.received)
         throw RuntimeManifestException(QStringLiteral("Incomplete download: received %1 of %2 bytes.")
                                            .arg(attempt.received)
                                            .arg(declared.toLongLong()),
                                        true);
     if (expected.size && attempt.received != *expected.size)
-        throw RuntimeManifestException(
+        throw DownloadCheckException(
             QStringLiteral("Incomplete download: received %1 of %2 bytes.").arg(attempt.received).arg(*expected.size),
-            true);
+            DownloadCheckException::Check::size, attempt.received);
     const QString digest = attempt.hash.hexDigest();
     if (expected.sha256 && digest != *expected.sha256)
-        throw RuntimeManifestException(QStringLiteral("Checksum mismatch for %1: expected %2, received %3.")
-                                           .arg(QFileInfo(target).fileName(), *expected.sha256, digest),
-                                       true);
+        throw DownloadCheckException(QStringLiteral("Checksum mismatch for %1: expected %2, received %3.")
+                                         .arg(QFileInfo(target).fileName(), *expected.sha256, digest),
+                                     DownloadCheckException::Check::sha256, attempt.received);
     if (QFileInfo::exists(target) && !QFile::remove(target))
-        throw DownloadFileException(QStringLiteral("Cannot replace %1.").arg(target));
-    if (!attempt.part.rename(target))
-        throw DownloadFileException(attempt.part.errorString());
+        throw DownloadFileException(QStringLiteral("Cannot replace %1.").arg(QDir::toNativeSeparators(target)));
+    QFile part(attempt.partPath);
+    if (!part.rename(target))
+        throw DownloadFileException(
+            QStringLiteral("Cannot replace %1: %2").arg(QDir::toNativeSeparators(target), part.errorString()));
 }
 
 void throwForAnswer(Attempt &attempt, QNetworkReply *reply, const QUrl &uri)
@@ -179,24 +222,35 @@ void throwForAnswer(Attempt &attempt, QNetworkReply *reply, const QUrl &uri)
                                                .arg(declared.toLongLong()),
                                            true);
     }
-    if (attempt.status > 0 && (attempt.status < 200 || attempt.status > 299)) {
+    // A status below 200 is Qt's placeholder for a reply that ended before
+    // any answer (seen when a connection drops during a redirect).
+    if (attempt.status > 299) {
         attempt.errorBody.append(reply->read(kErrorBodyLimit - attempt.errorBody.size()));
-        throw RuntimeManifestException(httpFailureMessage(uri.path(), attempt.status, attempt.errorBody),
-                                       isRetryableStatus(attempt.status));
+        throw DownloadStatusException(httpFailureMessage(uri.path(), attempt.status, attempt.errorBody), attempt.status,
+                                      isRetryableStatus(attempt.status));
     }
+    if (reply->error() == QNetworkReply::NoError && address_policy::followedRedirects(reply) > 0)
+        throw RuntimeManifestException(
+            QStringLiteral("Redirects from %1 could not be followed (a loop, or too many).").arg(uri.host()), false);
+    if (reply->error() == QNetworkReply::NoError)
+        throw DownloadTransportException(QStringLiteral("Download from %1 ended without an answer.").arg(uri.host()));
     throw DownloadTransportException(withoutQuery(reply->errorString(), uri));
 }
 
 QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, const QString &target,
                               const QString &partPath, const ByteProgress &progress, DownloadCancelToken &token,
-                              const ExpectedFile &expected, std::chrono::milliseconds idleLimit)
+                              const ExpectedFile &expected, std::chrono::milliseconds idleLimit,
+                              const PartSinkFactory &sink)
 {
     token.throwIfCancelled();
     Attempt attempt;
-    attempt.part.setFileName(partPath);
+    attempt.part = sink ? sink() : newPartFile();
+    attempt.partPath = partPath;
     attempt.buffer.resize(kChunkBuffer);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.get(fileRequest(uri)));
-    reply->setReadBufferSize(4 * kChunkBuffer);
+    // A read limit costs Qt several system calls per reply; only a large body needs one.
+    if (!expected.size || *expected.size > 4 * kChunkBuffer)
+        reply->setReadBufferSize(4 * kChunkBuffer);
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(idleLimit);
@@ -223,13 +277,29 @@ bool isRetryable(const std::exception_ptr &failure)
     } catch (const DownloadTransportException &) {
         return true;
     } catch (const DownloadFileException &) {
-        return true;
+        return false; // local: the disk or the folder, not the network
     } catch (...) {
         return false;
     }
 }
 
+// Checked before any folder is made: a link inside the install folder must
+// not lead a download elsewhere.
+void ensureInsideFolder(const QString &target, const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    if (!install_paths::isInside(QFileInfo(target).absolutePath(), folder))
+        throw DownloadFileException(QStringLiteral("Refused to write outside the install folder: ")
+                                    + QDir::toNativeSeparators(target));
+}
+
 } // namespace
+
+std::unique_ptr<PartSink> newPartFile()
+{
+    return std::make_unique<DiskPartFile>();
+}
 
 bool isRetryableStatus(int status)
 {
@@ -241,9 +311,11 @@ QString httpFailureMessage(const QString &path, int status, const QByteArray &bo
     const QString trimmed = QString::fromUtf8(body).trimmed();
     QString detail = trimmed;
     if (!trimmed.isEmpty()) {
-        const auto json = nlohmann::ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+        // A refusal body beyond 1 MiB is shown as cut text and never parsed.
+        const auto parsed = json_parse::parse(body, 1024 * 1024);
+        const auto &json = parsed.value;
         if (json.is_object() && json.contains("detail") && !json["detail"].is_null()) {
-            const QString own = jsonValueText(json["detail"]).trimmed();
+            const QString own = jsonValueText(json["detail"]).value_or(QString()).trimmed();
             if (!own.isEmpty())
                 detail = own;
         }
@@ -259,19 +331,22 @@ QString httpFailureMessage(const QString &path, int status, const QByteArray &bo
 }
 
 QCoro::Task<> downloadFile(QNetworkAccessManager &network, QUrl uri, QString target, ByteProgress progress,
-                           DownloadCancelTokenPtr token, ExpectedFile expected, DownloadTimings timings)
+                           DownloadCancelTokenPtr token, ExpectedFile expected, DownloadTimings timings,
+                           DownloadDestination destination)
 {
-    if (!isAllowedTransferUrl(uri))
+    if (!address_policy::isAllowed(uri))
         throw RuntimeManifestException(QStringLiteral("Download address is not allowed: ")
                                            + uri.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo),
                                        false);
     const QString partPath = target + QStringLiteral(".part");
+    ensureInsideFolder(target, destination.confinedTo);
     if (!QDir().mkpath(QFileInfo(partPath).absolutePath()))
         throw DownloadFileException(QStringLiteral("Cannot create the folder of ") + target);
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
         try {
-            co_await attemptDownload(network, uri, target, partPath, progress, *token, expected, timings.idleLimit);
+            co_await attemptDownload(network, uri, target, partPath, progress, *token, expected, timings.idleLimit,
+                                     destination.sink);
             co_return;
         } catch (...) {
             failure = std::current_exception();

@@ -2,13 +2,17 @@
 // One file of a manifest fetched to disk: streamed into "<target>.part",
 // size and SHA-256 checked as the bytes arrive, renamed only after both pass.
 
+#include "core/install/runtime_manifest_exception.h"
+#include "core/net/address_policy.h"
 #include "core/net/download_cancel_token.h"
+#include "platform/new_file.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QCoro/QCoroTask>
@@ -31,17 +35,70 @@ struct DownloadTimings {
     int attempts = 3;
 };
 
-// Up to three attempts; retries only retryable failures. Throws
-// DownloadCancelledException, RuntimeManifestException,
-// DownloadTransportException or DownloadFileException.
+// The bytes arrived but are not the file expected: its size or its SHA-256
+// differs. Retryable, like any damaged transfer.
+class DownloadCheckException : public RuntimeManifestException {
+public:
+    enum class Check { size, sha256 };
+    DownloadCheckException(const QString &message, Check check, qint64 received)
+        : RuntimeManifestException(message, true)
+        , m_check(check)
+        , m_received(received)
+    {}
+    Check check() const { return m_check; }
+    // Bytes received, or the declared length when that is larger.
+    qint64 received() const { return m_received; }
+
+private:
+    Check m_check;
+    qint64 m_received;
+};
+
+// The file request was answered with a status outside 200-299.
+class DownloadStatusException : public RuntimeManifestException {
+public:
+    DownloadStatusException(const QString &message, int status, bool retryable)
+        : RuntimeManifestException(message, retryable)
+        , m_status(status)
+    {}
+    int status() const { return m_status; }
+
+private:
+    int m_status;
+};
+
+// Where an attempt's bytes go. The default is a new file on disk, created
+// exclusively and never through a link; tests hand in one that fails.
+class PartSink {
+public:
+    virtual ~PartSink() = default;
+    virtual platform::FileResult create(const QString &path) = 0;
+    virtual platform::FileResult write(const char *data, qint64 size) = 0;
+    virtual platform::FileResult close() = 0;
+};
+using PartSinkFactory = std::function<std::unique_ptr<PartSink>()>;
+std::unique_ptr<PartSink> newPartFile();
+
+struct DownloadDestination {
+    // When set, the target's real folder (links resolved) must lie inside
+    // this folder's real path before anything is created or written.
+    QString confinedTo;
+    PartSinkFactory sink; // empty: newPartFile
+};
+
+// Up to three attempts; retries only network failures (a local write
+// failure is final and names its cause). Throws DownloadCancelledException,
+// RuntimeManifestException, DownloadTransportException or
+// DownloadFileException.
 QCoro::Task<> downloadFile(QNetworkAccessManager &network, QUrl uri, QString target, ByteProgress progress,
-                           DownloadCancelTokenPtr token, ExpectedFile expected = {}, DownloadTimings timings = {});
+                           DownloadCancelTokenPtr token, ExpectedFile expected = {}, DownloadTimings timings = {},
+                           DownloadDestination destination = {});
 
 // The text of a non-2xx answer: "Runtime backend request <path> returned HTTP <status>[: detail]".
 QString httpFailureMessage(const QString &path, int status, const QByteArray &body);
 bool isRetryableStatus(int status);
 
 // The user agent of every launcher backend request.
-inline constexpr const char *kLauncherUserAgent = "VelmoroLauncher/1.0";
+inline constexpr const char *kLauncherUserAgent = address_policy::kUserAgent;
 
 } // namespace velmoro

@@ -1,8 +1,9 @@
 #include "core/net/json_request.h"
 
+#include "core/net/address_policy.h"
 #include "core/net/reply_step_watcher.h"
+#include "core/utils/json_parse.h"
 
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -34,7 +35,11 @@ QString transportText(TransportFailureKind kind, RequestStep step, const QString
     case TransportFailureKind::protocol:
         return QStringLiteral("%1 sent an invalid HTTP reply.").arg(host);
     case TransportFailureKind::insecureAddress:
-        return QStringLiteral("Refusing an unencrypted connection to %1.").arg(host);
+        if (step == RequestStep::open)
+            return QStringLiteral("Refusing an unencrypted connection to %1.").arg(host);
+        return QStringLiteral("Refusing a redirect from %1 to another address.").arg(host);
+    case TransportFailureKind::redirectLoop:
+        return QStringLiteral("Redirects from %1 could not be followed (a loop, or too many).").arg(host);
     }
     return QStringLiteral("Request to %1 failed.").arg(host);
 }
@@ -47,9 +52,11 @@ TransportFailureKind classify(QNetworkReply::NetworkError error)
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolInvalidOperationError:
     case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
         return TransportFailureKind::protocol;
+    case QNetworkReply::TooManyRedirectsError:
+        return TransportFailureKind::redirectLoop;
+    case QNetworkReply::InsecureRedirectError:
+        return TransportFailureKind::insecureAddress;
     case QNetworkReply::TimeoutError:
         return TransportFailureKind::timeout;
     default:
@@ -79,14 +86,14 @@ RequestStep stepOf(ReplyStepWatcher::Phase phase)
 } // namespace
 
 TransportError::TransportError(TransportFailureKind kind, RequestStep step, const QString &host)
-    : std::runtime_error(transportText(kind, step, host).toStdString())
+    : VelmoroError(transportText(kind, step, host))
     , m_kind(kind)
     , m_step(step)
     , m_host(host)
 {}
 
 ReplyFormatError::ReplyFormatError(const QString &host)
-    : std::runtime_error(QStringLiteral("FormatException: the reply of %1 is not valid UTF-8.").arg(host).toStdString())
+    : VelmoroError(QStringLiteral("FormatException: the reply of %1 is not valid UTF-8.").arg(host))
 {}
 
 JsonObjectReply acceptJsonObject(const HttpReply &reply)
@@ -97,14 +104,15 @@ JsonObjectReply acceptJsonObject(const HttpReply &reply)
         result.rejection = ReplyRejection::badStatus;
         return result;
     }
-    nlohmann::ordered_json value;
-    try {
-        value = nlohmann::ordered_json::parse(reply.body.constBegin(), reply.body.constEnd());
-    } catch (const nlohmann::json::parse_error &e) {
+    auto parsed = json_parse::parse(reply.body, JsonRequestClient::maxReplyBytes);
+    if (!parsed.ok()) {
+        // A fixed text: the parser's own message quotes the reply, which may hold tokens.
         result.rejection = ReplyRejection::notJson;
-        result.parseError = QString::fromUtf8(e.what());
+        result.parseError = QStringLiteral("FormatException: the reply of %1 %2.")
+                                .arg(reply.host, json_parse::failurePhrase(parsed.failure));
         return result;
     }
+    nlohmann::ordered_json value = std::move(parsed.value);
     if (!value.is_object()) {
         result.rejection = ReplyRejection::notObject;
         return result;
@@ -121,16 +129,6 @@ JsonRequestClient::JsonRequestClient(QUrl baseUrl, std::chrono::milliseconds ste
 
 JsonRequestClient::~JsonRequestClient() = default;
 
-QString JsonRequestClient::joinPath(const QString &basePath, const QString &endpoint)
-{
-    QString path = basePath;
-    if (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    if (!endpoint.startsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path + endpoint;
-}
-
 QString JsonRequestClient::encodeQuery(const QueryItems &query)
 {
     QByteArray encoded;
@@ -144,25 +142,10 @@ QString JsonRequestClient::encodeQuery(const QueryItems &query)
 
 QUrl JsonRequestClient::requestUrl(const QString &endpoint, const QueryItems &query) const
 {
-    QUrl url = m_baseUrl;
-    url.setPath(joinPath(m_baseUrl.path(QUrl::FullyDecoded), endpoint), QUrl::DecodedMode);
+    QUrl url = address_policy::withJoinedPath(m_baseUrl, endpoint);
     if (!query.isEmpty())
         url.setQuery(encodeQuery(query), QUrl::StrictMode);
     return url;
-}
-
-bool JsonRequestClient::isAllowedAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return !url.host().isEmpty();
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 QNetworkRequest JsonRequestClient::prepare(const QUrl &url, const RequestOptions &options) const
@@ -170,15 +153,9 @@ QNetworkRequest JsonRequestClient::prepare(const QUrl &url, const RequestOptions
     QNetworkRequest request(url);
     if (options.standardHeaders) {
         request.setRawHeader("Accept", "application/json");
-        request.setRawHeader("User-Agent", "VelmoroLauncher/1.0");
+        request.setRawHeader("User-Agent", address_policy::kUserAgent);
     }
-    // Tokens travel in the query or body only: no cookies, no cache.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
+    address_policy::prepareRequest(request);
     return request;
 }
 
@@ -208,7 +185,7 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
                                                RequestOptions options)
 {
     const QString host = url.host();
-    if (!isAllowedAddress(url))
+    if (!address_policy::isAllowed(url))
         throw TransportError(TransportFailureKind::insecureAddress, RequestStep::open, host);
 
     QNetworkRequest request = prepare(url, options);
@@ -239,6 +216,8 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
         throw TransportError(TransportFailureKind::socket, RequestStep::body, host);
     if (watcher.redirectRefused())
         throw TransportError(TransportFailureKind::insecureAddress, RequestStep::status, host);
+    if (watcher.tooManyRedirects())
+        throw TransportError(TransportFailureKind::redirectLoop, RequestStep::status, host);
     if (watcher.tooLarge())
         throw TransportError(TransportFailureKind::protocol, RequestStep::body, host);
 
@@ -247,7 +226,11 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
     if (error != QNetworkReply::NoError && !(status.isValid() && isStatusError(error)))
         throw TransportError(classify(error), status.isValid() ? RequestStep::body : stepOf(watcher.phaseAtFinish()),
                              host);
-    if (!status.isValid())
+    // Qt leaves its placeholder 100 when a reply ends before any answer; Qt
+    // 6.4 does so on a redirect chain of a few hops (a loop among them).
+    if (status.isValid() && status.toInt() < 200 && address_policy::followedRedirects(reply) > 0)
+        throw TransportError(TransportFailureKind::redirectLoop, RequestStep::status, host);
+    if (!status.isValid() || status.toInt() < 200)
         throw TransportError(TransportFailureKind::protocol, RequestStep::status, host);
 
     HttpReply result;

@@ -5,14 +5,16 @@
 //
 // Failures, in the order a request meets them:
 //   * TransportError      - time-out of a step, socket, TLS or HTTP protocol
-//                           error, or an address we refuse to talk to (plain
-//                           http to a host that is not loopback). Its message
-//                           names only the failure and the host, never the
-//                           query or the body.
+//                           error, an address we refuse to talk to (plain
+//                           http to a host that is not loopback, a redirect
+//                           leaving the origin) or a redirect loop. Its
+//                           message names only the failure and the host,
+//                           never the query or the body.
 //   * ReplyFormatError    - the body is not valid UTF-8 (callers let it pass).
 //   * acceptJsonObject()  - status outside 200-299, body not JSON, JSON not an
 //                           object: returned as a JsonObjectReply rejection so
-//                           each client builds its own texts.
+//                           each client builds its own texts. Parsing goes
+//                           through json_parse (depth and size bounds).
 //
 // Typical use in a client:
 //   HttpReply raw;
@@ -20,6 +22,8 @@
 //   catch (const TransportError &e) { throw LauncherApiException(e.message()); }
 //   const JsonObjectReply reply = acceptJsonObject(raw);
 //   switch (reply.rejection) { ... }   // reply.object when none
+
+#include "core/utils/velmoro_error.h"
 
 #include <QByteArray>
 #include <QList>
@@ -41,16 +45,16 @@ class QNetworkRequest;
 
 namespace velmoro {
 
-enum class TransportFailureKind { timeout, socket, tls, protocol, insecureAddress };
+// insecureAddress: at the open step the address itself, at the status step a redirect off the origin.
+enum class TransportFailureKind { timeout, socket, tls, protocol, insecureAddress, redirectLoop };
 enum class RequestStep { open, status, body };
 
-class TransportError : public std::runtime_error {
+class TransportError : public VelmoroError {
 public:
     TransportError(TransportFailureKind kind, RequestStep step, const QString &host);
     TransportFailureKind kind() const { return m_kind; }
     RequestStep step() const { return m_step; }
     QString host() const { return m_host; }
-    QString message() const { return QString::fromUtf8(what()); }
 
 private:
     TransportFailureKind m_kind;
@@ -59,10 +63,9 @@ private:
 };
 
 // A reply body that is not valid UTF-8.
-class ReplyFormatError : public std::runtime_error {
+class ReplyFormatError : public VelmoroError {
 public:
     explicit ReplyFormatError(const QString &host);
-    QString message() const { return QString::fromUtf8(what()); }
 };
 
 // Query parameters in the order given. Inside a coroutine build them in a
@@ -83,7 +86,7 @@ enum class ReplyRejection { none, badStatus, notJson, notObject };
 struct JsonObjectReply {
     ReplyRejection rejection = ReplyRejection::none;
     int status = 0;
-    QString parseError;            // description of the parse error (notJson)
+    QString parseError;            // fixed text naming the host, never a piece of the body (notJson)
     nlohmann::ordered_json object; // the reply object (none)
     bool ok() const { return rejection == ReplyRejection::none; }
 };
@@ -109,14 +112,11 @@ public:
     std::chrono::milliseconds stepTimeout() const { return m_stepTimeout; }
     QNetworkAccessManager &network() { return *m_network; }
 
-    // Base path without one trailing "/", "/" unless the endpoint starts with
-    // one, then the endpoint (decoded text; it is percent-encoded here).
-    // The query is replaced when items are given.
+    // The base address with the endpoint joined by address_policy::joinPath
+    // (decoded text; it is percent-encoded here). The query is replaced when
+    // items are given.
     QUrl requestUrl(const QString &endpoint, const QueryItems &query = {}) const;
-    static QString joinPath(const QString &basePath, const QString &endpoint);
     static QString encodeQuery(const QueryItems &query);
-    // https always; plain http only to a loopback host.
-    static bool isAllowedAddress(const QUrl &url);
 
     // GET; without items the request has no query at all.
     QCoro::Task<HttpReply> get(QString endpoint, QueryItems query = {}, RequestOptions options = {});

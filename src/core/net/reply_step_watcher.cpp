@@ -1,6 +1,6 @@
 #include "core/net/reply_step_watcher.h"
 
-#include "core/net/json_request.h"
+#include "core/net/address_policy.h"
 
 #include <QCoreApplication>
 #include <QNetworkReply>
@@ -26,7 +26,15 @@ ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
             m_reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::redirected, this, &ReplyStepWatcher::onRedirected);
+    address_policy::vetRedirects(reply, this, [this](address_policy::RedirectVerdict verdict) {
+        if (!m_reply)
+            return;
+        if (verdict == address_policy::RedirectVerdict::tooMany)
+            m_tooManyRedirects = true;
+        else
+            m_redirectRefused = true;
+        m_reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, this, [this] { advance(Phase::finished); });
     connect(reply, &QObject::destroyed, this, [this] { advance(Phase::finished); });
     if (reply->isFinished())
@@ -65,19 +73,6 @@ void ReplyStepWatcher::wake()
                 handle.resume();
         },
         Qt::QueuedConnection);
-}
-
-void ReplyStepWatcher::onRedirected(const QUrl &url)
-{
-    if (!m_reply)
-        return;
-    // A redirect may not leave https for plain http outside loopback.
-    if (JsonRequestClient::isAllowedAddress(url)) {
-        emit m_reply->redirectAllowed();
-        return;
-    }
-    m_redirectRefused = true;
-    m_reply->abort();
 }
 
 QCoro::Task<bool> ReplyStepWatcher::waitFor(Phase target, std::chrono::milliseconds limit)

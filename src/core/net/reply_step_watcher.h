@@ -1,7 +1,7 @@
 #pragma once
 // Follows one QNetworkReply through its steps (request sent, status in,
 // finished) so the request helper can give each step its own time-out.
-// Also enforces the reply size bound and vets redirects.
+// Also enforces the reply size bound and vets redirects (address_policy).
 
 #include <QObject>
 #include <QPointer>
@@ -28,7 +28,10 @@ public:
     // The step the reply had reached when it finished (for error reports).
     Phase phaseAtFinish() const { return m_phaseAtFinish; }
     bool tooLarge() const { return m_tooLarge; }
+    // A redirect that would leave the request's origin was refused.
     bool redirectRefused() const { return m_redirectRefused; }
+    // The reply kept redirecting past the limit (a loop, most likely).
+    bool tooManyRedirects() const { return m_tooManyRedirects; }
 
     // True once the reply reached `target` (or finished); false on time-out.
     QCoro::Task<bool> waitFor(Phase target, std::chrono::milliseconds limit);
@@ -37,7 +40,6 @@ private:
     struct Wake; // awaiter: suspends until the next progress or the step timer
 
     void advance(Phase phase);
-    void onRedirected(const QUrl &url);
     // Resumes the waiting step from the event loop, never from inside a
     // reply's signal, so the step may delete the reply and this watcher.
     void wake();
@@ -48,6 +50,7 @@ private:
     Phase m_phaseAtFinish = Phase::started;
     bool m_tooLarge = false;
     bool m_redirectRefused = false;
+    bool m_tooManyRedirects = false;
     bool m_wakeQueued = false;
     QTimer m_stepTimer;
     std::coroutine_handle<> m_waiting;

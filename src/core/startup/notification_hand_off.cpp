@@ -1,6 +1,8 @@
 #include "core/startup/notification_hand_off.h"
 
 #include "core/startup/launch_arguments.h"
+#include "core/utils/json_parse.h"
+#include "core/utils/lenient_json.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,16 +13,10 @@ namespace {
 
 constexpr qint64 maxHandOffFileSize = 1 << 20;
 
-QString jsonText(const nlohmann::ordered_json &value)
+// The text form of a value; a missing key, null, an object or a list count as absent.
+std::optional<QString> handOffTextAt(const std::optional<nlohmann::ordered_json> &file, const char *key)
 {
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
-}
-
-std::optional<QString> jsonTextAt(const std::optional<nlohmann::ordered_json> &file, const char *key)
-{
-    if (!file || !file->contains(key) || file->at(key).is_null())
-        return std::nullopt;
-    return jsonText(file->at(key));
+    return file ? lenient::textForm(lenient::present(*file, key)) : std::nullopt;
 }
 
 } // namespace
@@ -47,12 +43,9 @@ std::optional<nlohmann::ordered_json> readNotificationFile(const std::optional<Q
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.read(maxHandOffFileSize + 1);
         file.close();
-        if (bytes.size() <= maxHandOffFileSize) {
-            auto json =
-                nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-            if (json.is_object())
-                result = std::move(json);
-        }
+        auto parsed = json_parse::parse(bytes, maxHandOffFileSize);
+        if (parsed.ok() && parsed.value.is_object())
+            result = std::move(parsed.value);
     }
     QFile::remove(info.absoluteFilePath());
     return result;
@@ -62,10 +55,10 @@ NotificationContent notificationContentFrom(const std::optional<nlohmann::ordere
                                             std::optional<qint64> fallbackDialogId)
 {
     NotificationContent content;
-    content.title = jsonTextAt(file, "title").value_or(QStringLiteral("Velmoro"));
-    content.body = jsonTextAt(file, "body").value_or(QString());
+    content.title = handOffTextAt(file, "title").value_or(QStringLiteral("Velmoro"));
+    content.body = handOffTextAt(file, "body").value_or(QString());
     std::optional<qint64> dialogId;
-    if (const std::optional<QString> text = jsonTextAt(file, "dialogId"))
+    if (const std::optional<QString> text = handOffTextAt(file, "dialogId"))
         dialogId = parseDecimalInteger(*text);
     content.dialogId = dialogId.value_or(fallbackDialogId.value_or(0));
     return content;

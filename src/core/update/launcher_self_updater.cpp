@@ -3,6 +3,7 @@
 #include "core/update/launcher_update_archive.h"
 #include "core/update/launcher_update_script.h"
 #include "platform/process_exit.h"
+#include "platform/process_start.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,11 +24,10 @@ bool startDetachedProcess(const QString &program, const QStringList &arguments, 
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (process.startDetached())
-        return true;
-    if (error)
-        *error = process.errorString();
-    return false;
+    const platform::ProcessStart start = platform::startDetached(process);
+    if (!start.started && error)
+        *error = start.error;
+    return start.started;
 }
 
 } // namespace

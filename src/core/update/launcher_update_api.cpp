@@ -3,15 +3,7 @@
 #include "core/backend/backend_config.h"
 #include "core/net/json_request.h"
 
-#include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
-
-#include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroSignal>
 
 namespace velmoro {
 
@@ -21,43 +13,6 @@ namespace {
 {
     throw LauncherUpdateException(QStringLiteral("Launcher update backend returned HTTP %1.").arg(status));
 }
-
-// Follows a redirect only to an address the first request could have used.
-void guardRedirects(QNetworkReply *reply)
-{
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        const QUrl next = reply->url().resolved(target);
-        try {
-            launcher_update::ensureAllowedUri(next);
-            emit reply->redirectAllowed();
-        } catch (const LauncherUpdateException &) {
-            reply->abort();
-        }
-    });
-}
-
-// Streams the body of one reply into a file; remembers the first failure.
-struct PackageSink {
-    QFile file;
-    int status = 0;
-    bool timedOut = false;
-    std::optional<QString> failure;
-    std::function<void(qint64)> progress;
-
-    void onData(QNetworkReply *reply)
-    {
-        const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty() || failure)
-            return;
-        if (file.write(chunk) != chunk.size()) {
-            failure = QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString());
-            reply->abort();
-            return;
-        }
-        if (progress)
-            progress(chunk.size());
-    }
-};
 
 } // namespace
 
@@ -89,68 +44,31 @@ QCoro::Task<LauncherUpdateInfo> LauncherUpdateApi::fetchCurrent(RuntimePlatform 
     }
     if (reply.status < 200 || reply.status > 299)
         badStatus(reply.status);
-    // A body that is not JSON fails with the parser's own error.
-    const auto json = nlohmann::ordered_json::parse(reply.body.constData(), reply.body.constData() + reply.body.size());
-    if (!json.is_object())
+    // A fixed text for a body that is not JSON: the parser's message quotes the reply.
+    const JsonObjectReply accepted = acceptJsonObject(reply);
+    if (accepted.rejection == ReplyRejection::notJson)
+        throw LauncherUpdateException(accepted.parseError);
+    if (!accepted.ok())
         throw LauncherUpdateException(QStringLiteral("Launcher update backend returned an invalid response."));
-    co_return LauncherUpdateInfo::fromJson(json, m_baseUri);
+    co_return LauncherUpdateInfo::fromJson(accepted.object, m_baseUri);
 }
 
-QCoro::Task<> LauncherUpdateApi::downloadFile(QUrl uri, QString workingFile, ByteProgress progress)
+QCoro::Task<> LauncherUpdateApi::downloadFile(QUrl uri, QString packageFile, ByteProgress progress,
+                                              ExpectedFile expected)
 {
     launcher_update::ensureAllowedUri(uri);
-    auto sink = std::make_shared<PackageSink>();
-    sink->progress = std::move(progress);
-    sink->file.setFileName(workingFile);
-    if (!sink->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw LauncherUpdateException(
-            QStringLiteral("Could not write %1: %2").arg(workingFile, sink->file.errorString()));
-
-    QNetworkRequest request(uri);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    std::unique_ptr<QNetworkReply> reply(m_http->network().get(request));
-    QNetworkReply *raw = reply.get();
-    guardRedirects(raw);
-
-    // Opening and the answer share one limit; the body may take its time.
-    QTimer answerLimit;
-    answerLimit.setSingleShot(true);
-    QObject::connect(&answerLimit, &QTimer::timeout, raw, [sink, raw] {
-        sink->timedOut = true;
-        raw->abort();
-    });
-    answerLimit.start(m_timeout);
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [sink, raw, &answerLimit] {
-        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 0 || (status >= 300 && status < 400))
-            return; // a redirect on its way
-        answerLimit.stop();
-        sink->status = status;
-        if (status < 200 || status > 299)
-            raw->abort(); // the body of a refusal is not read
-    });
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [sink, raw] {
-        if (sink->status >= 200 && sink->status <= 299)
-            sink->onData(raw);
-    });
-
-    if (!raw->isFinished())
-        co_await qCoro(raw, &QNetworkReply::finished);
-    answerLimit.stop();
-    if (sink->status >= 200 && sink->status <= 299)
-        sink->onData(raw);
-    sink->file.close();
-
-    if (sink->failure)
-        throw LauncherUpdateException(*sink->failure);
-    if (sink->timedOut)
-        throw LauncherUpdateException(QStringLiteral("Launcher update download timed out."));
-    if (sink->status != 0 && (sink->status < 200 || sink->status > 299))
-        badStatus(sink->status);
-    if (raw->error() != QNetworkReply::NoError || sink->status == 0)
-        throw LauncherUpdateException(QStringLiteral("Launcher update download failed: ")
-                                      + raw->errorString().section(QLatin1Char('?'), 0, 0));
+    // One attempt and no cancel: the update is all or nothing. The limit
+    // between chunks also ends a package transfer that stalls for good.
+    DownloadTimings timings;
+    timings.idleLimit = m_timeout;
+    timings.attempts = 1;
+    auto neverCancelled = std::make_shared<DownloadCancelToken>();
+    try {
+        co_await velmoro::downloadFile(m_http->network(), std::move(uri), std::move(packageFile), std::move(progress),
+                                       std::move(neverCancelled), std::move(expected), timings);
+    } catch (const DownloadStatusException &error) {
+        badStatus(error.status());
+    }
 }
 
 } // namespace velmoro

@@ -1,6 +1,7 @@
 #include "core/update/launcher_update_info.h"
 
 #include "core/install/runtime_manifest.h"
+#include "core/net/address_policy.h"
 #include "core/utils/lenient_json.h"
 
 #include <QDir>
@@ -10,17 +11,9 @@ namespace velmoro {
 
 namespace launcher_update {
 
-bool isLoopbackHost(const QString &host)
-{
-    const QString lower = host.toLower();
-    return lower == QStringLiteral("localhost") || lower == QStringLiteral("127.0.0.1")
-           || lower == QStringLiteral("::1");
-}
-
 void ensureAllowedUri(const QUrl &uri)
 {
-    const QString scheme = uri.scheme().toLower();
-    if (scheme == QStringLiteral("https") || (scheme == QStringLiteral("http") && isLoopbackHost(uri.host())))
+    if (address_policy::isAllowed(uri))
         return;
     throw LauncherUpdateException(QStringLiteral("Launcher update URL must use HTTPS or localhost: ")
                                   + uri.toString(QUrl::RemovePassword));

@@ -2,6 +2,8 @@
 // The update endpoint's answer and the rules applied while reading it:
 // allowed addresses, safe destination names, the installer test.
 
+#include "core/utils/velmoro_error.h"
+
 #include "core/install/runtime_platform.h"
 
 #include <QString>
@@ -14,16 +16,11 @@
 
 namespace velmoro {
 
-class LauncherUpdateException : public std::runtime_error {
+class LauncherUpdateException : public VelmoroError {
 public:
     explicit LauncherUpdateException(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
+        : VelmoroError(message)
     {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 struct LauncherUpdatePackage {
@@ -49,7 +46,6 @@ struct LauncherUpdateInfo {
 
 namespace launcher_update {
 
-bool isLoopbackHost(const QString &host);
 // Throws "Launcher update URL must use HTTPS or localhost: " + address.
 void ensureAllowedUri(const QUrl &uri);
 // The backend's value when true-like: a boolean, or the lower-cased text 1, true or yes.

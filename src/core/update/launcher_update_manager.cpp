@@ -7,9 +7,7 @@
 #include "velmoro_build_config.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -107,13 +105,10 @@ QCoro::Task<> LauncherUpdateManager::downloadPackage(const LauncherUpdatePackage
                                                      const DownloadTaskCallback &onTask,
                                                      const DownloadTaskBuilder &builder, const AppStrings &strings)
 {
-    const QString working = packageFile + QStringLiteral(".part");
-    if (!QDir().mkpath(QFileInfo(working).absolutePath()))
-        throw LauncherUpdateException(QString::fromLatin1("Could not create the folder of ") + working);
     QElapsedTimer stopwatch;
     stopwatch.start();
     qint64 done = 0;
-    auto progress = [&](qint64 chunk) {
+    const LauncherUpdateApi::ByteProgress progress = [&](qint64 chunk) {
         done += chunk;
         const double elapsed = double(stopwatch.elapsed()) / 1000.0;
         const double speed = elapsed > 0 ? double(done) / elapsed : 0;
@@ -129,17 +124,21 @@ QCoro::Task<> LauncherUpdateManager::downloadPackage(const LauncherUpdatePackage
         onTask(builder(strings, DownloadStatus::downloading, formatRemaining(remainingSeconds, strings), fraction)
                    .copyWith(changes));
     };
+    // Checked while the bytes stream in: a package that is not the one
+    // announced never takes the package file's name. A size of 0 or less
+    // is not checked; a missing digest reads "null" and never matches.
+    ExpectedFile expected;
+    if (package.size > 0)
+        expected.size = package.size;
+    expected.sha256 = package.sha256;
     try {
-        co_await api().downloadFile(package.downloadUri, working, progress);
-    } catch (...) {
-        QFile::remove(working);
-        throw;
-    }
-    if (QFileInfo::exists(packageFile))
-        QFile::remove(packageFile);
-    if (!QFile::rename(working, packageFile)) {
-        QFile::remove(working);
-        throw LauncherUpdateException(QString::fromLatin1("Could not move the update package to ") + packageFile);
+        co_await api().downloadFile(package.downloadUri, packageFile, progress, expected);
+    } catch (const DownloadCheckException &error) {
+        if (error.check() == DownloadCheckException::Check::size)
+            throw LauncherUpdateException(QString::fromLatin1("Launcher update size mismatch: %1 != %2.")
+                                              .arg(error.received())
+                                              .arg(package.size));
+        throw LauncherUpdateException(QString::fromLatin1("Launcher update checksum mismatch."));
     }
 }
 

@@ -2,29 +2,41 @@
 
 #include <QRegularExpression>
 
-#include <stdexcept>
+#include <QStringView>
 
 namespace velmoro {
 
 namespace {
 
-qint64 parseNumber(const QString &digits)
+std::optional<qint64> parseNumber(const QString &digits)
 {
     bool ok = false;
     const qint64 value = digits.toLongLong(&ok);
-    if (!ok)
-        throw std::out_of_range("Invalid launcher version number: " + digits.toStdString());
-    return value;
+    return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-std::optional<qint64> integerIdentifier(const QString &identifier)
+bool isNumericIdentifier(const QString &identifier)
 {
     static const QRegularExpression digits(QStringLiteral("^\\d+$"));
-    if (!digits.match(identifier).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = identifier.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    return digits.match(identifier).hasMatch();
+}
+
+// Numeric identifiers compare by value at any length: without leading
+// zeros, the shorter is smaller, and equal lengths compare digit by digit.
+int compareNumericIdentifiers(const QString &a, const QString &b)
+{
+    const auto significant = [](const QString &digits) {
+        qsizetype zeros = 0;
+        while (zeros + 1 < digits.size() && digits[zeros] == u'0')
+            ++zeros;
+        return QStringView(digits).mid(zeros);
+    };
+    const QStringView left = significant(a);
+    const QStringView right = significant(b);
+    if (left.size() != right.size())
+        return left.size() < right.size() ? -1 : 1;
+    const int order = left.compare(right);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 int sign(qint64 difference)
@@ -40,10 +52,14 @@ int comparePrerelease(const QStringList &a, const QStringList &b)
     for (qsizetype i = 0; i < shared; ++i) {
         if (a[i] == b[i])
             continue;
-        const auto left = integerIdentifier(a[i]);
-        const auto right = integerIdentifier(b[i]);
-        if (left && right)
-            return left < right ? -1 : (left > right ? 1 : 0);
+        const bool left = isNumericIdentifier(a[i]);
+        const bool right = isNumericIdentifier(b[i]);
+        if (left && right) {
+            // "01" and "1" are the same number: the next identifier decides.
+            if (const int order = compareNumericIdentifiers(a[i], b[i]))
+                return order;
+            continue;
+        }
         if (!left && !right)
             return a[i] < b[i] ? -1 : 1;
         return left ? -1 : 1; // an integer ranks below a text
@@ -60,12 +76,20 @@ std::optional<ParsedLauncherVersion> ParsedLauncherVersion::tryParse(const QStri
     if (!match.hasMatch())
         return std::nullopt;
     ParsedLauncherVersion version;
-    for (const QString &part : match.captured(1).split(QLatin1Char('.')))
-        version.numbers << parseNumber(part);
+    for (const QString &part : match.captured(1).split(QLatin1Char('.'))) {
+        const auto number = parseNumber(part);
+        if (!number)
+            return std::nullopt;
+        version.numbers << *number;
+    }
     if (match.hasCaptured(2) && !match.captured(2).isEmpty())
         version.prerelease = match.captured(2).split(QLatin1Char('.'));
-    if (match.hasCaptured(3) && !match.captured(3).isEmpty())
-        version.build = parseNumber(match.captured(3));
+    if (match.hasCaptured(3) && !match.captured(3).isEmpty()) {
+        const auto build = parseNumber(match.captured(3));
+        if (!build)
+            return std::nullopt;
+        version.build = *build;
+    }
     return version;
 }
 

@@ -15,8 +15,8 @@ struct ParsedLauncherVersion {
     QStringList prerelease;
     qint64 build = 0;
 
-    // None when the text does not match; throws std::out_of_range for a
-    // number that does not fit 64 bits.
+    // None when the text does not match or a number or the build does not
+    // fit 64 bits (such a text is no version we can order).
     static std::optional<ParsedLauncherVersion> tryParse(const QString &text);
     int compareTo(const ParsedLauncherVersion &other) const;
 };

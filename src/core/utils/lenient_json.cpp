@@ -1,5 +1,7 @@
 #include "core/utils/lenient_json.h"
 
+#include "core/utils/json_parse.h"
+
 #include <QTimeZone>
 
 #include <cmath>
@@ -125,11 +127,37 @@ std::optional<QString> textForm(const Json *value)
     if (value->is_boolean()) {
         return QString::fromLatin1(value->get<bool>() ? "true" : "false");
     }
-    if (value->is_number_float() && !std::isfinite(value->get<double>())) {
+    // A container is never written out: dumping walks the whole (outside)
+    // value, and its text would carry the value into messages.
+    if (!value->is_number() || (value->is_number_float() && !std::isfinite(value->get<double>()))) {
         return std::nullopt;
     }
-    // Numbers, objects and lists: the compact JSON form, which writes reals in
-    // their shortest form and keeps the ".0" of a whole real.
+    // Numbers: the JSON form, which writes reals in their shortest form and
+    // keeps the ".0" of a whole real.
+    return QString::fromStdString(value->dump());
+}
+
+std::optional<QString> jsonEncoding(const Json *value)
+{
+    if (!value || value->is_null()) {
+        return std::nullopt;
+    }
+    // Depth first, with an explicit stack, so a deep value is refused before
+    // anything walks it recursively.
+    std::vector<std::pair<const Json *, int>> pending{{value, 0}};
+    while (!pending.empty()) {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        if (!current->is_structured()) {
+            continue;
+        }
+        if (depth + 1 > json_parse::kMaxDepth) {
+            return std::nullopt;
+        }
+        for (const auto &item : *current) {
+            pending.emplace_back(&item, depth + 1);
+        }
+    }
     return QString::fromStdString(value->dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 

@@ -29,8 +29,11 @@ const Json *present(const Json &object, const char *key);
 const Json *firstPresent(const Json *object, std::initializer_list<const char *> keys);
 
 // Text form of a value: strings as they are, booleans "true"/"false", integers in decimal, reals in shortest form
-// keeping ".0", objects and lists as compact JSON; none for missing, null or non-finite numbers.
+// keeping ".0"; none for missing, null, non-finite numbers, objects and lists (a container is never dumped).
 std::optional<QString> textForm(const Json *value);
+// The compact JSON encoding of any value, for the one display rule that shows containers as JSON; none for missing
+// or null, and for a value nested deeper than the parse bound (checked without recursion, never encoded).
+std::optional<QString> jsonEncoding(const Json *value);
 // Trimmed text form; an empty result counts as absent.
 std::optional<QString> readText(const Json *value);
 // As `readText`, and the word "null" (compared with `cs`) also counts as absent.

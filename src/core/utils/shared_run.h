@@ -1,6 +1,8 @@
 #pragma once
 // One run in flight that any number of callers await: the first caller
 // starts it, later callers get the same result or the same failure.
+// Owners of work that callers may start at once use SingleFlight
+// (single_flight.h), which adds the joining and the rule for cancelled runs.
 
 #include <QObject>
 

@@ -12,12 +12,12 @@ public:
     QList<QStringList> starts; // arguments of every attempted start, failed ones included
     bool fail = false;
 
-    qint64 startSelfDetached(const QStringList &arguments) override
+    platform::ProcessStart startSelfDetached(const QStringList &arguments) override
     {
         starts.append(arguments);
         if (fail)
-            throw ProcessStartException("fake start failure");
-        return 4242 + starts.size();
+            return {false, 0, QStringLiteral("fake start failure")};
+        return {true, 4242 + starts.size(), {}};
     }
 };
 

@@ -117,6 +117,8 @@ int runApplication(int argc, char **argv)
 {
     const QStringList arguments = processArguments(argc, argv);
     StartupDiagnostics::initialize(arguments);
+    // The web view module may load later; its contexts must be shareable from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     GuardedApplication application(argc, argv);
     LauncherProcess process;
     runGuarded([&] { runLauncher(arguments, process); }, QStringLiteral("launcher start"));

@@ -107,13 +107,10 @@ void NotificationWindow::openMessenger()
     QStringList arguments{QStringLiteral("--messenger-window")};
     if (m_dialogId > 0)
         arguments.append(QStringLiteral("--dialog-id=") + QString::number(m_dialogId));
-    try {
-        m_launcher.startSelfDetached(arguments);
-    } catch (...) {
-        close();
-        throw;
-    }
+    const platform::ProcessStart start = m_launcher.startSelfDetached(arguments);
     close();
+    if (!start.started)
+        throw ProcessStartException(start.error);
 }
 
 void NotificationWindow::closeEvent(QCloseEvent *event)

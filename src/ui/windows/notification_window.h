@@ -2,6 +2,8 @@
 // The toast of a notification window process: one incoming messenger message.
 // It closes itself after a while; a click opens the messenger window.
 
+#include "core/launch/process_start_exception.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -27,7 +29,7 @@ public:
     bool closeTimerActive() const { return m_closeTimer.isActive(); }
 
     // Starts the messenger window and closes the toast, also when the start
-    // fails; the start failure is then rethrown for the root zone.
+    // fails; the failure is then thrown (ProcessStartException) for the root zone.
     void openMessenger();
 
 signals:

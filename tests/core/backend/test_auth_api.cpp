@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "core/backend/auth_api.h"
 #include "fake_backend.h"
+#include "sample_users.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -31,11 +32,7 @@ template <typename F> std::optional<AuthException> authErrorOf(F &&run)
 
 LauncherUser player()
 {
-    LauncherUser::Fields fields;
-    fields.userId = "42";
-    fields.login = "demo";
-    fields.accessToken = "tok+en/=";
-    return LauncherUser(fields);
+    return velmoro::testing::sampleUser({.userId = "42", .login = "demo", .accessToken = "tok+en/="});
 }
 
 } // namespace

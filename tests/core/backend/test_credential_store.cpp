@@ -8,9 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -33,6 +36,26 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
+
+// The real file steps, with a look before and after each one at what a
+// crash at that moment would leave for the next start.
+class WatchedSteps final : public SessionFileSteps {
+public:
+    std::function<void(const QString &moment)> look;
+
+    void writeDurably(const QString &path, const QByteArray &bytes) const override
+    {
+        look("before writing " + QFileInfo(path).fileName());
+        SessionFileSteps::writeDurably(path, bytes);
+        look("after writing " + QFileInfo(path).fileName());
+    }
+    void replace(const QString &from, const QString &to) const override
+    {
+        look("before replacing");
+        SessionFileSteps::replace(from, to);
+        look("after replacing");
+    }
+};
 
 } // namespace
 
@@ -166,6 +189,27 @@ private slots:
         writeFile(sessionFile() + ".tmp", "x");
         awaitTask(store.clear());
         QVERIFY(!QFile::exists(sessionFile()) && !QFile::exists(sessionFile() + ".tmp"));
+    }
+
+    void noMomentWithoutASession()
+    {
+        // Deleting the old file before the rename would leave a moment with
+        // no session: a crash there signs the player out.
+        CredentialStore reader(root(), protection, environment);
+        awaitTask(reader.save({.login = "demo", .password = "old"}));
+        QStringList moments;
+        QString passwords;
+        WatchedSteps steps;
+        steps.look = [&](const QString &moment) {
+            const auto saved = awaitTask(reader.read());
+            const QString password = saved ? saved->password() : QStringLiteral("none");
+            moments.append(moment + ": " + password);
+            passwords += password + ' ';
+        };
+        CredentialStore store(root(), protection, environment, steps);
+        awaitTask(store.save({.login = "demo", .password = "new"}));
+        QVERIFY2(QRegularExpression("^(old )+(new )+$").match(passwords).hasMatch(), qPrintable(moments.join(", ")));
+        QVERIFY(!QFile::exists(sessionFile() + ".tmp"));
     }
 
     void failingProtectionWritesNoSecret()

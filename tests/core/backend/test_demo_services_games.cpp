@@ -1,6 +1,7 @@
 // The demo services answer the games, allocation, users and moderation
 // clients end to end: the real binary on loopback, driven by the real clients.
 #include "await_task.h"
+#include "sample_users.h"
 
 #include "core/backend/launcher_api.h"
 #include "core/backend/moderation_api.h"
@@ -20,13 +21,8 @@ private:
     QProcess m_demo;
     QUrl m_base;
     std::unique_ptr<LauncherApi> m_games;
-    const LauncherUser m_user = [] {
-        LauncherUser::Fields fields;
-        fields.userId = QStringLiteral("1001");
-        fields.login = QStringLiteral("demo");
-        fields.accessToken = QStringLiteral("demo-token");
-        return LauncherUser(std::move(fields));
-    }();
+    const LauncherUser m_user =
+        velmoro::testing::sampleUser({.userId = "1001", .login = "demo", .accessToken = "demo-token"});
 
     LauncherGamePtr gameNamed(const QString &id)
     {

@@ -3,6 +3,7 @@
 // body and the deadline.
 #include "await_task.h"
 #include "fake_backend.h"
+#include "sample_users.h"
 
 #include "core/backend/launcher_api.h"
 
@@ -21,10 +22,7 @@ namespace {
 
 LauncherUser demoUser()
 {
-    LauncherUser::Fields fields;
-    fields.userId = QStringLiteral("7");
-    fields.accessToken = QStringLiteral("tok");
-    return LauncherUser(std::move(fields));
+    return velmoro::testing::sampleUser();
 }
 
 LauncherGamePtr demoGame()

@@ -2,6 +2,7 @@
 // demonstration fallbacks, envelopes and refusal codes, favourites, invites.
 #include "await_task.h"
 #include "fake_backend.h"
+#include "sample_users.h"
 
 #include "core/backend/demo_catalog.h"
 #include "core/backend/launcher_api.h"
@@ -24,10 +25,7 @@ const QUrl kAssets(QStringLiteral("https://site.example.test"));
 
 LauncherUser demoUser()
 {
-    LauncherUser::Fields fields;
-    fields.userId = QStringLiteral("7");
-    fields.accessToken = QStringLiteral("secret+token");
-    return LauncherUser(std::move(fields));
+    return velmoro::testing::sampleUser({.userId = "7", .accessToken = "secret+token"});
 }
 
 QStringList idsOf(const QList<LauncherGamePtr> &games)
@@ -266,6 +264,9 @@ private slots:
         QTest::newRow("error 0.6") << QByteArray(R"({"error":0.6})") << "Can not find this game.";
         QTest::newRow("error text") << QByteArray(R"({"error":" Slow down "})") << "Slow down";
         QTest::newRow("nothing") << QByteArray(R"({})") << "Games service rejected the request.";
+        // A container is never dumped into the message.
+        QTest::newRow("error object") << QByteArray(R"({"error":{"accessToken":"SECRET"}})")
+                                      << "Games service rejected the request.";
     }
 
     void refusalCodes()

@@ -2,6 +2,7 @@
 // refusal codes, the queue reader, and the review and launch checks.
 #include "await_task.h"
 #include "fake_backend.h"
+#include "sample_users.h"
 
 #include "core/backend/moderation_api.h"
 
@@ -20,10 +21,7 @@ namespace {
 
 LauncherUser demoUser()
 {
-    LauncherUser::Fields fields;
-    fields.userId = QStringLiteral("7");
-    fields.accessToken = QStringLiteral("tok+1");
-    return LauncherUser(std::move(fields));
+    return velmoro::testing::sampleUser({.userId = "7", .accessToken = "tok+1"});
 }
 
 ModerationReview reviewOf(const char *gameId, const char *versionId)

@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "core/backend/payments_api.h"
 #include "fake_backend.h"
+#include "sample_users.h"
 
 #include <QtTest>
 
@@ -19,10 +20,7 @@ namespace {
 
 LauncherUser player()
 {
-    LauncherUser::Fields fields;
-    fields.userId = "42";
-    fields.accessToken = "tok";
-    return LauncherUser(fields);
+    return velmoro::testing::sampleUser({.userId = "42", .accessToken = "tok"});
 }
 
 template <typename F> std::optional<PaymentsApiException> paymentsErrorOf(F &&run)
@@ -82,6 +80,18 @@ private slots:
         QCOMPARE(request.header("user-agent"), QByteArray("VelmoroLauncher/1.0"));
     }
 
+    void balanceBodyIsUtf8()
+    {
+        // "€" and "ж" lie outside Latin-1, which sent them as "?".
+        backend.route("POST", "/balance", FakeReply::json({{"type", "success"}, {"balance", 1}}));
+        PaymentsApi api(backend.baseUrl());
+        backend.clearRequests();
+        awaitTask(api.fetchBalance(velmoro::testing::sampleUser({.userId = "ж42", .accessToken = "tök€n"})));
+        const auto request = backend.requestsTo("/balance").value(0);
+        QCOMPARE(QString::fromUtf8(request.body), QString(R"({"userId":"ж42","accessToken":"tök€n"})"));
+        QCOMPARE(request.json()["accessToken"].get<std::string>(), std::string("tök€n"));
+    }
+
     void failures_data()
     {
         QTest::addColumn<int>("status");
@@ -102,6 +112,9 @@ private slots:
                                << "Payments service returned invalid JSON for /balance.";
         QTest::newRow("not json") << 200 << QByteArray("oops") << server << "";
         QTest::newRow("too slow") << -1 << QByteArray("{}") << PaymentsFailure::network << "";
+        // A transport failure is a network failure at every step, the body read included.
+        QTest::newRow("cut off in the body")
+            << -2 << QByteArray(R"({"type":"success","balance":12345})") << PaymentsFailure::network << "";
     }
     void failures()
     {
@@ -110,8 +123,9 @@ private slots:
         QFETCH(PaymentsFailure, failure);
         QFETCH(QString, message);
         FakeReply reply = FakeReply::text(body, qMax(status, 200), "application/json");
-        if (status < 0)
+        if (status == -1)
             reply.delayBeforeHeadersMs = 1000;
+        reply.truncateBody = status == -2;
         backend.route("POST", "/balance", reply);
         PaymentsApi api(backend.baseUrl(), 300ms);
         const auto error = paymentsErrorOf([&] { awaitTask(api.fetchBalance(player())); });

@@ -2,6 +2,7 @@
 // failures, the envelope tables, the lenient readers and the upload form.
 #include "await_task.h"
 #include "fake_backend.h"
+#include "sample_users.h"
 
 #include "core/backend/users_api.h"
 #include "core/net/json_request.h"
@@ -22,11 +23,7 @@ const QUrl kCdn(QStringLiteral("https://cdn.example.test/base/"));
 
 LauncherUser demoUser()
 {
-    LauncherUser::Fields fields;
-    fields.userId = QStringLiteral("7");
-    fields.login = QStringLiteral("demo");
-    fields.accessToken = QStringLiteral("tok+en/1");
-    return LauncherUser(std::move(fields));
+    return velmoro::testing::sampleUser({.userId = "7", .login = "demo", .accessToken = "tok+en/1"});
 }
 
 QStringList keysOf(const Json &object)
@@ -128,14 +125,15 @@ private slots:
             QCOMPARE(text, expected);
     }
 
-    void transportFailuresAreNotWrapped()
+    void transportFailuresAreWrappedWithTheirText()
     {
         FakeReply dropped;
         dropped.closeWithoutReply = true;
         m_backend.route("GET", "/settings/privacy", dropped);
-        const QString text = failureText<TransportError>(m_api->fetchPrivacySettings(m_user));
+        const QString text = failureText<UsersApiException>(m_api->fetchPrivacySettings(m_user));
         QVERIFY2(!text.startsWith(QLatin1Char('<')), qPrintable(text));
-        QVERIFY(!text.contains(QLatin1String("tok"))); // no query in the text
+        QVERIFY2(text.contains(QLatin1String("127.0.0.1")), qPrintable(text)); // the helper's text names the host
+        QVERIFY(!text.contains(QLatin1String("tok")));                         // no query in the text
     }
 
     void envelopes_data()

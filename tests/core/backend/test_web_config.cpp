@@ -1,5 +1,6 @@
 // Web page links: language segments, encodings and the built-in examples.
 #include "core/backend/velmoro_web_config.h"
+#include "sample_users.h"
 
 #include <QtTest>
 
@@ -9,11 +10,7 @@ namespace {
 
 LauncherUser player(const QString &login = "demo user")
 {
-    LauncherUser::Fields fields;
-    fields.userId = "42";
-    fields.login = login;
-    fields.accessToken = "a+b c/=";
-    return LauncherUser(fields);
+    return velmoro::testing::sampleUser({.userId = "42", .login = login, .accessToken = "a+b c/="});
 }
 
 QString pathAndQuery(const QUrl &url)

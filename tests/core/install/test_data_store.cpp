@@ -24,7 +24,7 @@ private slots:
     void firstReadWritesDefaultsWithExactBytes()
     {
         auto data = store();
-        const LauncherSettings settings = await(data.readSettings("uk-UA"));
+        const LauncherSettings settings = awaitTask(data.readSettings("uk-UA"));
         QCOMPARE(settings.installPath(), data.rootDirectory());
         QCOMPARE(settings.languageCode(), QString("uk"));
         const QByteArray expected = "{\n  \"schemaVersion\": 1,\n  \"installPath\": \"" + data.rootDirectory().toUtf8()
@@ -38,15 +38,39 @@ private slots:
         QCOMPARE(QDir(dir->filePath("data")).entryList({"settings.json*"}, QDir::Files), QStringList{"settings.json"});
     }
 
+    // Temporaries left by a crashed settings write go when a store is set up;
+    // a fresh one (another process writing now) and other files stay.
+    void staleSettingsTemporariesAreRemoved()
+    {
+        const auto make = [&](const char *name, int ageSeconds) {
+            const QString path = dir->filePath(QString("data/") + name);
+            writeFile(path, "{\"half\":");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        };
+        make("settings.json.aB3xYz", 3600);
+        make("settings.json.Qw12Er", 5);
+        make("settings.json.bak", 3600);
+        make("settings.json.aB3xYz.keep", 3600);
+        writeFile(settingsPath(), "{}");
+        auto data = store();
+        QCOMPARE(
+            QDir(dir->filePath("data")).entryList({"settings.json*"}, QDir::Files, QDir::Name),
+            QStringList({"settings.json", "settings.json.Qw12Er", "settings.json.aB3xYz.keep", "settings.json.bak"}));
+        QCOMPARE(readFile(settingsPath()), QByteArray("{}"));
+    }
+
     void writeThenReadRoundTrips()
     {
         auto data = store();
         const QString install = dir->filePath("games");
-        await(data.writeSettings(LauncherSettings("RU", install, 2048, false, true, false, QString("/opt/java"))));
+        awaitTask(data.writeSettings(LauncherSettings("RU", install, 2048, false, true, false, QString("/opt/java"))));
         const QByteArray bytes = readFile(settingsPath());
         QVERIFY(bytes.endsWith("\"javaExecutablePath\": \"/opt/java\"\n}\n"));
         auto again = store();
-        const LauncherSettings read = await(again.readSettings("en"));
+        const LauncherSettings read = awaitTask(again.readSettings("en"));
         QCOMPARE(read.languageCode(), QString("ru"));
         QCOMPARE(read.maxMemoryMb(), 2048);
         QCOMPARE(again.installRootDirectory(), QDir::toNativeSeparators(install));
@@ -73,7 +97,7 @@ private slots:
         content.replace("BLOCKED", dir->filePath("blocker").toUtf8());
         writeFile(settingsPath(), content);
         auto data = store();
-        const LauncherSettings settings = await(data.readSettings("de"));
+        const LauncherSettings settings = awaitTask(data.readSettings("de"));
         QCOMPARE(settings.installPath(), data.rootDirectory());
         QCOMPARE(settings.languageCode(), QString("de"));
         QCOMPARE(readFile(settingsPath()) == content, !replaced);
@@ -83,7 +107,7 @@ private slots:
     {
         QDir().mkpath(settingsPath()); // a folder in the file's place cannot be read
         auto data = store();
-        QCOMPARE(await(data.readSettings("en")).maxMemoryMb(), 1024);
+        QCOMPARE(awaitTask(data.readSettings("en")).maxMemoryMb(), 1024);
         QVERIFY(QFileInfo(settingsPath()).isDir());
     }
 
@@ -91,7 +115,7 @@ private slots:
     {
         writeFile(settingsPath(), "{\"maxMemoryMb\":\"4096\"}");
         auto data = store();
-        const LauncherSettings settings = await(data.readSettings("PL"));
+        const LauncherSettings settings = awaitTask(data.readSettings("PL"));
         QCOMPARE(settings.installPath(), data.rootDirectory());
         QCOMPARE(settings.languageCode(), QString("pl"));
         QCOMPARE(settings.maxMemoryMb(), 4096);
@@ -148,14 +172,14 @@ private slots:
     void migrationMergesAndDeletesTheOldFolders()
     {
         auto data = store();
-        await(data.readSettings("en"));
+        awaitTask(data.readSettings("en"));
         const QString old = data.installRootDirectory();
         const QString target = dir->filePath("new");
         writeFile(old + "/clients/velmoro/a.jar", "new a");
         writeFile(old + "/runtimes/r.bin", "r");
         writeFile(target + "/clients/velmoro/a.jar", "stale a");
         writeFile(target + "/clients/velmoro/b.jar", "b");
-        await(data.migrateInstallPath("en", target, old));
+        awaitTask(data.migrateInstallPath("en", target, old));
         QCOMPARE(readFile(target + "/clients/velmoro/a.jar"), QByteArray("new a"));
         QCOMPARE(readFile(target + "/clients/velmoro/b.jar"), QByteArray("b"));
         QCOMPARE(readFile(target + "/runtimes/r.bin"), QByteArray("r"));
@@ -183,7 +207,7 @@ private slots:
         auto data = store();
         bool threw = false;
         try {
-            await(data.migrateInstallPath("en", dir->filePath(newPath), install));
+            awaitTask(data.migrateInstallPath("en", dir->filePath(newPath), install));
         } catch (const LauncherDataStoreException &) {
             threw = true;
         }
@@ -194,10 +218,10 @@ private slots:
     void clearingKeepsTheDataRoot()
     {
         auto data = store();
-        await(data.readSettings("en"));
+        awaitTask(data.readSettings("en"));
         writeFile(data.gameClientDirectory() + "/a.jar", "a");
         writeFile(data.screenshotsDirectory() + "/s.png", "s");
-        await(data.clearDownloadedContent("en"));
+        awaitTask(data.clearDownloadedContent("en"));
         QVERIFY(!QFile::exists(data.gameClientDirectory() + "/a.jar"));
         QVERIFY(QFileInfo(data.gameClientDirectory()).isDir());
         QVERIFY(QFile::exists(data.screenshotsDirectory() + "/s.png"));

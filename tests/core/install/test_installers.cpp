@@ -81,18 +81,18 @@ private slots:
                                    fakeJava(0, "openjdk version \"17.0.2\" 2022-01-18", &probes), apiFactory());
         QList<DownloadTask> records;
         const auto path =
-            await(manager.ensureJava17([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
+            awaitTask(manager.ensureJava17([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
         QCOMPARE(*path, QDir::toNativeSeparators(store->javaRuntimeDirectory() + "/bin/java.exe"));
         QCOMPARE(statuses(records), QStringList({"queued", "downloading", "verifying", "complete"}));
         QCOMPARE(records.last().currentVersion(), QString("17 windows/x64"));
         QCOMPARE(records.last().totalBytes(), 42);
         records.clear();
-        QCOMPARE(await(manager.ensureJava17([&](const DownloadTask &t) { records.append(t); }, AppStrings("en"))),
+        QCOMPARE(awaitTask(manager.ensureJava17([&](const DownloadTask &t) { records.append(t); }, AppStrings("en"))),
                  path);
         QVERIFY2(records.isEmpty(), qPrintable(statuses(records).join(',')));
         QCOMPARE(probes, 1);
         QFile::remove(*path); // gone: a new run downloads it again
-        QCOMPARE(await(manager.ensureJava17({}, AppStrings("en"))), path);
+        QCOMPARE(awaitTask(manager.ensureJava17({}, AppStrings("en"))), path);
         QCOMPARE(probes, 2);
     }
 
@@ -115,7 +115,7 @@ private slots:
         JavaRuntimeManager manager(store, RuntimePlatform::current(), fakeJava(exitCode, output), apiFactory());
         QList<DownloadTask> records;
         try {
-            await(manager.ensureJava17([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
+            awaitTask(manager.ensureJava17([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
             QFAIL("no failure");
         } catch (const JavaRuntimeException &error) {
             QVERIFY2(error.message().startsWith(message), qPrintable(error.message()));
@@ -139,7 +139,7 @@ private slots:
         serveJava({{"bin/java.exe", "x"}, {path, "evil"}});
         JavaRuntimeManager manager(store, RuntimePlatform::current(), fakeJava(0, "openjdk 17.0.1"), apiFactory());
         try {
-            await(manager.ensureJava17({}, AppStrings("en")));
+            awaitTask(manager.ensureJava17({}, AppStrings("en")));
             QFAIL("no failure");
         } catch (const RuntimeManifestException &error) {
             QCOMPARE(error.message(), "Manifest path is not allowed: " + path);
@@ -155,7 +155,7 @@ private slots:
         const QByteArray script = "#!/bin/sh\nexec " + QByteArray(VELMORO_SYSTEM_JAVA) + " \"$@\"\n";
         serveJava({{"bin/java.exe", script}});
         JavaRuntimeManager manager(store, RuntimePlatform::current(), runProcess, apiFactory());
-        const auto path = await(manager.ensureJava17({}, AppStrings("en")));
+        const auto path = awaitTask(manager.ensureJava17({}, AppStrings("en")));
         QVERIFY(QFileInfo(*path).isExecutable());
     }
 
@@ -171,7 +171,7 @@ private slots:
         auto manager = clientManager();
         QList<DownloadTask> records;
         const auto jar =
-            await(manager->ensureClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
+            awaitTask(manager->ensureClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
         QCOMPARE(*jar, QDir::toNativeSeparators(root + "/bin/Velmoro-client.jar"));
         for (const char *kept : {"game/saves/w1/level.dat", "game/options.txt.bak", ".cache/blob",
                                  "bin/game/saves/keep.dat", "bin/game/options.txt"})
@@ -182,14 +182,63 @@ private slots:
         QCOMPARE(statuses(records), QStringList({"queued", "downloading", "verifying", "complete"}));
     }
 
+    // The clean-up knows the files by the same key as the check pass, so a
+    // second run keeps what the first one installed.
+    void clientPathsAreOneKeyForCheckAndCleanup()
+    {
+        const QByteArray a = "a-bytes", b = "b-bytes", jar = "jar";
+        serveFiles(backend, {{"a", a}, {"b", b}, {"jar", jar}});
+        const auto entry = [](const char *path, const QByteArray &bytes, const char *route) {
+            return nlohmann::ordered_json{{"path", path},
+                                          {"size", bytes.size()},
+                                          {"sha256", sha256Hex(bytes).toStdString()},
+                                          {"download_url", route}};
+        };
+        serveGameManifest(backend, "5.0",
+                          {entry("./lib//a.jar", a, "/files/a"), entry("lib\\b.jar", b, "/files/b"),
+                           entry("Velmoro-client.jar", jar, "/files/jar")});
+        auto manager = clientManager();
+        awaitTask(manager->ensureClient({}, AppStrings("en")));
+        backend.clearRequests();
+        QList<DownloadTask> records;
+        awaitTask(manager->ensureClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
+        QCOMPARE(statuses(records), QStringList({"queued", "verifying", "complete"}));
+        QCOMPARE(readFile(store->gameClientDirectory() + "/lib/a.jar"), a);
+        QCOMPARE(readFile(store->gameClientDirectory() + "/lib/b.jar"), b);
+        QCOMPARE(backend.requests().size(), 2); // the manifest only
+    }
+
+    // A folder link inside the client folder must not lead a download out.
+    void clientFolderLinkOutsideIsRefused()
+    {
+        const QString outside = dir->filePath("outside");
+        writeFile(outside + "/a.jar", "victim");
+        QVERIFY(QDir().mkpath(store->gameClientDirectory()));
+        QVERIFY(QFile::link(outside, store->gameClientDirectory() + "/lib"));
+        serveGameManifest(backend, "6.0", serveFiles(backend, {{"lib/a.jar", "evil"}, {"Velmoro-client.jar", "j"}}));
+        auto manager = clientManager();
+        QList<DownloadTask> records;
+        try {
+            awaitTask(manager->ensureClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
+            QFAIL("no failure");
+        } catch (const DownloadFileException &error) {
+            QCOMPARE(error.message(), "Refused to write outside the install folder: "
+                                          + QDir::toNativeSeparators(store->gameClientDirectory() + "/lib/a.jar"));
+        }
+        QCOMPARE(QDir(outside).entryList(QDir::Files), QStringList{"a.jar"});
+        QCOMPARE(readFile(outside + "/a.jar"), QByteArray("victim"));
+        QCOMPARE(backend.requestsTo("/files/lib/a.jar").size(), 0);
+        QCOMPARE(records.last().status(), DownloadStatus::failed);
+    }
+
     void clientCompleteFolderDownloadsNothing()
     {
         serveGameManifest(backend, "2.0", serveFiles(backend, {{"Velmoro-client.jar", "jar"}}));
         auto manager = clientManager();
-        await(manager->ensureClient({}, AppStrings("en")));
+        awaitTask(manager->ensureClient({}, AppStrings("en")));
         backend.clearRequests();
         QList<DownloadTask> records;
-        await(manager->ensureClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
+        awaitTask(manager->ensureClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
         QCOMPARE(statuses(records), QStringList({"queued", "verifying", "complete"}));
         QCOMPARE(backend.requestsTo("/files/Velmoro-client.jar").size(), 0);
     }
@@ -200,7 +249,7 @@ private slots:
         serveGameManifest(backend, "3.0", serveFiles(backend, {{"lib/a.jar", "a"}}));
         auto manager = clientManager();
         try {
-            await(manager->ensureClient({}, AppStrings("en")));
+            awaitTask(manager->ensureClient({}, AppStrings("en")));
             QFAIL("no failure");
         } catch (const GameClientManagerException &error) {
             QCOMPARE(error.message(), QString("Client entrypoint was not downloaded: Velmoro-client.jar"));
@@ -215,7 +264,7 @@ private slots:
         QList<DownloadTask> records;
         QVERIFY_THROWS_EXCEPTION(
             RuntimeManifestException,
-            await(manager->ensureClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en"))));
+            awaitTask(manager->ensureClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en"))));
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].currentVersion(), QString());
         QCOMPARE(*records[0].errorMessage(),
@@ -242,15 +291,15 @@ private slots:
         QTimer::singleShot(300, [&] { manager->cancelCurrentDownload(); });
         QElapsedTimer clock;
         clock.start();
-        QVERIFY_THROWS_EXCEPTION(DownloadCancelledException, await(std::move(one)));
-        QVERIFY_THROWS_EXCEPTION(DownloadCancelledException, await(std::move(two)));
+        QVERIFY_THROWS_EXCEPTION(DownloadCancelledException, awaitTask(std::move(one)));
+        QVERIFY_THROWS_EXCEPTION(DownloadCancelledException, awaitTask(std::move(two)));
         QVERIFY(clock.elapsed() < 1500);
         QVERIFY(second.isEmpty());
         QCOMPARE(first.last().status(), DownloadStatus::cancelled);
         QCOMPARE(first.last().progress(), 0.0);
-        await(manager->waitForIdle());
+        awaitTask(manager->waitForIdle());
         backend.route("GET", "/slow.jar", FakeReply::bytes(jar));
-        QVERIFY(await(manager->ensureClient({}, AppStrings("en"))).has_value());
+        QVERIFY(awaitTask(manager->ensureClient({}, AppStrings("en"))).has_value());
         QVERIFY(!QFile::exists(store->gameClientDirectory() + "/Velmoro-client.jar.part"));
     }
 
@@ -259,10 +308,11 @@ private slots:
         DesktopPlatformBootstrap facade;
         QList<DownloadTask> records;
         try {
-            await(facade.ensureGameClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
+            awaitTask(facade.ensureGameClient([&](const DownloadTask &t) { records.append(t); }, AppStrings("en")));
             QFAIL("no failure");
-        } catch (const DesktopPlatformStateError &error) {
+        } catch (const StateError &error) {
             QCOMPARE(QString(error.what()), QString("Bad state: DesktopPlatformBootstrap.bind() was not called."));
+            QCOMPARE(error.message(), QString("DesktopPlatformBootstrap.bind() was not called."));
         }
         QVERIFY(records.isEmpty());
         facade.cancelClientDownload();

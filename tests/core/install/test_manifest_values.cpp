@@ -48,6 +48,28 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Json::type_error, parseGameClientManifest(Json::parse(R"({"files":{}})"), QUrl()));
     }
 
+    // Where a manifest takes a value as text, an object or a list reads as
+    // missing (its default) and is never written out.
+    void containersTakenAsTextReadAsMissing()
+    {
+        const Json big = {{"x", std::string(1000, 'x')}};
+        const GameClientManifest game = parseGameClientManifest(
+            Json{{"target", big},
+                 {"metadata", {{"version", Json::array({1})}, {"protected_paths", {big, " mods/ "}}}},
+                 {"files", {{{"path", big}, {"size", big}, {"sha256", Json::array()}, {"download_url", big}}}}},
+            QUrl("https://cdn.example/"));
+        QCOMPARE(game.target, QString("game"));
+        QCOMPARE(game.version(), QString());
+        QCOMPARE(game.protectedPaths().mid(6), QStringList{"mods/"});
+        QCOMPARE(game.files.value(0).path, QString("null"));
+        QCOMPARE(game.files.value(0).size, 0);
+        QCOMPARE(game.files.value(0).sha256, QString("null"));
+        QCOMPARE(game.files.value(0).downloadUri, QUrl("https://cdn.example/null"));
+        const JavaRuntimeManifest java = parseJavaRuntimeManifest(
+            Json{{"metadata", {{"runtime", {{"executable", big}}}}}}, QUrl(), RuntimePlatform::current());
+        QCOMPARE(java.executablePath(), QString("bin/java.exe"));
+    }
+
     void executablePaths_data()
     {
         QTest::addColumn<QString>("input");
@@ -108,7 +130,7 @@ private slots:
         RuntimeManifestApi api(backend.baseUrl());
         backend.route("GET", "/v1/game/current", FakeReply::json({{"current_version", "1 2"}}));
         try {
-            await(api.fetchGameManifest());
+            awaitTask(api.fetchGameManifest());
             QFAIL("no failure");
         } catch (const RuntimeManifestException &error) {
             QCOMPARE(error.message(), QString("The runtime backend returned an invalid game version: 1 2"));
@@ -116,13 +138,13 @@ private slots:
         backend.route("GET", "/v1/game/current", FakeReply::json({{"current_version", " 7 "}}));
         backend.route("GET", "/v1/manifest/game/7", FakeReply::json({{"metadata", {{"version", "8"}}}}));
         try {
-            await(api.fetchGameManifest());
+            awaitTask(api.fetchGameManifest());
             QFAIL("no failure");
         } catch (const RuntimeManifestException &error) {
             QCOMPARE(error.message(), QString("Game manifest version mismatch: expected 7, received 8."));
         }
         backend.route("GET", "/v1/manifest/game/7", FakeReply::text("not json"));
-        QVERIFY_THROWS_EXCEPTION(RuntimeManifestException, await(api.fetchGameManifest()));
+        QVERIFY_THROWS_EXCEPTION(RuntimeManifestException, awaitTask(api.fetchGameManifest()));
         QCOMPARE(backend.requests().last().header("accept"), QByteArray("application/json"));
     }
 
@@ -147,7 +169,7 @@ private slots:
         SystemMemoryService service([=]() -> QCoro::Task<std::optional<qint64>> {
             co_return known ? std::optional<qint64>(total) : std::nullopt;
         });
-        const SystemMemoryPlan plan = await(service.buildPlan());
+        const SystemMemoryPlan plan = awaitTask(service.buildPlan());
         QCOMPARE(plan.maxMb(), maxMb);
         QCOMPARE(plan.totalMb().has_value(), known);
         QCOMPARE(plan.clamp(), 1024);
@@ -155,19 +177,20 @@ private slots:
 
     void memoryQueryFailuresGiveUnknown()
     {
-        QCOMPARE(await(SystemMemoryService::queryCommandMb("sh", {"-c", "echo 17179869184"}, std::chrono::seconds(4))),
-                 std::optional<qint64>(16384));
-        QCOMPARE(await(SystemMemoryService::queryCommandMb("sh", {"-c", "exit 1"}, std::chrono::seconds(4))),
+        QCOMPARE(
+            awaitTask(SystemMemoryService::queryCommandMb("sh", {"-c", "echo 17179869184"}, std::chrono::seconds(4))),
+            std::optional<qint64>(16384));
+        QCOMPARE(awaitTask(SystemMemoryService::queryCommandMb("sh", {"-c", "exit 1"}, std::chrono::seconds(4))),
                  std::nullopt);
         SystemMemoryService slow(
             []() { return SystemMemoryService::queryCommandMb("sleep", {"5"}, std::chrono::milliseconds(200)); });
-        QCOMPARE(await(slow.totalPhysicalMemoryMb()), std::nullopt);
+        QCOMPARE(awaitTask(slow.totalPhysicalMemoryMb()), std::nullopt);
         SystemMemoryService missing(
             []() { return SystemMemoryService::queryCommandMb("no-such-powershell", {}, std::chrono::seconds(4)); });
-        QCOMPARE(await(missing.buildPlan()).maxMb(), 4096);
+        QCOMPARE(awaitTask(missing.buildPlan()).maxMb(), 4096);
         QCOMPARE(platform::parseMeminfoTotalBytes("MemTotal:       16384 kB\nMemFree: 1 kB\n"),
                  std::optional<qint64>(16777216));
-        QVERIFY(await(SystemMemoryService().totalPhysicalMemoryMb()).value_or(0) > 0);
+        QVERIFY(awaitTask(SystemMemoryService().totalPhysicalMemoryMb()).value_or(0) > 0);
     }
 
     void screenshotLimits()

@@ -1,6 +1,7 @@
 // Failure diagnosis: classification rules and their order, status texts, the
 // log tail, the adapter probe (with a stand-in probe process) and the block
 // appended to the game log.
+#include "await_task.h"
 #include "core/launch/game_client_failure_diagnostics.h"
 
 #include <QCoro/QCoroTask>
@@ -192,39 +193,45 @@ void GameFailureDiagnosisTest::logTailReadsOnlyTheEnd()
 
 void GameFailureDiagnosisTest::probeParsesAdaptersAndDropsUnnamed()
 {
-    const auto many = QCoro::waitFor(
+    const auto many = velmoro::testing::awaitTask(
         probeRunning(R"(echo '[{"Name":" Radeon ","DriverVersion":"1.2","AdapterRAM":1},{"Name":""},3]')")
             .inspectWindowsGraphics());
     QVERIFY(many.probeSucceeded());
     QCOMPARE(many.adapters(), (QList<WindowsGraphicsAdapter>{WindowsGraphicsAdapter("Radeon", QString("1.2"))}));
 
-    const auto single = QCoro::waitFor(probeRunning(R"(echo '{"Name":"Intel"}')").inspectWindowsGraphics());
+    const auto single =
+        velmoro::testing::awaitTask(probeRunning(R"(echo '{"Name":"Intel"}')").inspectWindowsGraphics());
     QCOMPARE(single.adapters().size(), 1);
     QCOMPARE(single.adapters().first().driverVersion(), std::nullopt);
 
-    const auto none = QCoro::waitFor(probeRunning("true").inspectWindowsGraphics());
+    const auto none = velmoro::testing::awaitTask(probeRunning("true").inspectWindowsGraphics());
     QVERIFY(none.probeSucceeded());
     QVERIFY(none.confirmsNoUsableAdapter());
 }
 
 void GameFailureDiagnosisTest::probeFailureIsNeverAnError()
 {
-    const auto stderrText = QCoro::waitFor(probeRunning("echo ' denied ' >&2; exit 3").inspectWindowsGraphics());
+    const auto stderrText =
+        velmoro::testing::awaitTask(probeRunning("echo ' denied ' >&2; exit 3").inspectWindowsGraphics());
     QVERIFY(!stderrText.probeSucceeded());
     QCOMPARE(stderrText.probeError(), QString("denied"));
 
-    const auto silent = QCoro::waitFor(probeRunning("exit 2").inspectWindowsGraphics());
+    const auto silent = velmoro::testing::awaitTask(probeRunning("exit 2").inspectWindowsGraphics());
     QCOMPARE(silent.probeError(), QString("Video adapter probe exited with code 2."));
 
-    const auto notJson = QCoro::waitFor(probeRunning("echo nope").inspectWindowsGraphics());
+    const auto notJson = velmoro::testing::awaitTask(probeRunning("echo nope").inspectWindowsGraphics());
     QVERIFY(!notJson.probeSucceeded());
     QVERIFY(notJson.probeError().has_value());
 
     GameClientFailureDiagnostics::Options options;
     options.probe = {"/nonexistent/probe-program", {}};
-    const auto missing = QCoro::waitFor(GameClientFailureDiagnostics(options).inspectWindowsGraphics());
+    QElapsedTimer clock;
+    clock.start();
+    const auto missing = velmoro::testing::awaitTask(GameClientFailureDiagnostics(options).inspectWindowsGraphics());
+    QVERIFY2(clock.elapsed() < 1000, "a missing probe program must fail at once, not at the probe limit");
     QVERIFY(!missing.probeSucceeded());
     QVERIFY(missing.adapters().isEmpty());
+    QVERIFY(missing.probeError().has_value());
 }
 
 void GameFailureDiagnosisTest::hangingProbeIsKilledOnTime()
@@ -233,7 +240,8 @@ void GameFailureDiagnosisTest::hangingProbeIsKilledOnTime()
     const QString log = dir.filePath("game.log");
     QElapsedTimer timer;
     timer.start();
-    const auto diagnosis = QCoro::waitFor(probeRunning("exec sleep 30", 400).diagnose("glfw error", 1, log));
+    const auto diagnosis =
+        velmoro::testing::awaitTask(probeRunning("exec sleep 30", 400).diagnose("glfw error", 1, log));
     QVERIFY2(timer.elapsed() < 3000, "the probe was not killed at its limit");
     QVERIFY(diagnosis.graphicsInfo());
     QVERIFY(!diagnosis.graphicsInfo()->probeSucceeded());
@@ -249,7 +257,7 @@ void GameFailureDiagnosisTest::diagnoseAppendsBlockToLog()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[render] GLFW error 65542: WGL: driver missing\n");
     file.close();
-    const auto diagnosis = QCoro::waitFor(
+    const auto diagnosis = velmoro::testing::awaitTask(
         probeRunning(R"(echo '[{"Name":"Microsoft Basic Display Adapter"}]')").diagnose("", -1073741819, log));
     QCOMPARE(gameClientFailureKindName(diagnosis.kind()), "graphicsUnavailable");
     QCOMPARE(diagnosis.evidence(), QString("wgl:")); // graphics list order: "wgl:" comes before "glfw error"
@@ -266,7 +274,7 @@ void GameFailureDiagnosisTest::diagnoseWithMissingLogStillAnswers()
     QTemporaryDir dir;
     const QString log = dir.filePath("no/such/folder/game.log");
     const auto diagnosis =
-        QCoro::waitFor(probeRunning("exit 9").diagnose("Client jar not found: x", std::nullopt, log));
+        velmoro::testing::awaitTask(probeRunning("exit 9").diagnose("Client jar not found: x", std::nullopt, log));
     QCOMPARE(gameClientFailureKindName(diagnosis.kind()), "corruptClientFiles");
     QVERIFY(!diagnosis.graphicsInfo());
     QVERIFY(!QFile::exists(log));

@@ -12,7 +12,8 @@
 
 #include "velmoro_standin_client.h"
 
-#include "launch_test_support.h"
+#include "await_task.h"
+#include "sample_users.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -50,6 +51,21 @@ QString readText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The command line of a running process as the system holds it, one entry per argument.
+QStringList commandLineOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    QStringList arguments;
+    for (const QByteArray &argument : bytes.split('\0'))
+        arguments.append(QString::fromLocal8Bit(argument));
+    return arguments;
 }
 
 // A fresh client folder per launch, since the game folders sit beside the JAR.
@@ -158,7 +174,6 @@ void GameLauncherTest::argumentListInOrder()
                                   "--height",
                                   "720"};
     QCOMPARE(game_launch::buildArguments(request, "/g", "uk_UA", "/tmp/a.json"), expected);
-    QVERIFY(!expected.join(' ').contains("tok-secret"));
 }
 
 void GameLauncherTest::optionalArguments_data()
@@ -198,17 +213,14 @@ void GameLauncherTest::requestFromModels()
     LauncherGameVersion::Fields version;
     version.id = "v1";
     version.name = " 1.0 ";
-    LauncherUser::Fields user;
-    user.userId = "u1";
-    user.login = "ann";
-    user.accessToken = "t";
+    const LauncherUser user = velmoro::testing::sampleUser({.userId = "u1", .login = "ann", .accessToken = "t"});
     LauncherGameServer::Fields server;
     server.id = "s1";
     server.host = "h";
     server.port = 7;
     const auto request = GameClientLauncher::makeRequest(
         LauncherGame(game), GameWindowSize(900, 500), "/c.jar", "/j", QString("/shots"), LauncherGameServer(server),
-        LauncherSettings("ru", "~/Velmoro", 3072), LauncherUser(user), LauncherGameVersion(version));
+        LauncherSettings("ru", "~/Velmoro", 3072), user, LauncherGameVersion(version));
     QCOMPARE(request.maxMemoryMb, 3072);
     QCOMPARE(request.languageCode, QString("ru"));
     QCOMPARE(request.versionId, QString("v1"));
@@ -216,7 +228,7 @@ void GameLauncherTest::requestFromModels()
     QCOMPARE(request.server->port, 7);
     const auto noVersion =
         GameClientLauncher::makeRequest(LauncherGame(game), std::nullopt, "/c.jar", "/j", std::nullopt, std::nullopt,
-                                        LauncherSettings("en"), LauncherUser(user), std::nullopt);
+                                        LauncherSettings("en"), user, std::nullopt);
     QCOMPARE(noVersion.versionLabel, QString("0.9")); // the game's version text
 }
 
@@ -310,7 +322,7 @@ void GameLauncherTest::missingJavaOrJarWritesNothing()
     request.jarPath = client.jar;
     request.javaPath = client.dir.filePath("no/java");
     try {
-        velmoro::testing::await(client.launcher().launch(request));
+        velmoro::testing::awaitTask(client.launcher().launch(request));
         QFAIL("launched without Java");
     } catch (const GameProcessLaunchException &e) {
         QCOMPARE(e.message(), "Java executable not found: " + request.javaPath);
@@ -318,7 +330,7 @@ void GameLauncherTest::missingJavaOrJarWritesNothing()
     request.javaPath = kJava;
     request.jarPath = client.dir.filePath("client/missing.jar");
     try {
-        velmoro::testing::await(client.launcher().launch(request));
+        velmoro::testing::awaitTask(client.launcher().launch(request));
         QFAIL("launched without a JAR");
     } catch (const GameProcessLaunchException &e) {
         QCOMPARE(e.message(), "Client jar not found: " + request.jarPath);
@@ -339,10 +351,14 @@ void GameLauncherTest::refusedStartCleansUp()
     GameLaunchRequest request = sampleRequest();
     request.jarPath = client.jar;
     request.javaPath = fakeJava;
+    QElapsedTimer clock;
+    clock.start();
     try {
-        velmoro::testing::await(client.launcher().launch(request));
+        velmoro::testing::awaitTask(client.launcher().launch(request));
         QFAIL("a file without execute permission was started");
     } catch (const GameProcessLaunchException &e) {
+        // Reported as soon as the system refuses, not after a start time-out.
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(e.message().startsWith("Could not start Java 17 (" + fakeJava + "): "), qPrintable(e.message()));
         QCOMPARE(e.logPath(), client.log());
         QCOMPARE(e.exitCode(), std::nullopt);
@@ -364,10 +380,15 @@ void GameLauncherTest::runningGameIsReturnedWithItsFacts()
 
     QElapsedTimer timer;
     timer.start();
-    auto game = velmoro::testing::await(client.launcher(2500).launch(request));
+    auto game = velmoro::testing::awaitTask(client.launcher(2500).launch(request));
     QVERIFY(timer.elapsed() >= 2000);
     QVERIFY(game->processId() > 0);
     QVERIFY(!game->hasExited());
+    // Any user may read a command line: the token goes only through the private file.
+    const QStringList commandLine = commandLineOf(game->processId());
+    QCOMPARE(commandLine.value(0), kJava);
+    QVERIFY(commandLine.contains("-jar") && commandLine.contains(client.jar));
+    QVERIFY2(!commandLine.join(' ').contains("tok-secret"), qPrintable(commandLine.join(' ')));
     QTRY_VERIFY_WITH_TIMEOUT(!readText(report).isEmpty(), 10000); // a slow JVM start is not our failure
     QTRY_VERIFY_WITH_TIMEOUT(client.authFiles().isEmpty(), 3000); // removed after its lifetime, game still running
     QVERIFY(!game->hasExited());
@@ -376,6 +397,7 @@ void GameLauncherTest::runningGameIsReturnedWithItsFacts()
     const auto facts = nlohmann::json::parse(reportText.toStdString());
     const auto args = facts["args"];
     QCOMPARE(QString::fromStdString(args[0]), QString("--version"));
+    QVERIFY(!QString::fromStdString(args.dump()).contains("tok-secret")); // what the client's main received
     QCOMPARE(QString::fromStdString(facts["screenshotsDir"]), client.dir.filePath("shots"));
     QCOMPARE(QString::fromStdString(facts["javaHome"]), QString("/usr/lib/jvm/java-17-openjdk-amd64"));
     QCOMPARE(QString::fromStdString(facts["workingDirectory"]), QFileInfo(client.jar).absolutePath());
@@ -384,7 +406,7 @@ void GameLauncherTest::runningGameIsReturnedWithItsFacts()
     const auto auth = nlohmann::json::parse(facts["auth"].get<std::string>());
     QCOMPARE(QString::fromStdString(auth["accessToken"]), QString("tok-secret"));
 
-    QCOMPARE(velmoro::testing::await(game->exitCode()), 0);
+    QCOMPARE(velmoro::testing::awaitTask(game->exitCode()), 0);
     const QString log = readText(client.log());
     QVERIFY(log.contains("\nJava: " + kJava + "\nClient: " + client.jar + "\n"));
     QVERIFY(log.contains("\nLanguage: uk_UA\n"));
@@ -402,7 +424,7 @@ void GameLauncherTest::earlyExitIsAFailedStart()
     options.authFolder = client.authFolder;
     options.earlyExitWindow = std::chrono::milliseconds(8000); // room for a slow JVM start on a busy machine
     try {
-        velmoro::testing::await(GameClientLauncher(options).launch(request));
+        velmoro::testing::awaitTask(GameClientLauncher(options).launch(request));
         QFAIL("an exit within two seconds was taken for a running game");
     } catch (const GameProcessLaunchException &e) {
         QCOMPARE(e.exitCode(), 3);
@@ -422,11 +444,11 @@ void GameLauncherTest::hangingGameKilledReportsSignalCode()
     setStandIn("60000", "0");
     GameLaunchRequest request = sampleRequest();
     request.jarPath = client.jar;
-    auto game = velmoro::testing::await(client.launcher().launch(request));
+    auto game = velmoro::testing::awaitTask(client.launcher().launch(request));
     QCOMPARE(client.authFiles().size(), 1);
     game->kill();
-    QCOMPARE(velmoro::testing::await(game->exitCode()), 137); // 128 + SIGKILL
-    QVERIFY(client.authFiles().isEmpty());                    // removed at exit
+    QCOMPARE(velmoro::testing::awaitTask(game->exitCode()), 137); // 128 + SIGKILL
+    QVERIFY(client.authFiles().isEmpty());                        // removed at exit
 }
 
 QTEST_GUILESS_MAIN(GameLauncherTest)

@@ -132,7 +132,9 @@ private slots:
         QTest::newRow("integer") << "5" << std::optional<QString>("5");
         QTest::newRow("real keeps point") << "1.0" << std::optional<QString>("1.0");
         QTest::newRow("boolean") << "false" << std::optional<QString>("false");
-        QTest::newRow("object as json") << "{\"a\": [1, \"b\"]}" << std::optional<QString>("{\"a\":[1,\"b\"]}");
+        // Containers are never dumped into text: they read as absent.
+        QTest::newRow("object") << "{\"a\": [1, \"b\"]}" << none;
+        QTest::newRow("list") << "[\"Ann\"]" << none;
         QTest::newRow("null") << "null" << none;
         QTest::newRow("non-ascii") << "\"Привіт\"" << std::optional<QString>("Привіт");
     }
@@ -142,6 +144,20 @@ private slots:
         QFETCH(std::optional<QString>, text);
         const auto value = valueOf(json);
         QCOMPARE(readText(ptr(value)), text);
+    }
+
+    // The display encoding of containers stops at the parse bound instead of walking deeper.
+    void jsonEncodingIsBounded()
+    {
+        const Json object = Json::parse(R"({"a": [1, "b"]})");
+        QCOMPARE(jsonEncoding(&object), std::optional<QString>(R"({"a":[1,"b"]})"));
+        Json deep = 1;
+        for (int depth = 1; depth <= 64; ++depth)
+            deep = Json::array({std::move(deep)});
+        QVERIFY(jsonEncoding(&deep));
+        deep = Json::array({std::move(deep)});
+        QVERIFY(!jsonEncoding(&deep));
+        QVERIFY(!jsonEncoding(nullptr));
     }
 
     void nullWordIsAbsentOnlyWhereAsked()

@@ -32,7 +32,7 @@ QString download(QNetworkAccessManager &network, const QUrl &url, const QString 
                  DownloadCancelTokenPtr token = std::make_shared<DownloadCancelToken>())
 {
     try {
-        await(downloadFile(network, url, target, {}, token, expected, timings));
+        awaitTask(downloadFile(network, url, target, {}, token, expected, timings));
         return {};
     } catch (const RuntimeManifestException &error) {
         return error.message();
@@ -40,6 +40,55 @@ QString download(QNetworkAccessManager &network, const QUrl &url, const QString 
         return "transport: " + error.message();
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
+    }
+}
+
+// The real part file, with a fault of the disk injected: a write past
+// `limit` bytes fails, or a link is planted at the name just before creation
+// (as a racing attacker would).
+class FaultySink : public PartSink {
+public:
+    platform::FileFault fault = platform::FileFault::none;
+    qint64 limit = 0;
+    QString plantLinkTo;
+
+    platform::FileResult create(const QString &path) override
+    {
+        if (!plantLinkTo.isEmpty())
+            QFile::link(plantLinkTo, path);
+        return m_file->create(path);
+    }
+    platform::FileResult write(const char *data, qint64 size) override
+    {
+        if (fault != platform::FileFault::none && m_written + size > limit)
+            return {fault, QStringLiteral("injected")};
+        m_written += size;
+        return m_file->write(data, size);
+    }
+    platform::FileResult close() override { return m_file->close(); }
+
+private:
+    std::unique_ptr<PartSink> m_file = newPartFile();
+    qint64 m_written = 0;
+};
+
+QString downloadInto(QNetworkAccessManager &network, const QUrl &url, const QString &target,
+                     std::function<void(FaultySink &)> setUp)
+{
+    DownloadDestination destination;
+    destination.sink = [setUp] {
+        auto sink = std::make_unique<FaultySink>();
+        setUp(*sink);
+        return sink;
+    };
+    try {
+        awaitTask(
+            downloadFile(network, url, target, {}, std::make_shared<DownloadCancelToken>(), {}, quick(), destination));
+        return {};
+    } catch (const DownloadFileException &error) {
+        return error.message();
+    } catch (const std::exception &error) {
+        return "other: " + QString::fromUtf8(error.what());
     }
 }
 
@@ -176,6 +225,53 @@ private slots:
         QCOMPARE(backend.requests().size(), 0);
     }
 
+    // A disk that fills, or a folder we may not write to, part-way through:
+    // one attempt, the cause named, the old target kept, no part left.
+    void localWriteFailureIsNamedAndNotRetried_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("disk full") << int(platform::FileFault::noSpace) << "Not enough disk space to write %1.";
+        QTest::newRow("no permission") << int(platform::FileFault::noPermission) << "No permission to write %1.";
+        QTest::newRow("other") << int(platform::FileFault::other) << "Cannot write %1: injected";
+    }
+    void localWriteFailureIsNamedAndNotRetried()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, message);
+        backend.route("GET", "/big", FakeReply::bytes(QByteArray(600000, 'q')));
+        const QString failure = downloadInto(network, url("/big"), target, [fault](FaultySink &sink) {
+            sink.fault = platform::FileFault(fault);
+            sink.limit = 1000;
+        });
+        QCOMPARE(failure, message.arg(QDir::toNativeSeparators(target + ".part")));
+        QCOMPARE(backend.requestsTo("/big").size(), 1);
+        QCOMPARE(readFile(target), QByteArray("old content"));
+        QVERIFY(!QFile::exists(target + ".part"));
+    }
+
+    // A ".part" link to a file elsewhere is removed, never written through;
+    // one planted at the moment of creation is refused.
+    void partLinksNeverReachOutside()
+    {
+        const QString victim = dir.filePath("victim.txt");
+        writeFile(victim, "victim");
+        backend.route("GET", "/linked", FakeReply::bytes("fresh"));
+        QVERIFY(QFile::link(victim, target + ".part"));
+        QCOMPARE(downloadInto(network, url("/linked"), target, [](FaultySink &) {}), QString());
+        QCOMPARE(readFile(target), QByteArray("fresh"));
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QCOMPARE(readFile(victim), QByteArray("victim"));
+
+        const QString failure =
+            downloadInto(network, url("/linked"), target, [victim](FaultySink &sink) { sink.plantLinkTo = victim; });
+        QVERIFY2(failure.startsWith("Cannot write " + QDir::toNativeSeparators(target + ".part") + ": "),
+                 qPrintable(failure));
+        QCOMPARE(readFile(victim), QByteArray("victim"));
+        QCOMPARE(readFile(target), QByteArray("fresh"));
+        QVERIFY(!QFileInfo::exists(target + ".part") && !QFileInfo(target + ".part").isSymLink());
+    }
+
     // Eight (client) and six (runtime) transfers really run at once.
     void poolRunsWorkersInParallel_data()
     {
@@ -201,8 +297,8 @@ private slots:
         QList<DownloadTask> records;
         auto token = std::make_shared<DownloadCancelToken>();
         DownloadTaskBuilder builder{"client-velmoro", "Velmoro client", "1.0"};
-        await(downloadMissingFiles(token, files, [&](const DownloadTask &t) { records.append(t); }, AppStrings("en"),
-                                   builder, {workers, quick()}));
+        awaitTask(downloadMissingFiles(token, files, [&](const DownloadTask &t) { records.append(t); },
+                                       AppStrings("en"), builder, {workers, quick()}));
         QCOMPARE(backend.peakConcurrentRequests() - stalledBefore, workers);
         QVERIFY(!records.isEmpty());
         QCOMPARE(records.last().bytesDownloaded(), records.last().totalBytes());

@@ -37,54 +37,6 @@ template <typename F> std::optional<TransportError> transportErrorOf(F &&run)
 class JsonRequestTest : public QObject {
     Q_OBJECT
 private slots:
-    void joinsPaths_data()
-    {
-        QTest::addColumn<QString>("base");
-        QTest::addColumn<QString>("endpoint");
-        QTest::addColumn<QString>("path");
-        QTest::newRow("empty base, leading slash") << ""
-                                                   << "/balance"
-                                                   << "/balance";
-        QTest::newRow("no leading slash") << ""
-                                          << "balance"
-                                          << "/balance";
-        QTest::newRow("base trailing slash dropped once") << "/api/"
-                                                          << "/x"
-                                                          << "/api/x";
-        QTest::newRow("base without slash") << "/api"
-                                            << "x"
-                                            << "/api/x";
-        QTest::newRow("only one trailing slash dropped") << "/api//"
-                                                         << "x"
-                                                         << "/api//x";
-    }
-    void joinsPaths()
-    {
-        QFETCH(QString, base);
-        QFETCH(QString, endpoint);
-        QFETCH(QString, path);
-        QCOMPARE(JsonRequestClient::joinPath(base, endpoint), path);
-    }
-
-    void allowsOnlyHttpsOrLoopback_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("https") << "https://games.velmoro.net/x" << true;
-        QTest::newRow("http loopback v4") << "http://127.0.0.1:1234/x" << true;
-        QTest::newRow("http loopback v6") << "http://[::1]:1234/x" << true;
-        QTest::newRow("http localhost") << "http://localhost/x" << true;
-        QTest::newRow("http remote") << "http://games.velmoro.net/x" << false;
-        QTest::newRow("http lan") << "http://192.168.1.2/x" << false;
-        QTest::newRow("ftp") << "ftp://127.0.0.1/x" << false;
-    }
-    void allowsOnlyHttpsOrLoopback()
-    {
-        QFETCH(QString, url);
-        QFETCH(bool, allowed);
-        QCOMPARE(JsonRequestClient::isAllowedAddress(QUrl(url)), allowed);
-    }
-
     void getSendsHeadersAndExactQuery()
     {
         FakeBackend backend;

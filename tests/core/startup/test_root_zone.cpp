@@ -2,6 +2,7 @@
 #include "core/startup/root_zone.h"
 #include "core/startup/startup_diagnostics.h"
 #include "platform/fakes/fake_environment.h"
+#include "startup_log_reader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,12 +55,9 @@ class RootZoneTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_home;
-    QStringList logLines()
+    QStringList logLines() const
     {
-        QFile file(m_home.filePath("Velmoro/logs/launcher-startup.log"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        return velmoro::testing::startupLogLines(velmoro::testing::startupLogPath(m_home.path()));
     }
 
 private slots:

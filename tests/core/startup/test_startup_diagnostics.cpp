@@ -2,6 +2,7 @@
 #include "core/startup/startup_diagnostics.h"
 #include "platform/fakes/fake_environment.h"
 #include "platform/process_info.h"
+#include "startup_log_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 
 using namespace velmoro;
 using velmoro::testing::FakeEnvironment;
+using velmoro::testing::startupLogLines;
+using velmoro::testing::withoutStamp;
 
 namespace {
 
@@ -18,25 +21,6 @@ std::chrono::system_clock::time_point utcTime(qint64 secondsSinceEpoch, qint64 m
 {
     return std::chrono::system_clock::time_point(std::chrono::seconds(secondsSinceEpoch)
                                                  + std::chrono::microseconds(micros));
-}
-
-QStringList readLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text.split(QLatin1Char('\n'));
-}
-
-QString stripStamp(const QString &line)
-{
-    static const QRegularExpression stamp(
-        QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?Z\\] "));
-    const auto match = stamp.match(line);
-    return match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("<no stamp> ") + line;
 }
 
 class FrameQueue final : public PostFrameScheduler {
@@ -58,7 +42,7 @@ class StartupDiagnosticsTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_home;
-    QString logPath() const { return m_home.filePath(QStringLiteral("Velmoro/logs/launcher-startup.log")); }
+    QString logPath() const { return velmoro::testing::startupLogPath(m_home.path()); }
     void startLog(const QStringList &arguments = {})
     {
         StartupDiagnostics::initialize(arguments, FakeEnvironment().set(QStringLiteral("LOCALAPPDATA"), m_home.path()));
@@ -150,9 +134,7 @@ private slots:
         startLog({"--messenger-window", "--dialog-id=42", "velmoro://join?inviteId=1"});
         startLog({"--other"});
         StartupDiagnostics::record(QStringLiteral("after"));
-        QStringList lines;
-        for (const QString &line : readLines(logPath()))
-            lines.append(stripStamp(line));
+        const QStringList lines = velmoro::testing::startupLogMessages(logPath());
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], "=== Launcher process started ===");
         QCOMPARE(lines[1], "PID: " + QString::number(currentProcessId()));
@@ -175,8 +157,8 @@ private slots:
     {
         startLog();
         StartupDiagnostics::recordError("Context", "boom", "frame one\nframe two\n");
-        const QStringList lines = readLines(logPath());
-        QCOMPARE(stripStamp(lines.at(lines.size() - 3)), "Context: boom");
+        const QStringList lines = startupLogLines(logPath());
+        QCOMPARE(withoutStamp(lines.at(lines.size() - 3)), "Context: boom");
         QCOMPARE(lines.at(lines.size() - 2), "frame one");
         QCOMPARE(lines.last(), "frame two");
     }
@@ -206,7 +188,7 @@ private slots:
         StartupDiagnostics::registerFirstFrameSignal(arguments, frames);
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
         frames.frame();
-        const QStringList log = readLines(logPath());
+        const QStringList log = startupLogLines(logPath());
         QCOMPARE(log.filter(QRegularExpression("\\] First frame rendered$")).size(), 1);
         if (expectedFile.isEmpty()) {
             QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
@@ -219,7 +201,7 @@ private slots:
                                                       "\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?Z\"\\}\\n$")
                                            .arg(currentProcessId()));
         QVERIFY2(shape.match(QString::fromUtf8(content)).hasMatch(), content.constData());
-        QCOMPARE(stripStamp(log.last()), "Bootstrap readiness signal written");
+        QCOMPARE(withoutStamp(log.last()), "Bootstrap readiness signal written");
         QCOMPARE(QDir(dir.path()).entryList({"second.json"}, QDir::Files), QStringList());
     }
 
@@ -231,7 +213,8 @@ private slots:
         blocker.close();
         startLog();
         StartupDiagnostics::signalFirstFrame({"--bootstrap-ready-file=" + dir.filePath("blocker/ready.json")});
-        QVERIFY(stripStamp(readLines(logPath()).last()).startsWith("Unable to write bootstrap readiness signal: "));
+        QVERIFY(
+            withoutStamp(startupLogLines(logPath()).last()).startsWith("Unable to write bootstrap readiness signal: "));
     }
 
     void errorHandlersInstalledOnceAndChained()
@@ -244,7 +227,7 @@ private slots:
         StartupDiagnostics::installErrorHandlers();
         qCritical("broken widget");
         qInstallMessageHandler(nullptr);
-        const QStringList log = readLines(logPath());
+        const QStringList log = startupLogLines(logPath());
         QCOMPARE(log.filter("Qt error handlers installed").size(), 1);
         QCOMPARE(log.filter(QRegularExpression("\\] Qt framework error: broken widget$")).size(), 1);
         QCOMPARE(previousSaw, QStringList{"broken widget"});

@@ -1,9 +1,11 @@
 // Window sizes on fake work areas, the set-up steps, their time limit and failures.
+#include "await_task.h"
 #include "core/startup/startup_diagnostics.h"
 #include "core/startup/window_service.h"
 #include "platform/fakes/fake_display_info.h"
 
 #include "platform/fakes/fake_environment.h"
+#include "startup_log_reader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -75,19 +77,16 @@ class WindowServiceTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_home;
-    QStringList logLines()
+    QStringList logLines() const
     {
-        QFile file(m_home.filePath("Velmoro/logs/launcher-startup.log"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        return velmoro::testing::startupLogLines(velmoro::testing::startupLogPath(m_home.path()));
     }
 
 private slots:
     void init()
     {
         StartupDiagnostics::resetForTests();
-        QFile::remove(m_home.filePath("Velmoro/logs/launcher-startup.log"));
+        QFile::remove(velmoro::testing::startupLogPath(m_home.path()));
         StartupDiagnostics::initialize({}, velmoro::testing::FakeEnvironment().set("LOCALAPPDATA", m_home.path()));
     }
 
@@ -146,7 +145,7 @@ private slots:
         control.failSize = fail;
         FakeDisplayInfo display(0, 0, 1920, 1040);
         DesktopWindowService service(control, display);
-        const GameWindowSize size = QCoro::waitFor(service.gameLaunchSize());
+        const GameWindowSize size = velmoro::testing::awaitTask(service.gameLaunchSize());
         QCOMPARE(QSize(size.width(), size.height()), expected);
     }
 
@@ -155,7 +154,7 @@ private slots:
         FakeWindowControl control;
         FakeDisplayInfo display(0, 0, 1920, 1040);
         DesktopWindowService service(control, display);
-        QCoro::waitFor(service.configureInitialWindow());
+        velmoro::testing::awaitTask(service.configureInitialWindow());
         QCOMPARE(control.calls, (QStringList{"initialize", "readyToShow", "applied", "show", "focus"}));
         const WindowOptions &options = *control.options;
         QCOMPARE(options.title, "Velmoro Launcher");
@@ -172,7 +171,7 @@ private slots:
         FakeDisplayInfo display;
         display.area = DisplayArea{QSizeF(1920, 1040), std::nullopt, std::nullopt};
         DesktopWindowService service(control, display);
-        QCoro::waitFor(service.configureInitialWindow());
+        velmoro::testing::awaitTask(service.configureInitialWindow());
         QCOMPARE(control.options->size, QSize(1440, 810));
     }
 
@@ -181,7 +180,7 @@ private slots:
         FakeWindowControl control;
         FakeDisplayInfo display(0, 0, 1920, 1040);
         DesktopWindowService service(control, display);
-        QCoro::waitFor(service.configureNotificationWindow());
+        velmoro::testing::awaitTask(service.configureNotificationWindow());
         QCOMPARE(control.calls, (QStringList{"initialize", "readyToShow", "applied", "move 1534,910", "resizable 0",
                                              "show", "focus"}));
         const WindowOptions &options = *control.options;
@@ -198,7 +197,7 @@ private slots:
         control.readyDelay = 300ms;
         FakeDisplayInfo display(0, 0, 1920, 1040);
         DesktopWindowService service(control, display, 50ms);
-        QCoro::waitFor(service.configureInitialWindow());
+        velmoro::testing::awaitTask(service.configureInitialWindow());
         QVERIFY(!control.options);
         QCOMPARE(logLines().filter("Initial window setup failed or timed out").size(), 1);
         QTRY_VERIFY(control.options.has_value());
@@ -210,7 +209,7 @@ private slots:
         FakeWindowControl control;
         FakeDisplayInfo display;
         DesktopWindowService service(control, display);
-        QCoro::waitFor(service.configureNotificationWindow());
+        velmoro::testing::awaitTask(service.configureNotificationWindow());
         QCOMPARE(logLines().filter("Notification window setup failed or timed out: no primary display").size(), 1);
         QCOMPARE(control.calls, QStringList{"initialize"});
     }
@@ -220,11 +219,11 @@ private slots:
         FakeWindowControl control;
         FakeDisplayInfo display(0, 0, 1920, 1040);
         DesktopWindowService service(control, display);
-        QCoro::waitFor(service.restore());
+        velmoro::testing::awaitTask(service.restore());
         QCOMPARE(control.calls, (QStringList{"show", "focus"}));
         control.calls.clear();
-        QCoro::waitFor(service.minimize());
-        QCoro::waitFor(service.restore());
+        velmoro::testing::awaitTask(service.minimize());
+        velmoro::testing::awaitTask(service.restore());
         QCOMPARE(control.calls, (QStringList{"minimize", "restore", "show", "focus"}));
     }
 };

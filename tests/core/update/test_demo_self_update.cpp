@@ -6,7 +6,7 @@
 
 #include "platform/process_exit.h"
 
-#include "launch_test_support.h"
+#include "await_task.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +63,7 @@ void DemoSelfUpdateTest::demoPackageIsAppliedAndLauncherRestarted()
         std::make_shared<LauncherDataStore>(dir.filePath("data")), LauncherSelfUpdater(self),
         RuntimePlatform::current(), [base] { return std::make_unique<LauncherUpdateApi>(base); },
         [] { return QStringLiteral("1.0.0"); });
-    velmoro::testing::await(manager.checkDownloadAndInstall({}, {}, AppStrings("en")));
+    velmoro::testing::awaitTask(manager.checkDownloadAndInstall({}, {}, AppStrings("en")));
     platform::setProcessExitHandler({});
     QCOMPARE(exits, QList<int>{0});
 

@@ -7,8 +7,8 @@
 
 #include "platform/process_exit.h"
 
+#include "await_task.h"
 #include "fake_backend.h"
-#include "launch_test_support.h"
 #include "stored_zip.h"
 
 #include <QCryptographicHash>
@@ -152,6 +152,23 @@ void LauncherUpdateTest::versionOrder_data()
                                    << "" << false;
     QTest::newRow("not a version") << "v2"
                                    << "1.0" << false;
+    // Beyond 64 bits is no version we can order: never newer, never a throw.
+    QTest::newRow("candidate part beyond 64 bits") << "1.99999999999999999999"
+                                                   << "1.0" << false;
+    QTest::newRow("current part beyond 64 bits") << "2.0"
+                                                 << "1.99999999999999999999" << false;
+    QTest::newRow("build beyond 64 bits") << "1.0+99999999999999999999"
+                                          << "1.0" << false;
+    // Equal numbers with leading zeros go on to the next identifier, so the
+    // order stays transitive.
+    QTest::newRow("leading zero, next decides") << "1.0.0-1.b"
+                                                << "1.0.0-01.a" << true;
+    QTest::newRow("leading zero, next decides back") << "1.0.0-01.a"
+                                                     << "1.0.0-1.b" << false;
+    QTest::newRow("leading zero, longer list") << "1.0.0-01.1"
+                                               << "1.0.0-1" << true;
+    QTest::newRow("long numeric identifier") << "1.0.0-100000000000000000000"
+                                             << "1.0.0-99999999999999999999" << true;
 }
 
 void LauncherUpdateTest::versionOrder()
@@ -262,11 +279,12 @@ void LauncherUpdateTest::asksWithRunningVersionAndIgnoresOlder()
     auto updater = manager("1.4.2+37");
     int infos = 0;
     int tasks = 0;
-    velmoro::testing::await(updater.checkDownloadAndInstall(
+    velmoro::testing::awaitTask(updater.checkDownloadAndInstall(
         [&](const DownloadTask &) { ++tasks; }, [&](const LauncherUpdateInfo &) { ++infos; }, AppStrings("en")));
     const auto requests = m_backend->requestsTo("/v1/launcher/current/windows/x64");
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.first().queryValue("version"), QString("1.4.2+37"));
+    // As sent: a bare '+' would reach the service as a space.
+    QCOMPARE(requests.first().rawQuery, QByteArray("version=1.4.2%2B37"));
     QCOMPARE(requests.first().header("user-agent"), QByteArray("VelmoroLauncher/1.0"));
     QCOMPARE(infos + tasks, 0);
     QVERIFY(m_backend->requestsTo("/files/launcher.zip").isEmpty());
@@ -287,7 +305,7 @@ void LauncherUpdateTest::appliesVerifiedPackage()
     });
     QList<DownloadTask> tasks;
     std::optional<LauncherUpdateInfo> seen;
-    velmoro::testing::await(updater.checkDownloadAndInstall(
+    velmoro::testing::awaitTask(updater.checkDownloadAndInstall(
         [&](const DownloadTask &t) { tasks << t; }, [&](const LauncherUpdateInfo &i) { seen = i; }, AppStrings("en")));
     QVERIFY(seen && seen->mandatory);
     QCOMPARE(m_exits, QList<int>{0});
@@ -339,10 +357,16 @@ void LauncherUpdateTest::verificationFailures()
     m_backend->route("GET", "/files/launcher.zip", FakeReply::bytes(package));
     auto updater = manager("1.0.0");
     const QString failure =
-        failureOf([&] { velmoro::testing::await(updater.checkDownloadAndInstall({}, {}, AppStrings("en"))); });
+        failureOf([&] { velmoro::testing::awaitTask(updater.checkDownloadAndInstall({}, {}, AppStrings("en"))); });
     QCOMPARE(failure, text.contains("%1") ? text.arg(package.size()) : text);
     QVERIFY(m_exits.isEmpty());
     QVERIFY(m_started.isEmpty());
+    // A package that fails its checks never sits under the package's name.
+    QDirIterator files(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QVERIFY2(!path.endsWith("launcher.zip") && !path.endsWith(".part"), qPrintable(path));
+    }
 }
 
 void LauncherUpdateTest::downloadRefusalLeavesNoWorkingFile()
@@ -351,17 +375,17 @@ void LauncherUpdateTest::downloadRefusalLeavesNoWorkingFile()
     m_backend->route("GET", "/files/launcher.zip", FakeReply::text("gone", 404));
     auto updater = manager("1.0.0");
     const QString failure =
-        failureOf([&] { velmoro::testing::await(updater.checkDownloadAndInstall({}, {}, AppStrings("en"))); });
+        failureOf([&] { velmoro::testing::awaitTask(updater.checkDownloadAndInstall({}, {}, AppStrings("en"))); });
     QCOMPARE(failure, QString("Launcher update backend returned HTTP 404."));
     QDirIterator files(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext())
         QVERIFY2(!files.next().endsWith(".part"), "a working file was left behind");
 
     m_backend->route("GET", "/v1/launcher/current/windows/x64", FakeReply::text("{}", 503));
-    QCOMPARE(failureOf([&] { velmoro::testing::await(updater.checkDownloadAndInstall({}, {}, AppStrings("en"))); }),
+    QCOMPARE(failureOf([&] { velmoro::testing::awaitTask(updater.checkDownloadAndInstall({}, {}, AppStrings("en"))); }),
              QString("Launcher update backend returned HTTP 503."));
     m_backend->route("GET", "/v1/launcher/current/windows/x64", FakeReply::json(Json::array()));
-    QCOMPARE(failureOf([&] { velmoro::testing::await(updater.checkDownloadAndInstall({}, {}, AppStrings("en"))); }),
+    QCOMPARE(failureOf([&] { velmoro::testing::awaitTask(updater.checkDownloadAndInstall({}, {}, AppStrings("en"))); }),
              QString("Launcher update backend returned an invalid response."));
 }
 
@@ -369,7 +393,7 @@ void LauncherUpdateTest::insecureBackendIsRefused()
 {
     LauncherUpdateApi api(QUrl("http://updates.example"));
     const QString failure =
-        failureOf([&] { velmoro::testing::await(api.fetchCurrent(RuntimePlatform::current(), "1.0")); });
+        failureOf([&] { velmoro::testing::awaitTask(api.fetchCurrent(RuntimePlatform::current(), "1.0")); });
     QCOMPARE(failure, QString("Launcher update URL must use HTTPS or localhost: http://updates.example"));
 }
 
@@ -381,8 +405,8 @@ void LauncherUpdateTest::concurrentChecksShareOneRun()
     auto updater = manager("1.0.0");
     auto first = updater.checkDownloadAndInstall({}, {}, AppStrings("en"));
     auto second = updater.checkDownloadAndInstall({}, {}, AppStrings("en"));
-    velmoro::testing::await(std::move(first));
-    velmoro::testing::await(std::move(second));
+    velmoro::testing::awaitTask(std::move(first));
+    velmoro::testing::awaitTask(std::move(second));
     QCOMPARE(m_backend->requestsTo("/v1/launcher/current/windows/x64").size(), 1);
 }
 

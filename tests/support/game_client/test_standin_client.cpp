@@ -1,6 +1,7 @@
 // The stand-in client honours the boundary the launcher relies on: it reads
 // its options and auth file, saves a screenshot the gallery can list, prints
 // what it is told and exits with the chosen code.
+#include "await_task.h"
 #include "core/install/screenshot_gallery_service.h"
 #include "velmoro_standin_client.h"
 
@@ -55,7 +56,7 @@ private slots:
         QCOMPARE(report["language"].toString(), QString("uk_UA"));
 
         ScreenshotGalleryService gallery(shots);
-        const auto list = QCoro::waitFor(gallery.loadScreenshots());
+        const auto list = velmoro::testing::awaitTask(gallery.loadScreenshots());
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0].width(), 8);
         QCOMPARE(list[0].height(), 6);

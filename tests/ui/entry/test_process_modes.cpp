@@ -1,4 +1,6 @@
 // The runner started in each window mode: readiness file, start-up log, hand-off file.
+#include "startup_log_reader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -13,7 +15,7 @@ class ProcessModesTest : public QObject {
     QTemporaryDir m_root;
     QString tempFolder() const { return m_root.filePath("tmp"); }
     QString readyFile() const { return m_root.filePath("bootstrap/ready-1-2.json"); }
-    QString logFile() const { return m_root.filePath("local/Velmoro/logs/launcher-startup.log"); }
+    QString logFile() const { return velmoro::testing::startupLogPath(m_root.filePath("local")); }
 
     void start(QProcess &process, QStringList arguments)
     {
@@ -30,16 +32,7 @@ class ProcessModesTest : public QObject {
     }
 
     // The log lines of this run, without their stamps.
-    QStringList logMessages() const
-    {
-        QFile file(logFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList messages;
-        for (const QString &line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
-            messages.append(line.section("] ", 1));
-        return messages;
-    }
+    QStringList logMessages() const { return velmoro::testing::startupLogMessages(logFile()); }
 
     void stop(QProcess &process)
     {

@@ -1,0 +1,96 @@
+// Starting processes: a start ends as soon as the system has started the
+// program or refused it, for attached and detached starts and the runner.
+#include "core/launch/process_runner.h"
+#include "platform/process_start.h"
+
+#include "await_task.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmoro;
+using namespace std::chrono_literals;
+
+class ProcessStartTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startedProgramRuns()
+    {
+        QProcess process;
+        process.setProgram("/bin/sh");
+        process.setArguments({"-c", "echo ready"});
+        const auto start = testing::awaitTask(platform::startProcess(process, QIODevice::ReadOnly));
+        QVERIFY(start.started);
+        QCOMPARE(start.processId, process.processId());
+        QVERIFY(start.error.isEmpty());
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("ready\n"));
+    }
+
+    void refusalIsReportedAtOnce_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("missing path") << "/nonexistent/velmoro-tool";
+        QTest::newRow("missing name") << "velmoro-no-such-tool";
+        QTest::newRow("not executable") << "plain-file";
+        QTest::newRow("a folder") << "folder";
+    }
+    void refusalIsReportedAtOnce()
+    {
+        QFETCH(QString, program);
+        QTemporaryDir dir;
+        QFile plain(dir.filePath("plain-file"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("#!/bin/sh\nexit 0\n");
+        plain.close();
+        QDir(dir.path()).mkdir("folder");
+        if (!program.startsWith('/') && QFile::exists(dir.filePath(program)))
+            program = dir.filePath(program);
+
+        QElapsedTimer clock;
+        clock.start();
+        QProcess process;
+        process.setProgram(program);
+        const auto start = testing::awaitTask(platform::startProcess(process, QIODevice::ReadOnly));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!start.started);
+        QVERIFY(!start.error.isEmpty());
+        QCOMPARE(process.state(), QProcess::NotRunning);
+
+        QProcess detached;
+        detached.setProgram(program);
+        const auto detachedStart = platform::startDetached(detached);
+        QVERIFY(!detachedStart.started);
+        QVERIFY(!detachedStart.error.isEmpty());
+
+        clock.restart();
+        try {
+            testing::awaitTask(runProcess(program, {}, {}, 10s));
+            QFAIL("the runner ran a program that cannot start");
+        } catch (const ProcessStartException &e) {
+            QVERIFY(clock.elapsed() < 1000);
+            QCOMPARE(e.message(), start.error);
+        }
+    }
+
+    void detachedStartGivesItsProcessId()
+    {
+        QTemporaryDir dir;
+        const QString marker = dir.filePath("ran");
+        QProcess process;
+        process.setProgram("/bin/sh");
+        process.setArguments({"-c", "echo $$ > \"$0\"", marker});
+        const auto start = platform::startDetached(process);
+        QVERIFY(start.started);
+        QTRY_VERIFY(QFile(marker).size() > 0);
+        QFile file(marker);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().trimmed().toLongLong(), start.processId);
+    }
+};
+
+QTEST_GUILESS_MAIN(ProcessStartTest)
+#include "test_process_start.moc"

@@ -1,0 +1,350 @@
+// The live connection against the fake backend's WebSocket side: frames both
+// ways (binary dropped), one reconnect per loss after the delay, open
+// time-outs that abort, and nothing at all after stop or dispose.
+#include "core/net/reconnecting_web_socket.h"
+
+#include "fake_backend.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using velmoro::ReconnectingWebSocket;
+using velmoro::testing::FakeBackend;
+using velmoro::testing::WebSocketAttempt;
+using velmoro::testing::WebSocketHandshake;
+using Loss = ReconnectingWebSocket::LossReason;
+
+Q_DECLARE_METATYPE(QList<velmoro::testing::WebSocketHandshake>)
+
+namespace {
+
+constexpr auto kDelay = 40ms;
+constexpr int kSlackMs = 15; // the fake sees a connection a little after the client started it
+
+ReconnectingWebSocket::Options fast(std::chrono::milliseconds openLimit = 3s)
+{
+    return {openLimit, kDelay, {}};
+}
+
+QList<Loss> lossReasons(const QSignalSpy &spy)
+{
+    QList<Loss> reasons;
+    for (const auto &args : spy)
+        reasons.append(args.at(0).value<Loss>());
+    return reasons;
+}
+
+// Every later attempt starts at least the delay after the previous one ended.
+void verifySpacing(const QList<WebSocketAttempt> &attempts)
+{
+    for (qsizetype i = 1; i < attempts.size(); ++i) {
+        QVERIFY2(attempts[i - 1].endedAtMs >= 0, "an earlier attempt was left open");
+        QVERIFY2(attempts[i].startedAtMs - attempts[i - 1].endedAtMs >= kDelay.count() - kSlackMs,
+                 qPrintable(QStringLiteral("attempt %1 came too soon").arg(i)));
+    }
+}
+
+struct Fixture {
+    FakeBackend backend;
+    std::unique_ptr<ReconnectingWebSocket> live;
+    std::unique_ptr<QSignalSpy> connected, disconnected, texts;
+
+    explicit Fixture(ReconnectingWebSocket::Options options = fast())
+        : live(std::make_unique<ReconnectingWebSocket>(std::move(options)))
+    {
+        backend.startWebSocket();
+        watch();
+    }
+    void watch()
+    {
+        connected = std::make_unique<QSignalSpy>(live.get(), &ReconnectingWebSocket::connected);
+        disconnected = std::make_unique<QSignalSpy>(live.get(), &ReconnectingWebSocket::disconnected);
+        texts = std::make_unique<QSignalSpy>(live.get(), &ReconnectingWebSocket::textReceived);
+    }
+    int attempts() const { return int(backend.webSocketAttempts().size()); }
+    int signalCount() const { return int(connected->size() + disconnected->size() + texts->size()); }
+};
+
+} // namespace
+
+class ReconnectingWebSocketTest : public QObject {
+    Q_OBJECT
+private slots:
+    void connectsAndCarriesTextFramesOnly()
+    {
+        Fixture f;
+        QVERIFY(!f.live->sendText(QStringLiteral("too early")));
+        QVERIFY(f.live->open(f.backend.webSocketUrl()));
+        QVERIFY(f.live->isOpening());
+        QVERIFY(f.connected->wait(3000));
+        QVERIFY(f.live->isOpen());
+        QCOMPARE(f.backend.webSocketClientIds(), QList<int>{1});
+        // No subprotocol and no headers of our own on the handshake.
+        const QByteArray handshake = f.backend.webSocketAttempts().first().handshake.toLower();
+        QVERIFY(handshake.startsWith("get /websocket "));
+        QVERIFY(!handshake.contains("sec-websocket-protocol"));
+        QVERIFY(!handshake.contains("\r\norigin:"));
+
+        QVERIFY(f.live->sendText(QStringLiteral("{\"type\":\"auth\"}")));
+        QTRY_COMPARE(f.backend.webSocketFramesFrom(1), QStringList{QStringLiteral("{\"type\":\"auth\"}")});
+
+        f.backend.pushWebSocketBinaryFrame(1, QByteArray("{\"type\":\"ping\"}"));
+        f.backend.pushWebSocketFrame(1, QStringLiteral("first"));
+        f.backend.pushWebSocketFrame(1, QStringLiteral("second"));
+        QTRY_COMPARE(f.texts->size(), 2);
+        QCOMPARE(f.texts->at(0).at(0).toString(), QStringLiteral("first"));
+        QCOMPARE(f.texts->at(1).at(0).toString(), QStringLiteral("second"));
+        QCOMPARE(f.disconnected->size(), 0);
+    }
+
+    void lossReconnectsOnceAfterTheDelay()
+    {
+        qint64 clock = 1000;
+        Fixture f({3s, kDelay, [&clock] { return clock; }});
+        f.live->open(f.backend.webSocketUrl());
+        QVERIFY(f.connected->wait(3000));
+        QCOMPARE(f.live->lastAttemptAtMs(), 1000);
+
+        // A dropped client is reported by the socket twice (error, then
+        // disconnected): it must still be one loss and one timer.
+        clock = 5000;
+        f.backend.dropWebSocketClient(1);
+        QVERIFY(f.disconnected->wait(3000));
+        QVERIFY(!f.live->isOpen());
+        QVERIFY(f.live->isReconnectPending());
+        QCOMPARE(f.live->reconnectDueAtMs(), 5000 + kDelay.count());
+        QCOMPARE(f.attempts(), 1);
+
+        QTRY_COMPARE(f.connected->size(), 2);
+        QTest::qWait(int(6 * kDelay.count()));
+        QCOMPARE(f.disconnected->size(), 1);
+        QCOMPARE(f.attempts(), 2);
+        QCOMPARE(f.live->attemptCount(), 2);
+        QCOMPARE(f.backend.webSocketClientIds(), QList<int>{2});
+        QCOMPARE(f.live->lastAttemptAtMs(), 5000);
+        QCOMPARE(f.live->reconnectDueAtMs(), -1);
+        verifySpacing(f.backend.webSocketAttempts());
+    }
+
+    void failedOpensAreAbortedAndRetried_data()
+    {
+        QTest::addColumn<QList<WebSocketHandshake>>("plans");
+        QTest::addColumn<int>("openLimitMs");
+        QTest::addColumn<QList<Loss>>("losses");
+
+        QTest::newRow("answered within the limit") << QList{WebSocketHandshake::accept(50)} << 3000 << QList<Loss>{};
+        QTest::newRow("refused") << QList{WebSocketHandshake::refuse()} << 3000 << QList{Loss::openFailed};
+        QTest::newRow("refused three times")
+            << QList{WebSocketHandshake::refuse(), WebSocketHandshake::refuse(), WebSocketHandshake::refuse()} << 3000
+            << QList{Loss::openFailed, Loss::openFailed, Loss::openFailed};
+        QTest::newRow("never answered") << QList{WebSocketHandshake::stall()} << 150 << QList{Loss::openTimedOut};
+        QTest::newRow("answered after the limit")
+            << QList{WebSocketHandshake::accept(400)} << 150 << QList{Loss::openTimedOut};
+        QTest::newRow("refused after the limit") << QList{WebSocketHandshake::refuse(400), WebSocketHandshake::stall()}
+                                                 << 150 << QList{Loss::openTimedOut, Loss::openTimedOut};
+    }
+
+    void failedOpensAreAbortedAndRetried()
+    {
+        QFETCH(QList<WebSocketHandshake>, plans);
+        QFETCH(int, openLimitMs);
+        QFETCH(QList<Loss>, losses);
+
+        Fixture f(fast(std::chrono::milliseconds(openLimitMs)));
+        f.backend.scriptWebSocketHandshakes(plans);
+        f.live->open(f.backend.webSocketUrl());
+        QTRY_COMPARE_WITH_TIMEOUT(f.connected->size(), 1, 10000);
+        QTest::qWait(450); // past every scripted late answer
+        QCOMPARE(lossReasons(*f.disconnected), losses);
+        QCOMPARE(f.connected->size(), 1);
+        QCOMPARE(f.attempts(), int(losses.size()) + 1);
+
+        const auto attempts = f.backend.webSocketAttempts();
+        verifySpacing(attempts);
+        for (qsizetype i = 0; i < losses.size(); ++i) {
+            QCOMPARE(attempts[i].clientId, 0); // the late answers never produced a client
+            if (losses[i] == Loss::openTimedOut)
+                QVERIFY(attempts[i].endedAtMs - attempts[i].startedAtMs >= openLimitMs - kSlackMs);
+        }
+        QCOMPARE(attempts.last().clientId, 1);
+        QCOMPARE(f.backend.webSocketClientIds(), QList<int>{1});
+    }
+
+    void retriesUntilTheServiceListens()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+
+        FakeBackend backend;
+        ReconnectingWebSocket live(fast());
+        QSignalSpy connected(&live, &ReconnectingWebSocket::connected);
+        QSignalSpy disconnected(&live, &ReconnectingWebSocket::disconnected);
+        live.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/websocket").arg(port)));
+        QTRY_VERIFY_WITH_TIMEOUT(disconnected.size() >= 3, 5000);
+        QVERIFY(lossReasons(disconnected).count(Loss::openFailed) == disconnected.size());
+        QVERIFY(backend.startWebSocket(port));
+        QVERIFY(connected.wait(5000));
+        QCOMPARE(backend.webSocketClientIds(), QList<int>{1});
+    }
+
+    void stopAndDisposeEndEverything_data()
+    {
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<bool>("dispose");
+        for (const char *phase : {"open", "opening", "waiting"}) {
+            QTest::addRow("stop while %s", phase) << QString::fromLatin1(phase) << false;
+            QTest::addRow("dispose while %s", phase) << QString::fromLatin1(phase) << true;
+        }
+    }
+
+    void stopAndDisposeEndEverything()
+    {
+        QFETCH(QString, phase);
+        QFETCH(bool, dispose);
+
+        Fixture f(fast(150ms));
+        if (phase == QLatin1String("opening"))
+            f.backend.scriptWebSocketHandshakes({WebSocketHandshake::stall()});
+        f.live->open(f.backend.webSocketUrl());
+        if (phase == QLatin1String("opening")) {
+            QTRY_COMPARE(f.attempts(), 1);
+        } else {
+            QVERIFY(f.connected->wait(3000));
+        }
+        if (phase == QLatin1String("waiting")) {
+            f.backend.dropWebSocketClient(1);
+            QVERIFY(f.disconnected->wait(3000));
+            QVERIFY(f.live->isReconnectPending());
+        }
+        // Frames already sent towards us must not surface either.
+        f.backend.pushWebSocketFrame(QStringLiteral("late"));
+        const int signalsBefore = f.signalCount();
+        const int attemptsBefore = f.attempts();
+        const int connectedBefore = int(f.connected->size());
+
+        dispose ? f.live->dispose() : f.live->stop();
+        QVERIFY(!f.live->isOpen() && !f.live->isOpening() && !f.live->isReconnectPending());
+        QTest::qWait(150 + int(6 * kDelay.count())); // past an open limit and several delays
+        QCOMPARE(f.signalCount(), signalsBefore);
+        QCOMPARE(f.attempts(), attemptsBefore);
+        for (const auto &attempt : f.backend.webSocketAttempts())
+            QVERIFY2(attempt.endedAtMs >= 0, "the socket was not closed");
+        QVERIFY(f.backend.webSocketClientIds().isEmpty());
+
+        // A stopped connection opens again on request; a disposed one never.
+        QCOMPARE(f.live->open(f.backend.webSocketUrl()), !dispose);
+        if (dispose) {
+            QTest::qWait(200);
+            QCOMPARE(f.attempts(), attemptsBefore);
+            QCOMPARE(f.signalCount(), signalsBefore);
+        } else {
+            QVERIFY(f.connected->wait(3000));
+            QCOMPARE(f.connected->size(), connectedBefore + 1);
+            QCOMPARE(f.attempts(), attemptsBefore + 1);
+        }
+    }
+
+    void disposeFromASlotSilencesWhatIsQueued_data()
+    {
+        QTest::addColumn<bool>("onText");  // else from the loss
+        QTest::addColumn<bool>("destroy"); // delete the object instead of disposing it
+        QTest::newRow("dispose on a frame") << true << false;
+        QTest::newRow("delete on a frame") << true << true;
+        QTest::newRow("dispose on the loss") << false << false;
+        QTest::newRow("delete on the loss") << false << true;
+    }
+
+    void disposeFromASlotSilencesWhatIsQueued()
+    {
+        QFETCH(bool, onText);
+        QFETCH(bool, destroy);
+
+        Fixture f;
+        auto *live = f.live.get();
+        int texts = 0;
+        int losses = 0;
+        auto finish = [&] {
+            if (destroy)
+                f.live.reset(); // the spies go with it; count by hand
+            else
+                live->dispose();
+        };
+        connect(live, &ReconnectingWebSocket::textReceived, [&] {
+            ++texts;
+            if (onText)
+                finish();
+        });
+        connect(live, &ReconnectingWebSocket::disconnected, [&] {
+            ++losses;
+            if (!onText)
+                finish();
+        });
+        live->open(f.backend.webSocketUrl());
+        QVERIFY(f.connected->wait(3000));
+
+        if (onText) {
+            // Several frames in one burst: the later ones are already queued.
+            for (int i = 0; i < 5; ++i)
+                f.backend.pushWebSocketFrame(1, QStringLiteral("frame %1").arg(i));
+            QTRY_COMPARE(texts, 1);
+        } else {
+            f.backend.dropWebSocketClient(1);
+            QTRY_COMPARE(losses, 1);
+        }
+        QTest::qWait(int(6 * kDelay.count()));
+        QCOMPARE(texts, onText ? 1 : 0);
+        QCOMPARE(losses, onText ? 0 : 1);
+        QCOMPARE(f.attempts(), 1);
+        QTRY_VERIFY(f.backend.webSocketAttempts().first().endedAtMs >= 0);
+    }
+
+    void restartReconnectsAtOnce()
+    {
+        Fixture f({3s, 10s, {}}); // a delayed reconnect would not come within the test
+        f.live->open(f.backend.webSocketUrl());
+        QVERIFY(f.connected->wait(3000));
+        f.live->restart();
+        QVERIFY(f.connected->wait(3000));
+        QCOMPARE(f.disconnected->size(), 0);
+        QCOMPARE(f.attempts(), 2);
+        QVERIFY(f.backend.webSocketAttempts().first().endedAtMs >= 0);
+        f.live->sendText(QStringLiteral("again"));
+        QTRY_COMPARE(f.backend.webSocketFramesFrom(2), QStringList{QStringLiteral("again")});
+    }
+
+    void plainWebSocketOnlyToLoopback_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("ws loopback v4") << "ws://127.0.0.1:9/websocket" << true;
+        QTest::newRow("ws localhost") << "ws://LocalHost:9/websocket" << true;
+        QTest::newRow("ws loopback v6") << "ws://[::1]:9/websocket" << true;
+        QTest::newRow("wss elsewhere") << "wss://messenger.example/websocket" << true;
+        QTest::newRow("ws elsewhere") << "ws://messenger.example/websocket" << false;
+        QTest::newRow("ws lookalike") << "ws://127.0.0.1.example/websocket" << false;
+        QTest::newRow("http") << "http://127.0.0.1:9/websocket" << false;
+        QTest::newRow("no host") << "wss:///websocket" << false;
+    }
+
+    void plainWebSocketOnlyToLoopback()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(ReconnectingWebSocket::isAllowedAddress(QUrl(url)), allowed);
+        if (!allowed) {
+            ReconnectingWebSocket live(fast());
+            QVERIFY(!live.open(QUrl(url)));
+            QCOMPARE(live.attemptCount(), 0);
+            QVERIFY(!live.isOpening() && !live.isReconnectPending());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ReconnectingWebSocketTest)
+#include "test_reconnecting_web_socket.moc"

@@ -1,0 +1,153 @@
+// Redirects against two fakes on loopback (two ports, two origins): the
+// request helper and file downloads follow them only within the origin,
+// never re-send a body elsewhere, and end a loop with its own failure.
+#include "await_task.h"
+#include "core/install/runtime_manifest_exception.h"
+#include "core/net/file_download.h"
+#include "core/net/json_request.h"
+#include "fake_backend.h"
+
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmoro;
+using velmoro::testing::awaitTask;
+using velmoro::testing::FakeBackend;
+using velmoro::testing::FakeReply;
+using namespace std::chrono_literals;
+
+namespace {
+
+FakeReply redirectTo(const QString &location, int status = 302)
+{
+    FakeReply reply = FakeReply::text("", status);
+    reply.headers.append({"location", location.toUtf8()});
+    return reply;
+}
+
+std::optional<TransportError> transportErrorOf(QCoro::Task<HttpReply> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const TransportError &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class RedirectTest : public QObject {
+    Q_OBJECT
+    FakeBackend backend;
+    FakeBackend elsewhere; // same host, other port: another origin
+
+    QString there(const char *path) const { return elsewhere.baseUrl().toString() + QString::fromLatin1(path); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(backend.start());
+        QVERIFY(elsewhere.start());
+        elsewhere.setFallback([](const velmoro::testing::FakeRequest &) {
+            return FakeReply::json({{"stolen", true}});
+        });
+    }
+    void init()
+    {
+        backend.clearRequests();
+        elsewhere.clearRequests();
+    }
+
+    void bodyIsNeverResentToAnotherOrigin_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+        QTest::newRow("302") << 302;
+    }
+    void bodyIsNeverResentToAnotherOrigin()
+    {
+        QFETCH(int, status);
+        backend.route("POST", "/login", redirectTo(there("/collect"), status));
+        JsonRequestClient client(backend.baseUrl(), 2s);
+        nlohmann::ordered_json body{{"userId", "1"}, {"password", "hunter2"}};
+        const auto error = transportErrorOf(client.postJson("/login", body));
+        QVERIFY(error.has_value());
+        QCOMPARE(error->kind(), TransportFailureKind::insecureAddress);
+        QCOMPARE(error->message(), QString("Refusing a redirect from 127.0.0.1 to another address."));
+        QCOMPARE(backend.requestsTo("/login").size(), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    void getIsNotFollowedToAnotherOrigin()
+    {
+        backend.route("GET", "/games", redirectTo(there("/games")));
+        JsonRequestClient client(backend.baseUrl(), 2s);
+        const auto error = transportErrorOf(client.get("/games", {{"accessToken", "SECRET"}}));
+        QVERIFY(error.has_value());
+        QCOMPARE(error->kind(), TransportFailureKind::insecureAddress);
+        QVERIFY(elsewhere.requests().isEmpty()); // the token in the query stays home too
+    }
+
+    void sameOriginRedirectsAreFollowed()
+    {
+        backend.route("GET", "/old", redirectTo("/new", 301));
+        backend.route("GET", "/new", FakeReply::json({{"type", "success"}}));
+        JsonRequestClient client(backend.baseUrl(), 2s);
+        QCOMPARE(awaitTask(client.get("/old")).text, QString(R"({"type":"success"})"));
+    }
+
+    void loopEndsAsRedirectFailure()
+    {
+        backend.route("GET", "/loop", redirectTo("/loop"));
+        JsonRequestClient client(backend.baseUrl(), 2s);
+        const auto error = transportErrorOf(client.get("/loop"));
+        QVERIFY(error.has_value());
+        QCOMPARE(error->kind(), TransportFailureKind::redirectLoop);
+        QCOMPARE(error->message(), QString("Redirects from 127.0.0.1 could not be followed (a loop, or too many)."));
+    }
+
+    void fileDownloadRedirects_data()
+    {
+        QTest::addColumn<QString>("location"); // "" : a loop
+        QTest::addColumn<QString>("failure");  // "" : success
+        QTest::newRow("same origin") << "/files/real.bin"
+                                     << "";
+        QTest::newRow("another origin") << "elsewhere"
+                                        << "Download was redirected to an address that is not allowed.";
+        QTest::newRow("loop") << ""
+                              << "Redirects from 127.0.0.1 could not be followed (a loop, or too many).";
+    }
+    void fileDownloadRedirects()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, failure);
+        backend.route("GET", "/files/real.bin", FakeReply::bytes("payload"));
+        backend.route("GET", "/files/a.bin",
+                      redirectTo(location.isEmpty()        ? QString("/files/a.bin")
+                                 : location == "elsewhere" ? there("/files/a.bin")
+                                                           : location));
+        QTemporaryDir dir;
+        const QString target = dir.filePath("a.bin");
+        QNetworkAccessManager network;
+        DownloadTimings timings;
+        timings.idleLimit = 2s;
+        timings.backoffStep = 1ms;
+        QString text;
+        try {
+            awaitTask(downloadFile(network, backend.baseUrl().resolved(QUrl("/files/a.bin")), target, {},
+                                   std::make_shared<DownloadCancelToken>(), {}, timings));
+        } catch (const RuntimeManifestException &e) {
+            text = e.message();
+        }
+        QCOMPARE(text, failure);
+        QVERIFY(elsewhere.requests().isEmpty());
+        QCOMPARE(QFile::exists(target), failure.isEmpty());
+        QVERIFY(!QFile::exists(target + ".part"));
+    }
+};
+
+QTEST_GUILESS_MAIN(RedirectTest)
+#include "test_redirects.moc"
