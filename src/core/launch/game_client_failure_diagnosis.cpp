@@ -1,5 +1,7 @@
 #include "core/launch/game_client_failure_diagnosis.h"
 
+#include "core/utils/optional_text.h"
+
 #include <QStringList>
 
 #include <utility>
@@ -50,16 +52,6 @@ QString windowsStatusText(qint64 exitCode)
 }
 
 namespace {
-std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    QString value = text->trimmed();
-    if (value.isEmpty())
-        return std::nullopt;
-    return value;
-}
-
 std::optional<QString> jsonText(const nlohmann::ordered_json &object, const char *key)
 {
     if (!object.is_object())

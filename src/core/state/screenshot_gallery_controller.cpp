@@ -1,5 +1,7 @@
 #include "core/state/screenshot_gallery_controller.h"
 
+#include "core/utils/optional_text.h"
+
 #include <QHash>
 #include <QMap>
 
@@ -14,7 +16,7 @@ namespace {
 
 std::optional<QString> lowered(const std::optional<QString> &text)
 {
-    const auto value = normalizedValue(text);
+    const auto value = trimmedOrNone(text);
     if (!value)
         return std::nullopt;
     return value->toLower();
@@ -51,8 +53,8 @@ TitleIds collectTitleIds(const QList<GameScreenshot> &screenshots)
 {
     TitleIds ids;
     for (const GameScreenshot &shot : screenshots) {
-        const auto id = normalizedValue(shot.gameId());
-        const auto title = normalizedValue(shot.gameTitle());
+        const auto id = trimmedOrNone(shot.gameId());
+        const auto title = trimmedOrNone(shot.gameTitle());
         if (!id || !title)
             continue;
         auto &known = ids[title->toLower()];
@@ -86,16 +88,6 @@ ScreenshotGameGroup::ScreenshotGameGroup(QString key, std::optional<QString> gam
 
 namespace screenshot_gallery {
 
-std::optional<QString> normalizedValue(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    QString value = text->trimmed();
-    if (value.isEmpty())
-        return std::nullopt;
-    return value;
-}
-
 bool newerFirst(const GameScreenshot &a, const GameScreenshot &b)
 {
     if (a.modifiedAt() != b.modifiedAt())
@@ -109,8 +101,8 @@ QList<ScreenshotGameGroup> buildGameGroups(const QList<GameScreenshot> &screensh
     QList<GroupBuilder> builders;
     QHash<QString, qsizetype> byKey;
     for (const GameScreenshot &shot : screenshots) {
-        auto id = normalizedValue(shot.gameId());
-        const auto title = normalizedValue(shot.gameTitle());
+        auto id = trimmedOrNone(shot.gameId());
+        const auto title = trimmedOrNone(shot.gameTitle());
         if (!id && title) {
             const auto known = titleIds.constFind(title->toLower());
             if (known != titleIds.constEnd() && known->size() == 1)

@@ -42,8 +42,6 @@ private:
 
 namespace screenshot_gallery {
 
-// Trimmed; absent when absent or blank.
-std::optional<QString> normalizedValue(const std::optional<QString> &text);
 // Later modification time first; equal times by file name, by character codes.
 bool newerFirst(const GameScreenshot &a, const GameScreenshot &b);
 // Groups in display order: by name (title, else id) lower-cased, then key; "unknown" last.
