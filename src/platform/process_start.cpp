@@ -25,7 +25,15 @@ QCoro::Task<ProcessStart> startProcess(QProcess &process, QIODevice::OpenMode mo
     // out the whole wait when the program cannot run.
     QTimer decided;
     decided.setSingleShot(true);
-    QObject::connect(&process, &QProcess::started, &decided, [&decided] { decided.start(0); });
+    // A short program may have started and already ended when we resume: the
+    // signal, not the state, says it started.
+    bool started = false;
+    qint64 pid = 0;
+    QObject::connect(&process, &QProcess::started, &decided, [&] {
+        started = true;
+        pid = process.processId();
+        decided.start(0);
+    });
     QObject::connect(&process, &QProcess::errorOccurred, &decided, [&decided](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             decided.start(0);
@@ -36,6 +44,8 @@ QCoro::Task<ProcessStart> startProcess(QProcess &process, QIODevice::OpenMode mo
         // Resumed by the timer, not inside the process's own signal emission.
         co_await decided;
     }
+    if (started)
+        co_return ProcessStart{true, pid, {}};
     if (process.state() == QProcess::Starting) {
         process.kill();
         process.waitForFinished(1000);

@@ -263,7 +263,12 @@ QCoro::Task<WindowsGraphicsInfo> GameClientFailureDiagnostics::inspectWindowsGra
         if (!start.started)
             co_return WindowsGraphicsInfo::failed(start.error);
         qint64 exitCode = -1;
-        const bool finished = co_await qCoro(process).waitForFinished(m_options.probeLimit);
+        // A short probe may already have ended by now.
+        bool finished = process.state() == QProcess::NotRunning;
+        if (!finished) {
+            auto waiting = qCoro(process).waitForFinished(m_options.probeLimit);
+            finished = co_await waiting;
+        }
         if (finished) {
             exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         } else {
