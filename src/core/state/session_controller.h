@@ -1,0 +1,407 @@
+#pragma once
+// The whole state of one window process's session, and the only object through
+// which the screens act on it. Screens read the fields through the accessors,
+// call the operations and listen to `changed()`; no operation throws to a screen
+// unless its comment says so: failures arrive as texts in the message fields.
+//
+// The class is split by feature, one source file each:
+//   session_controller.cpp   construction, flags, settings, language, dispose
+//   session_sign_in.cpp      saved session, sign-in, registration, sign-out
+//   session_catalog.cpp      catalogue, favourites, versions, web links
+//   session_launch.cpp       launch road, running game, game invites
+//   session_downloads.cpp    background preparation, download tasks, reinstall
+//   session_profile.cpp      profile, e-mail, password, friends, invites
+//   session_wallet.cpp       wallet, top-up, moderation queue and review launch
+//   session_messenger.cpp    messenger link, messenger and notification windows
+
+#include "core/backend/saved_credentials.h"
+#include "core/l10n/launcher_localizations.h"
+#include "core/models/download_task.h"
+#include "core/models/launcher_email_binding.h"
+#include "core/models/launcher_friend.h"
+#include "core/models/launcher_friend_invite.h"
+#include "core/models/launcher_friend_invite_preview.h"
+#include "core/models/launcher_friends_snapshot.h"
+#include "core/models/launcher_game.h"
+#include "core/models/launcher_game_category.h"
+#include "core/models/launcher_game_server.h"
+#include "core/models/launcher_game_version.h"
+#include "core/models/launcher_privacy_settings.h"
+#include "core/models/launcher_profile_settings.h"
+#include "core/models/launcher_settings.h"
+#include "core/models/launcher_top_up_package.h"
+#include "core/models/launcher_user.h"
+#include "core/models/launcher_user_profile.h"
+#include "core/models/launcher_wallet_balance.h"
+#include "core/models/launcher_world_generation_request.h"
+#include "core/models/messenger_game_invite.h"
+#include "core/models/messenger_notification_event.h"
+#include "core/models/moderation_review.h"
+#include "core/backend/profile_image_target.h"
+#include "core/state/controller.h"
+#include "core/state/generation.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QProcess;
+
+namespace velmoro {
+
+class AuthException;
+class BackendClients;
+class CredentialStore;
+class DesktopPlatformBootstrap;
+class DesktopWindowService;
+class GameClientProcess;
+class LauncherApiException;
+class LauncherDataStore;
+class MessengerController;
+class ModerationApiException;
+class SystemMemoryService;
+
+// A store's price for a top-up package; nothing fills it in the desktop build.
+struct StoreProductPrice {
+    QString price;
+};
+
+// What the version picker shows.
+struct GameVersionPickerData {
+    QList<LauncherGameVersion> versions;
+    // Asked for only when the player may edit the game.
+    std::optional<QString> latestCoreVersion;
+};
+
+// Starts a launcher process of our own (the messenger and notification
+// windows); tests record the calls instead. Returns the started process
+// (owned by the caller) or null when it could not start.
+using LauncherProcessStarter = std::function<QProcess *(const QStringList &arguments)>;
+
+class SessionController : public Controller {
+    Q_OBJECT
+public:
+    // Everything the session uses and does not own; all must outlive it.
+    struct Services {
+        BackendClients &clients;
+        std::shared_ptr<LauncherDataStore> dataStore;
+        CredentialStore &credentialStore;
+        DesktopPlatformBootstrap &platformBootstrap;
+        // Absent where no window is minimised around a game (tests).
+        DesktopWindowService *windowService = nullptr;
+        SystemMemoryService &systemMemoryService;
+        // Starts the messenger and notification windows; empty = our own executable.
+        LauncherProcessStarter startLauncherProcess = {};
+        // Local time; tests pass a fixed one.
+        std::function<QDateTime()> clock = {};
+        // Folder of the notification hand-off files; empty = the per-user default.
+        QString handOffFolder = {};
+    };
+
+    SessionController(Services services, bool backgroundBootstrapsEnabled);
+    ~SessionController() override;
+
+    // ---- fields -------------------------------------------------------------
+    bool backgroundBootstrapsEnabled() const { return m_backgroundBootstrapsEnabled; }
+    const std::optional<LauncherUser> &user() const { return m_user; }
+    bool isSignedIn() const { return m_user.has_value(); }
+    const LauncherUserProfilePtr &profile() const { return m_profile; }
+    const std::optional<LauncherProfileSettings> &profileSettings() const { return m_profileSettings; }
+    const std::optional<LauncherPrivacySettings> &privacySettings() const { return m_privacySettings; }
+    const std::optional<LauncherEmailBinding> &emailBinding() const { return m_emailBinding; }
+    const std::optional<LauncherWalletBalance> &walletBalance() const { return m_walletBalance; }
+    const QList<LauncherTopUpPackage> &topUpPackages() const { return m_topUpPackages; }
+    const std::optional<QString> &topUpError() const { return m_topUpError; }
+    const QHash<QString, StoreProductPrice> &storePrices() const { return m_storePrices; }
+    const LauncherFriendsSnapshot &friends() const { return m_friends; }
+    const std::optional<LauncherFriendInvite> &friendInvite() const { return m_friendInvite; }
+    bool friendsLoading() const { return m_friendsLoading; }
+    const std::optional<QString> &friendsError() const { return m_friendsError; }
+    quint64 friendsGeneration() const { return m_friendsGeneration.value(); }
+    // The signed-in player's messenger; null while signed out.
+    MessengerController *messenger() const { return m_messenger.get(); }
+    const QList<LauncherGamePtr> &games() const { return m_games; }
+    const QList<LauncherGamePtr> &catalogNewGames() const { return m_catalogNewGames; }
+    const QList<LauncherGamePtr> &favoriteGames() const { return m_favoriteGames; }
+    const QList<LauncherGameCategory> &categories() const { return m_categories; }
+    const QList<DownloadTask> &downloads() const { return m_downloads; }
+    const QList<ModerationReview> &moderationItems() const { return m_moderationItems; }
+    const QSet<QString> &favoriteGameIds() const { return m_favoriteGameIds; }
+    const std::optional<LauncherSettings> &settings() const { return m_settings; }
+    const std::optional<SavedCredentials> &savedCredentials() const { return m_savedCredentials; }
+    bool credentialsLoaded() const { return m_credentialsLoaded; }
+    bool checkingSavedSession() const { return m_checkingSavedSession; }
+    bool connectionUnavailable() const { return m_connectionUnavailable; }
+    bool busy() const { return m_busy; }
+    bool gamesRefreshing() const { return m_gamesRefreshing; }
+    quint64 gamesGeneration() const { return m_gamesGeneration.value(); }
+    bool walletLoading() const { return m_walletLoading; }
+    bool moderationLoading() const { return m_moderationLoading; }
+    const std::optional<bool> &canModerateServer() const { return m_canModerateServer; }
+    const std::optional<QString> &moderationError() const { return m_moderationError; }
+    int moderationPendingCount() const { return m_moderationPendingCount; }
+    quint64 moderationGeneration() const { return m_moderationGeneration.value(); }
+    bool javaBootstrapStarted() const { return m_javaBootstrapStarted; }
+    bool clientBootstrapStarted() const { return m_clientBootstrapStarted; }
+    bool updateBootstrapStarted() const { return m_updateBootstrapStarted; }
+    bool launcherUpdateBlocksLaunch() const { return m_launcherUpdateBlocksLaunch; }
+    bool characterOnboarding() const { return m_characterOnboarding; }
+    const std::optional<QString> &launchingGameId() const { return m_launchingGameId; }
+    GameClientProcess *gameProcess() const { return m_gameProcess.get(); }
+    QProcess *notificationProcess() const { return m_notificationProcess; }
+    const LauncherGamePtr &runningGame() const { return m_runningGame; }
+    const std::optional<LauncherGameServer> &runningServer() const { return m_runningServer; }
+    const std::optional<qint64> &runningPid() const { return m_runningPid; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    const std::optional<QString> &gameFailureDetails() const { return m_gameFailureDetails; }
+    const std::optional<QString> &gameFailureLogPath() const { return m_gameFailureLogPath; }
+    const std::optional<QString> &successMessage() const { return m_successMessage; }
+    const std::optional<QString> &pendingGameInviteId() const { return m_pendingGameInviteId; }
+    const std::optional<QString> &pendingFriendInviteToken() const { return m_pendingFriendInviteToken; }
+    const QString &languageCode() const { return m_languageCode; }
+    bool disposed() const { return isDisposed(); }
+    quint64 launchSerial() const { return m_launchSerial; }
+
+    // Texts in the current language, made anew on every call.
+    AppStrings strings() const;
+
+    // ---- flags and one-shot messages ------------------------------------------
+    void clearErrorMessage();
+    void clearSuccessMessage();
+    void clearCharacterOnboarding();
+
+    // ---- local environment, saved session, sign-in, settings ------------------
+    // Called once per process by the root; never awaited.
+    QCoro::Task<> initializeLocalEnvironment();
+    // Throws an error of the store read or of the restore, after resetting the check flag.
+    QCoro::Task<> restoreSavedCredentials(bool autoSignIn = false);
+    // Each returns whether the player is signed in afterwards with no error.
+    QCoro::Task<bool> signIn(QString identifier, QString password);
+    QCoro::Task<bool> registerAccount(QString email, QString password, QString login);
+    // Throws an error of the session store once `busy` is off (the player stays signed in).
+    QCoro::Task<> signOut();
+    QCoro::Task<bool> updateSettings(LauncherSettings settings);
+    QCoro::Task<> updateLanguage(QString code);
+
+    // ---- catalogue, favourites, versions --------------------------------------
+    QCoro::Task<> refreshGames(bool silent = false);
+    QList<LauncherGamePtr> discoverableGames() const;
+    QList<LauncherGamePtr> newGames() const;
+    QList<LauncherGamePtr> myGames() const;
+    static QList<LauncherGamePtr> discoverableGamesOf(const QList<LauncherGamePtr> &games);
+    static QList<LauncherGamePtr> mergeGames(const QList<LauncherGamePtr> &catalog,
+                                             const QList<LauncherGamePtr> &creatorGames);
+    bool isGameOwner(const LauncherGame &game) const;
+    bool canEditGameInfo(const LauncherGame &game) const;
+    bool canSelectGameVersion(const LauncherGame &game) const;
+    bool isLaunchingGame(const QString &gameId) const;
+    bool isFavoriteGame(const QString &gameId) const;
+    QCoro::Task<bool> toggleFavorite(LauncherGamePtr game);
+    QCoro::Task<> refreshFavoriteState(LauncherGamePtr game);
+    // Never fails: the given game when the detail cannot be read.
+    QCoro::Task<LauncherGamePtr> fetchGameDetail(LauncherGamePtr game);
+    // Throws when the versions request fails.
+    QCoro::Task<std::optional<GameVersionPickerData>> loadGameVersionPicker(LauncherGamePtr game);
+    // Throw StateError when signed out.
+    QCoro::Task<QList<LauncherGameVersion>> fetchGameVersions(LauncherGamePtr game);
+    QCoro::Task<std::optional<QString>> fetchLatestGameCoreVersion();
+    // These carry the access token: never log or show them.
+    QUrl characterSetupUri(bool onboarding = false) const;
+    QUrl creatorGameEditUri(const LauncherGame &game) const;
+    QUrl creatorGameVersionsUri(const LauncherGame &game) const;
+
+    // ---- launch and running game ----------------------------------------------
+    struct LaunchOptions {
+        std::optional<LauncherGameVersion> version;
+        std::optional<QString> worldType;
+        std::optional<QString> requestId;
+        std::optional<QString> preferredServerId;
+        std::optional<int> preferredInstance;
+        std::optional<QString> preferredRequestId;
+        std::optional<ModerationReview> moderationReview;
+    };
+    // Play: a world-type request when the player must choose a world type first.
+    QCoro::Task<std::optional<LauncherWorldGenerationRequest>>
+    launchGame(LauncherGamePtr game, std::optional<LauncherGameVersion> version = std::nullopt,
+               std::optional<QString> worldType = std::nullopt, std::optional<QString> requestId = std::nullopt);
+    QCoro::Task<> acceptGameInviteById(QString inviteId);
+    QCoro::Task<> acceptGameInvite(MessengerGameInvite invite);
+
+    // ---- downloads and self-update ---------------------------------------------
+    bool isLauncherUpdateActive() const;
+    bool canCancelDownload(const DownloadTask &task) const;
+    QCoro::Task<> cancelDownload(QString taskId);
+    QCoro::Task<> reinstallDownloadedFiles();
+
+    // ---- profile and friends ----------------------------------------------------
+    QCoro::Task<> refreshUserProfile();
+    QCoro::Task<bool> updateProfileSettings(LauncherProfileSettings settings);
+    QCoro::Task<bool> updatePrivacySettings(LauncherPrivacySettings settings);
+    QCoro::Task<bool> uploadProfileImageBytes(QByteArray jpegBytes, ProfileImageTarget target);
+    QCoro::Task<> refreshEmailBinding();
+    QCoro::Task<bool> sendEmailBinding(QString email);
+    QCoro::Task<bool> changePassword(QString newPassword, QString currentPassword);
+    QCoro::Task<> refreshFriends(bool silent = false);
+    QCoro::Task<bool> acceptFriendRequest(LauncherFriend request);
+    QCoro::Task<bool> declineFriendRequest(LauncherFriend request);
+    QCoro::Task<bool> cancelFriendRequest(LauncherFriend request);
+    QCoro::Task<bool> removeFriend(QString userId);
+    QCoro::Task<bool> sendFriendRequest(QString userId);
+    QCoro::Task<QList<LauncherFriend>> searchPlayers(QString query);
+    // Throw on error (StateError when signed out).
+    QCoro::Task<LauncherFriendInvite> createFriendInvite();
+    QCoro::Task<LauncherFriendInvitePreview> previewFriendInvite(QString token);
+    QCoro::Task<LauncherUserProfile> fetchUserProfile(QString userId);
+    QCoro::Task<bool> redeemFriendInvite(QString token);
+    void queueFriendInvite(const QString &token);
+    void clearPendingFriendInvite();
+    int incomingFriendRequests() const;
+
+    // ---- wallet and moderation --------------------------------------------------
+    QCoro::Task<> refreshWalletBalance();
+    QCoro::Task<QList<LauncherTopUpPackage>> loadTopUpPackages();
+    // Carries the access token: never log or show it.
+    QUrl topUpCheckoutUri(const LauncherTopUpPackage &package) const;
+    std::optional<StoreProductPrice> storePriceFor(const LauncherTopUpPackage &package) const;
+    bool canModerate() const;
+    QCoro::Task<> refreshModerationQueue(bool silent = false);
+    // Throws StateError with the text the moderation page shows.
+    QCoro::Task<ModerationReview> fetchModerationReview(ModerationReview item);
+    QCoro::Task<std::optional<LauncherWorldGenerationRequest>>
+    launchModerationReview(ModerationReview review, std::optional<QString> requestId = std::nullopt,
+                           std::optional<QString> worldType = std::nullopt);
+
+    // ---- messenger link and notification windows --------------------------------
+    int unreadMessages() const;
+    QCoro::Task<> openMessengerWindow();
+    QCoro::Task<> showDesktopMessengerNotification(MessengerNotificationEvent event);
+    bool canInviteCurrentGame() const;
+    QCoro::Task<> sendCurrentGameInvite();
+
+protected:
+    void onDispose() override;
+
+private:
+    // session_controller.cpp
+    void setBusy(bool busy);
+    void setCheckingSavedSession(bool checking);
+    LauncherSettings normalizedRuntimeSettings(const LauncherSettings &settings) const;
+    void clearAuthenticatedState();
+    QDateTime now() const;
+
+    // session_sign_in.cpp
+    QCoro::Task<> restoreSessionFromToken();
+    void handleAuthException(const AuthException &error, bool clearOnIncorrectPassword);
+    QCoro::Task<> saveCredentials(QString identifier, QString password, std::optional<LauncherUser> user);
+    QCoro::Task<> sendRegistrationEmail(QString email, QString login, QString password);
+    QCoro::Task<> loadLauncherData();
+
+    // session_catalog.cpp
+    QCoro::Task<> loadGameCatalog(LauncherUser user);
+
+    // session_launch.cpp
+    QCoro::Task<std::optional<LauncherWorldGenerationRequest>> launchGameWith(LauncherGamePtr game,
+                                                                              LaunchOptions options);
+    std::optional<LauncherGameServer> launchServerFor(const LauncherGame &game) const;
+    void trackRunningGame(LauncherGamePtr game, std::shared_ptr<GameClientProcess> process, QString logPath,
+                          std::optional<LauncherGameServer> server);
+    QCoro::Task<> waitForGameExit(std::shared_ptr<GameClientProcess> process, quint64 serial, QString logPath);
+    QCoro::Task<> setGameProcessFailure(std::optional<qint64> exitCode, QString logPath, QString capturedOutput = {},
+                                        std::optional<quint64> expectedSerial = std::nullopt);
+    QString moderationConnectFailureMessage(const LauncherApiException &error) const;
+
+    // session_downloads.cpp
+    void startJavaRuntimeBootstrap(bool force = false);
+    void startGameClientBootstrap(bool force = false);
+    void startLauncherUpdateBootstrap();
+    void upsertDownload(const DownloadTask &task);
+
+    // session_profile.cpp
+    QCoro::Task<> loadUserProfile();
+    QCoro::Task<> loadEmailBinding();
+    QCoro::Task<> loadFriends(bool showLoader = false);
+    QCoro::Task<bool> runFriendAction(std::function<QCoro::Task<>()> action, QString successText);
+
+    // session_wallet.cpp
+    QCoro::Task<> loadWalletBalance();
+    QString moderationFailureMessage(const ModerationApiException &error) const;
+
+    // session_messenger.cpp
+    void ensureMessengerController();
+    void releaseMessengerController();
+
+    Services m_services;
+    const bool m_backgroundBootstrapsEnabled;
+
+    std::optional<LauncherUser> m_user;
+    LauncherUserProfilePtr m_profile;
+    std::optional<LauncherProfileSettings> m_profileSettings;
+    std::optional<LauncherPrivacySettings> m_privacySettings;
+    std::optional<LauncherEmailBinding> m_emailBinding;
+    std::optional<LauncherWalletBalance> m_walletBalance;
+    QList<LauncherTopUpPackage> m_topUpPackages;
+    std::optional<QString> m_topUpError;
+    const QHash<QString, StoreProductPrice> m_storePrices;
+    LauncherFriendsSnapshot m_friends{{}, {}, {}};
+    std::optional<LauncherFriendInvite> m_friendInvite;
+    bool m_friendsLoading = false;
+    std::optional<QString> m_friendsError;
+    Generation m_friendsGeneration;
+    // Shared so this header needs no messenger definition; freed through the
+    // controller deleter, never under its own running coroutines.
+    std::shared_ptr<MessengerController> m_messenger;
+    QList<LauncherGamePtr> m_games;
+    QList<LauncherGamePtr> m_catalogNewGames;
+    QList<LauncherGamePtr> m_favoriteGames;
+    QList<LauncherGameCategory> m_categories;
+    QList<DownloadTask> m_downloads;
+    QList<ModerationReview> m_moderationItems;
+    QSet<QString> m_favoriteGameIds;
+    std::optional<LauncherSettings> m_settings;
+    std::optional<SavedCredentials> m_savedCredentials;
+    bool m_credentialsLoaded = false;
+    bool m_checkingSavedSession = false;
+    bool m_connectionUnavailable = false;
+    bool m_busy = false;
+    bool m_gamesRefreshing = false;
+    Generation m_gamesGeneration;
+    bool m_walletLoading = false;
+    bool m_moderationLoading = false;
+    std::optional<bool> m_canModerateServer;
+    std::optional<QString> m_moderationError;
+    int m_moderationPendingCount = 0;
+    Generation m_moderationGeneration;
+    bool m_javaBootstrapStarted = false;
+    bool m_clientBootstrapStarted = false;
+    bool m_updateBootstrapStarted = false;
+    bool m_launcherUpdateBlocksLaunch = false;
+    bool m_characterOnboarding = false;
+    std::optional<QString> m_launchingGameId;
+    std::shared_ptr<GameClientProcess> m_gameProcess;
+    // Kept since its start, so only our own process is ever ended.
+    QProcess *m_notificationProcess = nullptr;
+    QString m_notificationHandOffFile;
+    LauncherGamePtr m_runningGame;
+    std::optional<LauncherGameServer> m_runningServer;
+    std::optional<qint64> m_runningPid;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_gameFailureDetails;
+    std::optional<QString> m_gameFailureLogPath;
+    std::optional<QString> m_successMessage;
+    std::optional<QString> m_pendingGameInviteId;
+    std::optional<QString> m_pendingFriendInviteToken;
+    QString m_languageCode;
+    quint64 m_launchSerial = 0;
+    // A new sign-in, sign-out or user switch: loads of the earlier user are dropped.
+    Generation m_userGeneration;
+};
+
+} // namespace velmoro

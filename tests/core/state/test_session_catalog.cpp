@@ -1,0 +1,19 @@
+#include "session_fixture.h"
+
+#include <QTest>
+
+using namespace velmoro;
+using namespace velmoro::testing;
+
+class SessionCatalogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsSignedOut()
+    {
+        SessionFixture f;
+        QVERIFY(!f.start().isSignedIn());
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionCatalogTest)
+#include "test_session_catalog.moc"

@@ -1,0 +1,93 @@
+#pragma once
+// A session over the fake backend, in a temporary data root, with fake user
+// data protection and a recording process starter:
+//
+//   SessionFixture f;                 // backend started, nothing routed yet
+//   f.backend.route("POST", "/api/v1/auth/login", FakeReply::json(...));
+//   auto &session = f.start();        // builds the controller (main window)
+//   QSignalSpy changes(&session, &SessionController::changed);
+//
+// Everything the controller refers to lives in the fixture and outlives it.
+
+#include "core/backend/credential_store.h"
+#include "core/install/launcher_data_store.h"
+#include "core/launch/desktop_platform_bootstrap.h"
+#include "core/launch/system_memory_service.h"
+#include "core/state/backend_clients.h"
+#include "core/state/session_controller.h"
+#include "fake_backend.h"
+#include "platform/data_protection_fake.h"
+#include "platform/fakes/fake_environment.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace velmoro::testing {
+
+class SessionFixture {
+public:
+    SessionFixture()
+    {
+        backend.start();
+        backend.startWebSocket();
+        environment = FakeEnvironment({"HOME=" + dir.filePath("home"), "APPDATA=" + dir.filePath("appdata")});
+    }
+
+    QString root() const { return dir.filePath("root"); }
+
+    // Builds the controller once; later calls return it.
+    SessionController &start(bool backgroundBootstrapsEnabled = true)
+    {
+        if (session)
+            return *session;
+        clients = std::make_unique<BackendClients>(ServiceEndpoints::loopback(backend.baseUrl(), backend.webSocketUrl()));
+        store = std::make_shared<LauncherDataStore>(root());
+        credentials = std::make_unique<CredentialStore>(root(), protection, environment);
+        bootstrap = std::make_unique<DesktopPlatformBootstrap>(
+            GameClientLauncher(GameClientLauncher::Options{.authFolder = dir.filePath("auth")}),
+            clients->platformManagers());
+        SessionController::Services services{
+            .clients = *clients,
+            .dataStore = store,
+            .credentialStore = *credentials,
+            .platformBootstrap = *bootstrap,
+            .windowService = nullptr,
+            .systemMemoryService = memory,
+            .startLauncherProcess = [this](const QStringList &arguments) -> QProcess * {
+                startedProcesses.append(arguments);
+                if (!processProgram)
+                    return nullptr;
+                auto *process = new QProcess;
+                process->start(*processProgram, processArguments);
+                return process;
+            },
+            .clock = [this] { return clock; },
+            .handOffFolder = dir.filePath("handoff"),
+        };
+        session = makeController<SessionController>(std::move(services), backgroundBootstrapsEnabled);
+        return *session;
+    }
+
+    QTemporaryDir dir;
+    FakeBackend backend;
+    platform::FakeDataProtection protection;
+    FakeEnvironment environment;
+    SystemMemoryService memory{[]() -> QCoro::Task<std::optional<qint64>> { co_return 8192; }};
+    QDateTime clock = QDateTime(QDate(2026, 12, 15), QTime(12, 0));
+    // Arguments of every launcher process the session asked to start.
+    QList<QStringList> startedProcesses;
+    // When set, a started launcher process really runs this program instead.
+    std::optional<QString> processProgram;
+    QStringList processArguments;
+
+    std::unique_ptr<BackendClients> clients;
+    std::shared_ptr<LauncherDataStore> store;
+    std::unique_ptr<CredentialStore> credentials;
+    std::unique_ptr<DesktopPlatformBootstrap> bootstrap;
+    ControllerPtr<SessionController> session;
+};
+
+} // namespace velmoro::testing
