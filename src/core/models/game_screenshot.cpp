@@ -21,7 +21,7 @@ size_t hashOf(const std::optional<QString> &text, size_t seed)
 
 GameScreenshot::GameScreenshot(Fields fields)
     : m_fields(std::move(fields))
-    , fileName_(fileNameOf(m_fields.path))
+    , m_fileName(fileNameOf(m_fields.path))
 {}
 
 QString GameScreenshot::fileNameOf(const QString &path)
@@ -32,7 +32,7 @@ QString GameScreenshot::fileNameOf(const QString &path)
 
 bool GameScreenshot::operator==(const GameScreenshot &other) const
 {
-    return m_fields.path == other.m_fields.path && fileName_ == other.fileName_
+    return m_fields.path == other.m_fields.path && m_fileName == other.m_fileName
            && sameTime(m_fields.modifiedAt, other.m_fields.modifiedAt) && m_fields.sizeBytes == other.m_fields.sizeBytes
            && m_fields.width == other.m_fields.width && m_fields.height == other.m_fields.height
            && m_fields.gameId == other.m_fields.gameId && m_fields.gameTitle == other.m_fields.gameTitle

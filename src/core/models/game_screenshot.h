@@ -31,7 +31,7 @@ public:
     static QString fileNameOf(const QString &path);
 
     const QString &path() const { return m_fields.path; }
-    const QString &fileName() const { return fileName_; }
+    const QString &fileName() const { return m_fileName; }
     const QDateTime &modifiedAt() const { return m_fields.modifiedAt; }
     qint64 sizeBytes() const { return m_fields.sizeBytes; }
     int width() const { return m_fields.width; }
@@ -47,7 +47,7 @@ public:
 
 private:
     Fields m_fields;
-    QString fileName_;
+    QString m_fileName;
 };
 
 // Combines the ten fields in order, so equal screenshots hash alike.

@@ -6,14 +6,14 @@ namespace velmoro {
 class LauncherEmailBindSendResult {
 public:
     explicit LauncherEmailBindSendResult(bool requiresOldAndNewConfirmation)
-        : requiresOldAndNewConfirmation_(requiresOldAndNewConfirmation)
+        : m_requiresOldAndNewConfirmation(requiresOldAndNewConfirmation)
     {}
 
     // Both the old and the new address must confirm.
-    bool requiresOldAndNewConfirmation() const { return requiresOldAndNewConfirmation_; }
+    bool requiresOldAndNewConfirmation() const { return m_requiresOldAndNewConfirmation; }
 
 private:
-    bool requiresOldAndNewConfirmation_;
+    bool m_requiresOldAndNewConfirmation;
 };
 
 } // namespace velmoro

@@ -8,12 +8,12 @@ namespace velmoro {
 class LauncherFriendInvite {
 public:
     explicit LauncherFriendInvite(QUrl uri)
-        : uri_(std::move(uri))
+        : m_uri(std::move(uri))
     {}
-    const QUrl &uri() const { return uri_; }
+    const QUrl &uri() const { return m_uri; }
 
 private:
-    QUrl uri_;
+    QUrl m_uri;
 };
 
 } // namespace velmoro

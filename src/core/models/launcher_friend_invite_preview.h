@@ -8,12 +8,12 @@ namespace velmoro {
 class LauncherFriendInvitePreview {
 public:
     explicit LauncherFriendInvitePreview(LauncherFriend inviter)
-        : friend_(std::move(inviter))
+        : m_friend(std::move(inviter))
     {}
-    const LauncherFriend &invitingFriend() const { return friend_; }
+    const LauncherFriend &invitingFriend() const { return m_friend; }
 
 private:
-    LauncherFriend friend_;
+    LauncherFriend m_friend;
 };
 
 } // namespace velmoro

@@ -11,19 +11,19 @@ class LauncherFriendsSnapshot {
 public:
     LauncherFriendsSnapshot(QList<LauncherFriend> friends, QList<LauncherFriend> incoming,
                             QList<LauncherFriend> outgoing)
-        : friends_(std::move(friends))
-        , incoming_(std::move(incoming))
-        , outgoing_(std::move(outgoing))
+        : m_friends(std::move(friends))
+        , m_incoming(std::move(incoming))
+        , m_outgoing(std::move(outgoing))
     {}
 
-    const QList<LauncherFriend> &friends() const { return friends_; }
-    const QList<LauncherFriend> &incoming() const { return incoming_; }
-    const QList<LauncherFriend> &outgoing() const { return outgoing_; }
+    const QList<LauncherFriend> &friends() const { return m_friends; }
+    const QList<LauncherFriend> &incoming() const { return m_incoming; }
+    const QList<LauncherFriend> &outgoing() const { return m_outgoing; }
 
 private:
-    QList<LauncherFriend> friends_;
-    QList<LauncherFriend> incoming_;
-    QList<LauncherFriend> outgoing_;
+    QList<LauncherFriend> m_friends;
+    QList<LauncherFriend> m_incoming;
+    QList<LauncherFriend> m_outgoing;
 };
 
 } // namespace velmoro

@@ -13,22 +13,22 @@ class LauncherGameCatalog {
 public:
     LauncherGameCatalog(QList<LauncherGamePtr> games, QList<LauncherGamePtr> newGames, QList<LauncherGamePtr> favorites,
                         QList<LauncherGameCategory> categories)
-        : games_(std::move(games))
-        , newGames_(std::move(newGames))
-        , favorites_(std::move(favorites))
-        , categories_(std::move(categories))
+        : m_games(std::move(games))
+        , m_newGames(std::move(newGames))
+        , m_favorites(std::move(favorites))
+        , m_categories(std::move(categories))
     {}
 
-    const QList<LauncherGamePtr> &games() const { return games_; }
-    const QList<LauncherGamePtr> &newGames() const { return newGames_; }
-    const QList<LauncherGamePtr> &favorites() const { return favorites_; }
-    const QList<LauncherGameCategory> &categories() const { return categories_; }
+    const QList<LauncherGamePtr> &games() const { return m_games; }
+    const QList<LauncherGamePtr> &newGames() const { return m_newGames; }
+    const QList<LauncherGamePtr> &favorites() const { return m_favorites; }
+    const QList<LauncherGameCategory> &categories() const { return m_categories; }
 
 private:
-    QList<LauncherGamePtr> games_;
-    QList<LauncherGamePtr> newGames_;
-    QList<LauncherGamePtr> favorites_;
-    QList<LauncherGameCategory> categories_;
+    QList<LauncherGamePtr> m_games;
+    QList<LauncherGamePtr> m_newGames;
+    QList<LauncherGamePtr> m_favorites;
+    QList<LauncherGameCategory> m_categories;
 };
 
 } // namespace velmoro

@@ -8,12 +8,12 @@ namespace velmoro {
 class LauncherGameDetail {
 public:
     explicit LauncherGameDetail(LauncherGamePtr game)
-        : game_(std::move(game))
+        : m_game(std::move(game))
     {}
-    const LauncherGamePtr &game() const { return game_; }
+    const LauncherGamePtr &game() const { return m_game; }
 
 private:
-    LauncherGamePtr game_;
+    LauncherGamePtr m_game;
 };
 
 } // namespace velmoro

@@ -12,19 +12,19 @@ namespace velmoro {
 class LauncherGameImage {
 public:
     LauncherGameImage(QString originalUrl, QString thumbnailUrl, std::optional<QDateTime> uploadedDate = std::nullopt)
-        : originalUrl_(std::move(originalUrl))
-        , thumbnailUrl_(std::move(thumbnailUrl))
-        , uploadedDate_(std::move(uploadedDate))
+        : m_originalUrl(std::move(originalUrl))
+        , m_thumbnailUrl(std::move(thumbnailUrl))
+        , m_uploadedDate(std::move(uploadedDate))
     {}
 
-    const QString &originalUrl() const { return originalUrl_; }
-    const QString &thumbnailUrl() const { return thumbnailUrl_; }
-    const std::optional<QDateTime> &uploadedDate() const { return uploadedDate_; }
+    const QString &originalUrl() const { return m_originalUrl; }
+    const QString &thumbnailUrl() const { return m_thumbnailUrl; }
+    const std::optional<QDateTime> &uploadedDate() const { return m_uploadedDate; }
 
 private:
-    QString originalUrl_;
-    QString thumbnailUrl_;
-    std::optional<QDateTime> uploadedDate_;
+    QString m_originalUrl;
+    QString m_thumbnailUrl;
+    std::optional<QDateTime> m_uploadedDate;
 };
 
 } // namespace velmoro

@@ -28,13 +28,13 @@ std::string utf8(const QString &text)
 LauncherSettings::LauncherSettings(QString languageCode, QString installPath, int maxMemoryMb, bool closeOnLaunch,
                                    bool enableSnapshots, bool allowPrerelease,
                                    std::optional<QString> javaExecutablePath)
-    : installPath_(std::move(installPath))
-    , maxMemoryMb_(maxMemoryMb)
-    , closeOnLaunch_(closeOnLaunch)
-    , enableSnapshots_(enableSnapshots)
-    , allowPrerelease_(allowPrerelease)
-    , languageCode_(std::move(languageCode))
-    , javaExecutablePath_(std::move(javaExecutablePath))
+    : m_installPath(std::move(installPath))
+    , m_maxMemoryMb(maxMemoryMb)
+    , m_closeOnLaunch(closeOnLaunch)
+    , m_enableSnapshots(enableSnapshots)
+    , m_allowPrerelease(allowPrerelease)
+    , m_languageCode(std::move(languageCode))
+    , m_javaExecutablePath(std::move(javaExecutablePath))
 {}
 
 LauncherSettings LauncherSettings::defaults(const QString &installPath, const QString &languageCode)
@@ -58,23 +58,23 @@ LauncherSettings LauncherSettings::fromJson(const Json &object)
 LauncherSettings LauncherSettings::copyWith(const QString &languageCode, std::optional<QString> installPath,
                                             std::optional<int> maxMemoryMb, bool clearJavaExecutablePath) const
 {
-    return LauncherSettings(languageCode, installPath.value_or(installPath_), maxMemoryMb.value_or(maxMemoryMb_),
-                            closeOnLaunch_, enableSnapshots_, allowPrerelease_,
-                            clearJavaExecutablePath ? std::nullopt : javaExecutablePath_);
+    return LauncherSettings(languageCode, installPath.value_or(m_installPath), maxMemoryMb.value_or(m_maxMemoryMb),
+                            m_closeOnLaunch, m_enableSnapshots, m_allowPrerelease,
+                            clearJavaExecutablePath ? std::nullopt : m_javaExecutablePath);
 }
 
 Json LauncherSettings::toJson() const
 {
     Json json = Json::object();
     json["schemaVersion"] = 1;
-    json["installPath"] = utf8(installPath_);
-    json["maxMemoryMb"] = maxMemoryMb_;
-    json["closeOnLaunch"] = closeOnLaunch_;
-    json["enableSnapshots"] = enableSnapshots_;
-    json["allowPrerelease"] = allowPrerelease_;
-    json["languageCode"] = utf8(languageCode_);
-    if (javaExecutablePath_) {
-        json["javaExecutablePath"] = utf8(*javaExecutablePath_);
+    json["installPath"] = utf8(m_installPath);
+    json["maxMemoryMb"] = m_maxMemoryMb;
+    json["closeOnLaunch"] = m_closeOnLaunch;
+    json["enableSnapshots"] = m_enableSnapshots;
+    json["allowPrerelease"] = m_allowPrerelease;
+    json["languageCode"] = utf8(m_languageCode);
+    if (m_javaExecutablePath) {
+        json["javaExecutablePath"] = utf8(*m_javaExecutablePath);
     }
     return json;
 }

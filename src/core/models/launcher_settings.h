@@ -25,13 +25,13 @@ public:
     // Never fails: every missing or unreadable key takes its default.
     static LauncherSettings fromJson(const nlohmann::ordered_json &object);
 
-    const QString &installPath() const { return installPath_; }
-    int maxMemoryMb() const { return maxMemoryMb_; }
-    bool closeOnLaunch() const { return closeOnLaunch_; }
-    bool enableSnapshots() const { return enableSnapshots_; }
-    bool allowPrerelease() const { return allowPrerelease_; }
-    const QString &languageCode() const { return languageCode_; }
-    const std::optional<QString> &javaExecutablePath() const { return javaExecutablePath_; }
+    const QString &installPath() const { return m_installPath; }
+    int maxMemoryMb() const { return m_maxMemoryMb; }
+    bool closeOnLaunch() const { return m_closeOnLaunch; }
+    bool enableSnapshots() const { return m_enableSnapshots; }
+    bool allowPrerelease() const { return m_allowPrerelease; }
+    const QString &languageCode() const { return m_languageCode; }
+    const std::optional<QString> &javaExecutablePath() const { return m_javaExecutablePath; }
 
     // The Java path can only be kept or cleared here, never set: it comes from
     // the settings file alone.
@@ -45,13 +45,13 @@ public:
     QByteArray toFileBytes() const;
 
 private:
-    QString installPath_;
-    int maxMemoryMb_;
-    bool closeOnLaunch_;
-    bool enableSnapshots_;
-    bool allowPrerelease_;
-    QString languageCode_;
-    std::optional<QString> javaExecutablePath_;
+    QString m_installPath;
+    int m_maxMemoryMb;
+    bool m_closeOnLaunch;
+    bool m_enableSnapshots;
+    bool m_allowPrerelease;
+    QString m_languageCode;
+    std::optional<QString> m_javaExecutablePath;
 };
 
 // Lets nlohmann serialise settings wherever they appear in a JSON value.

@@ -4,7 +4,7 @@ namespace velmoro {
 
 std::optional<QString> LauncherUserImage::bestUrl() const
 {
-    for (const auto *url : {&originalUrl_, &thumbnailUrl_}) {
+    for (const auto *url : {&m_originalUrl, &m_thumbnailUrl}) {
         if (*url) {
             QString trimmed = (*url)->trimmed();
             if (!trimmed.isEmpty()) {

@@ -10,19 +10,19 @@ namespace velmoro {
 class LauncherUserImage {
 public:
     LauncherUserImage(std::optional<QString> originalUrl, std::optional<QString> thumbnailUrl)
-        : originalUrl_(std::move(originalUrl))
-        , thumbnailUrl_(std::move(thumbnailUrl))
+        : m_originalUrl(std::move(originalUrl))
+        , m_thumbnailUrl(std::move(thumbnailUrl))
     {}
 
-    const std::optional<QString> &originalUrl() const { return originalUrl_; }
-    const std::optional<QString> &thumbnailUrl() const { return thumbnailUrl_; }
+    const std::optional<QString> &originalUrl() const { return m_originalUrl; }
+    const std::optional<QString> &thumbnailUrl() const { return m_thumbnailUrl; }
 
     // The trimmed original, else the trimmed thumbnail, else none.
     std::optional<QString> bestUrl() const;
 
 private:
-    std::optional<QString> originalUrl_;
-    std::optional<QString> thumbnailUrl_;
+    std::optional<QString> m_originalUrl;
+    std::optional<QString> m_thumbnailUrl;
 };
 
 } // namespace velmoro

@@ -8,19 +8,19 @@ namespace velmoro {
 class LauncherWalletBalance {
 public:
     explicit LauncherWalletBalance(qint64 balance, QString currency = QStringLiteral("ORMELS"))
-        : balance_(balance)
-        , currency_(std::move(currency))
+        : m_balance(balance)
+        , m_currency(std::move(currency))
     {}
 
-    qint64 balance() const { return balance_; }
-    const QString &currency() const { return currency_; }
+    qint64 balance() const { return m_balance; }
+    const QString &currency() const { return m_currency; }
 
     // "120 ORMELS".
-    QString formatted() const { return QString::number(balance_) + u' ' + currency_; }
+    QString formatted() const { return QString::number(m_balance) + u' ' + m_currency; }
 
 private:
-    qint64 balance_;
-    QString currency_;
+    qint64 m_balance;
+    QString m_currency;
 };
 
 } // namespace velmoro

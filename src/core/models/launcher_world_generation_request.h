@@ -9,17 +9,17 @@ namespace velmoro {
 class LauncherWorldGenerationRequest {
 public:
     LauncherWorldGenerationRequest(QString requestId, QStringList allowedWorldTypes)
-        : requestId_(std::move(requestId))
-        , allowedWorldTypes_(std::move(allowedWorldTypes))
+        : m_requestId(std::move(requestId))
+        , m_allowedWorldTypes(std::move(allowedWorldTypes))
     {}
 
     // The allocation request to continue.
-    const QString &requestId() const { return requestId_; }
-    const QStringList &allowedWorldTypes() const { return allowedWorldTypes_; }
+    const QString &requestId() const { return m_requestId; }
+    const QStringList &allowedWorldTypes() const { return m_allowedWorldTypes; }
 
 private:
-    QString requestId_;
-    QStringList allowedWorldTypes_;
+    QString m_requestId;
+    QStringList m_allowedWorldTypes;
 };
 
 } // namespace velmoro

@@ -8,19 +8,19 @@ namespace velmoro {
 class ModerationDiffEntry {
 public:
     ModerationDiffEntry(QString field, QString before, QString after)
-        : field_(std::move(field))
-        , before_(std::move(before))
-        , after_(std::move(after))
+        : m_field(std::move(field))
+        , m_before(std::move(before))
+        , m_after(std::move(after))
     {}
 
-    const QString &field() const { return field_; }
-    const QString &before() const { return before_; }
-    const QString &after() const { return after_; }
+    const QString &field() const { return m_field; }
+    const QString &before() const { return m_before; }
+    const QString &after() const { return m_after; }
 
 private:
-    QString field_;
-    QString before_;
-    QString after_;
+    QString m_field;
+    QString m_before;
+    QString m_after;
 };
 
 } // namespace velmoro

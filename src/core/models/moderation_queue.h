@@ -13,25 +13,25 @@ namespace velmoro {
 class ModerationQueue {
 public:
     ModerationQueue(bool canModerate, QString role, QList<ModerationReviewPtr> reviews, std::optional<qint64> total)
-        : canModerate_(canModerate)
-        , role_(std::move(role))
-        , reviews_(std::move(reviews))
-        , total_(total)
+        : m_canModerate(canModerate)
+        , m_role(std::move(role))
+        , m_reviews(std::move(reviews))
+        , m_total(total)
     {}
 
     // The queue of a player without access.
     static ModerationQueue noAccess() { return ModerationQueue(false, QString(), {}, 0); }
 
-    bool canModerate() const { return canModerate_; }
-    const QString &role() const { return role_; }
-    const QList<ModerationReviewPtr> &reviews() const { return reviews_; }
-    const std::optional<qint64> &total() const { return total_; }
+    bool canModerate() const { return m_canModerate; }
+    const QString &role() const { return m_role; }
+    const QList<ModerationReviewPtr> &reviews() const { return m_reviews; }
+    const std::optional<qint64> &total() const { return m_total; }
 
 private:
-    bool canModerate_;
-    QString role_;
-    QList<ModerationReviewPtr> reviews_;
-    std::optional<qint64> total_;
+    bool m_canModerate;
+    QString m_role;
+    QList<ModerationReviewPtr> m_reviews;
+    std::optional<qint64> m_total;
 };
 
 } // namespace velmoro

@@ -177,16 +177,18 @@ private slots:
 
     void memoryQueryFailuresGiveUnknown()
     {
+        // Generous limits: these check the reading, and a loaded sanitizer run
+        // can take seconds to start a shell (the limit itself is checked below).
         QCOMPARE(
-            awaitTask(SystemMemoryService::queryCommandMb("sh", {"-c", "echo 17179869184"}, std::chrono::seconds(4))),
+            awaitTask(SystemMemoryService::queryCommandMb("sh", {"-c", "echo 17179869184"}, std::chrono::seconds(60))),
             std::optional<qint64>(16384));
-        QCOMPARE(awaitTask(SystemMemoryService::queryCommandMb("sh", {"-c", "exit 1"}, std::chrono::seconds(4))),
+        QCOMPARE(awaitTask(SystemMemoryService::queryCommandMb("sh", {"-c", "exit 1"}, std::chrono::seconds(60))),
                  std::nullopt);
         SystemMemoryService slow(
             []() { return SystemMemoryService::queryCommandMb("sleep", {"5"}, std::chrono::milliseconds(200)); });
         QCOMPARE(awaitTask(slow.totalPhysicalMemoryMb()), std::nullopt);
         SystemMemoryService missing(
-            []() { return SystemMemoryService::queryCommandMb("no-such-powershell", {}, std::chrono::seconds(4)); });
+            []() { return SystemMemoryService::queryCommandMb("no-such-powershell", {}, std::chrono::seconds(60)); });
         QCOMPARE(awaitTask(missing.buildPlan()).maxMb(), 4096);
         QCOMPARE(platform::parseMeminfoTotalBytes("MemTotal:       16384 kB\nMemFree: 1 kB\n"),
                  std::optional<qint64>(16777216));
