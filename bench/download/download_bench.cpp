@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -72,6 +74,12 @@ int main(int argc, char **argv)
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <base-url> <install-folder>\n", argv[0]);
         return 2;
+    }
+    // The https case trusts the run's throw-away certificate.
+    if (const QByteArray ca = qgetenv("VELMORO_BENCH_CA"); !ca.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(QString::fromLocal8Bit(ca)));
+        QSslConfiguration::setDefaultConfiguration(tls);
     }
     int status = 0;
     QTimer::singleShot(0, [&] {

@@ -8,25 +8,28 @@
 #     --case small|large|mixed|all   default all
 #     --count N      files in the small case (default 20000 x 1 KiB)
 #     --size-mib M   size of each of the two files in the large case (default 1024)
+#     --tls          serve over https with a throw-away certificate (the way the
+#                    launcher backend serves files) instead of plain http
 #
 # small: many tiny files (per-file cost); large: two big files (throughput);
 # mixed: 400 x 256 KiB + 4 x 64 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cases=all count=20000 size_mib=1024 build=build/ci
+cases=all count=20000 size_mib=1024 build=build/ci tls=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --case) cases=$2; shift 2 ;;
     --count) count=$2; shift 2 ;;
     --size-mib) size_mib=$2; shift 2 ;;
-    -h | --help) sed -n '2,13p' "$0"; exit 0 ;;
+    --tls) tls=1; shift ;;
+    -h | --help) sed -n '2,15p' "$0"; exit 0 ;;
     *) build=$1; shift ;;
     esac
 done
 [ "$cases" = all ] && cases="small large mixed"
 bench="$build/bin/velmoro_download_bench"
 [ -x "$bench" ] || { echo "build the velmoro_download_bench target first ($bench)"; exit 2; }
-for tool in nginx curl sha256sum python3; do
+for tool in nginx curl sha256sum python3 openssl; do
     command -v "$tool" > /dev/null || { echo "missing $tool (scripts/install-deps.sh)"; exit 2; }
 done
 work=$(mktemp -d /tmp/velmoro-download-bench.XXXXXX)
@@ -35,6 +38,17 @@ trap 'nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -s stop 2>/dev/null || 
 
 site="$work/site"
 mkdir -p "$site/v1/game" "$site/v1/manifest/game" "$work/nginx/logs"
+listen="listen 127.0.0.1:$port;"
+base="http://127.0.0.1:$port"
+curl_tls=()
+if [ "$tls" = 1 ]; then
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+    -keyout "$work/key.pem" -out "$work/cert.pem" 2> /dev/null
+  listen="listen 127.0.0.1:$port ssl; ssl_certificate $work/cert.pem; ssl_certificate_key $work/key.pem;"
+  base="https://127.0.0.1:$port"
+  curl_tls=(--cacert "$work/cert.pem")
+  export VELMORO_BENCH_CA="$work/cert.pem"
+fi
 cat > "$work/nginx/nginx.conf" <<CONF
 worker_processes 4;
 error_log $work/nginx/logs/error.log;
@@ -48,12 +62,11 @@ http {
   types { application/json json; }
   client_body_temp_path $work/nginx; proxy_temp_path $work/nginx; fastcgi_temp_path $work/nginx;
   uwsgi_temp_path $work/nginx; scgi_temp_path $work/nginx;
-  server { listen 127.0.0.1:$port; root $site; location /v1/ { default_type application/json; } }
+  server { $listen root $site; location /v1/ { default_type application/json; } }
 }
 CONF
 chmod -R a+rX "$work"
 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf"
-base="http://127.0.0.1:$port"
 
 now() { date +%s.%N; }
 field() { sed -E "s/.*$1=([0-9.]+).*/\1/" <<<"$2"; }
@@ -105,12 +118,12 @@ measure() {
     shift 2
     total_bytes=$(generate "$name" "$@")
     ours="$work/ours-$name"
-    cold=$("$bench" "$base" "$ours")
+    cold=$(${VELMORO_BENCH_WRAP:-} "$bench" "$base" "$ours")
     warm=$("$bench" "$base" "$ours")
 
     mkdir -p "$work/curl-$name"
     t0=$(now)
-    (cd "$work/curl-$name" && curl -s --no-progress-meter -f --parallel --parallel-max 8 --create-dirs -K "$work/curl.conf" &&
+    (cd "$work/curl-$name" && curl "${curl_tls[@]}" -s --no-progress-meter -f --parallel --parallel-max 8 --create-dirs -K "$work/curl.conf" &&
         sha256sum -c --quiet "$work/SHA256SUMS")
     t1=$(now)
     curl_s=$(python3 -c "print($t1-$t0)")
