@@ -175,6 +175,11 @@ void FakeBackend::setFallback(Handler handler)
     m_fallback = std::move(handler);
 }
 
+void FakeBackend::setUpgradeHandler(std::function<void(QTcpSocket *)> handler)
+{
+    m_upgradeHandler = std::move(handler);
+}
+
 QList<FakeRequest> FakeBackend::requests() const
 {
     return m_requests;
@@ -236,6 +241,19 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
     auto *state = static_cast<Connection *>(socket->property("velmoroConnection").value<void *>());
     if (!state)
         return;
+    if (m_upgradeHandler && state->buffer.isEmpty() && !state->busy) {
+        // Peek only: an upgrade's request is read again by whoever takes the socket.
+        const QByteArray head = socket->peek(kMaxHeadBytes + 1);
+        const qsizetype headEnd = head.indexOf("\r\n\r\n");
+        if (headEnd < 0 && head.size() <= kMaxHeadBytes)
+            return; // the rest of the head is still to come
+        if (headEnd >= 0 && head.left(headEnd).toLower().contains("\nupgrade: websocket")) {
+            disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+            disconnect(socket, &QTcpSocket::disconnected, socket, nullptr);
+            m_upgradeHandler(socket);
+            return;
+        }
+    }
     state->buffer.append(socket->readAll());
     if (state->busy)
         return;

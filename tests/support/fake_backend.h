@@ -101,6 +101,11 @@ public:
     void routePrefix(const QByteArray &method, const QByteArray &pathPrefix, Handler handler);
     // Reply for requests that match no route (default: 404 with a JSON error envelope).
     void setFallback(Handler handler);
+    // A connection to the HTTP port whose request asks for a WebSocket upgrade
+    // goes to `handler` with that request still unread (for
+    // QWebSocketServer::handleConnection), which owns the socket from then on.
+    // Lets a service's socket share the HTTP port, as the demo services do.
+    void setUpgradeHandler(std::function<void(QTcpSocket *socket)> handler);
 
     QList<FakeRequest> requests() const;
     QList<FakeRequest> requestsTo(const QByteArray &path) const;
@@ -161,6 +166,7 @@ private:
     QList<FakeRequest> m_requests;
     int m_active = 0;
     int m_peak = 0;
+    std::function<void(QTcpSocket *)> m_upgradeHandler; // setUpgradeHandler
 };
 
 } // namespace velmoro::testing

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,18 @@ public:
         environment = FakeEnvironment({"HOME=" + dir.filePath("home"), "APPDATA=" + dir.filePath("appdata")});
     }
 
+    // Background installs may outlive a test: the session goes first, then
+    // the runs in flight end before the managers they run in are freed.
+    ~SessionFixture()
+    {
+        session.reset();
+        if (bootstrap) {
+            bootstrap->cancelClientDownload();
+            bootstrap->cancelRuntimeDownload();
+            QCoro::waitFor(bootstrap->waitForDownloadsToEnd());
+        }
+    }
+
     QString root() const { return dir.filePath("root"); }
 
     // Builds the controller once; later calls return it.
@@ -43,7 +56,10 @@ public:
     {
         if (session)
             return *session;
-        clients = std::make_unique<BackendClients>(ServiceEndpoints::loopback(backend.baseUrl(), backend.webSocketUrl()));
+        ServiceEndpoints endpoints = ServiceEndpoints::loopback(backend.baseUrl(), backend.webSocketUrl());
+        if (adjustEndpoints)
+            adjustEndpoints(endpoints);
+        clients = std::make_unique<BackendClients>(endpoints);
         store = std::make_shared<LauncherDataStore>(root());
         credentials = std::make_unique<CredentialStore>(root(), protection, environment);
         bootstrap = std::make_unique<DesktopPlatformBootstrap>(
@@ -54,7 +70,7 @@ public:
             .dataStore = store,
             .credentialStore = *credentials,
             .platformBootstrap = *bootstrap,
-            .windowService = nullptr,
+            .windowService = windowService,
             .systemMemoryService = memory,
             .startLauncherProcess = [this](const QStringList &arguments) -> QProcess * {
                 startedProcesses.append(arguments);
@@ -82,6 +98,10 @@ public:
     // When set, a started launcher process really runs this program instead.
     std::optional<QString> processProgram;
     QStringList processArguments;
+    // When set, changes the fake backend's addresses before the clients are built (e.g. the web site).
+    std::function<void(ServiceEndpoints &)> adjustEndpoints;
+    // When set before start(), the launcher window minimised and restored around a game.
+    DesktopWindowService *windowService = nullptr;
 
     std::unique_ptr<BackendClients> clients;
     std::shared_ptr<LauncherDataStore> store;

@@ -2,6 +2,7 @@
 
 #include "core/backend/auth_api.h"
 #include "core/backend/launcher_api.h"
+#include "core/backend/messenger_api.h"
 #include "core/backend/moderation_api.h"
 #include "core/backend/payments_api.h"
 #include "core/backend/registration_email_api.h"
@@ -25,6 +26,7 @@ BackendClients::BackendClients(ServiceEndpoints endpoints)
     , m_registrationEmail(std::make_unique<RegistrationEmailApi>(m_endpoints.registrationEmail))
     , m_runtimeManifests(std::make_unique<RuntimeManifestApi>(m_endpoints.launcherBackend))
     , m_launcherUpdate(std::make_unique<LauncherUpdateApi>(m_endpoints.launcherBackend))
+    , m_messenger(std::make_unique<MessengerApi>(m_endpoints.messenger, m_endpoints.messengerWebSocket))
 {}
 
 BackendClients::~BackendClients() = default;

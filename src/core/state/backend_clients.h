@@ -16,6 +16,7 @@ namespace velmoro {
 class AuthApi;
 class LauncherApi;
 class LauncherUpdateApi;
+class MessengerApi;
 class ModerationApi;
 class PaymentsApi;
 class RegistrationEmailApi;
@@ -40,6 +41,8 @@ public:
     RegistrationEmailApi &registrationEmail() { return *m_registrationEmail; }
     RuntimeManifestApi &runtimeManifests() { return *m_runtimeManifests; }
     LauncherUpdateApi &launcherUpdate() { return *m_launcherUpdate; }
+    // Messenger REST calls and its live connection (the WebSocket address of the endpoints).
+    MessengerApi &messenger() { return *m_messenger; }
 
     // The web page links on the bundle's web site address.
     VelmoroWebConfig::Links webLinks() const { return {m_endpoints.webSite}; }
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<RegistrationEmailApi> m_registrationEmail;
     std::unique_ptr<RuntimeManifestApi> m_runtimeManifests;
     std::unique_ptr<LauncherUpdateApi> m_launcherUpdate;
+    std::unique_ptr<MessengerApi> m_messenger;
 };
 
 } // namespace velmoro

@@ -1,33 +1,263 @@
 #include "core/state/session_controller.h"
 
+#include "core/backend/launcher_api.h"
+#include "core/install/launcher_data_store.h"
+#include "core/launch/desktop_platform_bootstrap.h"
 #include "core/launch/game_client_process.h"
+#include "core/state/backend_clients.h"
 
 #include <QProcess>
 
 namespace velmoro {
+
+namespace {
+
+// Runtimes of the old layout that no longer run the game: a saved path into
+// them would outlive the folders it pointed at.
+bool sessionPointsIntoOldRuntime(const std::optional<QString> &javaPath)
+{
+    if (!javaPath)
+        return false;
+    QString path = *javaPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path.contains(QLatin1String("/runtimes/java8/")) || path.contains(QLatin1String("/runtimes/java11/"));
+}
+
+} // namespace
 
 SessionController::SessionController(Services services, bool backgroundBootstrapsEnabled)
     : m_services(std::move(services))
     , m_backgroundBootstrapsEnabled(backgroundBootstrapsEnabled)
     , m_languageCode(normalizeLanguageCode(systemLanguageCode()))
 {
+    // Creates the runtime, client and update managers once, over our data store.
+    m_services.platformBootstrap.bind(m_services.dataStore);
 }
 
 SessionController::~SessionController() = default;
 
-AppStrings SessionController::strings() const { return AppStrings(normalizeLanguageCode(m_languageCode)); }
+AppStrings SessionController::strings() const
+{
+    return AppStrings(normalizeLanguageCode(m_languageCode));
+}
 
-void SessionController::clearErrorMessage() {}
-void SessionController::clearSuccessMessage() {}
-void SessionController::clearCharacterOnboarding() {}
-QCoro::Task<> SessionController::initializeLocalEnvironment() { co_return; }
-QCoro::Task<bool> SessionController::updateSettings(LauncherSettings) { co_return false; }
-QCoro::Task<> SessionController::updateLanguage(QString) { co_return; }
-void SessionController::onDispose() {}
-void SessionController::setBusy(bool) {}
-void SessionController::setCheckingSavedSession(bool) {}
-LauncherSettings SessionController::normalizedRuntimeSettings(const LauncherSettings &settings) const { return settings; }
-void SessionController::clearAuthenticatedState() {}
-QDateTime SessionController::now() const { return m_services.clock ? m_services.clock() : QDateTime::currentDateTime(); }
+// ---- flags and one-shot messages ------------------------------------------------
+
+void SessionController::setBusy(bool busy)
+{
+    m_busy = busy;
+    notify();
+}
+
+void SessionController::setCheckingSavedSession(bool checking)
+{
+    if (m_checkingSavedSession == checking)
+        return;
+    m_checkingSavedSession = checking;
+    notify();
+}
+
+void SessionController::clearErrorMessage()
+{
+    if (!m_errorMessage && !m_gameFailureDetails)
+        return;
+    m_errorMessage.reset();
+    m_gameFailureDetails.reset();
+    m_gameFailureLogPath.reset();
+    notify();
+}
+
+void SessionController::clearSuccessMessage()
+{
+    if (!m_successMessage)
+        return;
+    m_successMessage.reset();
+    notify();
+}
+
+void SessionController::clearCharacterOnboarding()
+{
+    if (!m_characterOnboarding)
+        return;
+    m_characterOnboarding = false;
+    notify();
+}
+
+// ---- settings and language ---------------------------------------------------------
+
+LauncherSettings SessionController::normalizedRuntimeSettings(const LauncherSettings &settings) const
+{
+    return settings.copyWith(
+        normalizeLanguageCode(settings.languageCode()), LauncherDataStore::normalizeInstallPath(settings.installPath()),
+        LauncherSettings::kDefaultMaxMemoryMb, sessionPointsIntoOldRuntime(settings.javaExecutablePath()));
+}
+
+QCoro::Task<> SessionController::initializeLocalEnvironment()
+{
+    auto alive = keepAlive();
+    if (!alive)
+        co_return;
+    bool failed = false;
+    try {
+        auto reading = m_services.dataStore->readSettings(m_languageCode);
+        const LauncherSettings read = co_await reading;
+        if (!alive)
+            co_return;
+        m_settings = normalizedRuntimeSettings(read);
+        m_languageCode = m_settings->languageCode();
+        m_services.dataStore->ensureBaseLayout(m_languageCode);
+        notify();
+        startLauncherUpdateBootstrap();
+        if (m_backgroundBootstrapsEnabled) {
+            startJavaRuntimeBootstrap();
+            startGameClientBootstrap();
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && alive) {
+        m_errorMessage = strings().settingsSaveFailed();
+        notify();
+    }
+}
+
+QCoro::Task<bool> SessionController::updateSettings(LauncherSettings settings)
+{
+    auto alive = keepAlive();
+    if (!alive)
+        co_return false;
+    // Cleared before the busy notification, so no listener sees an old error with it.
+    m_errorMessage.reset();
+    setBusy(true);
+    const std::optional<LauncherSettings> previous = m_settings;
+    bool saved = false;
+    try {
+        const LauncherSettings next = normalizedRuntimeSettings(settings);
+        if (previous
+            && LauncherDataStore::normalizeInstallPath(previous->installPath())
+                   != LauncherDataStore::normalizeInstallPath(next.installPath())) {
+            auto migrating = m_services.dataStore->migrateInstallPath(next.languageCode(), next.installPath(),
+                                                                      previous->installPath());
+            co_await migrating;
+            if (!alive)
+                co_return false;
+            m_services.platformBootstrap.clearRuntimeCache();
+            m_services.platformBootstrap.clearClientCache();
+            m_javaBootstrapStarted = false;
+            m_clientBootstrapStarted = false;
+        }
+        auto writing = m_services.dataStore->writeSettings(next);
+        co_await writing;
+        if (!alive)
+            co_return false;
+        auto sending = m_services.clients.launcher().saveSettings(next);
+        co_await sending;
+        if (!alive)
+            co_return false;
+        m_settings = next;
+        m_languageCode = next.languageCode();
+        startJavaRuntimeBootstrap(true);
+        startGameClientBootstrap(true);
+        saved = true;
+    } catch (...) {
+        saved = false;
+    }
+    if (!alive)
+        co_return false;
+    if (!saved)
+        m_errorMessage = strings().settingsSaveFailed();
+    setBusy(false);
+    co_return saved;
+}
+
+QCoro::Task<> SessionController::updateLanguage(QString code)
+{
+    auto alive = keepAlive();
+    if (!alive)
+        co_return;
+    const QString next = normalizeLanguageCode(code);
+    if (next == m_languageCode && m_settings && m_settings->languageCode() == next)
+        co_return;
+    bool failed = false;
+    try {
+        std::optional<LauncherSettings> base = m_settings;
+        if (!base) {
+            auto reading = m_services.dataStore->readSettings(m_languageCode);
+            const LauncherSettings read = co_await reading;
+            if (!alive)
+                co_return;
+            base = read;
+        }
+        m_settings = base->copyWith(next);
+        m_languageCode = next;
+        auto writing = m_services.dataStore->writeSettings(*m_settings);
+        co_await writing;
+        if (!alive)
+            co_return;
+        notify();
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && alive) {
+        m_errorMessage = strings().settingsSaveFailed();
+        notify();
+    }
+}
+
+// ---- reset and dispose ---------------------------------------------------------------
+
+void SessionController::clearAuthenticatedState()
+{
+    releaseMessengerController();
+    m_user.reset();
+    m_profile.reset();
+    m_profileSettings.reset();
+    m_privacySettings.reset();
+    m_emailBinding.reset();
+    m_walletBalance.reset();
+    m_topUpPackages = {};
+    m_topUpError.reset();
+    m_friends = LauncherFriendsSnapshot({}, {}, {});
+    m_friendInvite.reset();
+    m_friendsLoading = false;
+    m_friendsError.reset();
+    m_friendsGeneration.advance();
+    m_games = {};
+    m_catalogNewGames = {};
+    m_favoriteGames = {};
+    m_categories = {};
+    m_downloads = {};
+    m_moderationItems = {};
+    m_favoriteGameIds = {};
+    m_settings.reset();
+    m_gamesRefreshing = false;
+    m_gamesGeneration.advance();
+    m_walletLoading = false;
+    m_moderationLoading = false;
+    m_canModerateServer.reset();
+    m_moderationError.reset();
+    m_moderationPendingCount = 0;
+    m_moderationGeneration.advance();
+    m_clientBootstrapStarted = false;
+    m_characterOnboarding = false;
+    m_launchingGameId.reset();
+    // Only the handle goes: a running game goes on running.
+    m_gameProcess.reset();
+    m_runningGame.reset();
+    m_runningServer.reset();
+    m_runningPid.reset();
+    m_pendingFriendInviteToken.reset();
+    m_userGeneration.advance();
+}
+
+void SessionController::onDispose()
+{
+    releaseMessengerController();
+}
+
+QDateTime SessionController::now() const
+{
+    return m_services.clock ? m_services.clock() : QDateTime::currentDateTime();
+}
 
 } // namespace velmoro

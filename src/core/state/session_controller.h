@@ -45,6 +45,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -156,7 +157,7 @@ public:
     bool characterOnboarding() const { return m_characterOnboarding; }
     const std::optional<QString> &launchingGameId() const { return m_launchingGameId; }
     GameClientProcess *gameProcess() const { return m_gameProcess.get(); }
-    QProcess *notificationProcess() const { return m_notificationProcess; }
+    QProcess *notificationProcess() const;
     const LauncherGamePtr &runningGame() const { return m_runningGame; }
     const std::optional<LauncherGameServer> &runningServer() const { return m_runningServer; }
     const std::optional<qint64> &runningPid() const { return m_runningPid; }
@@ -299,13 +300,18 @@ private:
 
     // session_sign_in.cpp
     QCoro::Task<> restoreSessionFromToken();
-    void handleAuthException(const AuthException &error, bool clearOnIncorrectPassword);
+    // A coroutine: the wrong-password case deletes the saved file first.
+    QCoro::Task<> handleAuthException(AuthException error, bool clearOnIncorrectPassword);
     QCoro::Task<> saveCredentials(QString identifier, QString password, std::optional<LauncherUser> user);
     QCoro::Task<> sendRegistrationEmail(QString email, QString login, QString password);
     QCoro::Task<> loadLauncherData();
 
     // session_catalog.cpp
     QCoro::Task<> loadGameCatalog(LauncherUser user);
+    // The one favourite step: set, lists and (with updateCounter) the counters; never notifies.
+    void setFavoriteState(const LauncherGamePtr &game, bool favorite, bool updateCounter = true);
+    // `user` is still the signed-in record and no sign-in or sign-out came between.
+    bool holdsUserRecord(const LauncherUser &user, quint64 userTicket) const;
 
     // session_launch.cpp
     QCoro::Task<std::optional<LauncherWorldGenerationRequest>> launchGameWith(LauncherGamePtr game,
@@ -323,6 +329,9 @@ private:
     void startGameClientBootstrap(bool force = false);
     void startLauncherUpdateBootstrap();
     void upsertDownload(const DownloadTask &task);
+    // The progress callback of every preparation run: upserts and notifies;
+    // safe to call after the controller is disposed or gone.
+    std::function<void(const DownloadTask &)> downloadProgressCallback();
 
     // session_profile.cpp
     QCoro::Task<> loadUserProfile();
@@ -386,8 +395,9 @@ private:
     bool m_characterOnboarding = false;
     std::optional<QString> m_launchingGameId;
     std::shared_ptr<GameClientProcess> m_gameProcess;
-    // Kept since its start, so only our own process is ever ended.
-    QProcess *m_notificationProcess = nullptr;
+    // Kept since its start, so only our own process is ever ended; the handle
+    // frees itself (and clears here) once the toast has ended.
+    QPointer<QProcess> m_notificationProcess;
     QString m_notificationHandOffFile;
     LauncherGamePtr m_runningGame;
     std::optional<LauncherGameServer> m_runningServer;
@@ -402,6 +412,8 @@ private:
     quint64 m_launchSerial = 0;
     // A new sign-in, sign-out or user switch: loads of the earlier user are dropped.
     Generation m_userGeneration;
+    // session_messenger.cpp: a newer notification outdates a toast still starting.
+    Generation m_notificationGeneration;
 };
 
 } // namespace velmoro

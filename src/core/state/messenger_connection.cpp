@@ -1,0 +1,120 @@
+// The live connection: one WebSocket for the controller's life, kept open by
+// ReconnectingWebSocket (12 s to open, a new attempt 5 s after every loss, for
+// ever; binary frames never arrive here). The client sends one frame per
+// connection, the auth frame; the service's frames are applied to the lists.
+#include "core/state/messenger_controller.h"
+
+#include "core/backend/messenger_api.h"
+#include "core/backend/messenger_json_readers.h"
+#include "core/utils/lenient_json.h"
+
+namespace velmoro {
+
+namespace {
+
+using MessengerFrameJson = nlohmann::ordered_json;
+
+std::optional<QString> messengerFrameText(const MessengerFrameJson &frame, const char *key)
+{
+    return lenient::textForm(lenient::present(frame, key));
+}
+
+} // namespace
+
+void MessengerController::connectSocket()
+{
+    if (isDisposed())
+        return;
+    // Nothing happens while a connection is open or opening.
+    m_live->open(m_api.webSocketRequest());
+}
+
+void MessengerController::sendSocketAuth()
+{
+    if (isDisposed())
+        return;
+    // Built when the connection opens, so a reconnect authenticates as the current user.
+    m_live->sendText(MessengerApi::socketAuthFrame(m_user));
+}
+
+void MessengerController::applySocketFrame(const QString &frame)
+{
+    if (isDisposed() || frame.isNull())
+        return;
+    const std::optional<MessengerFrameJson> parsed = messenger_json::parseSocketFrame(frame);
+    if (!parsed)
+        return; // not JSON, or not an object
+    const MessengerFrameJson &payload = *parsed;
+    const std::optional<QString> type = messengerFrameText(payload, "type");
+    if (!type)
+        return;
+
+    if (*type == QLatin1String("message/notify") || *type == QLatin1String("message/my")) {
+        applyIncomingMessage(payload, *type == QLatin1String("message/notify"));
+        return;
+    }
+    if (*type == QLatin1String("message/edited") || *type == QLatin1String("message/deleted")
+        || *type == QLatin1String("message/pinned") || *type == QLatin1String("message/unpinned")) {
+        if (const auto message = m_api.messageFromSocketPayload(payload))
+            upsertMessageIfOpen(*message);
+        if (auto dialog = m_api.dialogFromSocketPayload(payload))
+            m_dialogs.upsert(std::move(*dialog));
+        notify();
+        return;
+    }
+    if (*type == QLatin1String("dialog/created") || *type == QLatin1String("dialog/updated")) {
+        if (auto dialog = m_api.dialogFromSocketPayload(payload)) {
+            m_dialogs.upsert(std::move(*dialog));
+            notify();
+        }
+        return;
+    }
+    if (*type == QLatin1String("dialog/removed")) {
+        const std::optional<QString> idText = messengerFrameText(payload, "dialogId");
+        bool parsedId = false;
+        const qint64 id = idText ? idText->toLongLong(&parsedId) : 0;
+        if (!parsedId)
+            return; // also a real number such as 5.0
+        m_dialogs.remove(id);
+        if (id == m_activeDialogId) {
+            m_openSerial.advance();
+            m_activeDialogId = 0;
+            m_messages.clear();
+        }
+        notify();
+        return;
+    }
+    if (*type == QLatin1String("auth")) {
+        // Only a first success with nothing loaded yet fetches the list; no new auth is sent.
+        if (messengerFrameText(payload, "auth") == QStringLiteral("success") && m_dialogs.isEmpty())
+            startDetached(refresh(0, true), QStringLiteral("messenger refresh after auth"));
+        return;
+    }
+    // "ping" and every other type: nothing, and no reply.
+}
+
+void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame)
+{
+    const std::optional<MessengerMessage> message = m_api.messageFromSocketPayload(frame);
+    if (!message)
+        return;
+    const std::optional<MessengerDialog> dialog = m_api.dialogFromSocketPayload(frame);
+    if (dialog)
+        m_dialogs.upsert(*dialog);
+    const qint64 dialogId = message->dialogId();
+    if (m_activeDialogId > 0 && dialogId == m_activeDialogId) {
+        m_messages.upsert(*message);
+        startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
+    } else if (notifyFrame) {
+        incrementDialogUnread(dialogId);
+        const QString title = dialog ? dialog->title() : message->fromLogin().value_or(QStringLiteral("Velmoro"));
+        m_lastNotificationTitle = title;
+        m_lastNotificationBody = message->text();
+        ++m_notificationCounter;
+        m_lastNotificationEvent.emplace(dialogId, title, message->previewText());
+    }
+    touchDialogWithMessage(*message);
+    notify();
+}
+
+} // namespace velmoro

@@ -1,0 +1,197 @@
+#pragma once
+// The messenger state of one signed-in user in one window process: the sorted
+// dialog list, the open dialog and its messages, busy flags, the last error
+// and the notification fields the home shell turns into toasts. It owns the
+// process's live connection to the messenger service and talks to the service
+// through MessengerApi. Every change of state ends with `changed()`.
+//
+// Split by feature:
+//   messenger_controller.cpp  fields, loads, opening and closing, read marks, user switch
+//   messenger_connection.cpp  the live connection and its events
+//   messenger_sending.cpp     sending, invites, edit, delete, pin, older pages
+//   messenger_groups.cpp      group dialogs
+//
+// Operations never throw: failures go to `error()` (read marks and events
+// report nothing). Replies that land after dispose, after a switch to another
+// account, or (for an opened dialog) after a later open or close change
+// nothing they no longer belong to.
+//
+// The session owns it:
+//   std::shared_ptr<MessengerController>(new MessengerController(api, user), Controller::Release{});
+//   startDetached(messenger->initialize(), ...);
+
+#include "core/models/launcher_friend.h"
+#include "core/models/launcher_game.h"
+#include "core/models/launcher_game_server.h"
+#include "core/models/launcher_user.h"
+#include "core/models/messenger_dialog.h"
+#include "core/models/messenger_member.h"
+#include "core/models/messenger_message.h"
+#include "core/models/messenger_notification_event.h"
+#include "core/net/reconnecting_web_socket.h"
+#include "core/state/controller.h"
+#include "core/state/generation.h"
+#include "core/state/messenger_lists.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace velmoro {
+
+class MessengerApi;
+struct MessengerMessageResult;
+
+struct MessengerControllerOptions {
+    // Open limit (12 s), reconnect delay (5 s, for ever) and monotonic clock of the live connection.
+    ReconnectingWebSocketOptions connection;
+    // Local time for pending messages and their ids; empty = the system clock.
+    std::function<QDateTime()> clock;
+};
+
+class MessengerController : public Controller {
+    Q_OBJECT
+public:
+    using Options = MessengerControllerOptions;
+
+    // Message texts, new and edited, after trimming.
+    static constexpr int kMaxMessageLength = 500;
+    static constexpr int kMaxGroupTitleLength = 120;
+    static constexpr int kMaxGroupDescriptionLength = 500;
+    static constexpr int kInviteLifetimeSeconds = 600;
+
+    // `api` must outlive the controller.
+    MessengerController(MessengerApi &api, LauncherUser user, Options options = {});
+    ~MessengerController() override;
+
+    // ---- fields -------------------------------------------------------------------
+    const LauncherUser &user() const { return m_user; }
+    bool loading() const { return m_loading; }
+    bool sending() const { return m_sending; }
+    bool hasMoreMessages() const { return m_hasMoreMessages; }
+    // 0: no dialog open.
+    qint64 activeDialogId() const { return m_activeDialogId; }
+    int notificationCounter() const { return m_notificationCounter; }
+    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &lastNotificationTitle() const { return m_lastNotificationTitle; }
+    const std::optional<QString> &lastNotificationBody() const { return m_lastNotificationBody; }
+    const std::optional<MessengerNotificationEvent> &lastNotificationEvent() const { return m_lastNotificationEvent; }
+    // Newest first, one per id. Keep a copy for a snapshot: later changes do not reach it.
+    const QList<MessengerDialogPtr> &dialogs() const { return m_dialogs.items(); }
+    // The open dialog's loaded messages, oldest first.
+    const QList<MessengerMessagePtr> &messages() const { return m_messages.items(); }
+
+    // The listed dialog whose id is activeDialogId, or null.
+    MessengerDialogPtr activeDialog() const;
+    // The sum of the dialogs' unread counts.
+    int unreadCount() const;
+
+    // The live connection, for tests: open, opening, waiting to reconnect.
+    const ReconnectingWebSocket &connection() const { return *m_live; }
+
+    // ---- loads, opening, read marks -----------------------------------------------------
+    // The first load, then the live connection.
+    QCoro::Task<> initialize();
+    // The same account and token: only the held record changes. A new token: the
+    // lists are emptied and loaded again. Another account: as well, and the live
+    // connection starts again at once with the new credentials.
+    QCoro::Task<> updateUser(LauncherUser user);
+    // The dialog list, and for an id above 0 that dialog opened with its first page.
+    QCoro::Task<> refresh(qint64 dialogId = 0, bool silent = false);
+    QCoro::Task<> openDialog(MessengerDialog dialog);
+    QCoro::Task<> openDialogById(qint64 dialogId);
+    QCoro::Task<> openDirectDialog(QString otherUserId);
+    QCoro::Task<> openOfficialDialog(QString language);
+    void closeDialog();
+    QCoro::Task<> markDialogRead(qint64 dialogId);
+
+    // ---- sending and message actions (messenger_sending.cpp) ---------------------------
+    // Each does nothing, and reports nothing, when its guard refuses.
+    QCoro::Task<> sendMessage(QString text);
+    QCoro::Task<> sendGameInvite(LauncherGame game, LauncherGameServer server);
+    QCoro::Task<> editMessage(MessengerMessage message, QString text);
+    QCoro::Task<> deleteMessage(MessengerMessage message);
+    // `pinned` false unpins.
+    QCoro::Task<> pinMessage(MessengerMessage message, bool pinned);
+    QCoro::Task<> loadOlderMessages();
+
+    // ---- groups (messenger_groups.cpp) ----------------------------------------------------
+    QCoro::Task<> createGroupDialog(QList<LauncherFriend> friends, QString title);
+    QCoro::Task<> updateActiveGroup(QString title, QString description);
+    QCoro::Task<> addMembersToActiveGroup(QList<LauncherFriend> friends);
+    QCoro::Task<> removeMemberFromActiveGroup(MessengerMember member);
+    QCoro::Task<> toggleGroupAdmin(MessengerMember member);
+    QCoro::Task<> uploadActiveGroupAvatar(QString filePath);
+    // Trimmed, non-empty, each once, in first-seen order.
+    static QStringList friendIds(const QList<LauncherFriend> &friends);
+
+    // ---- live connection (messenger_connection.cpp) --------------------------------------
+    // Applies one text frame as if the connection had received it (the bench and tests drive it).
+    void applySocketFrame(const QString &frame);
+
+protected:
+    void onDispose() override;
+
+private:
+    using UserTicket = quint64;
+
+    // messenger_controller.cpp
+    QDateTime now() const;
+    bool isCurrentUser(UserTicket ticket) const { return m_userGeneration.isCurrent(ticket); }
+    void touchDialogWithMessage(const MessengerMessage &message);
+    void incrementDialogUnread(qint64 dialogId);
+    void upsertMessageIfOpen(const MessengerMessage &message);
+    static QString failureText(std::exception_ptr failure);
+    // Opening a direct or official dialog and every group operation: loading on,
+    // one request, the answered dialog listed (and opened), loading off.
+    QCoro::Task<> runDialogRequest(std::function<QCoro::Task<MessengerDialog>()> request, bool openResult);
+
+    // messenger_connection.cpp
+    void connectSocket();
+    void sendSocketAuth();
+    void applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame);
+
+    // messenger_sending.cpp
+    QString nextClientMessageId(const QString &prefix) const;
+    MessengerMessage pendingMessage(const QString &clientMessageId, QString text,
+                                    std::optional<MessengerGameInvite> invite = std::nullopt) const;
+    QCoro::Task<> sendPending(MessengerMessage pending,
+                              std::function<QCoro::Task<MessengerMessageResult>()> request);
+    QCoro::Task<> runMessageAction(std::function<QCoro::Task<MessengerMessageResult>()> request);
+
+    // messenger_groups.cpp
+    MessengerDialogPtr managedActiveGroup() const;
+
+    MessengerApi &m_api;
+    LauncherUser m_user;
+    Options m_options;
+    ReconnectingWebSocket *m_live = nullptr; // child
+    bool m_loading = false;
+    bool m_sending = false;
+    bool m_hasMoreMessages = false;
+    qint64 m_activeDialogId = 0;
+    int m_notificationCounter = 0;
+    std::optional<QString> m_error;
+    std::optional<QString> m_lastNotificationTitle;
+    std::optional<QString> m_lastNotificationBody;
+    std::optional<MessengerNotificationEvent> m_lastNotificationEvent;
+    MessengerDialogList m_dialogs;
+    MessengerMessageList m_messages;
+
+    // A switch to another account: replies for the earlier one are dropped.
+    Generation m_userGeneration;
+    // Every open and close: a late reply of an earlier open leaves the open dialog alone.
+    Generation m_openSerial;
+    // Read marks on their way, by dialog: true when another was asked for meanwhile.
+    QHash<qint64, bool> m_readMarksInFlight;
+};
+
+} // namespace velmoro

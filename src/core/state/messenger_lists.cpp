@@ -1,0 +1,374 @@
+#include "core/state/messenger_lists.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace velmoro {
+
+namespace {
+
+// Dialogs: a later time sorts first.
+struct MessengerNewestFirst {
+    bool operator()(qint64 a, qint64 b) const { return a > b; }
+};
+// Messages: an earlier date sorts first.
+struct MessengerOldestFirst {
+    bool operator()(qint64 a, qint64 b) const { return a < b; }
+};
+
+// First position in [begin, end) whose key sorts after `key`.
+template <typename Before> int messengerUpperBound(const QList<qint64> &keys, qint64 key, int begin, int end)
+{
+    const auto it = std::upper_bound(keys.cbegin() + begin, keys.cbegin() + end, key, Before{});
+    return int(it - keys.cbegin());
+}
+
+// First position in [begin, end) whose key does not sort before `key`.
+template <typename Before> int messengerLowerBound(const QList<qint64> &keys, qint64 key, int begin, int end)
+{
+    const auto it = std::lower_bound(keys.cbegin() + begin, keys.cbegin() + end, key, Before{});
+    return int(it - keys.cbegin());
+}
+
+// Where the entry at `position` belongs once its key is `key`, as a stable
+// sort would put it: only as far as its neighbours say it must move.
+template <typename Before> int messengerTargetOf(const QList<qint64> &keys, int position, qint64 key)
+{
+    const Before before;
+    const int count = int(keys.size());
+    if (position > 0 && before(key, keys[position - 1]))
+        return messengerUpperBound<Before>(keys, key, 0, position);
+    if (position + 1 < count && before(keys[position + 1], key))
+        return messengerLowerBound<Before>(keys, key, position + 1, count) - 1;
+    return position;
+}
+
+// Moves the entry at `from` to `to` in both lists; the entries between shift by one.
+template <typename Ptr> void messengerMoveEntry(QList<Ptr> &items, QList<qint64> &keys, int from, int to)
+{
+    if (to < from) {
+        std::rotate(items.begin() + to, items.begin() + from, items.begin() + from + 1);
+        std::rotate(keys.begin() + to, keys.begin() + from, keys.begin() + from + 1);
+    } else if (to > from) {
+        std::rotate(items.begin() + from, items.begin() + from + 1, items.begin() + to + 1);
+        std::rotate(keys.begin() + from, keys.begin() + from + 1, keys.begin() + to + 1);
+    }
+}
+
+// Sorts (key, record) pairs stably, keeping the first record of each id.
+template <typename Ptr, typename Before, typename IdOf>
+std::vector<std::pair<qint64, Ptr>> messengerSortedUnique(std::vector<std::pair<qint64, Ptr>> entries, IdOf idOf)
+{
+    using Id = std::decay_t<decltype(idOf(*entries.front().second))>;
+    QSet<Id> seen;
+    seen.reserve(qsizetype(entries.size()));
+    std::vector<std::pair<qint64, Ptr>> unique;
+    unique.reserve(entries.size());
+    for (auto &entry : entries) {
+        const Id id = idOf(*entry.second);
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        unique.push_back(std::move(entry));
+    }
+    std::stable_sort(unique.begin(), unique.end(),
+                     [](const auto &a, const auto &b) { return Before{}(a.first, b.first); });
+    return unique;
+}
+
+} // namespace
+
+// ---- dialogs ---------------------------------------------------------------------------
+
+qint64 MessengerDialogList::sortKey(const MessengerDialog &dialog)
+{
+    return dialog.lastMessageAt() ? dialog.lastMessageAt()->toMSecsSinceEpoch() : 0;
+}
+
+MessengerDialogPtr MessengerDialogList::find(qint64 id) const
+{
+    const int position = m_byId.find(id);
+    return position < 0 ? nullptr : m_items.at(position);
+}
+
+void MessengerDialogList::assign(const QList<MessengerDialog> &dialogs)
+{
+    std::vector<std::pair<qint64, MessengerDialogPtr>> entries;
+    entries.reserve(dialogs.size());
+    for (const MessengerDialog &dialog : dialogs)
+        entries.emplace_back(sortKey(dialog), std::make_shared<const MessengerDialog>(dialog));
+    auto sorted = messengerSortedUnique<MessengerDialogPtr, MessengerNewestFirst>(
+        std::move(entries), [](const MessengerDialog &d) { return d.id(); });
+    clear();
+    m_items.reserve(qsizetype(sorted.size()));
+    m_keys.reserve(qsizetype(sorted.size()));
+    m_byId.reserve(qsizetype(sorted.size()));
+    for (auto &[key, dialog] : sorted) {
+        m_byId.set(dialog->id(), int(m_items.size()));
+        m_unreadTotal += dialog->unreadCount();
+        m_keys.append(key);
+        m_items.append(std::move(dialog));
+    }
+}
+
+void MessengerDialogList::clear()
+{
+    m_items = {};
+    m_keys = {};
+    m_byId.clear();
+    m_unreadTotal = 0;
+}
+
+void MessengerDialogList::upsert(MessengerDialog dialog)
+{
+    auto record = std::make_shared<const MessengerDialog>(std::move(dialog));
+    const int position = m_byId.find(record->id());
+    if (position >= 0)
+        replaceAt(position, std::move(record));
+    else
+        insertNew(std::move(record));
+}
+
+bool MessengerDialogList::update(qint64 id, const std::function<MessengerDialog(const MessengerDialog &)> &change)
+{
+    const int position = m_byId.find(id);
+    if (position < 0)
+        return false;
+    replaceAt(position, std::make_shared<const MessengerDialog>(change(*m_items.at(position))));
+    return true;
+}
+
+bool MessengerDialogList::remove(qint64 id)
+{
+    const int position = m_byId.find(id);
+    if (position < 0)
+        return false;
+    m_unreadTotal -= m_items.at(position)->unreadCount();
+    m_byId.remove(id);
+    m_items.removeAt(position);
+    m_keys.removeAt(position);
+    // Renumber the shorter side of the gap.
+    if (position < m_items.size() - position) {
+        m_byId.shift(-1);
+        reindex(0, position - 1);
+    } else {
+        reindex(position, int(m_items.size()) - 1);
+    }
+    return true;
+}
+
+void MessengerDialogList::replaceAt(int position, MessengerDialogPtr dialog)
+{
+    const qint64 key = sortKey(*dialog);
+    m_unreadTotal += dialog->unreadCount() - m_items.at(position)->unreadCount();
+    const int target = messengerTargetOf<MessengerNewestFirst>(m_keys, position, key);
+    m_items[position] = std::move(dialog);
+    m_keys[position] = key;
+    messengerMoveEntry(m_items, m_keys, position, target);
+    reindex(std::min(position, target), std::max(position, target));
+}
+
+void MessengerDialogList::insertNew(MessengerDialogPtr dialog)
+{
+    const qint64 key = sortKey(*dialog);
+    const int count = int(m_items.size());
+    const int position = messengerUpperBound<MessengerNewestFirst>(m_keys, key, 0, count);
+    m_unreadTotal += dialog->unreadCount();
+    m_items.insert(position, std::move(dialog));
+    m_keys.insert(position, key);
+    if (position < count - position) {
+        m_byId.shift(1);
+        reindex(0, position);
+    } else {
+        reindex(position, count);
+    }
+}
+
+void MessengerDialogList::reindex(int from, int to)
+{
+    for (int i = from; i <= to; ++i)
+        m_byId.set(m_items.at(i)->id(), i);
+}
+
+// ---- messages --------------------------------------------------------------------------
+
+qint64 MessengerMessageList::sortKey(const MessengerMessage &message)
+{
+    return message.date().toMSecsSinceEpoch();
+}
+
+MessengerMessagePtr MessengerMessageList::find(const QString &id) const
+{
+    const int position = m_byId.find(id);
+    return position < 0 ? nullptr : m_items.at(position);
+}
+
+void MessengerMessageList::assign(const QList<MessengerMessage> &messages)
+{
+    std::vector<std::pair<qint64, MessengerMessagePtr>> entries;
+    entries.reserve(messages.size());
+    for (const MessengerMessage &message : messages)
+        entries.emplace_back(sortKey(message), std::make_shared<const MessengerMessage>(message));
+    auto sorted = messengerSortedUnique<MessengerMessagePtr, MessengerOldestFirst>(
+        std::move(entries), [](const MessengerMessage &m) { return m.id(); });
+    clear();
+    m_items.reserve(qsizetype(sorted.size()));
+    m_keys.reserve(qsizetype(sorted.size()));
+    m_byId.reserve(qsizetype(sorted.size()));
+    for (auto &[key, message] : sorted) {
+        m_keys.append(key);
+        m_items.append(std::move(message));
+        indexEntry(int(m_items.size()) - 1);
+    }
+}
+
+void MessengerMessageList::clear()
+{
+    m_items = {};
+    m_keys = {};
+    m_byId.clear();
+    m_idsByClientId.clear();
+}
+
+int MessengerMessageList::firstWithClientId(const QString &clientMessageId) const
+{
+    int first = -1;
+    for (auto it = m_idsByClientId.constFind(clientMessageId);
+         it != m_idsByClientId.cend() && it.key() == clientMessageId; ++it) {
+        const int position = m_byId.find(it.value());
+        if (position >= 0 && (first < 0 || position < first))
+            first = position;
+    }
+    return first;
+}
+
+void MessengerMessageList::upsert(MessengerMessage message)
+{
+    auto record = std::make_shared<const MessengerMessage>(std::move(message));
+    const int byId = m_byId.find(record->id());
+    const int byClientId = record->clientMessageId() ? firstWithClientId(*record->clientMessageId()) : -1;
+    if (byId < 0 && byClientId < 0) {
+        insertNew(std::move(record));
+        return;
+    }
+    int target = byId >= 0 ? byId : byClientId;
+    if (byId >= 0 && byClientId >= 0 && byClientId < byId) {
+        // The first match carries the client id; the later entry with the same
+        // id would otherwise be a second bubble of one message.
+        removeAt(byId);
+        target = byClientId;
+    }
+    replaceAt(target, std::move(record));
+}
+
+bool MessengerMessageList::removeById(const QString &id)
+{
+    const int position = m_byId.find(id);
+    if (position < 0)
+        return false;
+    removeAt(position);
+    return true;
+}
+
+void MessengerMessageList::mergeOlder(const QList<MessengerMessage> &page)
+{
+    std::vector<std::pair<qint64, MessengerMessagePtr>> entries;
+    entries.reserve(page.size());
+    for (const MessengerMessage &message : page) {
+        if (m_byId.find(message.id()) < 0)
+            entries.emplace_back(sortKey(message), std::make_shared<const MessengerMessage>(message));
+    }
+    auto sorted = messengerSortedUnique<MessengerMessagePtr, MessengerOldestFirst>(
+        std::move(entries), [](const MessengerMessage &m) { return m.id(); });
+    if (sorted.empty())
+        return;
+    const int added = int(sorted.size());
+    if (m_items.isEmpty() || !MessengerOldestFirst{}(m_keys.first(), sorted.back().first)) {
+        // All older (or as old): the page goes in front, nothing held moves in the index.
+        m_items.insert(0, added, MessengerMessagePtr());
+        m_keys.insert(0, added, 0);
+        m_byId.shift(added);
+        for (int i = 0; i < added; ++i) {
+            m_keys[i] = sorted[size_t(i)].first;
+            m_items[i] = std::move(sorted[size_t(i)].second);
+            indexEntry(i);
+        }
+        return;
+    }
+    // Interleaved: sort everything again, the page's messages first as the list is joined.
+    QList<MessengerMessage> joined;
+    joined.reserve(added + m_items.size());
+    for (const auto &entry : sorted)
+        joined.append(*entry.second);
+    for (const MessengerMessagePtr &held : std::as_const(m_items))
+        joined.append(*held);
+    assign(joined);
+}
+
+void MessengerMessageList::indexEntry(int position)
+{
+    const MessengerMessage &message = *m_items.at(position);
+    m_byId.set(message.id(), position);
+    if (message.clientMessageId())
+        m_idsByClientId.insert(*message.clientMessageId(), message.id());
+}
+
+void MessengerMessageList::unindexEntry(int position)
+{
+    const MessengerMessage &message = *m_items.at(position);
+    m_byId.remove(message.id());
+    if (message.clientMessageId())
+        m_idsByClientId.remove(*message.clientMessageId(), message.id());
+}
+
+void MessengerMessageList::replaceAt(int position, MessengerMessagePtr message)
+{
+    const qint64 key = sortKey(*message);
+    const int target = messengerTargetOf<MessengerOldestFirst>(m_keys, position, key);
+    unindexEntry(position);
+    m_items[position] = std::move(message);
+    m_keys[position] = key;
+    indexEntry(position);
+    messengerMoveEntry(m_items, m_keys, position, target);
+    reindex(std::min(position, target), std::max(position, target));
+}
+
+void MessengerMessageList::insertNew(MessengerMessagePtr message)
+{
+    const qint64 key = sortKey(*message);
+    const int count = int(m_items.size());
+    const int position = messengerUpperBound<MessengerOldestFirst>(m_keys, key, 0, count);
+    m_items.insert(position, std::move(message));
+    m_keys.insert(position, key);
+    if (position < count - position) {
+        m_byId.shift(1);
+        reindex(0, position - 1);
+    } else {
+        reindex(position + 1, count);
+    }
+    indexEntry(position);
+}
+
+void MessengerMessageList::removeAt(int position)
+{
+    unindexEntry(position);
+    m_items.removeAt(position);
+    m_keys.removeAt(position);
+    if (position < m_items.size() - position) {
+        m_byId.shift(-1);
+        reindex(0, position - 1);
+    } else {
+        reindex(position, int(m_items.size()) - 1);
+    }
+}
+
+void MessengerMessageList::reindex(int from, int to)
+{
+    for (int i = from; i <= to; ++i)
+        m_byId.set(m_items.at(i)->id(), i);
+}
+
+} // namespace velmoro

@@ -1,0 +1,118 @@
+#pragma once
+// The messenger controller's two sorted lists, each with an index by id, so
+// that an event costs what it changes and not what is held: finding a record
+// is a hash look-up, a replaced record moves only as far as its new sort key
+// takes it, an appended or prepended one shifts nothing it does not have to.
+//
+// The records are shared and immutable. The list itself is an implicitly
+// shared QList: a screen that keeps a copy keeps a consistent snapshot, and
+// our next change detaches from it instead of changing it under the screen.
+//
+// Order is that of a stable sort of the list after each change (a replaced
+// record keeps its place among equal keys, a new one goes after them):
+//   dialogs   by lastMessageAt, newest first; none counts as the epoch
+//   messages  by date, oldest first
+
+#include "core/models/messenger_dialog.h"
+#include "core/models/messenger_message.h"
+
+#include <QHash>
+#include <QList>
+#include <QMultiHash>
+#include <QString>
+
+#include <functional>
+
+namespace velmoro {
+
+// Physical positions of keys in a list, kept valid under prepends and
+// shifts of either end in time proportional to the shorter side.
+template <typename Key> class MessengerPositionIndex {
+public:
+    int find(const Key &key) const
+    {
+        const auto it = m_stored.constFind(key);
+        return it == m_stored.constEnd() ? -1 : int(*it + m_base);
+    }
+    void set(const Key &key, int position) { m_stored.insert(key, qint64(position) - m_base); }
+    void remove(const Key &key) { m_stored.remove(key); }
+    // Every indexed position moves by `delta`.
+    void shift(qint64 delta) { m_base += delta; }
+    void clear()
+    {
+        m_stored.clear();
+        m_base = 0;
+    }
+    void reserve(qsizetype size) { m_stored.reserve(size); }
+
+private:
+    QHash<Key, qint64> m_stored;
+    qint64 m_base = 0;
+};
+
+class MessengerDialogList {
+public:
+    const QList<MessengerDialogPtr> &items() const { return m_items; }
+    qsizetype size() const { return m_items.size(); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    // The sum of the listed dialogs' unread counts.
+    qint64 unreadTotal() const { return m_unreadTotal; }
+    MessengerDialogPtr find(qint64 id) const;
+
+    // The list becomes these dialogs, sorted; a repeated id keeps its first entry.
+    void assign(const QList<MessengerDialog> &dialogs);
+    void clear();
+    // Replaces the entry with the dialog's id, or adds the dialog.
+    void upsert(MessengerDialog dialog);
+    // Replaces the entry with `id` by change(entry); false, and nothing changes, when none is listed.
+    bool update(qint64 id, const std::function<MessengerDialog(const MessengerDialog &)> &change);
+    bool remove(qint64 id);
+
+private:
+    static qint64 sortKey(const MessengerDialog &dialog);
+    void replaceAt(int position, MessengerDialogPtr dialog);
+    void insertNew(MessengerDialogPtr dialog);
+    void reindex(int from, int to);
+
+    QList<MessengerDialogPtr> m_items;
+    QList<qint64> m_keys; // sort keys, beside m_items
+    MessengerPositionIndex<qint64> m_byId;
+    qint64 m_unreadTotal = 0;
+};
+
+class MessengerMessageList {
+public:
+    const QList<MessengerMessagePtr> &items() const { return m_items; }
+    qsizetype size() const { return m_items.size(); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    MessengerMessagePtr find(const QString &id) const;
+
+    // The list becomes these messages, sorted; a repeated id keeps its first entry.
+    void assign(const QList<MessengerMessage> &messages);
+    void clear();
+    // Replaces the first entry with the message's id or, when it has one, its
+    // client message id; else adds the message. Ids stay unique: should both
+    // match different entries, the one with the same id goes as well.
+    void upsert(MessengerMessage message);
+    bool removeById(const QString &id);
+    // Older messages joined to the held ones; messages already held keep their
+    // held copy.
+    void mergeOlder(const QList<MessengerMessage> &page);
+
+private:
+    static qint64 sortKey(const MessengerMessage &message);
+    void replaceAt(int position, MessengerMessagePtr message);
+    void insertNew(MessengerMessagePtr message);
+    void removeAt(int position);
+    void indexEntry(int position);
+    void unindexEntry(int position);
+    void reindex(int from, int to);
+    int firstWithClientId(const QString &clientMessageId) const;
+
+    QList<MessengerMessagePtr> m_items;
+    QList<qint64> m_keys;
+    MessengerPositionIndex<QString> m_byId;
+    QMultiHash<QString, QString> m_idsByClientId; // client message id -> ids of the entries carrying it
+};
+
+} // namespace velmoro

@@ -1,0 +1,280 @@
+// The messenger's live connection over the fake backend's WebSocket: the auth
+// frame, reconnect timing, what each service frame does to the lists and the
+// notification fields, and nothing after dispose.
+#include "messenger_test_fixture.h"
+
+using namespace velmoro;
+using namespace velmoro::testing;
+
+namespace {
+
+// "id:unread:lastMessage" per dialog, in list order.
+QString dialogSummary(const MessengerController &messenger)
+{
+    QStringList parts;
+    for (const MessengerDialogPtr &d : messenger.dialogs())
+        parts << QStringLiteral("%1:%2:%3").arg(d->id()).arg(d->unreadCount()).arg(d->lastMessage());
+    return parts.join(' ');
+}
+
+QString eventSummary(const MessengerController &messenger)
+{
+    const auto &event = messenger.lastNotificationEvent();
+    if (!event)
+        return QStringLiteral("<none>");
+    return QStringLiteral("%1|%2|%3").arg(event->dialogId()).arg(event->title(), event->body());
+}
+
+const MessengerJson kAuthFrame{{"type", "auth"}, {"userId", "7"}, {"accessToken", "tok"}, {"firstAuth", true}};
+
+// Dialogs 3 (open, with m1 and m2), 4 and 5, newest first.
+MessengerController &startWithOpenDialog(MessengerRig &rig)
+{
+    rig.serveList(MessengerJson::array({dialogJson(3, "Cid", 3000), dialogJson(4, "Dee", 2000), dialogJson(5, "Eve", 1000)}),
+                  MessengerJson::array({messageJson("m1", 3, 100, "one"), messageJson("m2", 3, 200, "two")}));
+    auto &messenger = rig.start();
+    awaitTask(messenger.openDialogById(3));
+    QTest::qWaitFor([&] { return rig.backend.requestsTo("/dialog/read").size() == 1; }, 3000); // the open's read mark
+    rig.backend.clearRequests();
+    return messenger;
+}
+
+} // namespace
+
+class MessengerConnectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void authFrameOnEveryConnection()
+    {
+        MessengerRig rig;
+        auto &messenger = rig.start();
+        QVERIFY(rig.waitConnected());
+        QTRY_COMPARE(rig.backend.webSocketFrames().size(), 1);
+        QCOMPARE(MessengerJson::parse(rig.backend.webSocketFrames()[0].toStdString()), kAuthFrame);
+
+        // The service ends the stream: a new connection after the delay, with "firstAuth" again.
+        rig.backend.dropWebSocketClient(rig.backend.webSocketClientIds().value(0));
+        QTRY_COMPARE(rig.backend.webSocketFrames().size(), 2);
+        QCOMPARE(MessengerJson::parse(rig.backend.webSocketFrames()[1].toStdString()), kAuthFrame);
+        const auto attempts = rig.backend.webSocketAttempts();
+        QCOMPARE(attempts.size(), 2);
+        QVERIFY(attempts[1].startedAtMs - attempts[0].endedAtMs >= rig.reconnectDelay.count() - 30);
+        QCOMPARE(messenger.error(), std::nullopt);
+    }
+
+    // Refused, stalled past the open limit, refused: each next attempt follows
+    // the previous failure by the delay, until one opens.
+    void failedAttemptsRetryAtTheDelay()
+    {
+        MessengerRig rig;
+        rig.backend.scriptWebSocketHandshakes({WebSocketHandshake::refuse(), WebSocketHandshake::stall(),
+                                               WebSocketHandshake::refuse(), WebSocketHandshake::refuse()});
+        MessengerControllerOptions options;
+        options.connection.reconnectDelay = rig.reconnectDelay;
+        options.connection.openLimit = std::chrono::milliseconds(400);
+        rig.controller = makeController<MessengerController>(*rig.api, sampleUser(), std::move(options));
+        awaitTask(rig.controller->initialize());
+        QVERIFY(QTest::qWaitFor([&] { return rig.controller->connection().isOpen(); }, 10000));
+        const auto attempts = rig.backend.webSocketAttempts();
+        QCOMPARE(attempts.size(), 5);
+        for (int i = 1; i < attempts.size(); ++i) {
+            const qint64 gap = attempts[i].startedAtMs - attempts[i - 1].startedAtMs;
+            const qint64 least = rig.reconnectDelay.count() + (i == 2 ? 400 : 0); // the stalled one waits out the limit
+            QVERIFY2(gap >= least - 30, qPrintable(QStringLiteral("attempt %1 after %2 ms").arg(i).arg(gap)));
+        }
+        QTRY_COMPARE(rig.backend.webSocketFrames().size(), 1); // only the open one authenticates
+        QCOMPARE(rig.controller->error(), std::nullopt);
+    }
+
+    void frames_data()
+    {
+        QTest::addColumn<MessengerJson>("frame");
+        QTest::addColumn<QString>("dialogs");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("notifications");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<qint64>("active");
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<int>("readMarks");
+
+        const QString start = "3:0: 4:0: 5:0:";
+        const QStringList held{"m1", "m2"};
+        const auto bob = MessengerJson{{"fromLogin", "Bob"}};
+        QTest::newRow("notify for a listed dialog not open")
+            << messageFrame("message/notify", messageJson("n1", 5, 9000, "hello", bob)) << "5:1:hello 3:0: 4:0:"
+            << held << 1 << "Bob"
+            << "hello"
+            << "5|Bob|hello" << qint64(3) << 1 << 0;
+        QTest::newRow("notify without a sender name")
+            << messageFrame("message/notify", messageJson("n1", 5, 9000, "hello")) << "5:1:hello 3:0: 4:0:" << held
+            << 1 << "Velmoro"
+            << "hello"
+            << "5|Velmoro|hello" << qint64(3) << 1 << 0;
+        QTest::newRow("notify for an unlisted dialog")
+            << messageFrame("message/notify", messageJson("n1", 9, 9000, "hello", bob)) << start << held << 1 << "Bob"
+            << "hello"
+            << "9|Bob|hello" << qint64(3) << 1 << 0;
+        QTest::newRow("notify with its dialog")
+            << messageFrame("message/notify", messageJson("n1", 8, 9000, "hello", bob), dialogJson(8, "Group", 500, 4))
+            << "8:5:hello 3:0: 4:0: 5:0:" << held << 1 << "Group"
+            << "hello"
+            << "8|Group|hello" << qint64(3) << 1 << 0;
+        QTest::newRow("notify for the open dialog")
+            << messageFrame("message/notify", messageJson("n1", 3, 9000, "hello", bob), dialogJson(3, "Cid", 9000, 2))
+            << "3:0:hello 4:0: 5:0:" << QStringList{"m1", "m2", "n1"} << 0 << ""
+            << ""
+            << "<none>" << qint64(3) << 2 << 1;
+        QTest::newRow("my message for a dialog not open")
+            << messageFrame("message/my", messageJson("n1", 5, 9000, "mine")) << "5:0:mine 3:0: 4:0:" << held << 0
+            << ""
+            << ""
+            << "<none>" << qint64(3) << 1 << 0;
+        QTest::newRow("deleted message of the open dialog")
+            << messageFrame("message/deleted", messageJson("m2", 3, 200, "", {{"deleted", true}}),
+                            dialogJson(3, "Cid", 3000, 0, {{"lastMessage", ""}}))
+            << "3:0: 4:0: 5:0:" << held << 0 << ""
+            << ""
+            << "<none>" << qint64(3) << 1 << 0;
+        QTest::newRow("edit in another dialog")
+            << messageFrame("message/edited", messageJson("z", 4, 200, "edited")) << start << held << 0 << ""
+            << ""
+            << "<none>" << qint64(3) << 1 << 0;
+        QTest::newRow("dialog created") << MessengerJson{{"type", "dialog/created"}, {"dialog", dialogJson(6, "New", 9999)}}
+                                        << "6:0: " + start << held << 0 << ""
+                                        << ""
+                                        << "<none>" << qint64(3) << 1 << 0;
+        QTest::newRow("dialog updated without a dialog")
+            << MessengerJson{{"type", "dialog/updated"}} << start << held << 0 << ""
+            << ""
+            << "<none>" << qint64(3) << 0 << 0;
+        QTest::newRow("open dialog removed")
+            << MessengerJson{{"type", "dialog/removed"}, {"dialogId", "3"}} << "4:0: 5:0:" << QStringList() << 0 << ""
+            << ""
+            << "<none>" << qint64(0) << 1 << 0;
+        QTest::newRow("other dialog removed")
+            << MessengerJson{{"type", "dialog/removed"}, {"dialogId", 4}} << "3:0: 5:0:" << held << 0 << ""
+            << ""
+            << "<none>" << qint64(3) << 1 << 0;
+        QTest::newRow("removed id with a decimal point")
+            << MessengerJson{{"type", "dialog/removed"}, {"dialogId", 3.0}} << start << held << 0 << ""
+            << ""
+            << "<none>" << qint64(3) << 0 << 0;
+        for (const auto &[name, frame] : std::initializer_list<std::pair<const char *, MessengerJson>>{
+                 {"ping", {{"type", "ping"}}},
+                 {"unknown type", {{"type", "message/typing"}, {"message", messageJson("n1", 3, 9000, "x")}}},
+                 {"no type", {{"message", messageJson("n1", 3, 9000, "x")}}},
+                 {"type in other case", messageFrame("Message/Notify", messageJson("n1", 3, 9000, "x"))},
+                 {"notify without a message", {{"type", "message/notify"}, {"dialog", dialogJson(6, "x", 1)}}},
+                 {"auth refused", {{"type", "auth"}, {"auth", "failed"}}},
+                 {"array", MessengerJson::array({{{"type", "dialog/created"}, {"dialog", dialogJson(6, "x", 1)}}})},
+             }) {
+            QTest::newRow(name) << frame << start << held << 0 << ""
+                                << ""
+                                << "<none>" << qint64(3) << 0 << 0;
+        }
+    }
+    void frames()
+    {
+        QFETCH(MessengerJson, frame);
+        QFETCH(QString, dialogs);
+        QFETCH(QStringList, messages);
+        QFETCH(int, notifications);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        QFETCH(QString, event);
+        QFETCH(qint64, active);
+        QFETCH(int, changes);
+        QFETCH(int, readMarks);
+        MessengerRig rig;
+        auto &messenger = startWithOpenDialog(rig);
+        QSignalSpy spy(&messenger, &MessengerController::changed);
+        messenger.applySocketFrame(frameText(frame));
+        QCOMPARE(dialogSummary(messenger), dialogs);
+        QCOMPARE(messageIds(messenger), messages);
+        QCOMPARE(messenger.notificationCounter(), notifications);
+        QCOMPARE(messenger.lastNotificationTitle().value_or(QString()), title);
+        QCOMPARE(messenger.lastNotificationBody().value_or(QString()), body);
+        QCOMPARE(eventSummary(messenger), event);
+        QCOMPARE(messenger.activeDialogId(), active);
+        QCOMPARE(spy.size(), changes);
+        QTRY_COMPARE(rig.backend.requestsTo("/dialog/read").size(), readMarks);
+        QCOMPARE(rig.backend.requestsTo("/messenger").size(), 0);
+    }
+
+    void textThatIsNotJsonIsIgnored()
+    {
+        MessengerRig rig;
+        auto &messenger = startWithOpenDialog(rig);
+        QSignalSpy spy(&messenger, &MessengerController::changed);
+        for (const QString &text : {QString(), QStringLiteral("{"), QStringLiteral("\"message/notify\""),
+                                    QStringLiteral("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[")})
+            messenger.applySocketFrame(text);
+        QCOMPARE(spy.size(), 0);
+    }
+
+    // A pushed frame is applied; a binary frame before it changes nothing.
+    void framesArriveOverTheSocket()
+    {
+        MessengerRig rig;
+        auto &messenger = startWithOpenDialog(rig);
+        QVERIFY(rig.waitConnected());
+        const int client = rig.backend.webSocketClientIds().value(0);
+        rig.backend.pushWebSocketBinaryFrame(
+            client, QByteArray::fromStdString(messageFrame("message/notify", messageJson("b", 5, 9000, "bin")).dump()));
+        rig.push(messageFrame("message/notify", messageJson("n", 4, 9000, "text")));
+        QTRY_COMPARE(messenger.notificationCounter(), 1);
+        QCOMPARE(eventSummary(messenger), QString("4|Velmoro|text"));
+        QCOMPARE(listedDialog(messenger, 5)->unreadCount(), 0);
+    }
+
+    void authSuccessRefreshesOnlyAnEmptyList_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("auth");
+        QTest::addColumn<int>("refreshes");
+        QTest::newRow("empty list") << false << "success" << 1;
+        QTest::newRow("dialogs held") << true << "success" << 0;
+        QTest::newRow("not a success") << false << "expired" << 0;
+    }
+    void authSuccessRefreshesOnlyAnEmptyList()
+    {
+        QFETCH(bool, listed);
+        QFETCH(QString, auth);
+        QFETCH(int, refreshes);
+        MessengerRig rig;
+        if (listed)
+            rig.serveList(MessengerJson::array({dialogJson(1, "Ann", 1000)}));
+        auto &messenger = rig.start();
+        rig.backend.clearRequests();
+        rig.serveList(MessengerJson::array({dialogJson(2, "Bob", 1000)}));
+        QList<bool> loadingAtChange;
+        connect(&messenger, &MessengerController::changed, this, [&] { loadingAtChange << messenger.loading(); });
+        messenger.applySocketFrame(frameText({{"type", "auth"}, {"auth", auth.toStdString()}}));
+        QTest::qWait(200);
+        QCOMPARE(rig.backend.requestsTo("/messenger").size(), refreshes);
+        if (refreshes) {
+            QCOMPARE(dialogIds(messenger), QList<qint64>{2});
+            QVERIFY(!loadingAtChange.contains(true)); // silent
+        }
+    }
+
+    // A connection that opens after dispose is closed at once; nothing retries.
+    void nothingConnectsAfterDispose()
+    {
+        MessengerRig rig;
+        rig.backend.scriptWebSocketHandshakes({WebSocketHandshake::accept(300)});
+        auto &messenger = rig.start();
+        QTRY_COMPARE(rig.backend.webSocketAttempts().size(), 1);
+        messenger.dispose();
+        QTest::qWait(500 + int(rig.reconnectDelay.count()));
+        QCOMPARE(rig.backend.webSocketClientCount(), 0);
+        QCOMPARE(rig.backend.webSocketAttempts().size(), 1);
+        QVERIFY(rig.backend.webSocketFrames().isEmpty());
+        QVERIFY(!messenger.connection().isReconnectPending());
+    }
+};
+
+QTEST_GUILESS_MAIN(MessengerConnectionTest)
+#include "test_messenger_connection.moc"
