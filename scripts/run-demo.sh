@@ -4,9 +4,25 @@
 # window against them. Without a display the window runs under Xvfb: the script
 # waits for the readiness file, saves a screenshot under build/demo, prints its
 # path and stops everything it started.
+#
+#   scripts/run-demo.sh [--sign-in]
+#
+# Without options the window opens on the welcome screen.
+# --sign-in: the launcher signs in with the demo account "demo" of the demo
+# services through its sign-in screen, as a player would: it fills the two
+# fields and presses the button. The account goes to the launcher in an owner-only file named by
+# VELMORO_DEMO_SIGN_IN_FILE (read once and deleted by the development build),
+# never in the process arguments.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+sign_in=0
+for argument in "$@"; do
+  case "$argument" in
+    --sign-in) sign_in=1 ;;
+    *) echo "usage: $0 [--sign-in]" >&2; exit 2 ;;
+  esac
+done
 bash scripts/install-deps.sh
 
 source scripts/build-env.sh
@@ -38,6 +54,12 @@ fi
 mkdir -p "$work/home"
 ready="$work/bootstrap/ready.json"
 launcher=(env HOME="$work/home" "$build/bin/velmoro_launcher" "--bootstrap-ready-file=$ready")
+if [ "$sign_in" = 1 ]; then
+  account="$work/demo-sign-in"
+  (umask 077 && printf 'demo\nvelmoro-demo\n' > "$account")
+  launcher=(env HOME="$work/home" VELMORO_DEMO_SIGN_IN_FILE="$account" "$build/bin/velmoro_launcher"
+            "--bootstrap-ready-file=$ready")
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
   # A real display: the player closes the window.
@@ -65,6 +87,9 @@ if [ ! -f "$ready" ]; then
   exit 1
 fi
 sleep 1 # the window set-up runs right after the first frame
+if [ "$sign_in" = 1 ]; then
+  sleep 3 # the sign-in and the first catalogue load
+fi
 screenshot="$build/screenshot.png"
 DISPLAY="$display" import -window root "$screenshot"
 echo "screenshot: $screenshot"

@@ -97,6 +97,7 @@ Json sessionReply(AccountsState &state, const Account &account)
     const QString token = QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral("+demo/")
                           + QString::number(QRandomGenerator::global()->generate(), 16);
     state.tokens.insert(token, account.userId);
+    demo_sessions::remember(token, account.userId, account.login);
     Json reply = accountReply(account);
     reply["token"] = text(token);
     return reply;
@@ -210,6 +211,7 @@ void registerAccounts(testing::FakeBackend &backend, const DemoContext &)
     backend.route("GET", "/loginToken", [state](const FakeRequest &r) { return tokenCheck(*state, r); });
     backend.route("GET", "/logout", [state](const FakeRequest &r) {
         state->tokens.remove(r.queryValue(QStringLiteral("access_token")));
+        demo_sessions::forget(r.queryValue(QStringLiteral("access_token")));
         return FakeReply::json(success());
     });
     backend.route("GET", "/email/bind/check", [state](const FakeRequest &r) { return bindCheck(*state, r); });

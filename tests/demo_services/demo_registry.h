@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace velmoro::demo {
 
@@ -24,5 +25,14 @@ using DemoModule = std::function<void(testing::FakeBackend &backend, const DemoC
 struct DemoModuleRegistration {
     DemoModuleRegistration(const char *name, DemoModule module);
 };
+
+// The sessions the demo account service issued, so that other modules can
+// check that a request's user id and access token belong together.
+namespace demo_sessions {
+void remember(const QString &token, const QString &userId, const QString &login);
+void forget(const QString &token);
+// The login of the account, when `token` is a live session of `userId`.
+std::optional<QString> loginFor(const QString &userId, const QString &token);
+} // namespace demo_sessions
 
 } // namespace velmoro::demo

@@ -46,6 +46,7 @@ public:
             bootstrap->cancelClientDownload();
             bootstrap->cancelRuntimeDownload();
             QCoro::waitFor(bootstrap->waitForDownloadsToEnd());
+            QCoro::waitFor(bootstrap->waitForUpdateCheckToEnd());
         }
     }
 

@@ -1,7 +1,7 @@
 #include "core/backend/moderation_api.h"
 
 #include "core/backend/launcher_api.h"
-#include "core/models/moderation_json.h"
+#include "core/backend/moderation_json_readers.h"
 #include "core/utils/lenient_json.h"
 
 #include <algorithm>
@@ -42,7 +42,7 @@ QList<ModerationReviewPtr> reviewsOf(const Json *value)
     QList<ModerationReviewPtr> reviews;
     auto add = [&reviews](const Json &item, const QString &key) {
         if (item.is_object())
-            reviews.append(std::make_shared<const ModerationReview>(ModerationReview::fromJson(item, key)));
+            reviews.append(std::make_shared<const ModerationReview>(moderation_json::reviewFromJson(item, key)));
     };
     if (value && value->is_object()) {
         for (const auto &[key, item] : value->items())
@@ -163,7 +163,7 @@ QCoro::Task<ModerationReview> ModerationApi::fetchReview(ModerationReview review
         copy["gameId"] = review.gameId().toStdString();
     if (!copy.contains("versionId"))
         copy["versionId"] = review.versionId().toStdString();
-    ModerationReview fetched = ModerationReview::fromJson(copy);
+    ModerationReview fetched = moderation_json::reviewFromJson(copy);
     if (fetched.gameId() != review.gameId() || fetched.versionId() != review.versionId())
         fail(Failure::invalidResponse, QStringLiteral("Games service returned a different moderation review."));
     co_return fetched;
@@ -175,7 +175,7 @@ QCoro::Task<ModerationLaunchDescriptor> ModerationApi::fetchLaunch(ModerationRev
     const Json *object = lenient::readObject(present(reply, "launch"));
     if (!object)
         fail(Failure::invalidResponse, QStringLiteral("Games service returned no moderation launch descriptor."));
-    ModerationLaunchDescriptor descriptor = ModerationLaunchDescriptor::fromJson(*object);
+    ModerationLaunchDescriptor descriptor = moderation_json::launchDescriptorFromJson(*object);
     if (!descriptor.matches(review))
         fail(Failure::invalidResponse,
              QStringLiteral("Games service returned a mismatched moderation launch descriptor."));

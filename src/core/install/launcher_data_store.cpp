@@ -2,6 +2,7 @@
 
 #include "core/install/folder_migration.h"
 #include "core/install/install_path_rules.h"
+#include "core/install/launcher_settings_file.h"
 #include "core/l10n/launcher_localizations.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
@@ -230,7 +231,7 @@ QCoro::Task<LauncherSettings> LauncherDataStore::readSettings(QString languageCo
     const Json &root = *parsed.root;
     const QString storedPath = presentText(root, "installPath");
     const QString storedLanguage = presentText(root, "languageCode");
-    const LauncherSettings settings = LauncherSettings::fromJson(root).copyWith(
+    const LauncherSettings settings = launcher_settings_file::fromJson(root).copyWith(
         normalizeLanguageCode(storedLanguage.isEmpty() ? language : storedLanguage),
         storedPath.isEmpty() ? rootDirectory() : storedPath);
     try {
@@ -255,7 +256,7 @@ QCoro::Task<> LauncherDataStore::writeSettings(LauncherSettings settings)
     // readers never see a gap and two writing processes cannot interleave.
     QSaveFile file(join(m_root, "settings.json"));
     file.setDirectWriteFallback(false);
-    const QByteArray bytes = normalized.toFileBytes();
+    const QByteArray bytes = launcher_settings_file::toFileBytes(normalized);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw LauncherDataStoreException(QStringLiteral("Cannot write settings: ") + file.errorString());
     co_return;

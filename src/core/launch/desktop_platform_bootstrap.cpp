@@ -132,4 +132,10 @@ QCoro::Task<> DesktopPlatformBootstrap::waitForDownloadsToEnd()
         co_await m_client->waitForIdle();
 }
 
+QCoro::Task<> DesktopPlatformBootstrap::waitForUpdateCheckToEnd()
+{
+    if (m_updater)
+        co_await m_updater->waitForIdle();
+}
+
 } // namespace velmoro

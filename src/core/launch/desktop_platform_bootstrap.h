@@ -58,6 +58,9 @@ public:
     // For a reinstall: completes once the runtime and client runs in flight
     // (cancelled ones included) have ended. Never throws.
     QCoro::Task<> waitForDownloadsToEnd();
+    // Before the facade goes away while the process runs on (tests): the
+    // update check in flight uses its manager. Never throws.
+    QCoro::Task<> waitForUpdateCheckToEnd();
 
     JavaRuntimeManager *javaRuntime() const { return m_javaRuntime.get(); }
     GameClientManager *client() const { return m_client.get(); }

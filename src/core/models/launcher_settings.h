@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 
@@ -22,8 +19,6 @@ public:
 
     // Settings with the given install path and language, everything else default.
     static LauncherSettings defaults(const QString &installPath, const QString &languageCode);
-    // Never fails: every missing or unreadable key takes its default.
-    static LauncherSettings fromJson(const nlohmann::ordered_json &object);
 
     const QString &installPath() const { return m_installPath; }
     int maxMemoryMb() const { return m_maxMemoryMb; }
@@ -39,11 +34,6 @@ public:
                               std::optional<int> maxMemoryMb = std::nullopt,
                               bool clearJavaExecutablePath = false) const;
 
-    // Keys in file order; "javaExecutablePath" only when a path is set.
-    nlohmann::ordered_json toJson() const;
-    // The file's bytes: two-blank indentation, UTF-8, one trailing line feed.
-    QByteArray toFileBytes() const;
-
 private:
     QString m_installPath;
     int m_maxMemoryMb;
@@ -53,8 +43,5 @@ private:
     QString m_languageCode;
     std::optional<QString> m_javaExecutablePath;
 };
-
-// Lets nlohmann serialise settings wherever they appear in a JSON value.
-void to_json(nlohmann::ordered_json &json, const LauncherSettings &settings);
 
 } // namespace velmoro

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 namespace velmoro {
 
 // Counts of the submitted content.
@@ -18,9 +16,6 @@ public:
     explicit ModerationContentSummary(Fields fields)
         : m_fields(fields)
     {}
-
-    // Counts taken from a submission snapshot object.
-    static ModerationContentSummary fromSnapshot(const nlohmann::ordered_json &snapshot);
 
     int categoryCount() const { return m_fields.categoryCount; }
     int screenCount() const { return m_fields.screenCount; }

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 namespace velmoro {
 
@@ -23,11 +20,6 @@ public:
     explicit ModerationDeveloper(Fields fields)
         : m_fields(std::move(fields))
     {}
-
-    // The first non-empty candidate object decides; none when it names neither
-    // an id nor a login. `creatorFallback` may be nullptr.
-    static std::optional<ModerationDeveloper> fromSources(const std::vector<const nlohmann::ordered_json *> &candidates,
-                                                          const nlohmann::ordered_json *creatorFallback);
 
     const QString &id() const { return m_fields.id; }
     const QString &login() const { return m_fields.login; }

@@ -2,8 +2,6 @@
 
 #include "core/models/moderation_developer.h"
 
-#include <nlohmann/json.hpp>
-
 #include <QString>
 #include <QStringList>
 
@@ -26,11 +24,6 @@ public:
     explicit ModerationGame(Fields fields)
         : m_fields(std::move(fields))
     {}
-
-    // Reads the game object `game` and the snapshot `snapshot` (both objects,
-    // possibly empty); the snapshot's texts win over the game's.
-    static ModerationGame fromSources(std::optional<ModerationDeveloper> developer, std::optional<QString> fallbackName,
-                                      const nlohmann::ordered_json &game, const nlohmann::ordered_json &snapshot);
 
     const QString &name() const { return m_fields.name; }
     const QString &smallDescription() const { return m_fields.smallDescription; }

@@ -2,8 +2,6 @@
 
 #include "core/models/moderation_review.h"
 
-#include <nlohmann/json.hpp>
-
 #include <QString>
 
 namespace velmoro {
@@ -23,9 +21,6 @@ public:
     explicit ModerationLaunchDescriptor(Fields fields)
         : m_fields(std::move(fields))
     {}
-
-    // Never fails; missing ids stay empty.
-    static ModerationLaunchDescriptor fromJson(const nlohmann::ordered_json &reply);
 
     const QString &reviewId() const { return m_fields.reviewId; }
     const QString &gameId() const { return m_fields.gameId; }

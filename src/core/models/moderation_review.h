@@ -6,8 +6,6 @@
 #include "core/models/moderation_diff_entry.h"
 #include "core/models/moderation_game.h"
 
-#include <nlohmann/json.hpp>
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -37,11 +35,6 @@ public:
     explicit ModerationReview(Fields fields)
         : m_fields(std::move(fields))
     {}
-
-    // Never fails on the content; `fallbackId` is the key the review stood
-    // under in the queue.
-    static ModerationReview fromJson(const nlohmann::ordered_json &review,
-                                     const std::optional<QString> &fallbackId = std::nullopt);
 
     const QString &versionId() const { return m_fields.versionId; }
     const QString &gameId() const { return m_fields.gameId; }

@@ -163,8 +163,7 @@ private:
     QString nextClientMessageId(const QString &prefix) const;
     MessengerMessage pendingMessage(const QString &clientMessageId, QString text,
                                     std::optional<MessengerGameInvite> invite = std::nullopt) const;
-    QCoro::Task<> sendPending(MessengerMessage pending,
-                              std::function<QCoro::Task<MessengerMessageResult>()> request);
+    QCoro::Task<> sendPending(MessengerMessage pending, std::function<QCoro::Task<MessengerMessageResult>()> request);
     QCoro::Task<> runMessageAction(std::function<QCoro::Task<MessengerMessageResult>()> request);
 
     // messenger_groups.cpp

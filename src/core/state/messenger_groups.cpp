@@ -64,8 +64,8 @@ QCoro::Task<> MessengerController::updateActiveGroup(QString title, QString desc
     if (!group || name.isEmpty() || name.size() > kMaxGroupTitleLength || about.size() > kMaxGroupDescriptionLength)
         co_return;
     const qint64 id = group->id();
-    auto updating = runDialogRequest(
-        [this, id, name, about] { return m_api.updateGroupDialog(id, name, about, m_user); }, false);
+    auto updating =
+        runDialogRequest([this, id, name, about] { return m_api.updateGroupDialog(id, name, about, m_user); }, false);
     co_await updating;
 }
 

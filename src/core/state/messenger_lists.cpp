@@ -88,9 +88,23 @@ qint64 MessengerDialogList::sortKey(const MessengerDialog &dialog)
     return dialog.lastMessageAt() ? dialog.lastMessageAt()->toMSecsSinceEpoch() : 0;
 }
 
+int MessengerDialogList::positionOf(qint64 id) const
+{
+    const auto found = m_keyById.constFind(id);
+    if (found == m_keyById.constEnd())
+        return -1;
+    const int count = int(m_items.size());
+    for (int i = messengerLowerBound<MessengerNewestFirst>(m_keys, *found, 0, count); i < count && m_keys[i] == *found;
+         ++i) {
+        if (m_items[i]->id() == id)
+            return i;
+    }
+    return -1;
+}
+
 MessengerDialogPtr MessengerDialogList::find(qint64 id) const
 {
-    const int position = m_byId.find(id);
+    const int position = positionOf(id);
     return position < 0 ? nullptr : m_items.at(position);
 }
 
@@ -105,9 +119,9 @@ void MessengerDialogList::assign(const QList<MessengerDialog> &dialogs)
     clear();
     m_items.reserve(qsizetype(sorted.size()));
     m_keys.reserve(qsizetype(sorted.size()));
-    m_byId.reserve(qsizetype(sorted.size()));
+    m_keyById.reserve(qsizetype(sorted.size()));
     for (auto &[key, dialog] : sorted) {
-        m_byId.set(dialog->id(), int(m_items.size()));
+        m_keyById.insert(dialog->id(), key);
         m_unreadTotal += dialog->unreadCount();
         m_keys.append(key);
         m_items.append(std::move(dialog));
@@ -118,14 +132,14 @@ void MessengerDialogList::clear()
 {
     m_items = {};
     m_keys = {};
-    m_byId.clear();
+    m_keyById.clear();
     m_unreadTotal = 0;
 }
 
 void MessengerDialogList::upsert(MessengerDialog dialog)
 {
     auto record = std::make_shared<const MessengerDialog>(std::move(dialog));
-    const int position = m_byId.find(record->id());
+    const int position = positionOf(record->id());
     if (position >= 0)
         replaceAt(position, std::move(record));
     else
@@ -134,7 +148,7 @@ void MessengerDialogList::upsert(MessengerDialog dialog)
 
 bool MessengerDialogList::update(qint64 id, const std::function<MessengerDialog(const MessengerDialog &)> &change)
 {
-    const int position = m_byId.find(id);
+    const int position = positionOf(id);
     if (position < 0)
         return false;
     replaceAt(position, std::make_shared<const MessengerDialog>(change(*m_items.at(position))));
@@ -143,20 +157,13 @@ bool MessengerDialogList::update(qint64 id, const std::function<MessengerDialog(
 
 bool MessengerDialogList::remove(qint64 id)
 {
-    const int position = m_byId.find(id);
+    const int position = positionOf(id);
     if (position < 0)
         return false;
     m_unreadTotal -= m_items.at(position)->unreadCount();
-    m_byId.remove(id);
+    m_keyById.remove(id);
     m_items.removeAt(position);
     m_keys.removeAt(position);
-    // Renumber the shorter side of the gap.
-    if (position < m_items.size() - position) {
-        m_byId.shift(-1);
-        reindex(0, position - 1);
-    } else {
-        reindex(position, int(m_items.size()) - 1);
-    }
     return true;
 }
 
@@ -165,32 +172,20 @@ void MessengerDialogList::replaceAt(int position, MessengerDialogPtr dialog)
     const qint64 key = sortKey(*dialog);
     m_unreadTotal += dialog->unreadCount() - m_items.at(position)->unreadCount();
     const int target = messengerTargetOf<MessengerNewestFirst>(m_keys, position, key);
+    m_keyById.insert(dialog->id(), key);
     m_items[position] = std::move(dialog);
     m_keys[position] = key;
     messengerMoveEntry(m_items, m_keys, position, target);
-    reindex(std::min(position, target), std::max(position, target));
 }
 
 void MessengerDialogList::insertNew(MessengerDialogPtr dialog)
 {
     const qint64 key = sortKey(*dialog);
-    const int count = int(m_items.size());
-    const int position = messengerUpperBound<MessengerNewestFirst>(m_keys, key, 0, count);
+    const int position = messengerUpperBound<MessengerNewestFirst>(m_keys, key, 0, int(m_items.size()));
     m_unreadTotal += dialog->unreadCount();
+    m_keyById.insert(dialog->id(), key);
     m_items.insert(position, std::move(dialog));
     m_keys.insert(position, key);
-    if (position < count - position) {
-        m_byId.shift(1);
-        reindex(0, position);
-    } else {
-        reindex(position, count);
-    }
-}
-
-void MessengerDialogList::reindex(int from, int to)
-{
-    for (int i = from; i <= to; ++i)
-        m_byId.set(m_items.at(i)->id(), i);
 }
 
 // ---- messages --------------------------------------------------------------------------
@@ -200,9 +195,23 @@ qint64 MessengerMessageList::sortKey(const MessengerMessage &message)
     return message.date().toMSecsSinceEpoch();
 }
 
+int MessengerMessageList::positionOf(const QString &id) const
+{
+    const auto found = m_keyById.constFind(id);
+    if (found == m_keyById.constEnd())
+        return -1;
+    const int count = int(m_items.size());
+    for (int i = messengerLowerBound<MessengerOldestFirst>(m_keys, *found, 0, count); i < count && m_keys[i] == *found;
+         ++i) {
+        if (m_items[i]->id() == id)
+            return i;
+    }
+    return -1;
+}
+
 MessengerMessagePtr MessengerMessageList::find(const QString &id) const
 {
-    const int position = m_byId.find(id);
+    const int position = positionOf(id);
     return position < 0 ? nullptr : m_items.at(position);
 }
 
@@ -217,7 +226,7 @@ void MessengerMessageList::assign(const QList<MessengerMessage> &messages)
     clear();
     m_items.reserve(qsizetype(sorted.size()));
     m_keys.reserve(qsizetype(sorted.size()));
-    m_byId.reserve(qsizetype(sorted.size()));
+    m_keyById.reserve(qsizetype(sorted.size()));
     for (auto &[key, message] : sorted) {
         m_keys.append(key);
         m_items.append(std::move(message));
@@ -229,7 +238,7 @@ void MessengerMessageList::clear()
 {
     m_items = {};
     m_keys = {};
-    m_byId.clear();
+    m_keyById.clear();
     m_idsByClientId.clear();
 }
 
@@ -238,7 +247,7 @@ int MessengerMessageList::firstWithClientId(const QString &clientMessageId) cons
     int first = -1;
     for (auto it = m_idsByClientId.constFind(clientMessageId);
          it != m_idsByClientId.cend() && it.key() == clientMessageId; ++it) {
-        const int position = m_byId.find(it.value());
+        const int position = positionOf(it.value());
         if (position >= 0 && (first < 0 || position < first))
             first = position;
     }
@@ -248,10 +257,11 @@ int MessengerMessageList::firstWithClientId(const QString &clientMessageId) cons
 void MessengerMessageList::upsert(MessengerMessage message)
 {
     auto record = std::make_shared<const MessengerMessage>(std::move(message));
-    const int byId = m_byId.find(record->id());
+    const qint64 key = sortKey(*record);
+    const int byId = positionOf(record->id());
     const int byClientId = record->clientMessageId() ? firstWithClientId(*record->clientMessageId()) : -1;
     if (byId < 0 && byClientId < 0) {
-        insertNew(std::move(record));
+        insertNew(std::move(record), key);
         return;
     }
     int target = byId >= 0 ? byId : byClientId;
@@ -261,12 +271,12 @@ void MessengerMessageList::upsert(MessengerMessage message)
         removeAt(byId);
         target = byClientId;
     }
-    replaceAt(target, std::move(record));
+    replaceAt(target, std::move(record), key);
 }
 
 bool MessengerMessageList::removeById(const QString &id)
 {
-    const int position = m_byId.find(id);
+    const int position = positionOf(id);
     if (position < 0)
         return false;
     removeAt(position);
@@ -278,7 +288,7 @@ void MessengerMessageList::mergeOlder(const QList<MessengerMessage> &page)
     std::vector<std::pair<qint64, MessengerMessagePtr>> entries;
     entries.reserve(page.size());
     for (const MessengerMessage &message : page) {
-        if (m_byId.find(message.id()) < 0)
+        if (!m_keyById.contains(message.id()))
             entries.emplace_back(sortKey(message), std::make_shared<const MessengerMessage>(message));
     }
     auto sorted = messengerSortedUnique<MessengerMessagePtr, MessengerOldestFirst>(
@@ -287,10 +297,9 @@ void MessengerMessageList::mergeOlder(const QList<MessengerMessage> &page)
         return;
     const int added = int(sorted.size());
     if (m_items.isEmpty() || !MessengerOldestFirst{}(m_keys.first(), sorted.back().first)) {
-        // All older (or as old): the page goes in front, nothing held moves in the index.
+        // All older (or as old): the page goes in front.
         m_items.insert(0, added, MessengerMessagePtr());
         m_keys.insert(0, added, 0);
-        m_byId.shift(added);
         for (int i = 0; i < added; ++i) {
             m_keys[i] = sorted[size_t(i)].first;
             m_items[i] = std::move(sorted[size_t(i)].second);
@@ -311,7 +320,7 @@ void MessengerMessageList::mergeOlder(const QList<MessengerMessage> &page)
 void MessengerMessageList::indexEntry(int position)
 {
     const MessengerMessage &message = *m_items.at(position);
-    m_byId.set(message.id(), position);
+    m_keyById.insert(message.id(), m_keys.at(position));
     if (message.clientMessageId())
         m_idsByClientId.insert(*message.clientMessageId(), message.id());
 }
@@ -319,36 +328,26 @@ void MessengerMessageList::indexEntry(int position)
 void MessengerMessageList::unindexEntry(int position)
 {
     const MessengerMessage &message = *m_items.at(position);
-    m_byId.remove(message.id());
+    m_keyById.remove(message.id());
     if (message.clientMessageId())
         m_idsByClientId.remove(*message.clientMessageId(), message.id());
 }
 
-void MessengerMessageList::replaceAt(int position, MessengerMessagePtr message)
+void MessengerMessageList::replaceAt(int position, MessengerMessagePtr message, qint64 key)
 {
-    const qint64 key = sortKey(*message);
     const int target = messengerTargetOf<MessengerOldestFirst>(m_keys, position, key);
     unindexEntry(position);
     m_items[position] = std::move(message);
     m_keys[position] = key;
     indexEntry(position);
     messengerMoveEntry(m_items, m_keys, position, target);
-    reindex(std::min(position, target), std::max(position, target));
 }
 
-void MessengerMessageList::insertNew(MessengerMessagePtr message)
+void MessengerMessageList::insertNew(MessengerMessagePtr message, qint64 key)
 {
-    const qint64 key = sortKey(*message);
-    const int count = int(m_items.size());
-    const int position = messengerUpperBound<MessengerOldestFirst>(m_keys, key, 0, count);
+    const int position = messengerUpperBound<MessengerOldestFirst>(m_keys, key, 0, int(m_items.size()));
     m_items.insert(position, std::move(message));
     m_keys.insert(position, key);
-    if (position < count - position) {
-        m_byId.shift(1);
-        reindex(0, position - 1);
-    } else {
-        reindex(position + 1, count);
-    }
     indexEntry(position);
 }
 
@@ -357,18 +356,6 @@ void MessengerMessageList::removeAt(int position)
     unindexEntry(position);
     m_items.removeAt(position);
     m_keys.removeAt(position);
-    if (position < m_items.size() - position) {
-        m_byId.shift(-1);
-        reindex(0, position - 1);
-    } else {
-        reindex(position, int(m_items.size()) - 1);
-    }
-}
-
-void MessengerMessageList::reindex(int from, int to)
-{
-    for (int i = from; i <= to; ++i)
-        m_byId.set(m_items.at(i)->id(), i);
 }
 
 } // namespace velmoro

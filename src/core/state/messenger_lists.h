@@ -1,8 +1,9 @@
 #pragma once
 // The messenger controller's two sorted lists, each with an index by id, so
-// that an event costs what it changes and not what is held: finding a record
-// is a hash look-up, a replaced record moves only as far as its new sort key
-// takes it, an appended or prepended one shifts nothing it does not have to.
+// that an event costs what it changes and not what is held: the index gives a
+// record's sort key, a binary search over the keys its place; a replaced
+// record moves only as far as its new key takes it, and nothing else is
+// renumbered when records move.
 //
 // The records are shared and immutable. The list itself is an implicitly
 // shared QList: a screen that keeps a copy keeps a consistent snapshot, and
@@ -25,31 +26,6 @@
 
 namespace velmoro {
 
-// Physical positions of keys in a list, kept valid under prepends and
-// shifts of either end in time proportional to the shorter side.
-template <typename Key> class MessengerPositionIndex {
-public:
-    int find(const Key &key) const
-    {
-        const auto it = m_stored.constFind(key);
-        return it == m_stored.constEnd() ? -1 : int(*it + m_base);
-    }
-    void set(const Key &key, int position) { m_stored.insert(key, qint64(position) - m_base); }
-    void remove(const Key &key) { m_stored.remove(key); }
-    // Every indexed position moves by `delta`.
-    void shift(qint64 delta) { m_base += delta; }
-    void clear()
-    {
-        m_stored.clear();
-        m_base = 0;
-    }
-    void reserve(qsizetype size) { m_stored.reserve(size); }
-
-private:
-    QHash<Key, qint64> m_stored;
-    qint64 m_base = 0;
-};
-
 class MessengerDialogList {
 public:
     const QList<MessengerDialogPtr> &items() const { return m_items; }
@@ -70,13 +46,13 @@ public:
 
 private:
     static qint64 sortKey(const MessengerDialog &dialog);
+    int positionOf(qint64 id) const;
     void replaceAt(int position, MessengerDialogPtr dialog);
     void insertNew(MessengerDialogPtr dialog);
-    void reindex(int from, int to);
 
     QList<MessengerDialogPtr> m_items;
     QList<qint64> m_keys; // sort keys, beside m_items
-    MessengerPositionIndex<qint64> m_byId;
+    QHash<qint64, qint64> m_keyById;
     qint64 m_unreadTotal = 0;
 };
 
@@ -101,17 +77,17 @@ public:
 
 private:
     static qint64 sortKey(const MessengerMessage &message);
-    void replaceAt(int position, MessengerMessagePtr message);
-    void insertNew(MessengerMessagePtr message);
+    int positionOf(const QString &id) const;
+    void replaceAt(int position, MessengerMessagePtr message, qint64 key);
+    void insertNew(MessengerMessagePtr message, qint64 key);
     void removeAt(int position);
     void indexEntry(int position);
     void unindexEntry(int position);
-    void reindex(int from, int to);
     int firstWithClientId(const QString &clientMessageId) const;
 
     QList<MessengerMessagePtr> m_items;
     QList<qint64> m_keys;
-    MessengerPositionIndex<QString> m_byId;
+    QHash<QString, qint64> m_keyById;
     QMultiHash<QString, QString> m_idsByClientId; // client message id -> ids of the entries carrying it
 };
 

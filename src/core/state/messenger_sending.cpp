@@ -89,7 +89,8 @@ QCoro::Task<> MessengerController::sendGameInvite(LauncherGame game, LauncherGam
         invite.gameIconUrl = messengerNonEmpty(game.iconThumbnailUrl());
     invite.inviterLogin = m_user.login();
     invite.expiresAt = now().addSecs(kInviteLifetimeSeconds);
-    auto pending = pendingMessage(clientId, m_user.login() + kMessengerInviteText, MessengerGameInvite(std::move(invite)));
+    auto pending =
+        pendingMessage(clientId, m_user.login() + kMessengerInviteText, MessengerGameInvite(std::move(invite)));
     auto sending = sendPending(std::move(pending), [this, clientId, dialogId, game, server] {
         return m_api.sendGameInvite(clientId, dialogId, game, server, m_user);
     });

@@ -78,6 +78,13 @@ QCoro::Task<> LauncherUpdateManager::checkDownloadAndInstall(DownloadTaskCallbac
     co_await current->result();
 }
 
+QCoro::Task<> LauncherUpdateManager::waitForIdle()
+{
+    auto current = m_inFlight;
+    if (current)
+        co_await current->ended();
+}
+
 QCoro::Task<bool> LauncherUpdateManager::run(DownloadTaskCallback onTask, InfoCallback onInfo, AppStrings strings)
 {
     const QString running = m_currentVersion();

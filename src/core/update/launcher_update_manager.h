@@ -31,6 +31,9 @@ public:
 
     // Joins the run in flight (its callers' callbacks only), or starts one.
     QCoro::Task<> checkDownloadAndInstall(DownloadTaskCallback onTask, InfoCallback onInfo, AppStrings strings);
+    // Completes when no check is in flight; never throws. The run uses the
+    // manager, so an owner that goes away first waits for this.
+    QCoro::Task<> waitForIdle();
 
     LauncherUpdateApi &api();
 

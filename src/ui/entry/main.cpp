@@ -1,20 +1,28 @@
 #include "ui/entry/main.h"
 
+#include "core/backend/credential_store.h"
+#include "core/install/launcher_data_store.h"
 #include "core/install/screenshot_gallery_service.h"
 #include "core/launch/desktop_platform_bootstrap.h"
+#include "core/launch/system_memory_service.h"
 #include "core/startup/launch_arguments.h"
 #include "core/startup/notification_hand_off.h"
 #include "core/startup/root_zone.h"
 #include "core/startup/startup_diagnostics.h"
 #include "core/startup/window_service.h"
+#include "core/state/backend_clients.h"
+#include "core/state/session_controller.h"
+#include "platform/app_links.h"
+#include "platform/data_protection.h"
 #include "platform/display_info.h"
 #include "platform/process_info.h"
 #include "platform/self_launcher.h"
+#include "ui/app/velmoro_app.h"
 #include "ui/entry/first_frame_watcher.h"
 #include "ui/entry/guarded_application.h"
 #include "ui/windows/notification_window.h"
-#include "ui/windows/placeholder_window.h"
 #include "ui/windows/widget_window_control.h"
+#include "velmoro_build_config.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,10 +45,17 @@ struct LauncherProcess {
     std::unique_ptr<WidgetWindowControl> windowControl;
     std::unique_ptr<DesktopWindowService> windowService;
     FirstFrameWatcher *frames = nullptr; // owned by the window
+    // What the window's session uses; the window goes first at the end.
+    std::unique_ptr<BackendClients> clients;
+    std::shared_ptr<LauncherDataStore> dataStore;
+    std::unique_ptr<platform::DataProtection> protection;
+    std::unique_ptr<CredentialStore> credentials;
+    SystemMemoryService memory;
     // Handed to the application root: the facade starts unbound (the session
     // binds it to its data store), the gallery reads the default folder.
     std::unique_ptr<DesktopPlatformBootstrap> platform;
     std::unique_ptr<ScreenshotGalleryService> screenshots;
+    std::unique_ptr<platform::CommandLineAppLinks> links;
     LauncherStartValues startValues;
 };
 
@@ -70,8 +85,8 @@ void attachWindow(LauncherProcess &process, std::unique_ptr<QWidget> window)
 void startNotificationWindow(const QStringList &arguments, std::optional<qint64> initialDialogId,
                              LauncherProcess &process)
 {
-    const auto file =
-        readNotificationFile(argumentValue(arguments, QStringLiteral("--notification-file")), QDir::tempPath());
+    const auto file = readNotificationFile(argumentValue(arguments, QStringLiteral("--notification-file")),
+                                           notificationHandOffFolder());
     const NotificationContent content = notificationContentFrom(file, initialDialogId);
     auto toast =
         std::make_unique<NotificationWindow>(content.title, content.body, content.dialogId, process.selfLauncher);
@@ -85,13 +100,67 @@ void startNotificationWindow(const QStringList &arguments, std::optional<qint64>
     configureWindowAfterFirstFrame(*process.frames, [service] { return service->configureNotificationWindow(); });
 }
 
+ControllerPtr<SessionController> makeLauncherSession(LauncherProcess &process, bool backgroundBootstrapsEnabled)
+{
+    SessionController::Services services{
+        .clients = *process.clients,
+        .dataStore = process.dataStore,
+        .credentialStore = *process.credentials,
+        .platformBootstrap = *process.platform,
+        .windowService = process.windowService.get(),
+        .systemMemoryService = process.memory,
+    };
+    return makeController<SessionController>(std::move(services), backgroundBootstrapsEnabled);
+}
+
+#ifdef VELMORO_DEV_BUILD
+// The demo script names an owner-only file holding the demo account (login and
+// password, one line each) so that no password travels in the arguments. The
+// file is read once and deleted.
+void applyDemoSignIn(VelmoroLauncherApp &root)
+{
+    const QString path = qEnvironmentVariable("VELMORO_DEMO_SIGN_IN_FILE");
+    qunsetenv("VELMORO_DEMO_SIGN_IN_FILE");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QStringList lines = opened ? QString::fromUtf8(file.read(4096)).split(QLatin1Char('\n')) : QStringList();
+    file.close();
+    QFile::remove(path);
+    if (lines.size() >= 2 && !lines.at(0).trimmed().isEmpty())
+        root.signInWhenShown(lines.at(0).trimmed(), QString(lines.at(1)).remove(QLatin1Char('\r')));
+}
+#endif
+
 void startLauncherWindow(const QStringList &arguments, LauncherProcess &process)
 {
     process.startValues = launcherStartValuesFrom(arguments);
-    process.platform = std::make_unique<DesktopPlatformBootstrap>(GameClientLauncher{});
     process.screenshots = std::make_unique<ScreenshotGalleryService>();
-    // Both window modes show the placeholder until the application root exists.
-    attachWindow(process, std::make_unique<PlaceholderWindow>(process.startValues.messengerWindow));
+    process.clients = std::make_unique<BackendClients>();
+    process.dataStore = std::make_shared<LauncherDataStore>();
+    process.protection = platform::createUserDataProtection();
+    process.credentials =
+        std::make_unique<CredentialStore>(LauncherDataStore::defaultRootDirectory(), *process.protection);
+    process.platform =
+        std::make_unique<DesktopPlatformBootstrap>(GameClientLauncher{}, process.clients->platformManagers());
+    process.links = std::make_unique<platform::CommandLineAppLinks>(arguments);
+    LauncherProcess *owner = &process;
+    auto root = std::make_unique<VelmoroLauncherApp>(
+        VelmoroLauncherApp::Services{
+            .makeSession = [owner](bool background) { return makeLauncherSession(*owner, background); },
+            .appLinks = *process.links,
+            .screenshotService = process.screenshots.get(),
+        },
+        process.startValues);
+    VelmoroLauncherApp *app = root.get();
+    attachWindow(process, std::move(root));
+#ifdef VELMORO_DEV_BUILD
+    if (!process.startValues.messengerWindow)
+        applyDemoSignIn(*app);
+#endif
+    // The session starts before the first frame is drawn, so that frame already shows its state.
+    app->start();
     process.window->show();
     StartupDiagnostics::record(QStringLiteral("Main user interface started"));
     StartupDiagnostics::registerFirstFrameSignal(arguments, *process.frames);

@@ -5,6 +5,7 @@
 #include "sample_users.h"
 
 #include "core/backend/moderation_api.h"
+#include "core/backend/moderation_json_readers.h"
 
 #include <QtTest>
 
@@ -26,7 +27,7 @@ LauncherUser demoUser()
 
 ModerationReview reviewOf(const char *gameId, const char *versionId)
 {
-    return ModerationReview::fromJson(Json{{"gameId", gameId}, {"versionId", versionId}});
+    return moderation_json::reviewFromJson(Json{{"gameId", gameId}, {"versionId", versionId}});
 }
 
 } // namespace

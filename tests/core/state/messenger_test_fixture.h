@@ -37,12 +37,12 @@ inline qint64 messengerMs(qint64 offsetMs)
     return messengerBaseTime().toMSecsSinceEpoch() + offsetMs;
 }
 
-// A dialog as the service lists it; `atMs` 0 = no last-message time.
+// A dialog as the service lists it; `atMs` (from the rig's clock) 0 = no last-message time.
 inline MessengerJson dialogJson(qint64 id, const QString &title, qint64 atMs = 0, int unread = 0,
                                 const MessengerJson &extra = MessengerJson::object())
 {
     MessengerJson dialog{{"id", id}, {"title", title.toStdString()}, {"unread", unread}};
-    if (atMs > 0)
+    if (atMs != 0)
         dialog["lastMessageTime"] = messengerMs(atMs);
     for (const auto &[key, value] : extra.items())
         dialog[key] = value;
@@ -52,10 +52,8 @@ inline MessengerJson dialogJson(qint64 id, const QString &title, qint64 atMs = 0
 inline MessengerJson messageJson(const QString &id, qint64 dialogId, qint64 atMs, const QString &text,
                                  const MessengerJson &extra = MessengerJson::object())
 {
-    MessengerJson message{{"id", id.toStdString()},
-                          {"dialogId", dialogId},
-                          {"mills", messengerMs(atMs)},
-                          {"text", text.toStdString()}};
+    MessengerJson message{
+        {"id", id.toStdString()}, {"dialogId", dialogId}, {"mills", messengerMs(atMs)}, {"text", text.toStdString()}};
     for (const auto &[key, value] : extra.items())
         message[key] = value;
     return message;
@@ -149,8 +147,8 @@ struct MessengerRig {
     // Waits for the open connection and its auth frame; false when none came.
     bool waitConnected(int clients = 1)
     {
-        return QTest::qWaitFor([&] { return backend.webSocketClientCount() == clients && controller->connection().isOpen(); },
-                               5000);
+        return QTest::qWaitFor(
+            [&] { return backend.webSocketClientCount() == clients && controller->connection().isOpen(); }, 5000);
     }
 
     // Sends a frame from the service to every open connection.

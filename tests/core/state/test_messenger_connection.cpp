@@ -30,8 +30,9 @@ const MessengerJson kAuthFrame{{"type", "auth"}, {"userId", "7"}, {"accessToken"
 // Dialogs 3 (open, with m1 and m2), 4 and 5, newest first.
 MessengerController &startWithOpenDialog(MessengerRig &rig)
 {
-    rig.serveList(MessengerJson::array({dialogJson(3, "Cid", 3000), dialogJson(4, "Dee", 2000), dialogJson(5, "Eve", 1000)}),
-                  MessengerJson::array({messageJson("m1", 3, 100, "one"), messageJson("m2", 3, 200, "two")}));
+    rig.serveList(
+        MessengerJson::array({dialogJson(3, "Cid", 3000), dialogJson(4, "Dee", 2000), dialogJson(5, "Eve", 1000)}),
+        MessengerJson::array({messageJson("m1", 3, 100, "one"), messageJson("m2", 3, 200, "two")}));
     auto &messenger = rig.start();
     awaitTask(messenger.openDialogById(3));
     QTest::qWaitFor([&] { return rig.backend.requestsTo("/dialog/read").size() == 1; }, 3000); // the open's read mark
@@ -103,13 +104,13 @@ private slots:
         const QStringList held{"m1", "m2"};
         const auto bob = MessengerJson{{"fromLogin", "Bob"}};
         QTest::newRow("notify for a listed dialog not open")
-            << messageFrame("message/notify", messageJson("n1", 5, 9000, "hello", bob)) << "5:1:hello 3:0: 4:0:"
-            << held << 1 << "Bob"
+            << messageFrame("message/notify", messageJson("n1", 5, 9000, "hello", bob)) << "5:1:hello 3:0: 4:0:" << held
+            << 1 << "Bob"
             << "hello"
             << "5|Bob|hello" << qint64(3) << 1 << 0;
         QTest::newRow("notify without a sender name")
-            << messageFrame("message/notify", messageJson("n1", 5, 9000, "hello")) << "5:1:hello 3:0: 4:0:" << held
-            << 1 << "Velmoro"
+            << messageFrame("message/notify", messageJson("n1", 5, 9000, "hello")) << "5:1:hello 3:0: 4:0:" << held << 1
+            << "Velmoro"
             << "hello"
             << "5|Velmoro|hello" << qint64(3) << 1 << 0;
         QTest::newRow("notify for an unlisted dialog")
@@ -127,8 +128,7 @@ private slots:
             << ""
             << "<none>" << qint64(3) << 2 << 1;
         QTest::newRow("my message for a dialog not open")
-            << messageFrame("message/my", messageJson("n1", 5, 9000, "mine")) << "5:0:mine 3:0: 4:0:" << held << 0
-            << ""
+            << messageFrame("message/my", messageJson("n1", 5, 9000, "mine")) << "5:0:mine 3:0: 4:0:" << held << 0 << ""
             << ""
             << "<none>" << qint64(3) << 1 << 0;
         QTest::newRow("deleted message of the open dialog")
@@ -141,7 +141,8 @@ private slots:
             << messageFrame("message/edited", messageJson("z", 4, 200, "edited")) << start << held << 0 << ""
             << ""
             << "<none>" << qint64(3) << 1 << 0;
-        QTest::newRow("dialog created") << MessengerJson{{"type", "dialog/created"}, {"dialog", dialogJson(6, "New", 9999)}}
+        QTest::newRow("dialog created") << MessengerJson{{"type", "dialog/created"},
+                                                         {"dialog", dialogJson(6, "New", 9999)}}
                                         << "6:0: " + start << held << 0 << ""
                                         << ""
                                         << "<none>" << qint64(3) << 1 << 0;
@@ -209,7 +210,8 @@ private slots:
         auto &messenger = startWithOpenDialog(rig);
         QSignalSpy spy(&messenger, &MessengerController::changed);
         for (const QString &text : {QString(), QStringLiteral("{"), QStringLiteral("\"message/notify\""),
-                                    QStringLiteral("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[")})
+                                    QStringLiteral("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                                                   "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[")})
             messenger.applySocketFrame(text);
         QCOMPARE(spy.size(), 0);
     }

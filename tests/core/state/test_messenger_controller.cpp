@@ -205,12 +205,14 @@ private slots:
                     model.append(dialog);
             } else if (op < 80) {
                 const bool listed = list.update(id, [](const MessengerDialog &d) {
-                    return d.copyWith({.lastMessageAt = messengerBaseTime().addSecs(9), .unreadCount = d.unreadCount() + 1});
+                    return d.copyWith(
+                        {.lastMessageAt = messengerBaseTime().addSecs(9), .unreadCount = d.unreadCount() + 1});
                 });
                 const auto it = modelFind(id);
                 QCOMPARE(listed, it != model.end());
                 if (it != model.end())
-                    *it = it->copyWith({.lastMessageAt = messengerBaseTime().addSecs(9), .unreadCount = it->unreadCount() + 1});
+                    *it = it->copyWith(
+                        {.lastMessageAt = messengerBaseTime().addSecs(9), .unreadCount = it->unreadCount() + 1});
             } else if (op < 95) {
                 list.remove(id);
                 model.removeIf([&](const MessengerDialog &d) { return d.id() == id; });
@@ -244,7 +246,8 @@ private slots:
         const QList<MessengerMessagePtr> held = list.items();
         list.upsert(plainMessage("a", 3, "changed"));
         list.upsert(plainMessage("c", 0, "new"));
-        QCOMPARE(describe(held), describe(QList<MessengerMessage>{plainMessage("a", 1, "one"), plainMessage("b", 2, "two")}));
+        QCOMPARE(describe(held),
+                 describe(QList<MessengerMessage>{plainMessage("a", 1, "one"), plainMessage("b", 2, "two")}));
         QCOMPARE(list.items().size(), 3);
     }
 
@@ -266,8 +269,9 @@ private slots:
         rig.backend.clearRequests();
         QSignalSpy changes(&messenger, &MessengerController::changed);
         QList<int> unreadAtChange;
-        connect(&messenger, &MessengerController::changed, this,
-                [&] { unreadAtChange << (listedDialog(messenger, 3) ? listedDialog(messenger, 3)->unreadCount() : -1); });
+        connect(&messenger, &MessengerController::changed, this, [&] {
+            unreadAtChange << (listedDialog(messenger, 3) ? listedDialog(messenger, 3)->unreadCount() : -1);
+        });
         awaitTask(messenger.openDialogById(3));
         QCOMPARE(messenger.activeDialogId(), qint64(3));
         QCOMPARE(messenger.activeDialog()->title(), QString("Cid"));
@@ -302,7 +306,8 @@ private slots:
         MessengerRig rig;
         rig.serveList(MessengerJson::array({dialogJson(1, "Ann", 1000)}));
         auto &messenger = rig.start();
-        rig.serveList(MessengerJson::array({dialogJson(1, "Ann", 1000)}), MessengerJson::array({messageJson("x", 9, 5, "hey")}));
+        rig.serveList(MessengerJson::array({dialogJson(1, "Ann", 1000)}),
+                      MessengerJson::array({messageJson("x", 9, 5, "hey")}));
         awaitTask(messenger.openDialogById(9));
         QCOMPARE(messenger.activeDialogId(), qint64(9));
         QVERIFY(!messenger.activeDialog());
@@ -385,7 +390,8 @@ private slots:
         QFETCH(bool, reloads);
         QFETCH(bool, reconnects);
         MessengerRig rig;
-        rig.serveList(MessengerJson::array({dialogJson(1, "Ann", 1000)}), MessengerJson::array({messageJson("a", 1, 5, "x")}));
+        rig.serveList(MessengerJson::array({dialogJson(1, "Ann", 1000)}),
+                      MessengerJson::array({messageJson("a", 1, 5, "x")}));
         auto &messenger = rig.start();
         awaitTask(messenger.openDialogById(1));
         QVERIFY(rig.waitConnected());
@@ -466,9 +472,10 @@ private slots:
         auto &messenger = rig.start();
         rig.backend.route("POST", "/messenger", [](const FakeRequest &request) {
             const qint64 id = request.json()["dialogId"].get<qint64>();
-            const auto list = messengerList(
-                MessengerJson::array({dialogJson(5, "Five", 1000), dialogJson(6, "Six", 2000), dialogJson(id == 5 ? 9 : 8, "x")}),
-                MessengerJson::array({messageJson(id == 5 ? "five" : "six", id, 5, "m")}), true);
+            const auto list =
+                messengerList(MessengerJson::array({dialogJson(5, "Five", 1000), dialogJson(6, "Six", 2000),
+                                                    dialogJson(id == 5 ? 9 : 8, "x")}),
+                              MessengerJson::array({messageJson(id == 5 ? "five" : "six", id, 5, "m")}), true);
             return delayedJson(list, id == 5 ? 300 : 0);
         });
         startGuarded(messenger.openDialogById(5));

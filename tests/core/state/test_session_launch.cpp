@@ -5,6 +5,7 @@
 #include "desktop_fixtures.h"
 #include "session_fixture.h"
 
+#include "core/backend/moderation_json_readers.h"
 #include "core/launch/game_client_launcher.h"
 #include "core/launch/game_client_process.h"
 #include "core/models/launcher_game.h"
@@ -511,7 +512,7 @@ private slots:
         QTRY_VERIFY(!rig.session->moderationLoading());
         setStandIn("2300", "0");
         rig.launchingAtNotify.clear();
-        const auto review = ModerationReview::fromJson({{"versionId", "v1"}, {"gameId", "g1"}});
+        const auto review = moderation_json::reviewFromJson({{"versionId", "v1"}, {"gameId", "g1"}});
         QVERIFY(!awaitTask(rig.session->launchModerationReview(review)));
         const Json body = rig.f.backend.requestsTo("/launcher/moderation/connect").value(0).json();
         QCOMPARE(js(body["gameVersionId"]), QString("v1"));

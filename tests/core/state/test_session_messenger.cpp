@@ -2,6 +2,7 @@
 // hand-off file a toast gets its message through.
 #include "await_task.h"
 #include "core/startup/notification_hand_off.h"
+#include "core/state/messenger_controller.h"
 #include "platform/fakes/fake_environment.h"
 #include "session_fixture.h"
 
@@ -58,6 +59,21 @@ void endToast(SessionController &session)
         toast->kill();
         toast->waitForFinished(5000);
     }
+}
+
+// Signs a player in over the fake backend; the messenger's list holds two dialogs with unread messages.
+bool signInAs(SessionFixture &f, const QString &userId, const QString &token)
+{
+    f.backend.route("POST", "/login/launcherPC",
+                    FakeReply::json({{"type", "success"},
+                                     {"userId", userId.toStdString()},
+                                     {"token", token.toStdString()},
+                                     {"login", "demo"}}));
+    f.backend.route("POST", "/messenger",
+                    FakeReply::json(nlohmann::ordered_json::parse(
+                        R"({"dialogs":[{"id":1,"title":"Ann","unread":2},{"id":2,"title":"Bob","unread":3}]})")));
+    SessionController &session = f.start(false);
+    return awaitTask(session.signIn(QStringLiteral("demo"), QStringLiteral("secret1")));
 }
 
 #ifndef Q_OS_WIN
@@ -278,6 +294,73 @@ private slots:
         awaitTask(session.openMessengerWindow());
         QCOMPARE(session.errorMessage(), QString("Unable to start the messenger window."));
         QCOMPARE(changes.count(), 1);
+    }
+
+    void messengerFollowsTheSignedInPlayer()
+    {
+        SessionFixture f;
+        auto &session = f.start(false);
+        QCOMPARE(session.messenger(), nullptr);
+        QCOMPARE(session.unreadMessages(), 0);
+
+        QVERIFY(signInAs(f, "7", "tok"));
+        QPointer<MessengerController> first = session.messenger();
+        QVERIFY(first);
+        QCOMPARE(first->user().userId(), QString("7"));
+        QTRY_COMPARE(session.unreadMessages(), 5);
+        // Every messenger change is a session change.
+        QSignalSpy changes(&session, &SessionController::changed);
+        first->applySocketFrame(R"({"type":"dialog/updated","dialog":{"id":2,"title":"Bob","unread":0}})");
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(session.unreadMessages(), 2);
+
+        // The same player again keeps the controller; the new record reaches it.
+        QVERIFY(signInAs(f, "7", "tok-2"));
+        QCOMPARE(session.messenger(), first.data());
+        QTRY_COMPARE(first->user().accessToken(), QString("tok-2"));
+
+        awaitTask(session.signOut());
+        QCOMPARE(session.messenger(), nullptr);
+        QCOMPARE(session.unreadMessages(), 0);
+        QTRY_VERIFY(first.isNull()); // disposed and freed
+
+        // Another player gets a controller of its own, which the session hears again.
+        QVERIFY(signInAs(f, "8", "tok-8"));
+        MessengerController *second = session.messenger();
+        QVERIFY(second);
+        QCOMPARE(second->user().userId(), QString("8"));
+        QTRY_COMPARE(session.unreadMessages(), 5);
+        changes.clear();
+        second->applySocketFrame(R"({"type":"dialog/removed","dialogId":1})");
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(session.unreadMessages(), 3);
+        // The session's own dispose takes the messenger with it.
+        QPointer<MessengerController> last = second;
+        f.session.reset();
+        QTRY_VERIFY(last.isNull());
+    }
+
+    void inviteNeedsARunningGame_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("signed in, no game") << true;
+    }
+    void inviteNeedsARunningGame()
+    {
+        QFETCH(bool, signedIn);
+        SessionFixture f;
+        auto &session = f.start(false);
+        awaitTask(session.updateLanguage("en"));
+        if (signedIn)
+            QVERIFY(signInAs(f, "7", "tok"));
+        QVERIFY(!session.canInviteCurrentGame());
+        QSignalSpy changes(&session, &SessionController::changed);
+        awaitTask(session.sendCurrentGameInvite());
+        // The same Russian words whatever the language.
+        QCOMPARE(session.errorMessage(), QString("Сначала войдите в игру."));
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(f.backend.requestsTo("/message/game-invite/send").isEmpty());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "await_task.h"
 #include "session_fixture.h"
 
+#include "core/install/launcher_settings_file.h"
 #include "core/launch/desktop_platform_bootstrap.h"
 #include "core/startup/root_zone.h"
 
@@ -82,7 +83,7 @@ void writeSettingsFile(SessionFixture &f, const LauncherSettings &settings)
     QDir().mkpath(f.root());
     QFile file(f.store->settingsFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(settings.toFileBytes());
+    file.write(launcher_settings_file::toFileBytes(settings));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "await_task.h"
 #include "session_fixture.h"
 
+#include "core/backend/moderation_json_readers.h"
 #include "core/state/state_error.h"
 
 #include <QSignalSpy>
@@ -63,7 +64,7 @@ Json reviewJson(const QString &versionId, const QString &gameId = QStringLiteral
 
 ModerationReview reviewOf(const Json &json)
 {
-    return ModerationReview::fromJson(json);
+    return moderation_json::reviewFromJson(json);
 }
 
 FakeReply delayed(FakeReply reply, int ms)

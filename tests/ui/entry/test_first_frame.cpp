@@ -3,7 +3,6 @@
 #include "core/startup/startup_diagnostics.h"
 #include "platform/fakes/fake_environment.h"
 #include "ui/entry/first_frame_watcher.h"
-#include "ui/windows/placeholder_window.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,7 +35,8 @@ private slots:
         const QString readyFile = dir.filePath("bootstrap/ready-1-2.json");
         const QStringList arguments{"--bootstrap-ready-file=" + readyFile};
 
-        PlaceholderWindow window(false);
+        QWidget window;
+        window.resize(320, 200);
         PaintCounter counter;
         window.installEventFilter(&counter);
         FirstFrameWatcher frames(&window);
@@ -57,7 +57,6 @@ private slots:
         QTRY_VERIFY(setUpRan);
         QVERIFY(paintsAtSetUp >= 1);
         QVERIFY(readyAtSetUp);
-        QCOMPARE(window.windowTitle(), "Velmoro Launcher");
 
         // Later frames write nothing again.
         QFile::remove(readyFile);

@@ -1,19 +1,20 @@
-#include "tst_moderation_review.h"
-#include "test_registry.h"
+// Moderation readers: key chains of a review, its dates, change lists, developer,
+// content counts, and the launch descriptor that must match its review.
+#include "test_moderation_json_readers.h"
 
-#include "core/models/moderation_launch_descriptor.h"
-#include "core/models/moderation_review.h"
+#include "core/backend/moderation_json_readers.h"
 
 #include <QtTest>
 
 using namespace velmoro;
+namespace mj = velmoro::moderation_json;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
 ModerationReview review(const char *json, std::optional<QString> fallbackId = std::nullopt)
 {
-    return ModerationReview::fromJson(Json::parse(json), fallbackId);
+    return mj::reviewFromJson(Json::parse(json), fallbackId);
 }
 
 QStringList entries(const ModerationReview &r)
@@ -27,7 +28,7 @@ QStringList entries(const ModerationReview &r)
 
 } // namespace
 
-void ModerationReviewTest::emptyVersionIdTakesTheFallbackNotTheLaterKeys()
+void ModerationJsonReadersTest::emptyVersionIdTakesTheFallbackNotTheLaterKeys()
 {
     const auto r = review(R"j({"versionId": "", "id": "v-9", "gameId": "g"})j", QStringLiteral(" key-1 "));
     QCOMPARE(r.versionId(), QStringLiteral("key-1"));
@@ -35,7 +36,7 @@ void ModerationReviewTest::emptyVersionIdTakesTheFallbackNotTheLaterKeys()
     QCOMPARE(review(R"j({"versionId": "null"})j").versionId(), QString());
 }
 
-void ModerationReviewTest::submissionDates_data()
+void ModerationJsonReadersTest::submissionDates_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<qint64>("millis"); // -1: none
@@ -46,7 +47,7 @@ void ModerationReviewTest::submissionDates_data()
     QTest::newRow("iso with zone") << "\"2024-03-07T01:00:00+01:00\"" << qint64(1709769600000);
     QTest::newRow("beyond any time") << "9e18" << qint64(-1);
 }
-void ModerationReviewTest::submissionDates()
+void ModerationJsonReadersTest::submissionDates()
 {
     QFETCH(QString, value);
     QFETCH(qint64, millis);
@@ -60,7 +61,7 @@ void ModerationReviewTest::submissionDates()
     }
 }
 
-void ModerationReviewTest::changesFromSnapshots()
+void ModerationJsonReadersTest::changesFromSnapshots()
 {
     const auto r = review(R"j({
     "baseSnapshot": {"name": "A", "icon": {"url": "http://i/1.png", "w": 1}},
@@ -72,7 +73,7 @@ void ModerationReviewTest::changesFromSnapshots()
     QCOMPARE(entries(reals), QStringList{"published|1|1.0"});
 }
 
-void ModerationReviewTest::explicitChanges()
+void ModerationJsonReadersTest::explicitChanges()
 {
     QCOMPARE(entries(review(R"j({"changes": {"name": "New"}})j")), QStringList{"name||New"});
     QCOMPARE(entries(review(R"j({"changes": [{"key": "title", "old": "a", "new": "b"}]})j")), QStringList{"title||"});
@@ -87,7 +88,7 @@ void ModerationReviewTest::explicitChanges()
              QStringList{"name|A|B"});
 }
 
-void ModerationReviewTest::developerAndGame()
+void ModerationJsonReadersTest::developerAndGame()
 {
     const auto r = review(R"j({"gameId": "g", "versionId": "v", "version": "1.2",
     "developer": {}, "game": {"developer": {"username": "maker"}, "name": "  "},
@@ -107,7 +108,7 @@ void ModerationReviewTest::developerAndGame()
     QCOMPARE(review(R"j({"creator": 42})j").game().developer()->login(), QStringLiteral("42"));
 }
 
-void ModerationReviewTest::summaryCounts()
+void ModerationJsonReadersTest::summaryCounts()
 {
     const auto r = review(R"j({"snapshot": {"categoryIds": [1, 2], "localizedContent": {"en": {}},
     "v2Bundle": {"documents": [1, 2, 3]}}})j");
@@ -117,7 +118,7 @@ void ModerationReviewTest::summaryCounts()
     QCOMPARE(review(R"j({"snapshot": {"bundle": {"a": 1, "b": 2}}})j").contentSummary().documentCount(), 2);
 }
 
-void ModerationReviewTest::newGameAndLaunchRules()
+void ModerationJsonReadersTest::newGameAndLaunchRules()
 {
     QVERIFY(review(R"j({"changeSummary": {"type": "NEW"}})j").isNewGame());
     QVERIFY(!review(R"j({"reviewType": "new", "isNewGame": "no"})j").isNewGame());
@@ -127,26 +128,26 @@ void ModerationReviewTest::newGameAndLaunchRules()
     QCOMPARE(review(R"j({"status": 1.6})j").status(), std::optional<int>(2));
 }
 
-void ModerationReviewTest::launchDescriptorMatching()
+void ModerationJsonReadersTest::launchDescriptorMatching()
 {
     const auto r = review(R"j({"versionId": "v", "gameId": "g"})j");
     const auto ok =
-        ModerationLaunchDescriptor::fromJson(Json::parse(R"j({"versionId": "v", "connectRequest": {"gameId": "g"}})j"));
+        mj::launchDescriptorFromJson(Json::parse(R"j({"versionId": "v", "connectRequest": {"gameId": "g"}})j"));
     QCOMPARE(ok.reviewId(), QStringLiteral("v"));
     QCOMPARE(ok.gameVersionId(), QStringLiteral("v"));
     QVERIFY(ok.matches(r));
-    const auto slash = ModerationLaunchDescriptor::fromJson(Json::parse(
+    const auto slash = mj::launchDescriptorFromJson(Json::parse(
         R"j({"reviewId": "v", "gameId": "g", "gameVersionId": "v",
           "connectEndpoint": "/launcher/moderation/connect/"})j"));
     QVERIFY(!slash.matches(r));
-    const auto otherGame = ModerationLaunchDescriptor::fromJson(
-        Json::parse(R"j({"reviewId": "v", "gameId": "h", "gameVersionId": "v"})j"));
+    const auto otherGame =
+        mj::launchDescriptorFromJson(Json::parse(R"j({"reviewId": "v", "gameId": "h", "gameVersionId": "v"})j"));
     QVERIFY(!otherGame.matches(r));
     // An empty reply never authorises a review without ids.
-    QVERIFY(!ModerationLaunchDescriptor::fromJson(Json::object()).matches(review("{}")));
+    QVERIFY(!mj::launchDescriptorFromJson(Json::object()).matches(review("{}")));
 }
 
-void ModerationReviewTest::asLauncherGame()
+void ModerationJsonReadersTest::asLauncherGame()
 {
     const auto r = review(R"j({"versionId": "v", "gameId": "g", "description": "d",
     "game": {"name": "Quest", "creatorInfo": {"id": "u1", "login": "maker"}},
@@ -164,4 +165,4 @@ void ModerationReviewTest::asLauncherGame()
     QCOMPARE(game.localizedFullDescription(QStringLiteral("en")), QStringLiteral("full"));
 }
 
-VELMORO_REGISTER_TEST(ModerationReviewTest);
+QTEST_GUILESS_MAIN(ModerationJsonReadersTest)

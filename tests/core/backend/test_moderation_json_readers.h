@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-class ModerationReviewTest : public QObject {
+class ModerationJsonReadersTest : public QObject {
     Q_OBJECT
 
 private slots:

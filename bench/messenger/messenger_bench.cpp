@@ -1,0 +1,275 @@
+// Messenger figures: a dialog of 10 000 messages and a list of 2 000 dialogs
+// go through the readers and the controller's lists; each figure is set
+// against a plain nlohmann::json parse of the same bytes (the floor).
+//   velmoro_messenger_bench [events]
+//
+//   load         the full list reply (2 000 dialogs, 10 000 messages): read and sorted in process,
+//                and through the controller over loopback HTTP
+//   page         a page of 50 older messages joined to the held ones, in process and over HTTP
+//   notify/...   one live frame applied by the controller (parse, read, upsert, order, notify)
+#include "fake_backend.h"
+
+#include "core/backend/messenger_api.h"
+#include "core/backend/messenger_json_readers.h"
+#include "core/state/messenger_controller.h"
+#include "core/state/messenger_lists.h"
+#include "core/utils/json_parse.h"
+#include "core/utils/lenient_json.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <QCoro/QCoroTask>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+using namespace velmoro;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kDialogs = 2000;
+constexpr int kMessages = 10000;
+constexpr int kPage = 50;
+constexpr qint64 kBaseMs = 1'790'000'000'000;
+
+Json benchDialog(int id, qint64 atMs, int unread)
+{
+    return Json{{"id", id},
+                {"title", "Player " + std::to_string(id)},
+                {"avatar", "/avatars/" + std::to_string(id) + ".png"},
+                {"lastMessage", "See you in the game tonight"},
+                {"lastMessageTime", atMs},
+                {"unread", unread},
+                {"isGroup", id % 10 == 0},
+                {"userId2", std::to_string(1000 + id)}};
+}
+
+Json benchMessage(const std::string &id, int dialogId, qint64 atMs, const std::string &text)
+{
+    return Json{{"id", id},
+                {"dialogId", dialogId},
+                {"fromUserId", "42"},
+                {"fromLogin", "nova"},
+                {"text", text},
+                {"mills", atMs},
+                {"clientMessageId", "launcher-" + id}};
+}
+
+std::string benchMessageId(int index)
+{
+    return "m" + std::to_string(index);
+}
+
+// Message `index` of dialog 1; index 0 is the oldest.
+Json benchChatMessage(int index)
+{
+    return benchMessage(benchMessageId(index), 1, kBaseMs + qint64(index) * 1000,
+                        "message number " + std::to_string(index) + " with a little text in it");
+}
+
+// Best of three runs, in microseconds per item.
+double bestMicros(int items, const std::function<void()> &run)
+{
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        run();
+        best = std::min(best, double(clock.nsecsElapsed()) / 1000.0 / items);
+    }
+    return best;
+}
+
+double floorMicros(const QList<QByteArray> &bytes)
+{
+    return bestMicros(int(bytes.size()), [&] {
+        for (const QByteArray &b : bytes) {
+            const auto parsed = nlohmann::json::parse(b.constBegin(), b.constEnd());
+            if (parsed.is_discarded())
+                std::abort();
+        }
+    });
+}
+
+void print(const char *name, double ours, double floor)
+{
+    std::printf("%-28s %10.2f us   floor %10.2f us   ratio %5.2f\n", name, ours, floor, ours / floor);
+}
+
+// A fresh controller with the big dialog open, read marks stalled (so they coalesce).
+QCoro::Task<> openBigDialog(MessengerController &messenger)
+{
+    auto loading = messenger.refresh(1);
+    co_await loading;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int events = argc > 1 ? std::max(100, atoi(argv[1])) : 5000;
+
+    // ---- the data ----------------------------------------------------------------------------
+    Json dialogs = Json::array();
+    for (int id = 1; id <= kDialogs; ++id)
+        dialogs.push_back(benchDialog(id, kBaseMs - qint64(id) * 60000, id % 3));
+    Json messages = Json::array();
+    // The newest 10 000 are held; older ones come in pages.
+    const int older = 200 * kPage;
+    for (int i = older; i < older + kMessages; ++i)
+        messages.push_back(benchChatMessage(i));
+    const QByteArray listBytes =
+        QByteArray::fromStdString(Json{{"dialogs", dialogs}, {"messages", messages}, {"messagesHasMore", true}}.dump());
+
+    QList<QByteArray> pageBytes;
+    for (int page = 0; page < 200; ++page) {
+        Json items = Json::array();
+        const int end = older - page * kPage;
+        for (int i = end - kPage; i < end; ++i)
+            items.push_back(benchChatMessage(i));
+        pageBytes.append(QByteArray::fromStdString(Json{{"messages", items}, {"hasMore", page < 199}}.dump()));
+    }
+
+    std::printf("messenger bench: %d dialogs, %d messages held, pages of %d, %d events per kind\n", kDialogs, kMessages,
+                kPage, events);
+    // With TZ unset the C library looks at /etc/localtime again on every local-time
+    // conversion, and the readers and the lists convert a few times per frame.
+    std::printf("TZ %s\n", qEnvironmentVariableIsEmpty("TZ") ? "unset (local-time conversions re-read the zone file)"
+                                                              : qPrintable(qEnvironmentVariable("TZ")));
+
+    // ---- load, in process --------------------------------------------------------------------
+    const QUrl base(QStringLiteral("http://127.0.0.1:1"));
+    {
+        const double floor = floorMicros({listBytes});
+        const double ours = bestMicros(1, [&] {
+            const auto parsed = json_parse::parse(listBytes, 64LL * 1024 * 1024);
+            MessengerDialogList dialogList;
+            MessengerMessageList messageList;
+            dialogList.assign(messenger_json::dialogsFromJson(lenient::present(parsed.value, "dialogs"), base));
+            messageList.assign(messenger_json::messagesFromJson(lenient::present(parsed.value, "messages"), base));
+            if (dialogList.size() != kDialogs || messageList.size() != kMessages)
+                std::abort();
+        });
+        print("load (read + sort)", ours, floor);
+    }
+
+    // ---- pages, in process ---------------------------------------------------------------------
+    {
+        const double floor = floorMicros(pageBytes);
+        MessengerMessageList held;
+        double ours = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            const auto parsed = json_parse::parse(listBytes, 64LL * 1024 * 1024);
+            held.assign(messenger_json::messagesFromJson(lenient::present(parsed.value, "messages"), base));
+            QElapsedTimer clock;
+            clock.start();
+            for (const QByteArray &bytes : pageBytes) {
+                const auto page = json_parse::parse(bytes, 64LL * 1024 * 1024);
+                held.mergeOlder(messenger_json::messagesFromJson(lenient::present(page.value, "messages"), base));
+            }
+            ours = std::min(ours, double(clock.nsecsElapsed()) / 1000.0 / pageBytes.size());
+        }
+        if (held.size() != kMessages + older)
+            std::abort();
+        print("page (read + join)", ours, floor);
+    }
+
+    // ---- the controller over loopback HTTP --------------------------------------------------------
+    testing::FakeBackend backend;
+    backend.start();
+    backend.route("POST", "/messenger", testing::FakeReply::json(Json::parse(listBytes.toStdString())));
+    testing::FakeReply stalled = testing::FakeReply::json(Json::object());
+    stalled.delayBeforeHeadersMs = 600000;
+    backend.route("POST", "/dialog/read", stalled);
+    backend.route("POST", "/message/list", [&pageBytes](const testing::FakeRequest &request) {
+        const std::string before = request.json()["beforeMessageId"].get<std::string>();
+        const int index = std::stoi(before.substr(1));
+        const int page = (older - index) / kPage;
+        return testing::FakeReply::text(pageBytes.value(page), 200, "application/json");
+    });
+    MessengerApi api(backend.baseUrl(), QUrl(QStringLiteral("ws://127.0.0.1:1/websocket")));
+    LauncherUser::Fields userFields;
+    userFields.userId = QStringLiteral("42");
+    userFields.login = QStringLiteral("nova");
+    userFields.accessToken = QStringLiteral("bench");
+    const LauncherUser user(std::move(userFields));
+    auto messenger = makeController<MessengerController>(api, user);
+
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(openBigDialog(*messenger));
+        const double ours = double(clock.nsecsElapsed()) / 1000.0;
+        if (messenger->messages().size() != kMessages || messenger->dialogs().size() != kDialogs)
+            std::abort();
+        print("load via HTTP (refresh)", ours, floorMicros({listBytes}));
+    }
+    {
+        const int pages = 20;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < pages; ++i)
+            QCoro::waitFor(messenger->loadOlderMessages());
+        const double ours = double(clock.nsecsElapsed()) / 1000.0 / pages;
+        if (messenger->messages().size() != kMessages + pages * kPage)
+            std::abort();
+        print("page via HTTP (older)", ours, floorMicros(pageBytes.mid(0, pages)));
+    }
+
+    // ---- live frames ------------------------------------------------------------------------------
+    QRandomGenerator random(7);
+    const auto runFrames = [&](const char *name, const std::function<Json(int)> &make) {
+        QList<QString> frames;
+        QList<QByteArray> bytes;
+        for (int i = 0; i < events; ++i) {
+            const QByteArray b = QByteArray::fromStdString(make(i).dump());
+            bytes.append(b);
+            frames.append(QString::fromUtf8(b));
+        }
+        const double floor = floorMicros(bytes);
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString &frame : frames)
+            messenger->applySocketFrame(frame);
+        const double ours = double(clock.nsecsElapsed()) / 1000.0 / events;
+        print(name, ours, floor);
+    };
+    int sequence = 0;
+    const qint64 newest = kBaseMs + qint64(older + kMessages) * 1000;
+    runFrames("notify/open dialog", [&](int i) {
+        const int n = ++sequence;
+        return Json{{"type", "message/notify"},
+                    {"message", benchMessage("live" + std::to_string(n), 1, newest + n * 1000,
+                                             "hello there " + std::to_string(i))},
+                    {"dialog", benchDialog(1, newest + n * 1000, 0)}};
+    });
+    runFrames("notify/other dialog", [&](int i) {
+        const int n = ++sequence;
+        const int dialog = 2 + int(random.bounded(kDialogs - 1));
+        return Json{
+            {"type", "message/notify"},
+            {"message", benchMessage("live" + std::to_string(n), dialog, newest + n * 1000, "hi " + std::to_string(i))},
+            {"dialog", benchDialog(dialog, newest + n * 1000 - 1, 1)}};
+    });
+    runFrames("edited/open dialog", [&](int i) {
+        const int index = older + int(random.bounded(kMessages));
+        Json message = benchChatMessage(index);
+        message["text"] = "edited " + std::to_string(i);
+        message["edited"] = true;
+        return Json{{"type", "message/edited"}, {"message", message}};
+    });
+    std::printf("held after the frames: %lld messages, %lld dialogs, unread %d\n",
+                (long long)messenger->messages().size(), (long long)messenger->dialogs().size(),
+                messenger->unreadCount());
+    // Read marks are still stalled on purpose: leave without unwinding them.
+    std::fflush(stdout);
+    std::_Exit(0);
+}

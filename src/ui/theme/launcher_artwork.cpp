@@ -1,0 +1,304 @@
+#include "ui/theme/launcher_artwork.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QRandomGenerator>
+
+#include <cmath>
+
+namespace velmoro::artwork {
+
+namespace {
+
+// A blocky ridge line across the picture: steps of `block` pixels following a
+// few summed waves, so every run of the same seed gives the same hills.
+QPainterPath artworkRidge(const QSizeF &size, qreal baseline, qreal amplitude, qreal block, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    const qreal phase1 = random.bounded(6.28);
+    const qreal phase2 = random.bounded(6.28);
+    QPainterPath path;
+    path.moveTo(0, size.height());
+    for (qreal x = 0; x <= size.width() + block; x += block) {
+        const qreal u = x / size.width();
+        const qreal wave =
+            std::sin(u * 5.1 + phase1) * 0.6 + std::sin(u * 11.7 + phase2) * 0.3 + std::sin(u * 23.0) * 0.1;
+        const qreal y = std::round((baseline - wave * amplitude) / block) * block;
+        path.lineTo(x, y);
+        path.lineTo(x + block, y);
+    }
+    path.lineTo(size.width(), size.height());
+    path.closeSubpath();
+    return path;
+}
+
+// Night sky, glows, stars and three ranges of block hills: our sign-in backdrop.
+QImage paintArtworkBackground(const QSize &size, bool portrait)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    QLinearGradient sky(area.topLeft(), area.bottomLeft());
+    sky.setColorAt(0.0, QColor(0xFF120B2E));
+    sky.setColorAt(0.55, QColor(0xFF2A1656));
+    sky.setColorAt(1.0, QColor(0xFF3B1E6E));
+    painter.fillRect(area, sky);
+
+    const qreal w = area.width();
+    const qreal h = area.height();
+    const auto glow = [&](QPointF centre, qreal radius, QColor colour) {
+        QRadialGradient light(centre, radius);
+        light.setColorAt(0.0, colour);
+        colour.setAlpha(0);
+        light.setColorAt(1.0, colour);
+        painter.fillRect(area, light);
+    };
+    glow(QPointF(w * (portrait ? 0.7 : 0.78), h * 0.22), std::max(w, h) * 0.45, QColor(0x803E5BFF));
+    glow(QPointF(w * 0.18, h * 0.62), std::max(w, h) * 0.4, QColor(0x707A24F2));
+    glow(QPointF(w * 0.5, h * 1.05), std::max(w, h) * 0.5, QColor(0x60FF5CA8));
+
+    QRandomGenerator stars(20261215);
+    painter.setPen(Qt::NoPen);
+    const int count = int(w * h / 9000);
+    for (int i = 0; i < count; ++i) {
+        const QPointF spot(stars.bounded(w), stars.bounded(h * 0.7));
+        const qreal r = 0.6 + stars.bounded(1.6);
+        painter.setBrush(QColor(255, 255, 255, 60 + stars.bounded(150)));
+        painter.drawEllipse(spot, r, r);
+    }
+    // A ringed planet high on one side, behind the hills; the ring's far half
+    // is drawn before the planet and its near half after.
+    const QPointF planet(w * (portrait ? 0.84 : 0.76), h * (portrait ? 0.2 : 0.3));
+    const qreal pr = std::min(w, h) * (portrait ? 0.11 : 0.14);
+    const auto ringHalf = [&](int startDegrees) {
+        painter.save();
+        painter.translate(planet);
+        painter.rotate(-16);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(0x88E4DAFF), pr * 0.06));
+        painter.drawArc(QRectF(-pr * 1.7, -pr * 0.38, pr * 3.4, pr * 0.76), startDegrees * 16, 180 * 16);
+        painter.restore();
+    };
+    ringHalf(0);
+    QRadialGradient body(planet - QPointF(pr * 0.35, pr * 0.35), pr * 1.4);
+    body.setColorAt(0.0, QColor(0xFFB9A8FF));
+    body.setColorAt(0.6, QColor(0xFF6B4BD8));
+    body.setColorAt(1.0, QColor(0xFF2A1A66));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(body);
+    painter.drawEllipse(planet, pr, pr);
+    ringHalf(180);
+    painter.setPen(Qt::NoPen);
+
+    const qreal block = std::max<qreal>(8, std::round(w / 90));
+    const struct {
+        qreal baseline;
+        qreal amplitude;
+        QRgb top;
+        QRgb bottom;
+    } ranges[] = {
+        {0.62, 0.08, 0xFF3A2380, 0xFF24155A},
+        {0.74, 0.06, 0xFF26175C, 0xFF170E3C},
+        {0.86, 0.05, 0xFF150C33, 0xFF0B0620},
+    };
+    quint32 seed = 7;
+    for (const auto &range : ranges) {
+        QLinearGradient fill(0, h * (range.baseline - range.amplitude), 0, h);
+        fill.setColorAt(0.0, QColor(range.top));
+        fill.setColorAt(1.0, QColor(range.bottom));
+        painter.setBrush(fill);
+        painter.drawPath(artworkRidge(area.size(), h * range.baseline, h * range.amplitude, block, seed++));
+    }
+    // Warm windows of a few block houses on the nearest range.
+    QRandomGenerator lights(42);
+    for (int i = 0; i < 14; ++i) {
+        const qreal x = std::round(lights.bounded(w) / block) * block;
+        const qreal y = h * (0.9 + lights.bounded(0.08));
+        painter.setBrush(QColor(0xFFFFC36B));
+        painter.drawRect(QRectF(x, y, block * 0.5, block * 0.5));
+        glow(QPointF(x + block * 0.25, y + block * 0.25), block * 1.4, QColor(0x30FFB347));
+    }
+    return picture;
+}
+
+// The word mark on a rounded plate of the brand gradient; reads on light and dark.
+QImage paintArtworkLogo()
+{
+    const QSize size(720, 220);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF plate(4, 10, 712, 200);
+    QLinearGradient fill(plate.topLeft(), plate.bottomRight());
+    fill.setColorAt(0.0, QColor(0xFF5F7CFF));
+    fill.setColorAt(1.0, QColor(0xFF7A24F2));
+    QPainterPath shape;
+    shape.addRoundedRect(plate, 56, 56);
+    painter.fillPath(shape, fill);
+    painter.setPen(QPen(QColor(0x55FFFFFF), 4));
+    painter.drawPath(shape);
+
+    // The emblem: a faceted "V" gem.
+    const QRectF gem(40, 40, 140, 140);
+    QPainterPath v;
+    v.moveTo(gem.left(), gem.top() + 20);
+    v.lineTo(gem.left() + 46, gem.top() + 20);
+    v.lineTo(gem.center().x(), gem.bottom() - 44);
+    v.lineTo(gem.right() - 46, gem.top() + 20);
+    v.lineTo(gem.right(), gem.top() + 20);
+    v.lineTo(gem.center().x(), gem.bottom());
+    v.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(v, Qt::white);
+    QPainterPath facet;
+    facet.moveTo(gem.center().x(), gem.bottom() - 44);
+    facet.lineTo(gem.right() - 46, gem.top() + 20);
+    facet.lineTo(gem.right(), gem.top() + 20);
+    facet.lineTo(gem.center().x(), gem.bottom());
+    facet.closeSubpath();
+    painter.fillPath(facet, QColor(0xFFD9D2FF));
+
+    QFont mark;
+    mark.setPixelSize(96);
+    mark.setWeight(QFont::Black);
+    mark.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    // Whatever the font, the word fits its room.
+    const QRectF room(200, 10, 486, 200);
+    const QString word = QStringLiteral("VELMORO");
+    while (mark.pixelSize() > 20 && QFontMetricsF(mark).horizontalAdvance(word) > room.width())
+        mark.setPixelSize(mark.pixelSize() - 2);
+    painter.setFont(mark);
+    painter.setPen(Qt::white);
+    painter.drawText(room, Qt::AlignVCenter | Qt::AlignLeft, word);
+    return picture;
+}
+
+// Eight black dots of growing strength around a circle; the icon tints it.
+QImage paintArtworkLoadingGlyph()
+{
+    QImage picture(96, 96, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 8; ++i) {
+        const qreal angle = i * M_PI / 4;
+        const QPointF spot(48 + std::cos(angle) * 34, 48 + std::sin(angle) * 34);
+        painter.setBrush(QColor(0, 0, 0, 40 + i * 30));
+        painter.drawEllipse(spot, 6 + i * 0.6, 6 + i * 0.6);
+    }
+    return picture;
+}
+
+} // namespace
+
+QImage image(const QString &assetName)
+{
+    static QHash<QString, QImage> cache;
+    if (const auto found = cache.constFind(assetName); found != cache.constEnd())
+        return *found;
+    QImage made;
+    if (assetName == authBackground)
+        made = paintArtworkBackground(QSize(1920, 1080), false);
+    else if (assetName == authBackgroundSmall)
+        made = paintArtworkBackground(QSize(1000, 1300), true);
+    else if (assetName == logo)
+        made = paintArtworkLogo();
+    else if (assetName == loadingGlyph)
+        made = paintArtworkLoadingGlyph();
+    else
+        return {};
+    cache.insert(assetName, made);
+    return made;
+}
+
+QPixmap coverScaled(const QImage &source, const QSize &size)
+{
+    if (source.isNull() || size.isEmpty())
+        return {};
+    const QImage scaled = source.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QPoint origin((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2);
+    return QPixmap::fromImage(scaled.copy(QRect(origin, size)));
+}
+
+int heightForWidth(const QImage &source, int width)
+{
+    if (source.isNull() || source.width() == 0)
+        return 0;
+    return qRound(qreal(width) * source.height() / source.width());
+}
+
+void paintIcon(QPainter &painter, const QRectF &box, Icon icon, const QColor &colour)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = std::min(box.width(), box.height());
+    painter.translate(box.center() - QPointF(s / 2, s / 2));
+    painter.scale(s / 24.0, s / 24.0);
+    QPen pen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    switch (icon) {
+    case Icon::sparkles: {
+        const auto star = [&](QPointF c, qreal r) {
+            QPainterPath p;
+            p.moveTo(c.x(), c.y() - r);
+            p.quadTo(c.x(), c.y(), c.x() + r, c.y());
+            p.quadTo(c.x(), c.y(), c.x(), c.y() + r);
+            p.quadTo(c.x(), c.y(), c.x() - r, c.y());
+            p.quadTo(c.x(), c.y(), c.x(), c.y() - r);
+            painter.fillPath(p, colour);
+        };
+        star(QPointF(10, 13), 8);
+        star(QPointF(18.5, 5.5), 4);
+        star(QPointF(19, 18), 3);
+        break;
+    }
+    case Icon::profile:
+        painter.drawEllipse(QPointF(12, 8), 4, 4);
+        painter.drawArc(QRectF(4, 14, 16, 14), 0, 180 * 16);
+        break;
+    case Icon::arrowForward:
+        painter.drawLine(QPointF(4, 12), QPointF(20, 12));
+        painter.drawPolyline(QPolygonF({QPointF(13, 5), QPointF(20, 12), QPointF(13, 19)}));
+        break;
+    case Icon::chevronBack:
+        painter.drawPolyline(QPolygonF({QPointF(15, 5), QPointF(8, 12), QPointF(15, 19)}));
+        break;
+    case Icon::chevronDown:
+        painter.drawPolyline(QPolygonF({QPointF(6, 9), QPointF(12, 15), QPointF(18, 9)}));
+        break;
+    case Icon::errorOutline:
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawLine(QPointF(12, 7.5), QPointF(12, 13));
+        painter.setBrush(colour);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(12, 16.5), 1.3, 1.3);
+        break;
+    case Icon::refresh:
+        painter.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 280 * 16);
+        painter.drawPolyline(QPolygonF({QPointF(15, 3), QPointF(16.5, 6.5), QPointF(13, 8)}));
+        break;
+    }
+    painter.restore();
+}
+
+QIcon icon(Icon kind, const QColor &colour, int size)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintIcon(painter, QRectF(0, 0, size, size), kind, colour);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace velmoro::artwork

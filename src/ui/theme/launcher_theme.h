@@ -1,0 +1,70 @@
+#pragma once
+// The launcher's look in one place: the colour scheme generated from the brand
+// seed, the type family with its fallbacks, and the shapes the application
+// theme gives app bars, text fields and buttons. The root applies it to each
+// window; screens read the values from here instead of spelling colours.
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QStringList>
+
+class QWidget;
+
+namespace velmoro::theme {
+
+inline constexpr QRgb seedColour = 0xFF374BFF;
+inline constexpr QRgb pageBackground = 0xFFF1F2F2;
+inline constexpr QRgb appBarBackground = 0xFFF9AF00;
+inline constexpr int appBarHeight = 64;
+inline constexpr int appBarTitlePointSize = 18;
+inline constexpr int textFieldRadius = 14;
+inline constexpr int buttonRadius = 8;
+inline constexpr int buttonMinWidth = 120;
+inline constexpr int buttonMinHeight = 48;
+
+// Brand colours the sign-in screens share.
+inline constexpr QRgb brandBlue = 0xFF374BFF;
+inline constexpr QRgb brandViolet = 0xFF6718E9;
+inline constexpr QRgb authPageColour = 0xFF101213;
+
+// A light colour scheme derived from one seed: each role is a tone (0 black,
+// 100 white) of the seed's hue, or of a neutral hue for the surfaces.
+struct ColourScheme {
+    QColor primary;
+    QColor onPrimary;
+    QColor primaryContainer;
+    QColor onPrimaryContainer;
+    QColor secondary;
+    QColor onSecondary;
+    QColor surface;
+    QColor onSurface;
+    QColor surfaceVariant;
+    QColor onSurfaceVariant;
+    QColor outline;
+    QColor error;
+    QColor onError;
+};
+
+// The tone of a colour's hue at the given lightness (0..100).
+QColor toneOf(const QColor &colour, int tone);
+ColourScheme schemeFromSeed(const QColor &seed);
+
+// "Montserrat", then "Roboto", then "ProximaNova"; the platform's font after those.
+const QStringList &fontFamilies();
+// The theme's font at a pixel size and weight.
+QFont launcherFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// The palette of the light theme: the seed scheme on the grey page background.
+QPalette launcherPalette();
+
+// Gives a window the theme's palette and font family; children inherit both.
+void applyLauncherTheme(QWidget *window);
+
+// Style-sheet rules of the theme's app bar, text field and button shapes, for
+// the pages that use the stock controls.
+QString appBarStyleSheet(const QString &selector);
+QString textFieldStyleSheet(const QString &selector);
+QString buttonStyleSheet(const QString &selector);
+
+} // namespace velmoro::theme

@@ -1,0 +1,385 @@
+// The application root: which screen a session state shows, the signed-out
+// routes, links from the operating system, and in-place updates.
+#include "ui/app/velmoro_app.h"
+
+#include "await_task.h"
+#include "core/l10n/launcher_localizations.h"
+#include "platform/fakes/fake_app_links.h"
+#include "session_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace velmoro;
+using velmoro::testing::FakeAppLinks;
+using velmoro::testing::FakeReply;
+using velmoro::testing::FakeRequest;
+using velmoro::testing::SessionFixture;
+using Json = nlohmann::ordered_json;
+
+Q_DECLARE_METATYPE(velmoro::RootScreen)
+Q_DECLARE_METATYPE(velmoro::AuthEntryMode)
+Q_DECLARE_METATYPE(velmoro::LauncherStartValues)
+
+namespace {
+
+Json accountReply(const QString &login)
+{
+    return Json{{"type", "success"}, {"userId", "7"}, {"login", login.toStdString()}, {"token", "tok+1/="}};
+}
+
+// A root over the fake backend; the session is the fixture's, built when the root starts.
+struct RootHarness {
+    SessionFixture f;
+    FakeAppLinks links;
+    std::optional<bool> backgroundFlag;
+    std::unique_ptr<VelmoroLauncherApp> root;
+
+    RootHarness() { f.backend.route("GET", "/logout", FakeReply::json(Json{{"type", "success"}})); }
+    ~RootHarness()
+    {
+        const bool updateCheck = root && root->session() && root->session()->updateBootstrapStarted();
+        root.reset();
+        // The start's update check may still be on the wire, and its manager
+        // goes with the fixture: let the answer land first.
+        if (updateCheck) {
+            if (!QTest::qWaitFor([this] { return updateCheckAnswered(); }, 5000))
+                qWarning("the start's update check did not end");
+            QTest::qWait(50);
+        }
+    }
+    bool updateCheckAnswered() const
+    {
+        if (f.backend.activeRequests() > 0)
+            return false;
+        for (const FakeRequest &request : f.backend.requests())
+            if (request.path.startsWith("/v1/launcher/current/"))
+                return true;
+        return false;
+    }
+
+    // `beforeStart` runs on the root before it starts, as the entry does.
+    VelmoroLauncherApp &start(LauncherStartValues values = {},
+                              const std::function<void(VelmoroLauncherApp &)> &beforeStart = {})
+    {
+        root = std::make_unique<VelmoroLauncherApp>(
+            VelmoroLauncherApp::Services{
+                .makeSession =
+                    [this](bool background) {
+                        backgroundFlag = background;
+                        f.start(false); // no background downloads in these tests
+                        return std::move(f.session);
+                    },
+                .appLinks = links,
+            },
+            std::move(values));
+        root->resize(960, 600);
+        if (beforeStart)
+            beforeStart(*root);
+        root->start();
+        root->show();
+        return *root;
+    }
+    SessionController &session() const { return *root->session(); }
+    // Lets the start's own loads finish: no notification for a while.
+    void settle() const
+    {
+        QSignalSpy changes(root->session(), &SessionController::changed);
+        do
+            changes.clear();
+        while (changes.wait(150));
+    }
+    template <typename T = QWidget> T *find(const QString &key) const { return root->findChild<T *>(key); }
+    bool shows(const QString &key) const
+    {
+        QWidget *page = find(key);
+        return page && page->isVisible();
+    }
+    void click(const QString &key) const
+    {
+        auto *button = find<QPushButton>(key);
+        QVERIFY2(button, qPrintable(key));
+        button->click();
+    }
+    void signInThroughForm(const QString &login)
+    {
+        f.backend.route("POST", "/login/launcherPC", FakeReply::json(accountReply(login)));
+        find<QLineEdit>("login_email_field")->setText(login);
+        find<QLineEdit>("login_password_field")->setText("secret-1");
+        click("login_submit_button");
+    }
+};
+
+} // namespace
+
+class AppRootTest : public QObject {
+    Q_OBJECT
+private slots:
+    void screenChoice_data()
+    {
+        QTest::addColumn<bool>("checking");
+        QTest::addColumn<bool>("unreachable");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("messenger");
+        QTest::addColumn<AuthEntryMode>("mode");
+        QTest::addColumn<QString>("key");
+        using M = AuthEntryMode;
+        QTest::newRow("checking wins") << true << true << true << false << M::login << "auth_bootstrap_loader";
+        QTest::newRow("unreachable before the user")
+            << false << true << true << false << M::welcome << "auth_connection_error_screen";
+        QTest::newRow("welcome") << false << false << false << false << M::welcome << "welcome_screen";
+        QTest::newRow("login") << false << false << false << false << M::login << "login_screen";
+        QTest::newRow("register") << false << false << false << false << M::register_ << "register_screen";
+        QTest::newRow("messenger ignores the mode")
+            << false << false << false << true << M::register_ << "login_screen";
+        QTest::newRow("messenger from welcome") << false << false << false << true << M::welcome << "login_screen";
+        QTest::newRow("signed in") << false << false << true << false << M::register_ << "home_shell";
+        QTest::newRow("messenger signed in") << false << false << true << true << M::login << "home_shell";
+    }
+    void screenChoice()
+    {
+        QFETCH(bool, checking);
+        QFETCH(bool, unreachable);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, messenger);
+        QFETCH(AuthEntryMode, mode);
+        QFETCH(QString, key);
+        const RootScreen screen = app_root::screenFor({checking, unreachable, signedIn, messenger, mode});
+        QCOMPARE(app_root::identityKey(screen), key);
+    }
+
+    void initialDialogRule_data()
+    {
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("messenger");
+        QTest::addColumn<qint64>("dialogId");
+        QTest::addColumn<bool>("hasMessenger");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("all met") << false << true << true << qint64(42) << true << true;
+        QTest::newRow("already opened") << true << true << true << qint64(42) << true << false;
+        QTest::newRow("signed out") << false << false << true << qint64(42) << true << false;
+        QTest::newRow("main window") << false << true << false << qint64(42) << true << false;
+        QTest::newRow("id 0") << false << true << true << qint64(0) << true << false;
+        QTest::newRow("negative id") << false << true << true << qint64(-3) << true << false;
+        QTest::newRow("no messenger yet") << false << true << true << qint64(42) << false << false;
+    }
+    void initialDialogRule()
+    {
+        QFETCH(bool, opened);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, messenger);
+        QFETCH(qint64, dialogId);
+        QFETCH(bool, hasMessenger);
+        QFETCH(bool, opens);
+        QCOMPARE(app_root::opensInitialDialog(opened, signedIn, messenger, dialogId, hasMessenger), opens);
+    }
+
+    void startWithoutSavedSession_data()
+    {
+        QTest::addColumn<bool>("messenger");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("main window") << false << "welcome_screen";
+        QTest::newRow("messenger window") << true << "login_screen";
+    }
+    void startWithoutSavedSession()
+    {
+        QFETCH(bool, messenger);
+        QFETCH(QString, key);
+        RootHarness h;
+        VelmoroLauncherApp &root = h.start({.messengerWindow = messenger});
+        QCOMPARE(h.backgroundFlag, std::optional<bool>(!messenger));
+        QCOMPARE(root.windowTitle(), "Velmoro Launcher");
+        QTRY_VERIFY(h.shows(key));
+        QVERIFY(h.session().credentialsLoaded());
+        // The messenger window has no registration screen of its own: the
+        // sign-in screen pushes one on its own pages, and the root stays.
+        if (messenger) {
+            h.click("login_register_link");
+            QCOMPARE(root.screen(), std::optional<RootScreen>(RootScreen::login));
+            QVERIFY(h.find("login_screen")->findChild<QWidget *>("register_screen"));
+        }
+        QVERIFY(h.f.backend.requestsTo("/loginToken").isEmpty());
+    }
+
+    void savedSessionUnreachableThenRetry()
+    {
+        RootHarness h;
+        const CredentialStore store(h.f.root(), h.f.protection, h.f.environment);
+        velmoro::testing::awaitTask(store.save(
+            {.login = "ann", .password = "secret-1", .userId = QString("7"), .accessToken = QString("tok")}));
+        h.f.backend.route("GET", "/loginToken", [](const FakeRequest &) {
+            FakeReply reply = FakeReply::text("down", 503);
+            reply.delayBeforeHeadersMs = 300;
+            return reply;
+        });
+        h.start();
+        QTRY_VERIFY(h.shows("auth_bootstrap_loader"));
+        QCOMPARE(h.find<QLabel>("auth_bootstrap_title")->text(), h.session().strings().checkingSessionTitle());
+        QTRY_VERIFY(h.shows("auth_connection_error_screen"));
+        const AppStrings texts = h.session().strings();
+        QCOMPARE(h.find<QLabel>("auth_connection_error_title")->text(), texts.connectionUnavailableTitle());
+        QCOMPARE(h.find<QLabel>("auth_connection_error_advice")->text(), texts.connectionUnavailableAdvice());
+        QCOMPARE(h.find<QLabel>("auth_connection_support_address")->text(), supportPageAddress());
+        auto *retry = h.find<QPushButton>("auth_connection_retry_button");
+        QCOMPARE(retry->text(), texts.tryAgain());
+        retry->click();
+        QTRY_VERIFY(h.shows("auth_bootstrap_loader"));
+        QTRY_VERIFY(h.shows("auth_connection_error_screen"));
+        QCOMPARE(h.f.backend.requestsTo("/loginToken").size(), 2);
+    }
+
+    void welcomeToRegisterAndBackShowsLogin()
+    {
+        RootHarness h;
+        h.start();
+        QTRY_VERIFY(h.shows("welcome_screen"));
+        h.click("welcome_create_account_button");
+        QTRY_VERIFY(h.shows("register_screen"));
+        QVERIFY(!h.find("welcome_screen"));
+        h.click("register_back_to_login_link");
+        QTRY_VERIFY(h.shows("login_screen"));
+        QCOMPARE(h.root->entryMode(), AuthEntryMode::login);
+    }
+
+    void signInThenSignOutKeepsTheEntryMode()
+    {
+        RootHarness h;
+        h.start();
+        QTRY_VERIFY(h.shows("welcome_screen"));
+        h.click("welcome_existing_account_button");
+        QTRY_VERIFY(h.shows("login_screen"));
+        h.signInThroughForm("ann");
+        QTRY_VERIFY(h.shows("home_shell"));
+        QCOMPARE(h.find<QLabel>("home_user_label")->text(), "ann");
+        QCOMPARE(h.find("launcher_window_frame")->palette().color(QPalette::Window), QColor(0xFFF1F2F2));
+        QTRY_VERIFY(h.find("home_sign_out_button")->isEnabled()); // the sign-in has finished
+        h.click("home_sign_out_button");
+        QTRY_VERIFY(h.shows("login_screen"));
+        QVERIFY(!h.find("welcome_screen"));
+        QCOMPARE(h.find("launcher_window_frame")->palette().color(QPalette::Window), QColor(0xFF241543));
+    }
+
+    void pageStaysWhileItsScreenStays()
+    {
+        RootHarness h;
+        h.start({.messengerWindow = true});
+        QTRY_VERIFY(h.shows("login_screen"));
+        auto *field = h.find<QLineEdit>("login_email_field");
+        field->setText("typed");
+        h.settle();
+        QSignalSpy changes(&h.session(), &SessionController::changed);
+        h.links.deliver(QUrl("velmoro://friends?invite=abc"));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(h.find<QLineEdit>("login_email_field"), field);
+        QCOMPARE(field->text(), "typed");
+    }
+
+    void registrationOpensOnboardingUntilClosed()
+    {
+        RootHarness h;
+        h.f.backend.route("POST", "/register/launcherPC", FakeReply::json(accountReply("newbie")));
+        h.start();
+        QTRY_VERIFY(h.shows("welcome_screen"));
+        h.click("welcome_create_account_button");
+        QTRY_VERIFY(h.shows("register_screen"));
+        h.find<QLineEdit>("register_username_field")->setText("newbie");
+        h.find<QLineEdit>("register_email_field")->setText("New@Example.com");
+        h.find<QLineEdit>("register_password_field")->setText("secret-1");
+        h.click("register_submit_button");
+        QTRY_VERIFY(h.shows("home_shell"));
+        // The session marks the onboarding; the registration screen is gone by
+        // the time the registration ends, so its callback does not run.
+        QTRY_VERIFY(h.session().characterOnboarding());
+        QVERIFY(h.shows("home_onboarding"));
+        h.click("home_onboarding_close_button");
+        QVERIFY(!h.root->localOnboarding());
+        QVERIFY(!h.session().characterOnboarding());
+        QVERIFY(!h.find("home_onboarding")->isVisible());
+    }
+
+    void linksWhileRunning()
+    {
+        RootHarness h;
+        h.start();
+        QTRY_VERIFY(h.shows("welcome_screen"));
+        h.settle();
+        QSignalSpy changes(&h.session(), &SessionController::changed);
+        h.links.deliver(QUrl("velmoro://join?inviteId=9"));
+        QCOMPARE(changes.size(), 0);
+        QVERIFY(!h.session().pendingGameInviteId());
+        h.links.deliver(QUrl("velmoro://friends?invite=abc"));
+        QCOMPARE(h.session().pendingFriendInviteToken(), std::optional<QString>("abc"));
+        h.links.deliver(QUrl("https://velmoro.net/en/friends/add/?invite=abc"));
+        QCOMPARE(changes.size(), 1); // the same token again changes nothing
+    }
+
+    void linksAtStart_data()
+    {
+        QTest::addColumn<QString>("initialLink");
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<LauncherStartValues>("values");
+        QTest::addColumn<QString>("friendToken"); // empty: none
+        QTest::addColumn<QString>("gameInvite");  // empty: none
+        const QString friendLink = "velmoro://friends?invite=abc";
+        QTest::newRow("friend link from the source") << friendLink << false << LauncherStartValues{} << "abc"
+                                                     << "";
+        QTest::newRow("same friend link on the command line")
+            << friendLink << false << LauncherStartValues{.friendInviteToken = QString("abc")} << "abc"
+            << "";
+        QTest::newRow("game link from the source is not an invite")
+            << "velmoro://join?inviteId=9" << false << LauncherStartValues{} << ""
+            << "";
+        QTest::newRow("game invite on the command line waits for sign-in")
+            << "velmoro://join?inviteId=9" << false << LauncherStartValues{.gameInviteId = QString("9")} << ""
+            << "9";
+        QTest::newRow("failing source") << friendLink << true << LauncherStartValues{} << ""
+                                        << "";
+    }
+    void linksAtStart()
+    {
+        QFETCH(QString, initialLink);
+        QFETCH(bool, failing);
+        QFETCH(LauncherStartValues, values);
+        QFETCH(QString, friendToken);
+        QFETCH(QString, gameInvite);
+        RootHarness h;
+        h.links.initial = QUrl(initialLink);
+        h.links.failInitial = failing;
+        h.start(values);
+        QTRY_VERIFY(h.shows("welcome_screen"));
+        QCOMPARE(h.links.initialRequests, 1);
+        QCOMPARE(h.session().pendingFriendInviteToken().value_or(QString()), friendToken);
+        QCOMPARE(h.session().pendingGameInviteId().value_or(QString()), gameInvite);
+    }
+
+    void languageChangeUpdatesThePageInPlace()
+    {
+        RootHarness h;
+        h.start();
+        QTRY_VERIFY(h.shows("welcome_screen"));
+        QWidget *page = h.find("welcome_screen");
+        velmoro::testing::awaitTask(h.session().updateLanguage("uk"));
+        QCOMPARE(h.root->localizations().languageCode(), "uk");
+        QCOMPARE(h.root->locale().language(), QLocale::Ukrainian);
+        QCOMPARE(h.find("welcome_screen"), page);
+        QCOMPARE(h.find<QLabel>("welcome_title")->text(), AppStrings("uk").welcomeTitle());
+    }
+
+    void demoSignInFillsAndSubmitsOnce()
+    {
+        RootHarness h;
+        h.f.backend.route("POST", "/login/launcherPC", FakeReply::json(accountReply("demo")));
+        h.start({}, [](VelmoroLauncherApp &root) { root.signInWhenShown("demo", "velmoro-demo"); });
+        QTRY_VERIFY(h.shows("home_shell"));
+        const auto requests = h.f.backend.requestsTo("/login/launcherPC");
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().json().value("password", ""), "velmoro-demo");
+    }
+};
+
+QTEST_MAIN(AppRootTest)
+#include "test_app_root.moc"

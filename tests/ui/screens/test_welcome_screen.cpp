@@ -1,0 +1,165 @@
+// The welcome screen: its two measures, the returning-player texts, the
+// first-time story and the language picker, which keeps the intro going.
+#include "await_task.h"
+#include "session_fixture.h"
+#include "ui/screens/welcome_screen.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QVariantAnimation>
+#include <QtTest>
+
+#include <memory>
+
+using namespace velmoro;
+using velmoro::testing::SessionFixture;
+
+namespace {
+
+struct Welcome {
+    SessionFixture f;
+    std::unique_ptr<WelcomeScreen> screen;
+    int existing = 0;
+    int create = 0;
+
+    SessionController &session() { return f.start(false); }
+    void save(const QString &login, const QString &password)
+    {
+        session();
+        // A saved session keeps the login even without a password.
+        velmoro::testing::awaitTask(
+            f.credentials->save({.login = login, .password = password, .userId = "7", .accessToken = "t"}));
+    }
+    WelcomeScreen &show(QSize size = {760, 700})
+    {
+        velmoro::testing::awaitTask(session().restoreSavedCredentials(false));
+        screen = std::make_unique<WelcomeScreen>(
+            session(), [this] { ++existing; }, [this] { ++create; });
+        screen->resize(size);
+        screen->show();
+        return *screen;
+    }
+    QString text(const QString &key) const { return screen->findChild<QLabel *>(key)->text(); }
+    void click(const QString &key) const { screen->findChild<QPushButton *>(key)->click(); }
+    QString card() const { return screen->findChild<QStackedWidget *>()->currentWidget()->objectName(); }
+};
+
+} // namespace
+
+class WelcomeScreenTest : public QObject {
+    Q_OBJECT
+private slots:
+    void measures_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<int>("logo");
+        QTest::addColumn<int>("buttons");
+        QTest::newRow("920 by 700") << QSize(920, 700) << true << false << 218 << 58;
+        QTest::newRow("919 by 699") << QSize(919, 699) << false << true << 136 << 52;
+        QTest::newRow("wide and low") << QSize(1200, 650) << true << true << 158 << 52;
+        QTest::newRow("narrow and tall") << QSize(760, 800) << false << false << 178 << 58;
+    }
+    void measures()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, wide);
+        QFETCH(bool, compact);
+        QFETCH(int, logo);
+        QFETCH(int, buttons);
+        Welcome w;
+        WelcomeScreen &screen = w.show(size);
+        QCOMPARE(screen.isWide(), wide);
+        QCOMPARE(screen.isCompact(), compact);
+        QCOMPARE(screen.logoWidth(), logo);
+        QCOMPARE(screen.findChild<QPushButton *>("welcome_first_time_button")->height(), buttons);
+    }
+
+    void returningPlayer_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("returning");
+        QTest::newRow("nothing saved") << ""
+                                       << "" << false;
+        QTest::newRow("login of spaces") << "   "
+                                         << "secret-1" << false;
+        QTest::newRow("login and password") << "ann"
+                                            << "secret-1" << true;
+        QTest::newRow("login without password") << "ann"
+                                                << "" << true;
+    }
+    void returningPlayer()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(bool, returning);
+        Welcome w;
+        if (!login.isEmpty())
+            w.save(login, password);
+        w.show();
+        const AppStrings texts(QStringLiteral("en"));
+        QCOMPARE(w.text("welcome_title"), returning ? texts.welcomeReturningTitle() : texts.welcomeTitle());
+        QCOMPARE(w.text("welcome_subtitle"),
+                 returning ? texts.welcomeReturningSubtitle(login) : texts.welcomeSubtitle());
+        // The story and back: the same choice card with the same texts.
+        w.click("welcome_first_time_button");
+        QVERIFY(w.screen->showsFirstTimeStory());
+        QCOMPARE(w.card(), QStringLiteral("first_time_story"));
+        w.click("welcome_back_choice_button");
+        QVERIFY(!w.screen->showsFirstTimeStory());
+        QCOMPARE(w.card(), QStringLiteral("welcome_choice"));
+        QCOMPARE(w.text("welcome_title"), returning ? texts.welcomeReturningTitle() : texts.welcomeTitle());
+        QCOMPARE(w.existing + w.create, 0);
+    }
+
+    void choicesLeaveThroughTheCallbacks()
+    {
+        Welcome w;
+        w.show();
+        w.click("welcome_existing_account_button");
+        QCOMPARE(w.existing, 1);
+        w.click("welcome_first_time_button");
+        w.click("welcome_create_account_button");
+        QCOMPARE(w.create, 1);
+    }
+
+    // A language change redraws the texts in place: the intro keeps its
+    // place and the story stays open; the active language changes nothing.
+    void languageSwitchKeepsTheIntro()
+    {
+        Welcome w;
+        WelcomeScreen &screen = w.show();
+        QVariantAnimation *intro = screen.introController();
+        QVERIFY(intro);
+        QCOMPARE(intro->state(), QAbstractAnimation::Running);
+        w.click("welcome_first_time_button");
+        QTest::qWait(300);
+        const int reached = intro->currentTime();
+        QVERIFY(reached > 0);
+        auto *ukrainian = screen.findChild<QAction *>("welcome_language_uk");
+        QVERIFY(ukrainian);
+        ukrainian->trigger();
+        QTRY_COMPARE(w.session().languageCode(), QStringLiteral("uk"));
+        QCOMPARE(screen.introController(), intro);
+        QVERIFY(intro->currentTime() >= reached || intro->state() == QAbstractAnimation::Stopped);
+        QVERIFY(screen.showsFirstTimeStory());
+        QCOMPARE(w.text("welcome_story_title"), AppStrings("uk").welcomeFirstTimeTitle());
+        QCOMPARE(w.text("welcome_language_label"), AppStrings("uk").welcomeDetectedLanguage() + ":");
+        QVERIFY(screen.findChild<QAction *>("welcome_language_uk")->isChecked());
+
+        QSignalSpy changes(&w.session(), &SessionController::changed);
+        screen.findChild<QAction *>("welcome_language_uk")->trigger();
+        QTest::qWait(100);
+        QCOMPARE(changes.count(), 0);
+        QTRY_COMPARE(intro->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(intro->currentTime(), WelcomeScreen::introMs);
+    }
+};
+
+QTEST_MAIN(WelcomeScreenTest)
+#include "test_welcome_screen.moc"

@@ -1,0 +1,97 @@
+// The sign-in kit: the page frame's breakpoint with its picture and paddings,
+// the brand panel's title and subtitle, the button's loading and inert states.
+#include "ui/theme/launcher_artwork.h"
+#include "ui/widgets/auth_form_widgets.h"
+#include "ui/widgets/auth_scaffold.h"
+
+#include <QLabel>
+#include <QtTest>
+
+using namespace velmoro;
+
+class AuthKitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void breakpoint_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QMargins>("padding");
+        const QMargins wide(48, 40, 48, 40);
+        const QMargins compact(20, 24, 20, 24);
+        QTest::newRow("exactly 920") << 920 << artwork::authBackground << wide;
+        QTest::newRow("919") << 919 << artwork::authBackgroundSmall << compact;
+        QTest::newRow("1440") << 1440 << artwork::authBackground << wide;
+        QTest::newRow("360") << 360 << artwork::authBackgroundSmall << compact;
+    }
+    void breakpoint()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, picture);
+        QFETCH(QMargins, padding);
+        auto *form = new QWidget;
+        form->setMinimumHeight(120);
+        AuthScaffold page(form);
+        page.resize(width, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.backgroundAsset(), picture);
+        QCOMPARE(page.contentPadding(), padding);
+        QVERIFY(!artwork::image(picture).isNull());
+        // The column is at most 430 wide and centred; the form takes its full width.
+        const int room = width - padding.left() - padding.right();
+        QCOMPARE(form->width(), qMin(room, AuthScaffold::columnMaxWidth));
+        const QPoint left = form->mapTo(&page, QPoint(0, 0));
+        QVERIFY(qAbs(left.x() - (width - form->width()) / 2) <= 1);
+    }
+
+    void brandPanel()
+    {
+        AuthScaffold page(new QWidget);
+        page.resize(430, 600);
+        page.show();
+        page.setSubtitle(QStringLiteral("   "));
+        QVERIFY(!page.brandPanel()->showsSubtitle());
+        page.setSubtitle(QStringLiteral("You need your own account to play."));
+        QVERIFY(page.brandPanel()->showsSubtitle());
+        QCOMPARE(page.brandPanel()->subtitleLabel()->textFormat(), Qt::PlainText);
+        page.setTitle(QString(QStringLiteral("A very long title that wraps ")).repeated(6));
+        QCoreApplication::processEvents();
+        const QStringList lines = page.brandPanel()->titleLabel()->visibleLines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(QChar(0x2026)));
+    }
+
+    void buttonStates()
+    {
+        AuthGradientButton button(QStringLiteral("login_submit_button"));
+        button.resize(430, 60);
+        button.show();
+        int presses = 0;
+        button.click(); // no callback: inert
+        QCOMPARE(presses, 0);
+        button.setOnPressed([&] { ++presses; });
+        button.click();
+        QCOMPARE(presses, 1);
+        button.setLoading(true);
+        QVERIFY(button.findChild<AuthLoadingIcon *>());
+        button.setOnPressed({});
+        button.click();
+        QCOMPARE(presses, 1);
+        button.setLoading(false);
+        QVERIFY(!button.findChild<AuthLoadingIcon *>());
+        QCOMPARE(button.height(), 60);
+    }
+
+    void loadingIconTurns()
+    {
+        AuthLoadingIcon icon;
+        icon.show();
+        const qreal start = icon.angle();
+        QTRY_VERIFY(qAbs(icon.angle() - start) > 10);
+        QCOMPARE(icon.size(), QSize(40, 40));
+    }
+};
+
+QTEST_MAIN(AuthKitTest)
+#include "test_auth_kit.moc"

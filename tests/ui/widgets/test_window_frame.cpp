@@ -1,0 +1,130 @@
+// The window frame and its title bar: caption buttons, the maximised state
+// read once and then followed through events, double-click on the drag area,
+// and the colour switch that keeps the bar's state.
+#include "ui/widgets/launcher_window_frame.h"
+
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <optional>
+#include <stdexcept>
+
+using namespace velmoro;
+
+namespace {
+
+class FakeWindowControl final : public NativeWindowControl {
+public:
+    std::optional<bool> answer = false; // none: the read fails
+    QStringList calls;
+
+    QCoro::Task<bool> isMaximized() override
+    {
+        calls.append(QStringLiteral("read"));
+        if (!answer)
+            throw std::runtime_error("no window");
+        co_return *answer;
+    }
+    void maximize() override { calls.append(QStringLiteral("maximize")); }
+    void unmaximize() override { calls.append(QStringLiteral("unmaximize")); }
+    void minimize() override { calls.append(QStringLiteral("minimize")); }
+    void close() override { calls.append(QStringLiteral("close")); }
+    bool startDrag() override { return false; }
+    void announce(bool maximizedNow) { maximizedNow ? emit maximized() : emit unmaximized(); }
+};
+
+QString glyphOf(const QWidget &root)
+{
+    return root.findChild<QToolButton *>("windows_maximize_button")->property("glyph").toString();
+}
+
+} // namespace
+
+class WindowFrameTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initialRead_data()
+    {
+        QTest::addColumn<std::optional<bool>>("answer");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("restored") << std::optional<bool>(false) << false;
+        QTest::newRow("already maximised") << std::optional<bool>(true) << true;
+        QTest::newRow("read fails") << std::optional<bool>() << false;
+    }
+    void initialRead()
+    {
+        QFETCH(std::optional<bool>, answer);
+        QFETCH(bool, maximized);
+        FakeWindowControl control;
+        control.answer = answer;
+        LauncherWindowFrame frame(nullptr, &control);
+        QCOMPARE(frame.titleBar()->isMaximized(), maximized);
+        QCOMPARE(glyphOf(frame), maximized ? "restore" : "maximize");
+    }
+
+    void followsEventsAndButtons()
+    {
+        FakeWindowControl control;
+        auto frame = std::make_unique<LauncherWindowFrame>(nullptr, &control);
+        const auto click = [&](const char *key) { frame->findChild<QToolButton *>(key)->click(); };
+        click("windows_maximize_button");
+        control.announce(true);
+        QCOMPARE(glyphOf(*frame), QStringLiteral("restore"));
+        click("windows_maximize_button");
+        control.announce(false);
+        QCOMPARE(glyphOf(*frame), QStringLiteral("maximize"));
+        click("windows_minimize_button");
+        click("windows_close_button");
+        QCOMPARE(control.calls, QStringList({"read", "maximize", "unmaximize", "minimize", "close"}));
+        // Signing in or out recolours only: the bar and its state stay.
+        control.announce(true);
+        WindowsTitleBar *bar = frame->titleBar();
+        frame->setDark(false);
+        QCOMPARE(frame->titleBar(), bar);
+        QVERIFY(!bar->isDark());
+        QVERIFY(bar->isMaximized());
+        // Events after the bar is gone change nothing.
+        frame.reset();
+        control.announce(false);
+    }
+
+    void disabledFrameShowsTheChildAlone()
+    {
+        FakeWindowControl control;
+        LauncherWindowFrame frame(nullptr, &control);
+        auto *child = new QWidget;
+        frame.setChild(child);
+        frame.setFrameEnabled(false);
+        frame.resize(400, 300);
+        frame.show();
+        QVERIFY(frame.titleBar()->isHidden());
+        QCOMPARE(child->geometry(), frame.rect());
+    }
+
+    // On a real window: a double click on the drag area maximises and the
+    // middle button turns to restore; a second one restores.
+    void doubleClickTogglesMaximise()
+    {
+        QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        auto *frame = new LauncherWindowFrame(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(frame);
+        frame->setChild(new QWidget);
+        window.resize(800, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *drag = window.findChild<QWidget *>("windows_title_drag_area");
+        QVERIFY(drag);
+        QTest::mouseDClick(drag, Qt::LeftButton, {}, QPoint(200, 20));
+        QTRY_VERIFY(window.isMaximized());
+        QTRY_COMPARE(glyphOf(window), QStringLiteral("restore"));
+        QTest::mouseDClick(drag, Qt::LeftButton, {}, QPoint(200, 20));
+        QTRY_VERIFY(!window.isMaximized());
+        QTRY_COMPARE(glyphOf(window), QStringLiteral("maximize"));
+    }
+};
+
+QTEST_MAIN(WindowFrameTest)
+#include "test_window_frame.moc"
