@@ -114,6 +114,9 @@ QCoro::Task<> openBigDialog(MessengerController &messenger)
 
 int main(int argc, char **argv)
 {
+    // As the launcher's entry does: the zone file is read once, not per conversion.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     const int events = argc > 1 ? std::max(100, atoi(argv[1])) : 5000;
 
@@ -143,7 +146,7 @@ int main(int argc, char **argv)
     // With TZ unset the C library looks at /etc/localtime again on every local-time
     // conversion, and the readers and the lists convert a few times per frame.
     std::printf("TZ %s\n", qEnvironmentVariableIsEmpty("TZ") ? "unset (local-time conversions re-read the zone file)"
-                                                              : qPrintable(qEnvironmentVariable("TZ")));
+                                                             : qPrintable(qEnvironmentVariable("TZ")));
 
     // ---- load, in process --------------------------------------------------------------------
     const QUrl base(QStringLiteral("http://127.0.0.1:1"));

@@ -1,9 +1,9 @@
 #include "core/state/session_controller.h"
 
 #include "core/backend/messenger_api.h"
+#include "core/startup/notification_hand_off.h"
 #include "core/state/backend_clients.h"
 #include "core/state/messenger_controller.h"
-#include "core/startup/notification_hand_off.h"
 #include "platform/process_start.h"
 
 #include <QCoreApplication>

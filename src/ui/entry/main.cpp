@@ -184,6 +184,12 @@ void runLauncher(const QStringList &arguments, LauncherProcess &process)
 
 int runApplication(int argc, char **argv)
 {
+#ifndef Q_OS_WIN
+    // Without TZ the C library checks the zone file on every local-time
+    // conversion; message lists convert thousands of times. Same zone, read once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
     const QStringList arguments = processArguments(argc, argv);
     StartupDiagnostics::initialize(arguments);
     // The web view module may load later; its contexts must be shareable from the start.
