@@ -6,6 +6,7 @@
 #include "core/state/messenger_controller.h"
 #include "platform/app_links.h"
 #include "ui/app/stand_in_screens.h"
+#include "ui/shell/home_shell.h"
 #include "ui/app/start_backdrop.h"
 #include "ui/screens/login_screen.h"
 #include "ui/screens/register_screen.h"
@@ -246,7 +247,7 @@ void VelmoroLauncherApp::updateFromState()
     if (m_screen != wanted || !m_page) {
         showPage(makePage(wanted), wanted);
     } else {
-        if (auto *home = qobject_cast<HomeStandIn *>(m_page.data()))
+        if (auto *home = qobject_cast<HomeShell *>(m_page.data()))
             home->setShowOnboarding(session.characterOnboarding() || m_localOnboarding);
         m_page->refresh();
     }
@@ -300,7 +301,7 @@ RootPage *VelmoroLauncherApp::makePage(RootScreen screen)
     case RootScreen::home:
         break;
     }
-    return new HomeStandIn(session, {
+    return new HomeShell(session, {
                                         .startInMessenger = m_start.messengerWindow,
                                         .showOnboarding = session.characterOnboarding() || m_localOnboarding,
                                         .messengerWindowMode = m_start.messengerWindow,

@@ -369,20 +369,29 @@ void WelcomeScreen::refresh()
 
 void WelcomeScreen::rebuildLanguageMenu()
 {
+    // Each entry is named in its own language, so the entries are made once
+    // and only the mark moves; none is freed while its signal may be running.
     const QString current = session().languageCode();
-    if (m_menuLanguage == current && !m_languageMenu->isEmpty())
+    if (m_languageMenu->isEmpty()) {
+        const AppStrings texts = strings();
+        for (const QString &code : supportedLanguageCodes()) {
+            QAction *entry = m_languageMenu->addAction(texts.languageName(code));
+            entry->setObjectName(QStringLiteral("welcome_language_") + code);
+            entry->setData(code);
+            entry->setCheckable(true);
+            connect(entry, &QAction::triggered, this, [this, code] {
+                startGuarded(session().updateLanguage(code), QStringLiteral("language"));
+                // A press on the marked entry would clear its mark: put the marks back.
+                m_menuLanguage.clear();
+                rebuildLanguageMenu();
+            });
+        }
+    }
+    if (m_menuLanguage == current)
         return;
     m_menuLanguage = current;
-    m_languageMenu->clear();
-    const AppStrings texts = strings();
-    for (const QString &code : supportedLanguageCodes()) {
-        QAction *entry = m_languageMenu->addAction(texts.languageName(code));
-        entry->setObjectName(QStringLiteral("welcome_language_") + code);
-        entry->setCheckable(true);
-        entry->setChecked(code == current);
-        connect(entry, &QAction::triggered, this,
-                [this, code] { startGuarded(session().updateLanguage(code), QStringLiteral("language")); });
-    }
+    for (QAction *entry : m_languageMenu->actions())
+        entry->setChecked(entry->data().toString() == current);
 }
 
 void WelcomeScreen::setShowFirstTimeStory(bool show)

@@ -207,8 +207,10 @@ AuthGradientButton::AuthGradientButton(const QString &key, QWidget *parent)
         update();
     });
     connect(this, &QPushButton::clicked, this, [this] {
-        if (m_onPressed)
-            m_onPressed();
+        // A copy: the callback may replace itself (busy turns on inside it).
+        const std::function<void()> pressed = m_onPressed;
+        if (pressed)
+            pressed();
     });
 }
 

@@ -6,6 +6,7 @@
 #include "core/l10n/launcher_localizations.h"
 #include "platform/fakes/fake_app_links.h"
 #include "session_fixture.h"
+#include "ui/shell/shell_frame.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -254,7 +255,7 @@ private slots:
         QTRY_VERIFY(h.shows("login_screen"));
         h.signInThroughForm("ann");
         QTRY_VERIFY(h.shows("home_shell"));
-        QCOMPARE(h.find<QLabel>("home_user_label")->text(), "ann");
+        QCOMPARE(h.find<DesktopUserTile>("desktop_user_tile")->loginText(), "@ann");
         QCOMPARE(h.find("launcher_window_frame")->palette().color(QPalette::Window), QColor(0xFFF1F2F2));
         QTRY_VERIFY(h.find("home_sign_out_button")->isEnabled()); // the sign-in has finished
         h.click("home_sign_out_button");
@@ -294,11 +295,11 @@ private slots:
         // The session marks the onboarding; the registration screen is gone by
         // the time the registration ends, so its callback does not run.
         QTRY_VERIFY(h.session().characterOnboarding());
-        QVERIFY(h.shows("home_onboarding"));
-        h.click("home_onboarding_close_button");
+        QVERIFY(h.shows("character_page"));
+        h.click("character_close_button");
         QVERIFY(!h.root->localOnboarding());
         QVERIFY(!h.session().characterOnboarding());
-        QVERIFY(!h.find("home_onboarding")->isVisible());
+        QTRY_VERIFY(h.shows("profile_page"));
     }
 
     void linksWhileRunning()

@@ -156,6 +156,7 @@ private slots:
         screen.findChild<QAction *>("welcome_language_uk")->trigger();
         QTest::qWait(100);
         QCOMPARE(changes.count(), 0);
+        QVERIFY(screen.findChild<QAction *>("welcome_language_uk")->isChecked());
         QTRY_COMPARE(intro->state(), QAbstractAnimation::Stopped);
         QCOMPARE(intro->currentTime(), WelcomeScreen::introMs);
     }
