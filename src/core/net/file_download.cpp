@@ -19,6 +19,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -122,7 +123,7 @@ void takeChunk(Attempt &attempt, QNetworkReply *reply, const ExpectedFile &expec
         return;
     }
     while (!attempt.failure && reply->bytesAvailable() > 0) {
-        const qint64 read = reply->read(attempt.buffer.data(), kChunkBuffer);
+        const qint64 read = reply->read(attempt.buffer.data(), attempt.buffer.size());
         if (read <= 0)
             break;
         const platform::FileResult written = attempt.part->write(attempt.buffer.constData(), read);
@@ -246,7 +247,9 @@ QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, c
     Attempt attempt;
     attempt.part = sink ? sink() : newPartFile();
     attempt.partPath = partPath;
-    attempt.buffer.resize(kChunkBuffer);
+    // A small file needs a small buffer: a full chunk per file costs an
+    // allocation from the system for every one of thousands of files.
+    attempt.buffer.resize(expected.size ? std::clamp<qint64>(*expected.size + 1, 4096, kChunkBuffer) : kChunkBuffer);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.get(fileRequest(uri)));
     // A read limit costs Qt several system calls per reply; only a large body needs one.
     if (!expected.size || *expected.size > 4 * kChunkBuffer)
