@@ -120,8 +120,8 @@ QString categorySearchText(const LauncherGameCategory &category, const QString &
     return normalizeSearch(parts.join(QLatin1Char(' ')));
 }
 
-QList<LauncherGameCategory> filteredCategories(const QList<LauncherGameCategory> &categories,
-                                               const QString &language, const QString &query)
+QList<LauncherGameCategory> filteredCategories(const QList<LauncherGameCategory> &categories, const QString &language,
+                                               const QString &query)
 {
     const QString needle = normalizeSearch(query);
     if (needle.isEmpty())

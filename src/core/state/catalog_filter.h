@@ -26,8 +26,8 @@ int gamesCountForCategory(const QList<LauncherGamePtr> &games, const LauncherGam
 QString gameSearchText(const LauncherGame &game, const QString &language);
 QString categorySearchText(const LauncherGameCategory &category, const QString &language);
 
-QList<LauncherGameCategory> filteredCategories(const QList<LauncherGameCategory> &categories,
-                                               const QString &language, const QString &query);
+QList<LauncherGameCategory> filteredCategories(const QList<LauncherGameCategory> &categories, const QString &language,
+                                               const QString &query);
 QList<LauncherGamePtr> filteredGames(const QList<LauncherGamePtr> &games,
                                      const std::optional<LauncherGameCategory> &selected, const QString &language,
                                      const QString &query);

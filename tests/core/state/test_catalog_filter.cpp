@@ -62,10 +62,22 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
-        QTest::newRow("id wins") << " 7 " << "u" << "n" << "id:7";
-        QTest::newRow("blank id gives url") << "  " << " /c/x " << "n" << "url:/c/x";
-        QTest::newRow("name last") << "" << "" << " Racing " << "name:Racing";
-        QTest::newRow("nothing at all is still a key") << "" << "" << "" << "name:";
+        QTest::newRow("id wins") << " 7 "
+                                 << "u"
+                                 << "n"
+                                 << "id:7";
+        QTest::newRow("blank id gives url") << "  "
+                                            << " /c/x "
+                                            << "n"
+                                            << "url:/c/x";
+        QTest::newRow("name last") << ""
+                                   << ""
+                                   << " Racing "
+                                   << "name:Racing";
+        QTest::newRow("nothing at all is still a key") << ""
+                                                       << ""
+                                                       << ""
+                                                       << "name:";
     }
     void keysAndSameness()
     {
@@ -79,10 +91,10 @@ private slots:
     void sameCategoryRules()
     {
         QVERIFY(!cf::sameCategory(category("a", "A"), std::nullopt));
-        QVERIFY(cf::sameCategory(category("a", "One"), category(" a ", "Two")));   // same id, other names
-        QVERIFY(!cf::sameCategory(category("a", "X"), category("b", "X")));        // ids decide
+        QVERIFY(cf::sameCategory(category("a", "One"), category(" a ", "Two")));     // same id, other names
+        QVERIFY(!cf::sameCategory(category("a", "X"), category("b", "X")));          // ids decide
         QVERIFY(cf::sameCategory(category("", "X", "/u"), category("", "Y", "/u"))); // urls when ids are blank
-        QVERIFY(!cf::sameCategory(category("", "Racing"), category("", "racing"))); // names are case-sensitive
+        QVERIFY(!cf::sameCategory(category("", "Racing"), category("", "racing")));  // names are case-sensitive
     }
 
     void mergeKeepsTheFirstSeen()
@@ -111,13 +123,20 @@ private slots:
         QTest::addColumn<QString>("selected"); // a category id, or "" for all
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("ids");
-        QTest::newRow("everything") << "" << "" << QStringList{"g1", "g2", "g3"};
-        QTest::newRow("spaces only count as empty") << "racing" << "   " << QStringList{"g1", "g3"};
-        QTest::newRow("capitals find lower case") << "" << "SKY" << QStringList{"g1"};
-        QTest::newRow("a category's name finds its games") << "" << "puzzles" << QStringList{"g2", "g3"};
-        QTest::newRow("description counts") << "" << "solve" << QStringList{"g2"};
-        QTest::newRow("category and query combine") << "puzzle" << "blocks" << QStringList{"g3"};
-        QTest::newRow("no match") << "racing" << "town" << QStringList{};
+        QTest::newRow("everything") << ""
+                                    << "" << QStringList{"g1", "g2", "g3"};
+        QTest::newRow("spaces only count as empty") << "racing"
+                                                    << "   " << QStringList{"g1", "g3"};
+        QTest::newRow("capitals find lower case") << ""
+                                                  << "SKY" << QStringList{"g1"};
+        QTest::newRow("a category's name finds its games") << ""
+                                                           << "puzzles" << QStringList{"g2", "g3"};
+        QTest::newRow("description counts") << ""
+                                            << "solve" << QStringList{"g2"};
+        QTest::newRow("category and query combine") << "puzzle"
+                                                    << "blocks" << QStringList{"g3"};
+        QTest::newRow("no match") << "racing"
+                                  << "town" << QStringList{};
     }
     void filteredGames()
     {

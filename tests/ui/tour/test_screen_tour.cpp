@@ -9,6 +9,7 @@
 #include "ui/screens/register_screen.h"
 #include "ui/screens/welcome_screen.h"
 #include "ui/shell/home_shell.h"
+#include "ui/shell/shell_frame.h"
 #include "ui/messenger/messenger_dialog_list.h"
 #include "ui/messenger/messenger_page.h"
 #include "ui/widgets/launcher_window_frame.h"
@@ -173,8 +174,14 @@ const QList<TourScreen> &tourScreens()
         {"register_screen", [](TourContext &c) { return new RegisterScreen(c.session(), [] {}, {}); },
          [](QWidget *s, TourContext &) { TourContext::click(s, "register_submit_button"); }},
         {"home_games_page", [](TourContext &c) { return c.shell(LauncherSection::home); }},
+        {"home_shell", [](TourContext &c) { return c.shell(LauncherSection::friends); },
+         [](QWidget *s, TourContext &) {
+             if (auto *bars = s->findChild<ShellSnackBars *>())
+                 bars->enqueue("The game servers are busy. Try again in a minute.", true, 7000);
+         }},
         {"messenger_page", [](TourContext &c) { return c.messengerShell(); },
          [](QWidget *s, TourContext &) { TourContext::openFirstDialog(s); }},
+        {"messenger_dialog_search", [](TourContext &c) { return c.messengerShell(); }},
         {"catalog_page", [](TourContext &c) { return c.shell(LauncherSection::catalog); }},
         {"catalog_search_field", [](TourContext &c) { return c.shell(LauncherSection::catalog); },
          [](QWidget *s, TourContext &) {

@@ -1,0 +1,124 @@
+#include "ui/messenger/messenger_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace velmoro::messenger_view {
+
+void paintGlyph(QPainter &painter, const QRectF &box, Glyph glyph, const QColor &colour)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = qMin(box.width(), box.height());
+    painter.translate(box.center().x() - s / 2, box.center().y() - s / 2);
+    painter.scale(s / 24.0, s / 24.0);
+    QPen pen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    switch (glyph) {
+    case Glyph::search:
+    case Glyph::searchOff:
+        painter.drawEllipse(QPointF(10, 10), 6, 6);
+        painter.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        if (glyph == Glyph::searchOff)
+            painter.drawLine(QPointF(4, 4), QPointF(20, 20));
+        break;
+    case Glyph::support: {
+        painter.drawArc(QRectF(5, 4, 14, 14), 0, 180 * 16);
+        painter.drawRoundedRect(QRectF(4, 11, 3.5, 6), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(16.5, 11, 3.5, 6), 1.5, 1.5);
+        QPainterPath mic;
+        mic.moveTo(18, 17);
+        mic.quadTo(18, 20.5, 13, 20.5);
+        painter.drawPath(mic);
+        break;
+    }
+    case Glyph::plus:
+        painter.drawLine(QPointF(12, 5), QPointF(12, 19));
+        painter.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case Glyph::chat: {
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(3, 4, 18, 13), 4, 4);
+        painter.drawPath(bubble);
+        painter.drawLine(QPointF(8, 17), QPointF(6, 21));
+        painter.drawLine(QPointF(6, 21), QPointF(12, 17));
+        break;
+    }
+    case Glyph::send:
+        painter.drawLine(QPointF(12, 19), QPointF(12, 5));
+        painter.drawLine(QPointF(6, 11), QPointF(12, 5));
+        painter.drawLine(QPointF(18, 11), QPointF(12, 5));
+        break;
+    case Glyph::gamepad:
+        painter.drawRoundedRect(QRectF(3, 7, 18, 11), 5, 5);
+        painter.drawLine(QPointF(8, 10.5), QPointF(8, 14.5));
+        painter.drawLine(QPointF(6, 12.5), QPointF(10, 12.5));
+        painter.drawPoint(QPointF(15, 11.5));
+        painter.drawPoint(QPointF(17, 13.5));
+        break;
+    case Glyph::close:
+        painter.drawLine(QPointF(6, 6), QPointF(18, 18));
+        painter.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    case Glyph::reply: {
+        QPainterPath path;
+        path.moveTo(10, 6);
+        path.lineTo(4, 12);
+        path.lineTo(10, 18);
+        painter.drawPath(path);
+        QPainterPath tail;
+        tail.moveTo(4, 12);
+        tail.lineTo(14, 12);
+        tail.quadTo(20, 12, 20, 18);
+        painter.drawPath(tail);
+        break;
+    }
+    case Glyph::pin:
+        painter.drawLine(QPointF(9, 4), QPointF(15, 4));
+        painter.drawLine(QPointF(10, 4), QPointF(10, 11));
+        painter.drawLine(QPointF(14, 4), QPointF(14, 11));
+        painter.drawLine(QPointF(7, 14), QPointF(17, 14));
+        painter.drawLine(QPointF(10, 11), QPointF(7, 14));
+        painter.drawLine(QPointF(14, 11), QPointF(17, 14));
+        painter.drawLine(QPointF(12, 14), QPointF(12, 20));
+        break;
+    case Glyph::back:
+        painter.drawLine(QPointF(20, 12), QPointF(4, 12));
+        painter.drawLine(QPointF(10, 6), QPointF(4, 12));
+        painter.drawLine(QPointF(10, 18), QPointF(4, 12));
+        break;
+    case Glyph::openWindow:
+        painter.drawRoundedRect(QRectF(4, 6, 14, 14), 2, 2);
+        painter.drawLine(QPointF(12, 12), QPointF(20, 4));
+        painter.drawLine(QPointF(14, 4), QPointF(20, 4));
+        painter.drawLine(QPointF(20, 4), QPointF(20, 10));
+        break;
+    case Glyph::manage:
+        painter.drawEllipse(QPointF(9, 8), 3.5, 3.5);
+        painter.drawArc(QRectF(3, 13, 12, 10), 0, 180 * 16);
+        painter.drawEllipse(QPointF(17.5, 16.5), 2.5, 2.5);
+        break;
+    }
+    painter.restore();
+}
+
+QPixmap glyphPixmap(Glyph glyph, const QColor &colour, int size)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintGlyph(painter, QRectF(0, 0, size, size), glyph, colour);
+    return pixmap;
+}
+
+QIcon glyphIcon(Glyph glyph, const QColor &colour, int size)
+{
+    QIcon icon(glyphPixmap(glyph, colour, size));
+    icon.addPixmap(glyphPixmap(glyph, QColor(0xB0, 0xB4, 0xBA), size), QIcon::Disabled);
+    return icon;
+}
+
+} // namespace velmoro::messenger_view

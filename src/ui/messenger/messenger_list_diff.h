@@ -1,0 +1,98 @@
+#pragma once
+// The smallest change between two keyed lists that keeps the common head and
+// tail: one block removed and one inserted at the same row. Prepending a page
+// of older messages, appending a new one or moving one dialog to the top are
+// each one block, so a view keeps its other rows (and its scroll position).
+
+#include <QList>
+
+namespace velmoro::messenger_view {
+
+struct ListDiff {
+    int first = 0;
+    int removed = 0;
+    int inserted = 0;
+};
+
+template <class T, class KeyOf> ListDiff diffByKey(const QList<T> &held, const QList<T> &next, KeyOf keyOf)
+{
+    const int oldSize = int(held.size());
+    const int newSize = int(next.size());
+    int head = 0;
+    while (head < oldSize && head < newSize && keyOf(held[head]) == keyOf(next[head]))
+        ++head;
+    int tail = 0;
+    while (tail < oldSize - head && tail < newSize - head
+           && keyOf(held[oldSize - 1 - tail]) == keyOf(next[newSize - 1 - tail]))
+        ++tail;
+    return {head, oldSize - head - tail, newSize - head - tail};
+}
+
+} // namespace velmoro::messenger_view
+
+#include <QAbstractListModel>
+
+namespace velmoro::messenger_view {
+
+// A list model over shared records that applies such a diff: rows whose
+// record changed are reported as changed, `neighbours` rows around each too
+// (a message's look depends on the messages beside it).
+template <class Ptr> class KeyedRowsModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    const QList<Ptr> &rows() const { return m_rows; }
+    Ptr rowAt(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row] : Ptr(); }
+
+protected:
+    // The diff applied; returns it so views can keep their place.
+    template <class KeyOf> ListDiff replaceRows(const QList<Ptr> &next, KeyOf keyOf, int neighbours)
+    {
+        const ListDiff diff = diffByKey(m_rows, next, keyOf);
+        if (diff.removed > 0) {
+            beginRemoveRows({}, diff.first, diff.first + diff.removed - 1);
+            m_rows.remove(diff.first, diff.removed);
+            endRemoveRows();
+        }
+        if (diff.inserted > 0) {
+            beginInsertRows({}, diff.first, diff.first + diff.inserted - 1);
+            for (int i = 0; i < diff.inserted; ++i)
+                m_rows.insert(diff.first + i, next[diff.first + i]);
+            endInsertRows();
+        }
+        int changedFrom = -1;
+        int changedTo = -1;
+        for (int row = 0; row < m_rows.size(); ++row) {
+            if (m_rows[row] == next[row])
+                continue;
+            m_rows[row] = next[row];
+            changedFrom = changedFrom < 0 ? row : changedFrom;
+            changedTo = row;
+        }
+        if ((diff.inserted > 0 || diff.removed > 0) && neighbours > 0 && !m_rows.isEmpty()) {
+            // The rows beside an inserted or removed block may group differently now.
+            const int blockEnd = qMin(int(m_rows.size()) - 1, diff.first + qMax(diff.inserted, 1) - 1);
+            changedFrom = changedFrom < 0 ? qMin(diff.first, blockEnd) : qMin(changedFrom, diff.first);
+            changedTo = qMax(changedTo, blockEnd);
+        }
+        if (changedFrom >= 0 && !m_rows.isEmpty()) {
+            changedFrom = qMax(0, changedFrom - neighbours);
+            changedTo = qMin(int(m_rows.size()) - 1, changedTo + neighbours);
+            emit dataChanged(index(changedFrom), index(changedTo));
+        }
+        return diff;
+    }
+
+    // Every row reported as changed (texts or context changed, not the records).
+    void touchAllRows()
+    {
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+    }
+
+private:
+    QList<Ptr> m_rows;
+};
+
+} // namespace velmoro::messenger_view

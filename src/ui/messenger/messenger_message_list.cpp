@@ -1,0 +1,611 @@
+#include "ui/messenger/messenger_message_list.h"
+
+#include "core/state/messenger_reply_text.h"
+#include "core/state/session_controller.h"
+#include "ui/messenger/messenger_icons.h"
+#include "ui/messenger/messenger_view_rules.h"
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace velmoro {
+
+namespace {
+
+const QColor kMsgBubbleMine(0xFF, 0xE8, 0xC7);
+const QColor kMsgBubbleOthers(Qt::white);
+const QColor kMsgInviteMine(0xDD, 0xF5, 0xDF);
+const QColor kMsgBubbleText(0x1B, 0x1D, 0x21);
+const QColor kMsgBubbleMuted(0x7A, 0x80, 0x88);
+const QColor kMsgBubbleFailed(0xD3, 0x2F, 0x2F);
+const QColor kMsgQuoteBar(0xF9, 0x8A, 0x00);
+const QColor kMsgChipGround(0xE4, 0xE6, 0xEA);
+const QColor kMsgJoinButton(0x37, 0x4B, 0xFF);
+
+constexpr int kMsgSidePadding = 12;
+constexpr int kMsgBubblePadX = 12;
+constexpr int kMsgBubblePadY = 8;
+constexpr int kMsgChipBlock = 10 + 24 + 10;
+
+QFont messengerBodyFont()
+{
+    QFont font;
+    font.setPixelSize(14);
+    return font;
+}
+
+QFont messengerSmallFont()
+{
+    QFont font;
+    font.setPixelSize(11);
+    return font;
+}
+
+QFont messengerBoldFont(int pixels = 13)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+// Plain text wrapped at `width` (long words broken anywhere), at most `maxLines` lines
+// (0: no limit), the last shown line cut with an ellipsis when text is left over.
+struct MessengerWrappedText {
+    QStringList lines;
+    int lineHeight = 0;
+    int widest = 0;
+    int height() const { return int(lines.size()) * lineHeight; }
+};
+
+MessengerWrappedText messengerWrap(const QString &text, const QFont &font, int width, int maxLines = 0)
+{
+    MessengerWrappedText wrapped;
+    const QFontMetrics metrics(font);
+    wrapped.lineHeight = metrics.height();
+    width = qMax(10, width);
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (int at = 0; at < paragraphs.size(); ++at) {
+        const QString &paragraph = paragraphs[at];
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (maxLines > 0 && wrapped.lines.size() == maxLines - 1) {
+                // The last allowed line takes the rest of the text, cut.
+                QString rest = paragraph.mid(line.textStart());
+                if (at + 1 < paragraphs.size())
+                    rest += QLatin1Char(' ') + QStringList(paragraphs.mid(at + 1)).join(QLatin1Char(' '));
+                wrapped.lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+                layout.endLayout();
+                for (const QString &l : std::as_const(wrapped.lines))
+                    wrapped.widest = qMax(wrapped.widest, metrics.horizontalAdvance(l));
+                return wrapped;
+            }
+            wrapped.lines.append(paragraph.mid(line.textStart(), line.textLength()));
+            wrapped.widest = qMax(wrapped.widest, int(std::ceil(line.naturalTextWidth())));
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty())
+            wrapped.lines.append(QString());
+    }
+    return wrapped;
+}
+
+void messengerPaintLines(QPainter &painter, const MessengerWrappedText &text, QPoint topLeft, int width)
+{
+    const QFontMetrics metrics(painter.font());
+    int y = topLeft.y();
+    for (const QString &line : text.lines) {
+        painter.drawText(QRect(topLeft.x(), y, width, text.lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         line.trimmed().isEmpty() ? QString() : QString(line).remove(QLatin1Char('\r')));
+        y += text.lineHeight;
+    }
+}
+
+// Everything a row shows and where, worked out once for paint, size and clicks.
+struct MessengerRowGeometry {
+    bool invite = false;
+    bool mine = false;
+    QString chip;
+    QRect chipRect;
+    QRect bubble;
+    int height = 0;
+    // bubble contents
+    QString author;
+    QRect authorRect;
+    QString quoteAuthor;
+    MessengerWrappedText quote;
+    QRect quoteRect;
+    MessengerWrappedText body;
+    QRect bodyRect;
+    bool deleted = false;
+    QString footer;
+    int tick = 0;
+    QRect footerRect;
+    bool failed = false;
+    bool startsGroup = true;
+    bool endsGroup = true;
+    // invite card
+    QString inviteTitle;
+    MessengerWrappedText inviteTitleLines;
+    QString inviteLine;
+    QRect iconRect;
+    QRect joinRect;
+    QRect deleteRect;
+    bool expired = false;
+    bool accepting = false;
+};
+
+MessengerRowGeometry messengerRowGeometry(const QModelIndex &index, const QAbstractItemView *view)
+{
+    MessengerRowGeometry g;
+    const auto *model = dynamic_cast<const MessengerMessageListModel *>(index.model());
+    const MessengerMessagePtr message = model ? model->messageAt(index.row()) : nullptr;
+    if (!message)
+        return g;
+    const QString status = index.data(MessengerMessageListModel::StatusRole).toString();
+    const int viewportWidth = view ? view->viewport()->width() : 600;
+    const int windowWidth = view && view->window() ? view->window()->width() : viewportWidth;
+    const bool wide = windowWidth >= messenger_view::kWideLayoutWidth;
+    const int room = qMax(80, viewportWidth - 2 * kMsgSidePadding);
+    g.mine = index.data(MessengerMessageListModel::IsMineRole).toBool();
+    g.invite = index.data(MessengerMessageListModel::IsInviteRole).toBool();
+    g.chip = index.data(MessengerMessageListModel::DateChipRole).toString();
+    int y = 0;
+    if (!g.chip.isEmpty()) {
+        const int chipWidth = QFontMetrics(messengerSmallFont()).horizontalAdvance(g.chip) + 24;
+        g.chipRect = QRect((viewportWidth - chipWidth) / 2, 10, chipWidth, 24);
+        y = kMsgChipBlock;
+    }
+    const QFontMetrics small(messengerSmallFont());
+    const QFontMetrics bold(messengerBoldFont());
+    g.failed = message->failed() && !message->pending();
+
+    if (g.invite) {
+        const int width = qMin(room, wide ? 340 : int(windowWidth * 0.8));
+        const int inner = width - 2 * kMsgBubblePadX;
+        g.expired = index.data(MessengerMessageListModel::InviteExpiredRole).toBool();
+        g.accepting = index.data(MessengerMessageListModel::InviteAcceptingRole).toBool();
+        g.inviteTitle = index.data(MessengerMessageListModel::InviteTitleRole).toString();
+        g.inviteLine = index.data(MessengerMessageListModel::InviteLineRole).toString();
+        const int textLeft = 56 + 10;
+        g.inviteTitleLines =
+            messengerWrap(g.inviteTitle, messengerBoldFont(14), inner - textLeft - (g.mine ? 28 : 0), 2);
+        int cy = 12;
+        g.iconRect = QRect(kMsgBubblePadX, cy, 56, 56);
+        cy += qMax(56, small.height() + 2 + g.inviteTitleLines.height()) + 8;
+        cy += small.height() + 8; // the author line
+        if (g.expired)
+            cy += small.height() + 4;
+        else if (!g.mine) {
+            g.joinRect = QRect(kMsgBubblePadX, cy, inner, 36);
+            cy += 36 + 4;
+        }
+        if (g.failed)
+            cy += small.height() + 4;
+        cy += 8;
+        const int left = g.mine ? viewportWidth - kMsgSidePadding - width : kMsgSidePadding;
+        g.bubble = QRect(left, y, width, cy);
+        if (g.mine)
+            g.deleteRect = QRect(width - kMsgBubblePadX - 24, 10, 24, 24);
+        g.height = y + cy + 8;
+        return g;
+    }
+
+    g.deleted = index.data(MessengerMessageListModel::DeletedRole).toBool();
+    g.startsGroup = index.data(MessengerMessageListModel::StartsGroupRole).toBool();
+    g.endsGroup = index.data(MessengerMessageListModel::EndsGroupRole).toBool();
+    const int maxBubble = qMin(room, wide ? 420 : int(windowWidth * 0.75));
+    const int innerMax = qMax(40, maxBubble - 2 * kMsgBubblePadX);
+    g.author = index.data(MessengerMessageListModel::AuthorRole).toString();
+    g.quoteAuthor = index.data(MessengerMessageListModel::QuoteAuthorRole).toString();
+    const QString body = index.data(Qt::DisplayRole).toString();
+    QFont bodyFont = messengerBodyFont();
+    bodyFont.setItalic(g.deleted);
+    g.body = messengerWrap(body, bodyFont, innerMax);
+    g.tick = index.data(MessengerMessageListModel::TickRole).toInt();
+    g.footer = status.isEmpty()
+                   ? index.data(MessengerMessageListModel::ClockRole).toString()
+                   : status + QStringLiteral("  ") + index.data(MessengerMessageListModel::ClockRole).toString();
+    const int footerWidth = small.horizontalAdvance(g.footer) + (g.tick ? 18 : 0);
+    int inner = qMax(g.body.widest, footerWidth);
+    if (!g.author.isEmpty())
+        inner = qMax(inner, qMin(innerMax, bold.horizontalAdvance(g.author)));
+    if (!g.quoteAuthor.isEmpty()) {
+        g.quote = messengerWrap(index.data(MessengerMessageListModel::QuoteRole).toString(), messengerSmallFont(),
+                                innerMax - 11, 2);
+        inner = qMax(inner, qMin(innerMax, qMax(bold.horizontalAdvance(g.quoteAuthor), g.quote.widest) + 11));
+    }
+    inner = qMin(inner, innerMax);
+    int cy = kMsgBubblePadY;
+    if (!g.author.isEmpty()) {
+        g.authorRect = QRect(kMsgBubblePadX, cy, inner, bold.height());
+        cy += bold.height() + 2;
+    }
+    if (!g.quoteAuthor.isEmpty()) {
+        g.quoteRect = QRect(kMsgBubblePadX, cy, inner,
+                            4 + bold.height() + qMax(1, int(g.quote.lines.size())) * small.height() + 4);
+        cy += g.quoteRect.height() + 7;
+    }
+    g.bodyRect = QRect(kMsgBubblePadX, cy, inner, g.body.height());
+    cy += g.body.height() + 2;
+    g.footerRect = QRect(kMsgBubblePadX, cy, inner, small.height());
+    cy += small.height() + kMsgBubblePadY;
+    const int width = inner + 2 * kMsgBubblePadX;
+    const int left = g.mine ? viewportWidth - kMsgSidePadding - width : kMsgSidePadding;
+    g.bubble = QRect(left, y, width, cy);
+    g.height = y + cy + (g.endsGroup ? 8 : 2);
+    return g;
+}
+
+void messengerPaintTicks(QPainter &painter, const QPointF &at, int ticks, const QColor &colour)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (int i = 0; i < ticks; ++i) {
+        const qreal x = at.x() + i * 4;
+        QPainterPath tick;
+        tick.moveTo(x, at.y() + 4);
+        tick.lineTo(x + 3, at.y() + 7);
+        tick.lineTo(x + 8, at.y() + 1);
+        painter.drawPath(tick);
+    }
+    painter.restore();
+}
+
+QPainterPath messengerBubblePath(const QRectF &box, bool mine, bool tail)
+{
+    // 16 px corners, the writer's bottom corner 4 px on a group's last bubble.
+    const qreal r = 16;
+    const qreal small = 4;
+    const qreal bl = tail && !mine ? small : r;
+    const qreal br = tail && mine ? small : r;
+    QPainterPath path;
+    path.moveTo(box.left() + r, box.top());
+    path.lineTo(box.right() - r, box.top());
+    path.quadTo(box.right(), box.top(), box.right(), box.top() + r);
+    path.lineTo(box.right(), box.bottom() - br);
+    path.quadTo(box.right(), box.bottom(), box.right() - br, box.bottom());
+    path.lineTo(box.left() + bl, box.bottom());
+    path.quadTo(box.left(), box.bottom(), box.left(), box.bottom() - bl);
+    path.lineTo(box.left(), box.top() + r);
+    path.quadTo(box.left(), box.top(), box.left() + r, box.top());
+    return path;
+}
+
+} // namespace
+
+// ---- model ------------------------------------------------------------------------------
+
+MessengerMessageListModel::MessengerMessageListModel(SessionController &session, QObject *parent)
+    : KeyedRowsModel(parent)
+    , m_session(session)
+{}
+
+void MessengerMessageListModel::setContext(const QString &ownUserId, MessengerDialogPtr dialog)
+{
+    const bool changed = ownUserId != m_ownUserId || dialog != m_dialog;
+    m_ownUserId = ownUserId;
+    m_dialog = std::move(dialog);
+    if (changed)
+        touchAllRows();
+}
+
+messenger_view::ListDiff MessengerMessageListModel::setMessages(const QList<MessengerMessagePtr> &messages)
+{
+    return replaceRows(
+        messages, [](const MessengerMessagePtr &m) { return m->id(); }, 1);
+}
+
+void MessengerMessageListModel::setAcceptingInvite(const std::optional<QString> &inviteId)
+{
+    if (inviteId == m_acceptingInviteId)
+        return;
+    m_acceptingInviteId = inviteId;
+    touchAllRows();
+}
+
+int MessengerMessageListModel::rowOfKey(const QString &key) const
+{
+    for (int row = 0; row < rows().size(); ++row)
+        if (QStringLiteral("messenger_message_") + rows()[row]->id() == key)
+            return row;
+    return -1;
+}
+
+QString MessengerMessageListModel::authorNameOf(const MessengerMessage &message) const
+{
+    return messenger_view::authorName(message, m_ownUserId, m_dialog.get(), m_session.strings());
+}
+
+AppStrings MessengerMessageListModel::strings() const
+{
+    return m_session.strings();
+}
+
+bool MessengerMessageListModel::startsGroup(int row) const
+{
+    const MessengerMessagePtr previous = rowAt(row - 1);
+    return !previous || !messenger_view::sameGroup(*previous, *rowAt(row));
+}
+
+bool MessengerMessageListModel::endsGroup(int row) const
+{
+    const MessengerMessagePtr next = rowAt(row + 1);
+    return !next || !messenger_view::sameGroup(*rowAt(row), *next);
+}
+
+QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) const
+{
+    const MessengerMessagePtr message = rowAt(index.row());
+    if (!message)
+        return {};
+    const AppStrings texts = m_session.strings();
+    const bool invite =
+        message->kind() == MessengerMessageKind::gameInvite && message->gameInvite() && !message->deleted();
+    const bool mine = isMine(*message);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (message->deleted())
+            return texts.deletedMessage();
+        return messenger_reply::parseMessageText(message->text()).body;
+    case KeyRole:
+        return QStringLiteral("messenger_message_") + message->id();
+    case IsMineRole:
+        return mine;
+    case IsInviteRole:
+        return invite;
+    case AuthorRole:
+        if (m_dialog && m_dialog->isGroup() && !mine && !message->deleted() && startsGroup(index.row()))
+            return authorNameOf(*message);
+        return QString();
+    case AuthorNameRole:
+        return authorNameOf(*message);
+    case QuoteAuthorRole:
+    case QuoteRole: {
+        if (message->deleted())
+            return QString();
+        const auto parts = messenger_reply::parseMessageText(message->text());
+        if (!parts.author)
+            return QString();
+        if (role == QuoteRole)
+            return parts.quote.value_or(QString());
+        return parts.author->isEmpty() ? QStringLiteral("Velmoro") : *parts.author;
+    }
+    case StatusRole:
+        if (message->pending())
+            return texts.pending();
+        if (message->failed())
+            return texts.failedToSend();
+        if (message->edited())
+            return texts.edited();
+        return QString();
+    case ClockRole:
+        return messenger_view::clockLabel(message->date(), texts);
+    case DateChipRole: {
+        const MessengerMessagePtr previous = rowAt(index.row() - 1);
+        if (previous && messenger_view::isSameDay(previous->date(), message->date()))
+            return QString();
+        return messenger_view::dateChipLabel(message->date(), QDateTime::currentDateTime(), texts);
+    }
+    case StartsGroupRole:
+        return startsGroup(index.row());
+    case EndsGroupRole:
+        return endsGroup(index.row());
+    case TickRole:
+        if (!mine || message->failed())
+            return 0;
+        return message->pending() ? 1 : 2;
+    case DeletedRole:
+        return message->deleted();
+    case InviteTitleRole:
+        return invite ? message->gameInvite()->gameTitle() : QString();
+    case InviteLineRole:
+        return authorNameOf(*message) + QLatin1Char(' ') + texts.inviteToGame().toLower();
+    case InviteExpiredRole:
+        return invite && message->gameInvite()->isExpired();
+    case InviteAcceptingRole:
+        return invite && m_acceptingInviteId == message->gameInvite()->inviteId();
+    default:
+        return {};
+    }
+}
+
+// ---- delegate ---------------------------------------------------------------------------
+
+MessengerMessageDelegate::MessengerMessageDelegate(QAbstractItemView *view)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+{}
+
+QSize MessengerMessageDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
+    return QSize(m_view ? m_view->viewport()->width() : 600, g.height);
+}
+
+void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) const
+{
+    const auto *model = dynamic_cast<const MessengerMessageListModel *>(index.model());
+    if (!model || !model->messageAt(index.row()))
+        return;
+    const QString status = index.data(MessengerMessageListModel::StatusRole).toString();
+    const AppStrings texts = model->strings();
+    const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(option.rect.topLeft());
+    if (!g.chip.isEmpty()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(kMsgChipGround);
+        painter->drawRoundedRect(g.chipRect, 12, 12);
+        painter->setFont(messengerSmallFont());
+        painter->setPen(kMsgBubbleMuted);
+        painter->drawText(g.chipRect, Qt::AlignCenter, g.chip);
+    }
+    const QRect bubble = g.bubble;
+    painter->translate(bubble.topLeft());
+    const QRect local(0, 0, bubble.width(), bubble.height());
+
+    if (g.invite) {
+        painter->setPen(QPen(QColor(0xE1, 0xE3, 0xE6), 1));
+        painter->setBrush(g.mine ? kMsgInviteMine : kMsgBubbleOthers);
+        painter->drawRoundedRect(QRectF(local).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xE4, 0xE6, 0xEA));
+        painter->drawRoundedRect(g.iconRect, 10, 10);
+        messenger_view::paintGlyph(*painter, QRectF(g.iconRect).adjusted(14, 14, -14, -14),
+                                   messenger_view::Glyph::gamepad, QColor(0x5A, 0x60, 0x68));
+        const int textLeft = g.iconRect.right() + 11;
+        const int textWidth = local.width() - textLeft - kMsgBubblePadX - (g.mine ? 28 : 0);
+        const QFontMetrics small(messengerSmallFont());
+        painter->setFont(messengerSmallFont());
+        painter->setPen(kMsgBubbleMuted);
+        painter->drawText(QRect(textLeft, g.iconRect.top(), textWidth, small.height()), Qt::AlignLeft,
+                          texts.gameInvite());
+        painter->setFont(messengerBoldFont(14));
+        painter->setPen(kMsgBubbleText);
+        messengerPaintLines(*painter, g.inviteTitleLines, QPoint(textLeft, g.iconRect.top() + small.height() + 2),
+                            textWidth);
+        if (g.mine)
+            messenger_view::paintGlyph(*painter, QRectF(g.deleteRect).adjusted(4, 4, -4, -4),
+                                       messenger_view::Glyph::close, kMsgBubbleMuted);
+        int y = qMax(g.iconRect.bottom() + 1, g.iconRect.top() + small.height() + 2 + g.inviteTitleLines.height()) + 8;
+        painter->setFont(messengerSmallFont());
+        painter->setPen(kMsgBubbleText);
+        painter->drawText(QRect(kMsgBubblePadX, y, local.width() - 2 * kMsgBubblePadX, small.height()), Qt::AlignLeft,
+                          small.elidedText(g.inviteLine, Qt::ElideRight, local.width() - 2 * kMsgBubblePadX));
+        y += small.height() + 8;
+        if (g.expired) {
+            painter->setPen(kMsgBubbleMuted);
+            painter->drawText(QRect(kMsgBubblePadX, y, local.width(), small.height()), Qt::AlignLeft,
+                              texts.inviteExpired());
+            y += small.height() + 4;
+        } else if (!g.joinRect.isNull()) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(g.accepting ? QColor(0x9A, 0xA5, 0xFF) : kMsgJoinButton);
+            painter->drawRoundedRect(g.joinRect, 8, 8);
+            painter->setFont(messengerBoldFont(13));
+            painter->setPen(Qt::white);
+            painter->drawText(g.joinRect, Qt::AlignCenter,
+                              g.accepting ? texts.joinGame() + QStringLiteral(" …") : texts.joinGame());
+            y = g.joinRect.bottom() + 5;
+        }
+        if (g.failed) {
+            painter->setFont(messengerSmallFont());
+            painter->setPen(kMsgBubbleFailed);
+            painter->drawText(QRect(kMsgBubblePadX, y, local.width(), small.height()), Qt::AlignLeft,
+                              texts.failedToSend());
+        }
+        painter->restore();
+        return;
+    }
+
+    painter->setPen(g.mine ? Qt::NoPen : QPen(QColor(0xE6, 0xE8, 0xEB), 1));
+    painter->setBrush(g.mine ? kMsgBubbleMine : kMsgBubbleOthers);
+    painter->drawPath(messengerBubblePath(QRectF(local).adjusted(0.5, 0.5, -0.5, -0.5), g.mine, g.endsGroup));
+    if (!g.author.isEmpty()) {
+        painter->setFont(messengerBoldFont());
+        painter->setPen(QColor(0x37, 0x4B, 0xFF));
+        painter->drawText(g.authorRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(messengerBoldFont()).elidedText(g.author, Qt::ElideRight, g.authorRect.width()));
+    }
+    if (!g.quoteRect.isNull()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 14));
+        painter->drawRoundedRect(g.quoteRect, 4, 4);
+        painter->setBrush(kMsgQuoteBar);
+        painter->drawRect(QRect(g.quoteRect.left(), g.quoteRect.top(), 3, g.quoteRect.height()));
+        const QFontMetrics bold(messengerBoldFont());
+        painter->setFont(messengerBoldFont());
+        painter->setPen(kMsgBubbleText);
+        painter->drawText(QRect(g.quoteRect.left() + 9, g.quoteRect.top() + 4, g.quoteRect.width() - 11, bold.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          bold.elidedText(g.quoteAuthor, Qt::ElideRight, g.quoteRect.width() - 11));
+        painter->setFont(messengerSmallFont());
+        painter->setPen(kMsgBubbleMuted);
+        messengerPaintLines(*painter, g.quote, QPoint(g.quoteRect.left() + 9, g.quoteRect.top() + 4 + bold.height()),
+                            g.quoteRect.width() - 11);
+    }
+    QFont bodyFont = messengerBodyFont();
+    bodyFont.setItalic(g.deleted);
+    painter->setFont(bodyFont);
+    painter->setPen(g.deleted ? kMsgBubbleMuted : kMsgBubbleText);
+    messengerPaintLines(*painter, g.body, g.bodyRect.topLeft(), g.bodyRect.width() + 2);
+
+    painter->setFont(messengerSmallFont());
+    const QFontMetrics small(messengerSmallFont());
+    const QString clock = index.data(MessengerMessageListModel::ClockRole).toString();
+    int right = g.footerRect.right() + 1;
+    if (g.tick) {
+        messengerPaintTicks(*painter, QPointF(right - 13, g.footerRect.top() + 2), g.tick,
+                            g.tick == 2 ? QColor(0x37, 0x4B, 0xFF) : kMsgBubbleMuted);
+        right -= 18;
+    }
+    painter->setPen(kMsgBubbleMuted);
+    const int clockWidth = small.horizontalAdvance(clock);
+    painter->drawText(QRect(right - clockWidth, g.footerRect.top(), clockWidth, small.height()), Qt::AlignRight, clock);
+    if (!status.isEmpty()) {
+        right -= clockWidth + small.horizontalAdvance(QStringLiteral("  "));
+        painter->setPen(g.failed ? kMsgBubbleFailed : kMsgBubbleMuted);
+        const int statusWidth = small.horizontalAdvance(status);
+        painter->drawText(QRect(right - statusWidth, g.footerRect.top(), statusWidth, small.height()), Qt::AlignRight,
+                          status);
+    }
+    painter->restore();
+}
+
+QRect MessengerMessageDelegate::bubbleRect(const QModelIndex &index, const QRect &rowRect) const
+{
+    const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
+    return g.bubble.translated(rowRect.topLeft());
+}
+
+QRect MessengerMessageDelegate::joinButtonRect(const QModelIndex &index, const QRect &rowRect) const
+{
+    const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
+    if (g.joinRect.isNull())
+        return {};
+    return g.joinRect.translated(g.bubble.topLeft() + rowRect.topLeft());
+}
+
+QRect MessengerMessageDelegate::deleteButtonRect(const QModelIndex &index, const QRect &rowRect) const
+{
+    const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
+    if (g.deleteRect.isNull())
+        return {};
+    return g.deleteRect.translated(g.bubble.topLeft() + rowRect.topLeft());
+}
+
+bool MessengerMessageDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                           const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton || !index.data(MessengerMessageListModel::IsInviteRole).toBool())
+        return false;
+    const QPoint at = mouse->position().toPoint();
+    if (joinButtonRect(index, option.rect).contains(at)
+        && !index.data(MessengerMessageListModel::InviteAcceptingRole).toBool()) {
+        emit joinPressed(index);
+        return true;
+    }
+    if (deleteButtonRect(index, option.rect).contains(at)) {
+        emit deletePressed(index);
+        return true;
+    }
+    return false;
+}
+
+} // namespace velmoro

@@ -1,0 +1,179 @@
+#include "ui/messenger/messenger_view_rules.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRectF>
+#include <QTextBoundaryFinder>
+
+namespace velmoro::messenger_view {
+
+namespace {
+
+QDate messengerYesterdayOf(const QDateTime &now)
+{
+    // Midnight less a whole day, as a calendar date (not "the day before" by arithmetic on dates).
+    return QDateTime(now.date(), QTime(0, 0)).addSecs(-86400).date();
+}
+
+} // namespace
+
+QLocale interfaceLocale(const AppStrings &texts)
+{
+    return QLocale(texts.languageCode());
+}
+
+QString dialogTimeLabel(const QDateTime &time, const QDateTime &now, const AppStrings &texts)
+{
+    const QDateTime local = time.toLocalTime();
+    const QDateTime today = now.toLocalTime();
+    const QLocale locale = interfaceLocale(texts);
+    if (local.date() == today.date())
+        return locale.toString(local.time(), QLocale::ShortFormat);
+    if (local.date() == messengerYesterdayOf(today))
+        return texts.yesterday();
+    if (local.date().year() == today.date().year())
+        return locale.toString(local.date(), texts.languageCode() == QLatin1String("en") ? QStringLiteral("MMM d")
+                                                                                         : QStringLiteral("d MMM"));
+    return locale.toString(local.date(), QLocale::ShortFormat);
+}
+
+QString clockLabel(const QDateTime &time, const AppStrings &texts)
+{
+    return interfaceLocale(texts).toString(time.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+QString dateChipLabel(const QDateTime &time, const QDateTime &now, const AppStrings &texts)
+{
+    const QDate date = time.toLocalTime().date();
+    const QDateTime today = now.toLocalTime();
+    if (date == today.date())
+        return texts.todayLabel();
+    if (date == messengerYesterdayOf(today))
+        return texts.yesterdayLabel();
+    return interfaceLocale(texts).toString(date, QLocale::ShortFormat);
+}
+
+bool isSameDay(const QDateTime &a, const QDateTime &b)
+{
+    return a.toLocalTime().date() == b.toLocalTime().date();
+}
+
+bool sameGroup(const MessengerMessage &a, const MessengerMessage &b)
+{
+    return a.userId() == b.userId() && a.kind() == MessengerMessageKind::text && b.kind() == MessengerMessageKind::text
+           && isSameDay(a.date(), b.date()) && qAbs(a.date().msecsTo(b.date())) <= kGroupSeconds * 1000;
+}
+
+QString unreadBadgeText(int count)
+{
+    if (count <= 0)
+        return {};
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+QList<MessengerDialogPtr> filterDialogs(const QList<MessengerDialogPtr> &dialogs, const QString &query)
+{
+    const QString q = query.trimmed().toLower();
+    if (q.isEmpty())
+        return dialogs;
+    QList<MessengerDialogPtr> found;
+    for (const MessengerDialogPtr &dialog : dialogs) {
+        const QString haystack = (dialog->title() + QLatin1Char(' ') + dialog->lastMessage()).toLower();
+        if (haystack.contains(q))
+            found.append(dialog);
+    }
+    return found;
+}
+
+QString avatarLetter(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("?");
+    return cutToGraphemes(trimmed, 1).toUpper();
+}
+
+void paintAvatar(QPainter &painter, const QRectF &circle, const QString &name)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xE4, 0xE6, 0xEA));
+    painter.drawEllipse(circle);
+    QFont font = painter.font();
+    font.setPixelSize(int(circle.height() * 0.42));
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(QColor(0x4A, 0x4F, 0x57));
+    painter.drawText(circle, Qt::AlignCenter, avatarLetter(name));
+    painter.restore();
+}
+
+void paintVerifiedBadge(QPainter &painter, const QRectF &box)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x37, 0x4B, 0xFF));
+    painter.drawEllipse(box);
+    QPainterPath tick;
+    tick.moveTo(box.left() + box.width() * 0.28, box.top() + box.height() * 0.52);
+    tick.lineTo(box.left() + box.width() * 0.44, box.top() + box.height() * 0.68);
+    tick.lineTo(box.left() + box.width() * 0.73, box.top() + box.height() * 0.36);
+    painter.setPen(QPen(Qt::white, qMax(1.5, box.width() / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(tick);
+    painter.restore();
+}
+
+QString authorName(const MessengerMessage &message, const QString &ownUserId, const MessengerDialog *dialog,
+                   const AppStrings &texts)
+{
+    if (message.userId() == ownUserId)
+        return texts.you();
+    if (message.fromLogin())
+        return *message.fromLogin();
+    if (dialog) {
+        for (const MessengerMember &member : dialog->members())
+            if (member.userId() == message.userId())
+                return member.name();
+    }
+    return message.userId();
+}
+
+QString chatHeaderSubtitle(const MessengerDialog &dialog, const AppStrings &texts)
+{
+    if (dialog.official())
+        return texts.officialAccount();
+    if (!dialog.isGroup())
+        return {};
+    const int count = dialog.memberCount() != 0 ? dialog.memberCount() : int(dialog.members().size());
+    QString line = texts.memberCount(count);
+    if (!dialog.description().trimmed().isEmpty())
+        line += QStringLiteral(" · ") + dialog.description();
+    return line;
+}
+
+QString cutToGraphemes(const QString &text, int limit)
+{
+    if (limit <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (finder.toNextBoundary() >= 0) {
+        if (++seen == limit)
+            return text.left(finder.position());
+    }
+    return text;
+}
+
+int graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
+} // namespace velmoro::messenger_view

@@ -1,0 +1,320 @@
+#include "core/state/catalog_filter.h"
+#include "core/state/session_controller.h"
+#include "ui/shell/games_grid.h"
+#include "ui/shell/shell_chrome.h"
+#include "ui/shell/shell_pages.h"
+#include "ui/shell/shell_rules.h"
+#include "ui/theme/launcher_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmoro {
+
+// One category tile (or the All games tile): label, count pill and icon.
+class CategoryTile : public QAbstractButton {
+public:
+    CategoryTile(QString key, bool allGames, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_key(std::move(key))
+        , m_allGames(allGames)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(104);
+    }
+    const QString &key() const { return m_key; }
+    void setState(const QString &label, int count, bool selected)
+    {
+        setText(label);
+        m_count = count;
+        m_selected = selected;
+        update();
+    }
+    bool selected() const { return m_selected; }
+    int count() const { return m_count; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(QColor::fromRgba(m_selected ? 0xFFFFA500 : 0xFFE7E7EE), 1));
+        painter.setBrush(m_selected ? QColor::fromRgba(0xFFFFA500) : QColor(Qt::white));
+        painter.drawRoundedRect(box, 8, 8);
+        const QRectF icon(width() - 12 - 44, height() - 12 - 44, 44, 44);
+        const QColor ink = m_selected ? QColor(Qt::white) : QColor::fromRgba(0xFF1D1D24);
+        shell_chrome::paintIcon(painter, icon, m_allGames ? ShellIcon::dots : ShellIcon::gamepad,
+                                m_selected ? QColor(Qt::white) : QColor::fromRgba(0xFFFFA500));
+        const QFont font = theme::launcherFont(15, QFont::ExtraBold);
+        painter.setFont(font);
+        painter.setPen(ink);
+        const QRectF textBox(12, 12, icon.left() - 8 - 12, 44);
+        const QFontMetrics metrics(font);
+        QString shown = text();
+        if (metrics.boundingRect(textBox.toRect(), Qt::TextWordWrap, shown).height() > textBox.height())
+            shown = metrics.elidedText(shown, Qt::ElideRight, int(textBox.width() * 2 - 10));
+        painter.drawText(textBox, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
+        const QFont pillFont = theme::launcherFont(12, QFont::ExtraBold);
+        const QString number = QString::number(m_count);
+        const QRectF pill(12, height() - 12 - 22, QFontMetrics(pillFont).horizontalAdvance(number) + 18, 22);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_selected ? QColor(255, 255, 255, 70) : QColor::fromRgba(0xFFF0F0F4));
+        painter.drawRoundedRect(pill, 11, 11);
+        painter.setPen(ink);
+        painter.setFont(pillFont);
+        painter.drawText(pill, Qt::AlignCenter, number);
+    }
+
+private:
+    QString m_key;
+    bool m_allGames;
+    int m_count = 0;
+    bool m_selected = false;
+};
+
+namespace {
+
+const QString catalogAllTileKey = QStringLiteral("\x01all");
+
+QLabel *catalogHeading(QWidget *parent)
+{
+    QLabel *label = makeSectionTitle(parent, 18);
+    return label;
+}
+
+} // namespace
+
+CatalogPage::CatalogPage(SessionController &session, bool isDesktop, ShellPageActions actions, QWidget *parent)
+    : ShellSectionPage(parent)
+    , m_session(session)
+    , m_actions(std::move(actions))
+    , m_desktop(isDesktop)
+{
+    setObjectName(QStringLiteral("catalog_page"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_frame = new ShellPageFrame(this);
+    outer->addWidget(m_frame);
+    QVBoxLayout *column = m_frame->column();
+
+    m_refresh = new GamesRefreshButton;
+    m_header = new DesktopPageHeader(m_refresh);
+    column->addWidget(m_header);
+    m_narrowRefreshRow = new QWidget;
+    auto *row = new QHBoxLayout(m_narrowRefreshRow);
+    row->setContentsMargins(16, 0, 16, 8);
+    row->addStretch(1);
+    m_narrowRefresh = new GamesRefreshButton;
+    row->addWidget(m_narrowRefresh);
+    column->addWidget(m_narrowRefreshRow);
+    for (GamesRefreshButton *button : {m_refresh, m_narrowRefresh})
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            if (m_actions.refresh)
+                m_actions.refresh();
+        });
+
+    m_searchBox = new QWidget;
+    m_searchBox->setObjectName(QStringLiteral("catalog_search_box"));
+    m_searchBox->setAttribute(Qt::WA_StyledBackground);
+    m_searchBox->setStyleSheet(
+        QStringLiteral("#catalog_search_box { background: white; border: 1px solid #E7E7EE; border-radius: 8px; }"));
+    m_searchBox->setFixedHeight(48);
+    auto *searchRow = new QHBoxLayout(m_searchBox);
+    searchRow->setContentsMargins(16, 0, 14, 0);
+    searchRow->setSpacing(12);
+    auto *glass = new QLabel;
+    QPixmap glassPicture(18, 19);
+    glassPicture.fill(Qt::transparent);
+    {
+        QPainter painter(&glassPicture);
+        painter.setOpacity(0.65);
+        shell_chrome::paintIcon(painter, QRectF(0, 0, 18, 19), ShellIcon::search, QColor::fromRgba(0xFF1D1D24));
+    }
+    glass->setPixmap(glassPicture);
+    searchRow->addWidget(glass);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("catalog_search_field"));
+    m_search->setFrame(false);
+    m_search->setFont(theme::launcherFont(15));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    searchRow->addWidget(m_search, 1);
+    m_clear = new QToolButton;
+    m_clear->setObjectName(QStringLiteral("catalog_search_clear_button"));
+    m_clear->setText(QStringLiteral("✕"));
+    m_clear->setAutoRaise(true);
+    m_clear->hide();
+    searchRow->addWidget(m_clear);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_query = text;
+        refreshFromSession();
+    });
+    connect(m_clear, &QToolButton::clicked, this, [this] {
+        m_search->clear();
+        m_query.clear();
+        refreshFromSession();
+    });
+    m_searchHolder = new QWidget;
+    auto *holderRow = new QHBoxLayout(m_searchHolder);
+    holderRow->setContentsMargins(0, 0, 0, 16);
+    holderRow->addWidget(m_searchBox);
+    column->addWidget(m_searchHolder);
+
+    m_categoriesHeading = catalogHeading(nullptr);
+    m_categoriesHeading->setObjectName(QStringLiteral("catalog_categories_heading"));
+    column->addWidget(m_categoriesHeading);
+    m_tiles = new QWidget;
+    m_tiles->installEventFilter(this);
+    column->addWidget(m_tiles);
+    m_noCategories = new QLabel;
+    m_noCategories->setObjectName(QStringLiteral("catalog_no_categories"));
+    m_noCategories->setAlignment(Qt::AlignCenter);
+    m_noCategories->setFont(theme::launcherFont(15, QFont::Bold));
+    m_noCategories->setStyleSheet(QStringLiteral("#catalog_no_categories { background: white; border: 1px solid "
+                                                 "#E7E7EE; border-radius: 8px; padding: 24px 18px; }"));
+    column->addSpacing(10);
+    column->addWidget(m_noCategories);
+    column->addSpacing(18);
+    m_gamesHeading = catalogHeading(nullptr);
+    m_gamesHeading->setObjectName(QStringLiteral("catalog_games_heading"));
+    column->addWidget(m_gamesHeading);
+    m_grid = new GamesGrid;
+    m_grid->setObjectName(QStringLiteral("catalog_games_grid"));
+    m_grid->setImageCache(m_actions.images);
+    connect(m_grid, &GamesGrid::openGame, this, [this](LauncherGamePtr game) {
+        if (m_actions.openGame)
+            m_actions.openGame(std::move(game));
+    });
+    column->addWidget(m_grid);
+    column->addStretch(1);
+    setDesktop(isDesktop);
+    refreshFromSession();
+}
+
+void CatalogPage::setDesktop(bool desktop)
+{
+    m_desktop = desktop;
+    m_frame->setDesktop(desktop);
+    m_header->setVisible(desktop);
+    m_narrowRefreshRow->setVisible(!desktop);
+    const int side = desktop ? 0 : 16;
+    m_searchHolder->layout()->setContentsMargins(side, 0, side, 16);
+    for (QWidget *widget : {static_cast<QWidget *>(m_categoriesHeading), static_cast<QWidget *>(m_gamesHeading)})
+        widget->setContentsMargins(side, 0, side, 10);
+    m_tiles->setContentsMargins(side, 0, side, 0);
+    m_grid->setDesktop(desktop);
+    placeTiles();
+}
+
+void CatalogPage::tapCategory(const QString &key)
+{
+    if (key == catalogAllTileKey) {
+        m_selectedKey.reset();
+    } else {
+        const QList<LauncherGameCategory> categories =
+            catalog_filter::mergedCategories(m_session.categories(), m_session.discoverableGames());
+        const std::optional<LauncherGameCategory> selected =
+            catalog_filter::findCategoryByKey(categories, m_selectedKey);
+        const std::optional<LauncherGameCategory> tapped = catalog_filter::findCategoryByKey(categories, key);
+        if (tapped && catalog_filter::sameCategory(*tapped, selected))
+            m_selectedKey.reset();
+        else
+            m_selectedKey = key;
+    }
+    refreshFromSession();
+}
+
+void CatalogPage::refreshFromSession()
+{
+    const AppStrings strings = m_session.strings();
+    const QString language = m_session.languageCode();
+    m_header->setTexts(strings.navCatalog(), strings.catalogSubtitle());
+    m_refresh->setRefreshing(m_session.gamesRefreshing());
+    m_narrowRefresh->setRefreshing(m_session.gamesRefreshing());
+    m_search->setPlaceholderText(strings.search());
+    m_clear->setToolTip(strings.clearSearch());
+    m_clear->setVisible(!m_search->text().isEmpty());
+
+    const QList<LauncherGamePtr> games = m_session.discoverableGames();
+    const QList<LauncherGameCategory> categories = catalog_filter::mergedCategories(m_session.categories(), games);
+    const std::optional<LauncherGameCategory> selected = catalog_filter::findCategoryByKey(categories, m_selectedKey);
+    const QList<LauncherGameCategory> visible = catalog_filter::visibleCategories(categories, games, selected);
+    const QList<LauncherGameCategory> shown = catalog_filter::filteredCategories(visible, language, m_query);
+    const QList<LauncherGamePtr> shownGames = catalog_filter::filteredGames(games, selected, language, m_query);
+    const bool noGames = games.isEmpty();
+
+    m_categoriesHeading->setText(strings.moderationCategories());
+    m_categoriesHeading->setVisible(!noGames);
+    m_tiles->setVisible(!noGames);
+    m_noCategories->setText(strings.catalogNoCategories());
+    m_noCategories->setVisible(!noGames && shown.isEmpty() && !m_query.trimmed().isEmpty());
+
+    // Tiles are kept by key, so a tap or a refresh does not rebuild them.
+    QHash<QString, CategoryTile *> byKey;
+    for (CategoryTile *tile : m_tileList)
+        byKey.insert(tile->key(), tile);
+    QList<CategoryTile *> tiles;
+    const auto tileFor = [&](const QString &key, bool all) {
+        CategoryTile *tile = byKey.take(key);
+        if (!tile) {
+            tile = new CategoryTile(key, all, m_tiles);
+            connect(tile, &QAbstractButton::clicked, this, [this, key] { tapCategory(key); });
+            tile->show();
+        }
+        tiles.append(tile);
+        return tile;
+    };
+    CategoryTile *all = tileFor(catalogAllTileKey, true);
+    all->setObjectName(QStringLiteral("catalog_all_games_tile"));
+    all->setState(strings.catalogAllGames(), int(games.size()), !selected);
+    for (const LauncherGameCategory &category : shown) {
+        CategoryTile *tile = tileFor(catalog_filter::categoryKey(category), false);
+        tile->setObjectName(QStringLiteral("catalog_category_") + category.id());
+        tile->setState(category.localizedName(language), catalog_filter::gamesCountForCategory(games, category),
+                       catalog_filter::sameCategory(category, selected));
+    }
+    for (CategoryTile *stale : byKey) {
+        stale->hide();
+        stale->deleteLater();
+    }
+    m_tileList = tiles;
+    placeTiles();
+
+    m_gamesHeading->setText(selected ? selected->localizedName(language) : strings.gamesTitle());
+    if (noGames)
+        m_grid->setEmptyState(m_session.gamesRefreshing(), strings.catalogEmptyTitle(), strings.catalogEmptyHint());
+    else
+        m_grid->setEmptyState(false, strings.catalogNoGames(), {});
+    m_grid->setGames(shownGames, strings, false);
+}
+
+bool CatalogPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tiles && event->type() == QEvent::Resize)
+        placeTiles();
+    return ShellSectionPage::eventFilter(watched, event);
+}
+
+void CatalogPage::placeTiles()
+{
+    const QMargins margins = m_tiles->contentsMargins();
+    const double width = m_tiles->width() - margins.left() - margins.right();
+    if (width <= 0)
+        return;
+    const int columns = home_shell::catalogTileColumns(width, m_desktop);
+    const double tileWidth = home_shell::catalogTileWidth(width, columns);
+    for (int i = 0; i < m_tileList.size(); ++i) {
+        const int row = i / columns;
+        const int col = i % columns;
+        m_tileList[i]->setGeometry(QRectF(margins.left() + col * (tileWidth + 10), row * 114, tileWidth, 104).toRect());
+    }
+    const int rows = int((m_tileList.size() + columns - 1) / columns);
+    m_tiles->setFixedHeight(std::max(0, rows * 114 - 10));
+}
+
+} // namespace velmoro

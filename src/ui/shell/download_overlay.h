@@ -1,0 +1,52 @@
+#pragma once
+// The floating layer at the bottom of the shell: the primary download with its
+// metrics and Cancel, and the running-game panel that leads to the game page.
+// It keeps no state: every update rebuilds its texts from the session.
+
+#include "core/models/launcher_game.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace velmoro {
+
+class SessionController;
+
+class DownloadOverlay : public QWidget {
+    Q_OBJECT
+public:
+    DownloadOverlay(SessionController &session, QWidget *parent);
+    // onOpenGame empty: no running-game panel (the messenger window).
+    void setOptions(bool isDesktop, bool hasBottomMenu, int leftInset, std::function<void(LauncherGamePtr)> onOpenGame);
+    // Updates the panels and places the layer over the parent's bottom edge.
+    void refreshFromSession();
+
+private:
+    void place();
+
+    SessionController &m_session;
+    bool m_desktop = true;
+    bool m_bottomMenu = false;
+    int m_leftInset = 0;
+    std::function<void(LauncherGamePtr)> m_openGame;
+    QString m_taskId;
+    LauncherGamePtr m_runningGame;
+
+    QWidget *m_download;
+    QLabel *m_downloadTitle;
+    QLabel *m_downloadItem;
+    QLabel *m_percent;
+    QPushButton *m_cancel;
+    QProgressBar *m_bar;
+    QLabel *m_metrics;
+    QWidget *m_running;
+    QLabel *m_runningTitle;
+    QLabel *m_runningAction;
+};
+
+} // namespace velmoro

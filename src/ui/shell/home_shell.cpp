@@ -1,0 +1,532 @@
+#include "ui/shell/home_shell.h"
+
+#include "core/startup/root_zone.h"
+#include "core/state/messenger_controller.h"
+#include "core/state/screenshot_gallery_controller.h"
+#include "ui/messenger/messenger_page.h"
+#include "ui/pages/game_page.h"
+#include "ui/shell/download_overlay.h"
+#include "ui/shell/network_image_cache.h"
+#include "ui/shell/shell_frame.h"
+#include "ui/shell/shell_pages.h"
+#include "ui/theme/launcher_theme.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmoro {
+
+HomeShell::HomeShell(SessionController &session, Options options, QWidget *parent)
+    : RootPage(session, QStringLiteral("home_shell"), parent)
+    , m_options(std::move(options))
+    , m_section(home_shell::initialSection(m_options.startInMessenger, m_options.showOnboarding))
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#home_shell { background: #F1F2F2; }"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const auto select = [this](LauncherSection section) { openSection(section); };
+    if (!m_options.messengerWindowMode) {
+        m_sidebar = new DesktopSidebar(session, select, this);
+        row->addWidget(m_sidebar);
+    }
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!m_options.messengerWindowMode) {
+        m_header = new MobileHeader(
+            session, [this] { closeGame(); }, this);
+        column->addWidget(m_header);
+    }
+    m_pageHost = new QWidget(this);
+    m_pageHost->setObjectName(QStringLiteral("home_page_host"));
+    m_pageSlot = new QVBoxLayout(m_pageHost);
+    m_pageSlot->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_pageHost, 1);
+    if (!m_options.messengerWindowMode) {
+        m_bottomMenu = new MobileBottomMenu(select, this);
+        column->addWidget(m_bottomMenu);
+    }
+    row->addLayout(column, 1);
+
+    m_edgeStrip = new ShellEdgeBackStrip([this] { handleNestedBack(); }, this);
+    m_edgeStrip->hide();
+    m_overlay = new DownloadOverlay(session, this);
+    m_snackBars = new ShellSnackBars(this);
+    m_images = new NetworkImageCache(this);
+
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &HomeShell::onApplicationStateChanged);
+    m_wasGameRunning = session.runningGame() != nullptr;
+    setUpScreenshotGallery();
+    startGamesRefreshTimer();
+    m_desktop = home_shell::isDesktopWidth(width());
+    redraw();
+}
+
+HomeShell::~HomeShell()
+{
+    disconnect(m_messengerConnection);
+    stopGamesRefreshTimer();
+    tearDownScreenshotGallery();
+}
+
+void HomeShell::refresh()
+{
+    redraw();
+}
+
+void HomeShell::setShowOnboarding(bool show)
+{
+    // Only what the character page is told; the section was chosen once.
+    m_options.showOnboarding = show;
+}
+
+// ---- navigation ---------------------------------------------------------------
+
+void HomeShell::openSection(LauncherSection section)
+{
+    if (section == LauncherSection::screenshots && !(m_gallery && m_gallery->hasScreenshots()))
+        return;
+    m_section = section;
+    m_selectedGame.reset();
+    if (section == LauncherSection::screenshots)
+        startGuarded(m_gallery->refresh(), QStringLiteral("screenshot gallery"));
+    redraw();
+}
+
+void HomeShell::openGame(LauncherGamePtr game)
+{
+    if (!game)
+        return;
+    m_section = LauncherSection::home;
+    m_selectedGame = std::move(game);
+    redraw();
+}
+
+void HomeShell::closeGame()
+{
+    m_selectedGame.reset();
+    redraw();
+}
+
+void HomeShell::refreshGames(bool silent)
+{
+    if (m_options.messengerWindowMode || session().disposed())
+        return;
+    startGuarded(session().refreshGames(silent), QStringLiteral("games refresh"));
+}
+
+bool HomeShell::dialogOpen() const
+{
+    MessengerController *messenger = session().messenger();
+    return messenger && messenger->activeDialogId() > 0;
+}
+
+bool HomeShell::mobileCanGoBack() const
+{
+    return home_shell::mobileCanGoBack(m_selectedGame != nullptr, m_section, dialogOpen());
+}
+
+void HomeShell::handleNestedBack()
+{
+    switch (home_shell::nestedBackFor(m_selectedGame != nullptr, m_section, dialogOpen())) {
+    case home_shell::NestedBack::closeGame:
+        closeGame();
+        break;
+    case home_shell::NestedBack::closeDialog:
+        session().messenger()->closeDialog();
+        break;
+    case home_shell::NestedBack::openSettings:
+        openSection(LauncherSection::settings);
+        break;
+    case home_shell::NestedBack::openHome:
+        openSection(LauncherSection::home);
+        break;
+    case home_shell::NestedBack::nothing:
+        break;
+    }
+}
+
+QString HomeShell::mobileHeaderTitle() const
+{
+    if (m_selectedGame)
+        return m_selectedGame->title();
+    const AppStrings s = strings();
+    switch (m_section) {
+    case LauncherSection::home:
+        return s.navHome();
+    case LauncherSection::catalog:
+        return s.navCatalog();
+    case LauncherSection::screenshots:
+        return s.screenshots();
+    case LauncherSection::moderation:
+        return s.navModeration();
+    case LauncherSection::settings:
+        return s.navProfile();
+    case LauncherSection::friends:
+        return s.navFriends();
+    case LauncherSection::messenger:
+        return s.navMessenger();
+    case LauncherSection::character:
+        return s.navCharacter();
+    }
+    return {};
+}
+
+// ---- timer, gallery, lifecycle ---------------------------------------------------
+
+void HomeShell::startGamesRefreshTimer()
+{
+    stopGamesRefreshTimer();
+    if (m_options.messengerWindowMode)
+        return;
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(home_shell::gamesRefreshIntervalMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { refreshGames(true); });
+    m_refreshTimer->start();
+}
+
+void HomeShell::stopGamesRefreshTimer()
+{
+    if (!m_refreshTimer)
+        return;
+    m_refreshTimer->stop();
+    m_refreshTimer->deleteLater();
+    m_refreshTimer = nullptr;
+}
+
+bool HomeShell::gamesRefreshTimerActive() const
+{
+    return m_refreshTimer && m_refreshTimer->isActive();
+}
+
+void HomeShell::setUpScreenshotGallery()
+{
+    if (m_options.messengerWindowMode || !m_options.screenshotService)
+        return;
+    // The root owns the service and outlives the shell.
+    std::shared_ptr<ScreenshotGalleryDataSource> source(m_options.screenshotService,
+                                                        [](ScreenshotGalleryDataSource *) {});
+    m_gallery = std::make_shared<ScreenshotGalleryController>(std::move(source));
+    connect(m_gallery.get(), &Controller::changed, this, [this] {
+        if (m_section == LauncherSection::screenshots && !(m_gallery && m_gallery->hasScreenshots()))
+            m_section = LauncherSection::home;
+        redraw();
+    });
+    startGuarded(m_gallery->refresh(), QStringLiteral("screenshot gallery"));
+}
+
+void HomeShell::tearDownScreenshotGallery()
+{
+    if (!m_gallery)
+        return;
+    disconnect(m_gallery.get(), nullptr, this, nullptr);
+    m_gallery->dispose();
+    m_gallery.reset();
+}
+
+void HomeShell::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive) {
+        stopGamesRefreshTimer();
+        return;
+    }
+    if (m_gallery)
+        startGuarded(m_gallery->refresh(), QStringLiteral("screenshot gallery"));
+    refreshGames(true);
+    startGamesRefreshTimer();
+}
+
+// ---- redraw -------------------------------------------------------------------------
+
+void HomeShell::redraw()
+{
+    if (session().disposed() || m_redrawing)
+        return;
+    m_redrawing = true;
+    MessengerController *messenger = session().messenger();
+    if (messenger != m_boundMessenger.data()) {
+        disconnect(m_messengerConnection);
+        m_boundMessenger = messenger;
+        if (messenger)
+            m_messengerConnection = connect(messenger, &Controller::changed, this, [this] { redraw(); });
+    }
+    runMessageChecks();
+    ensurePage();
+    layoutChrome();
+    m_redrawing = false;
+}
+
+void HomeShell::ensurePage()
+{
+    const PageIdentity wanted{m_options.messengerWindowMode, m_section,
+                              m_selectedGame ? m_selectedGame->id() : QString()};
+    if (!m_page || !m_pageIdentity || !(*m_pageIdentity == wanted)) {
+        if (QWidget *old = m_page.data()) {
+            m_pageSlot->removeWidget(old);
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        m_page = buildPage();
+        m_pageIdentity = wanted;
+        m_pageSlot->addWidget(m_page);
+        m_page->show();
+        return;
+    }
+    if (auto *page = qobject_cast<ShellSectionPage *>(m_page.data())) {
+        page->setDesktop(m_desktop);
+        page->refreshFromSession();
+    }
+}
+
+QWidget *HomeShell::buildPage()
+{
+    SessionController &s = session();
+    if (m_options.messengerWindowMode)
+        return new MessengerPage(s, true);
+    if (m_selectedGame) {
+        auto *page = new GamePage(s, m_selectedGame);
+        connect(page, &GamePage::backRequested, this, [this] { closeGame(); });
+        return page;
+    }
+    const ShellPageActions actions{[this](LauncherGamePtr game) { openGame(std::move(game)); },
+                                   [this] { refreshGames(false); }, m_images};
+    const AppStrings texts = strings();
+    switch (m_section) {
+    case LauncherSection::home:
+        return new HomeGamesPage(s, m_desktop, actions);
+    case LauncherSection::catalog:
+        return new CatalogPage(s, m_desktop, actions);
+    case LauncherSection::messenger:
+        return new MessengerPage(s, false);
+    case LauncherSection::screenshots:
+        return new SectionStandInPage(QStringLiteral("screenshot_gallery_page"), texts.screenshots());
+    case LauncherSection::moderation:
+        return new SectionStandInPage(QStringLiteral("moderation_page"), texts.navModeration());
+    case LauncherSection::settings:
+        return new SectionStandInPage(QStringLiteral("profile_page"), texts.navProfile());
+    case LauncherSection::friends:
+        return new SectionStandInPage(QStringLiteral("friends_page"), texts.navFriends());
+    case LauncherSection::character: {
+        auto *page = new SectionStandInPage(QStringLiteral("character_page"), texts.navCharacter());
+        if (m_options.showOnboarding) {
+            // Closing the character set-up ends the onboarding and leads to the profile.
+            auto *close = new QPushButton(texts.close(), page);
+            close->setObjectName(QStringLiteral("character_close_button"));
+            page->layout()->addWidget(close);
+            connect(close, &QPushButton::clicked, this, [this] {
+                if (m_options.onOnboardingClosed)
+                    m_options.onOnboardingClosed();
+                openSection(LauncherSection::settings);
+            });
+        }
+        return page;
+    }
+    }
+    return new SectionStandInPage(QStringLiteral("home_games_page"), texts.navHome());
+}
+
+void HomeShell::layoutChrome()
+{
+    const bool messengerWindow = m_options.messengerWindowMode;
+    const bool characterFull = !messengerWindow && m_section == LauncherSection::character;
+    const bool narrowChat = !m_desktop && m_section == LauncherSection::messenger && dialogOpen();
+    const bool narrowChrome = !m_desktop && !characterFull && !narrowChat && !messengerWindow;
+    const bool sidebar = !messengerWindow && m_desktop;
+    if (m_sidebar) {
+        m_sidebar->setVisible(sidebar);
+        if (sidebar)
+            m_sidebar->refresh(m_section, m_gallery && m_gallery->hasScreenshots());
+    }
+    if (m_header) {
+        m_header->setVisible(narrowChrome);
+        if (narrowChrome)
+            m_header->refresh(mobileHeaderTitle(), m_selectedGame != nullptr);
+    }
+    if (m_bottomMenu) {
+        m_bottomMenu->setVisible(narrowChrome);
+        if (narrowChrome)
+            m_bottomMenu->refresh(m_section, session().canModerate(), session().moderationPendingCount());
+    }
+    const bool strip = !messengerWindow && !m_desktop && !characterFull && mobileCanGoBack();
+    m_edgeStrip->setVisible(strip);
+    if (strip) {
+        const int top = narrowChrome ? 64 : 0;
+        m_edgeStrip->setGeometry(0, top, 24, height() - top - (narrowChrome ? 64 : 0));
+        m_edgeStrip->raise();
+    }
+    const bool bottomMenu = narrowChrome;
+    m_overlay->setOptions(
+        m_desktop, bottomMenu, sidebar ? home_shell::sidebarWidth : 0,
+        messengerWindow ? std::function<void(LauncherGamePtr)>()
+                        : [this](LauncherGamePtr game) { openGame(std::move(game)); });
+    m_overlay->refreshFromSession();
+    m_snackBars->place(bottomMenu ? 74 : 18);
+}
+
+void HomeShell::resizeEvent(QResizeEvent *event)
+{
+    RootPage::resizeEvent(event);
+    const bool desktop = home_shell::isDesktopWidth(event->size().width());
+    if (desktop != m_desktop) {
+        m_desktop = desktop;
+        redraw();
+    } else {
+        layoutChrome();
+    }
+}
+
+bool HomeShell::event(QEvent *event)
+{
+    // System back on a narrow window steps back inside the shell.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::BackButton && !m_desktop && mobileCanGoBack()) {
+            handleNestedBack();
+            return true;
+        }
+    }
+    return RootPage::event(event);
+}
+
+// ---- one-shot messages ------------------------------------------------------------------
+
+void HomeShell::runMessageChecks()
+{
+    SessionController &s = session();
+    QPointer<HomeShell> self(this);
+    // Success: once per appearance; cleared after it is queued.
+    if (!s.successMessage()) {
+        m_lastSuccessMessage.reset();
+    } else if (s.successMessage() != m_lastSuccessMessage) {
+        m_lastSuccessMessage = s.successMessage();
+        const QString text = *s.successMessage();
+        QTimer::singleShot(0, this, [self, text] {
+            if (!self)
+                return;
+            self->m_snackBars->enqueue(text, false, 6000);
+            self->session().clearSuccessMessage();
+        });
+    }
+    if (!s.errorMessage()) {
+        m_lastErrorMessage.reset();
+    } else if (s.errorMessage() != m_lastErrorMessage) {
+        m_lastErrorMessage = s.errorMessage();
+        const QString text = *s.errorMessage();
+        const bool gameFailure = s.gameFailureDetails() == s.errorMessage();
+        const std::optional<QString> logPath = s.gameFailureLogPath();
+        const int duration = text == s.strings().gameCoreVersionUnsupported() ? 14000 : 7000;
+        QTimer::singleShot(0, this, [self, text, gameFailure, logPath, duration] {
+            if (!self)
+                return;
+            self->session().clearErrorMessage();
+            if (gameFailure)
+                self->showGameFailureDialog(text, logPath);
+            else
+                self->m_snackBars->enqueue(text, true, duration);
+        });
+    }
+    if (MessengerController *messenger = s.messenger()) {
+        const int counter = messenger->notificationCounter();
+        if (counter != 0 && counter != m_lastNotificationCounter) {
+            m_lastNotificationCounter = counter;
+            const QString title = messenger->lastNotificationTitle().value_or(s.strings().pick(
+                QStringLiteral("Повідомлення"), QStringLiteral("Сообщения"), QStringLiteral("Messages")));
+            const QString body = messenger->lastNotificationBody().value_or(QString());
+            if (messenger->lastNotificationEvent() && !m_options.messengerWindowMode)
+                startGuarded(s.showDesktopMessengerNotification(*messenger->lastNotificationEvent()),
+                             QStringLiteral("desktop notification"));
+            const QString text = body.isEmpty() ? title : title + QStringLiteral(": ") + body;
+            const std::optional<qint64> dialogId =
+                messenger->lastNotificationEvent()
+                    ? std::optional<qint64>(messenger->lastNotificationEvent()->dialogId())
+                    : std::nullopt;
+            const QString openText = s.strings().openDialog();
+            QTimer::singleShot(0, this, [self, text, dialogId, openText] {
+                if (!self)
+                    return;
+                if (!dialogId) {
+                    self->m_snackBars->enqueue(text, false, 5000);
+                    return;
+                }
+                self->m_snackBars->enqueueWithAction(text, openText, [self, id = *dialogId] {
+                    if (!self)
+                        return;
+                    if (!self->m_options.messengerWindowMode)
+                        self->openSection(LauncherSection::messenger);
+                    if (MessengerController *chat = self->session().messenger())
+                        startGuarded(chat->openDialogById(id), QStringLiteral("open notified dialog"));
+                });
+            });
+        }
+    }
+    const bool running = s.runningGame() != nullptr;
+    if (m_wasGameRunning && !running) {
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->m_gallery)
+                startGuarded(self->m_gallery->refresh(), QStringLiteral("screenshot gallery"));
+        });
+    }
+    m_wasGameRunning = running;
+}
+
+void HomeShell::showGameFailureDialog(const QString &text, const std::optional<QString> &logPath)
+{
+    const AppStrings s = strings();
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("game_failure_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(s.gameLaunchFailedTitle());
+    auto *column = new QVBoxLayout(dialog);
+    auto *title = new QLabel(s.gameLaunchFailedTitle(), dialog);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(theme::launcherFont(18, QFont::Bold));
+    column->addWidget(title);
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumSize(620, 520);
+    auto *details = new QLabel(text);
+    details->setObjectName(QStringLiteral("game_failure_details"));
+    details->setTextFormat(Qt::PlainText);
+    details->setWordWrap(true);
+    details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    details->setFont(theme::launcherFont(14));
+    scroll->setWidget(details);
+    column->addWidget(scroll, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    if (logPath && !logPath->trimmed().isEmpty()) {
+        auto *folder = new QPushButton(s.gameFailureOpenLogFolder(), dialog);
+        folder->setObjectName(QStringLiteral("game_failure_open_log_folder_button"));
+        const QString path = *logPath;
+        connect(folder, &QPushButton::clicked, this, [this, path] {
+            const QString dir = QFileInfo(QFileInfo(path).absoluteFilePath()).absolutePath();
+            // The platform's own folder view; the launcher does not wait for it.
+            const bool opened = QDir(dir).exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+            if (!opened)
+                m_snackBars->enqueue(strings().technicalProblems(), true, 4000);
+        });
+        buttons->addWidget(folder);
+    }
+    auto *close = new QPushButton(s.close(), dialog);
+    close->setObjectName(QStringLiteral("game_failure_close_button"));
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(close);
+    column->addLayout(buttons);
+    dialog->open();
+}
+
+} // namespace velmoro

@@ -1,0 +1,129 @@
+#pragma once
+// The shell's chrome: navigation rows and menu buttons with badges,
+// the balance and user tiles, the page frame, header and refresh button.
+// Everything is drawn in code; outside texts are plain text.
+
+#include <QAbstractButton>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace velmoro {
+
+class SessionController;
+
+enum class ShellIcon {
+    house,
+    search,
+    images,
+    factCheck,
+    settings,
+    message,
+    users,
+    person,
+    user,
+    logOut,
+    refresh,
+    download,
+    gamepad,
+    star,
+    chevron,
+    back,
+    plus,
+    dots
+};
+
+namespace shell_chrome {
+void paintIcon(QPainter &painter, const QRectF &box, ShellIcon icon, const QColor &colour);
+// A pill with the count ("99+" above 99); nothing for 0.
+void paintBadge(QPainter &painter, const QRectF &box, int count, bool selected);
+QSize badgeSize(int count, int minimum);
+} // namespace shell_chrome
+
+// A sidebar row: icon, label and an optional badge; orange when selected.
+class ShellNavItem : public QAbstractButton {
+    Q_OBJECT
+public:
+    ShellNavItem(ShellIcon icon, QWidget *parent = nullptr);
+    void setState(const QString &label, bool selected, int badgeCount);
+    bool selected() const { return m_selected; }
+    int badgeCount() const { return m_badge; }
+    QSize sizeHint() const override { return {240, 48}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ShellIcon m_icon;
+    bool m_selected = false;
+    int m_badge = 0;
+};
+
+// A round bottom-menu button.
+class ShellMenuButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    ShellMenuButton(ShellIcon icon, QWidget *parent = nullptr);
+    void setState(bool selected, int badgeCount);
+    bool selected() const { return m_selected; }
+    int badgeCount() const { return m_badge; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ShellIcon m_icon;
+    bool m_selected = false;
+    int m_badge = 0;
+};
+
+// A 40 x 40 outlined square; a spinner while refreshing.
+class GamesRefreshButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit GamesRefreshButton(QWidget *parent = nullptr);
+    void setRefreshing(bool refreshing);
+    bool refreshing() const { return m_refreshing; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void timerEvent(QTimerEvent *) override;
+
+private:
+    bool m_refreshing = false;
+    int m_spinTimer = 0;
+    int m_angle = 0;
+};
+
+// Title, subtitle and an optional trailing control.
+class DesktopPageHeader : public QWidget {
+    Q_OBJECT
+public:
+    DesktopPageHeader(QWidget *trailing, QWidget *parent = nullptr);
+    void setTexts(const QString &title, const QString &subtitle);
+
+private:
+    QLabel *m_title;
+    QLabel *m_subtitle;
+};
+
+// Scrolls the page's column with the desktop or narrow margins.
+class ShellPageFrame : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ShellPageFrame(QWidget *parent = nullptr);
+    QVBoxLayout *column() const { return m_column; }
+    void setDesktop(bool desktop);
+
+private:
+    QWidget *m_content;
+    QVBoxLayout *m_column;
+};
+
+QLabel *makeSectionTitle(QWidget *parent, int pixelSize = 16);
+
+} // namespace velmoro

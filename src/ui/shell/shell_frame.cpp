@@ -1,0 +1,576 @@
+#include "ui/shell/shell_frame.h"
+
+#include "core/startup/root_zone.h"
+#include "core/state/session_controller.h"
+#include "ui/shell/shell_chrome.h"
+#include "ui/theme/launcher_theme.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmoro {
+
+namespace {
+
+QIcon shellFrameIcon(ShellIcon icon, QRgb colour, int side)
+{
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    shell_chrome::paintIcon(painter, QRectF(0, 0, side, side), icon, QColor::fromRgba(colour));
+    return QIcon(pixmap);
+}
+
+QString shellFrameFirstGrapheme(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    return text.left(end > 0 ? end : 1).toUpper();
+}
+
+QLabel *shellFrameGroupTitle(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setFont(theme::launcherFont(12, QFont::Bold));
+    label->setStyleSheet(QStringLiteral("color: #8D8D96; padding: 6px 12px 4px 12px;"));
+    return label;
+}
+
+} // namespace
+
+// ---- balance and user tiles ---------------------------------------------------
+
+DesktopBalanceTile::DesktopBalanceTile(SessionController &session, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("desktop_balance_tile"));
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + 42 + 10, 10, 10, 10);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_caption = new QLabel(this);
+    m_caption->setFont(theme::launcherFont(12));
+    m_value = new QLabel(this);
+    m_value->setObjectName(QStringLiteral("desktop_balance_value"));
+    m_value->setFont(theme::launcherFont(15, QFont::ExtraBold));
+    m_value->setTextFormat(Qt::PlainText);
+    texts->addWidget(m_caption);
+    texts->addWidget(m_value);
+    row->addLayout(texts, 1);
+    auto *plus = new QPushButton(this);
+    plus->setObjectName(QStringLiteral("desktop_top_up_button"));
+    plus->setFixedSize(34, 34);
+    plus->setIcon(shellFrameIcon(ShellIcon::plus, 0xFFFFFFFF, 18));
+    plus->setStyleSheet(QStringLiteral("QPushButton { background: #FFA500; border: none; border-radius: 17px; }"));
+    row->addWidget(plus);
+}
+
+void DesktopBalanceTile::refreshFromSession()
+{
+    const AppStrings strings = m_session.strings();
+    m_caption->setText(strings.balance());
+    if (m_session.walletLoading())
+        m_value->setText(strings.balanceLoading());
+    else if (const auto &wallet = m_session.walletBalance())
+        m_value->setText(wallet->formatted());
+    else
+        m_value->setText(QStringLiteral("—"));
+    findChild<QPushButton *>(QStringLiteral("desktop_top_up_button"))->setToolTip(strings.topUpOrmels());
+    update();
+}
+
+void DesktopBalanceTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!rect().contains(event->position().toPoint()) || m_session.walletLoading())
+        return;
+    startGuarded(m_session.refreshWalletBalance(), QStringLiteral("wallet balance"));
+}
+
+void DesktopBalanceTile::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(0xFFFFF3DC));
+    painter.drawRoundedRect(rect(), 12, 12);
+    const QRectF box(12, (height() - 42) / 2.0, 42, 42);
+    if (m_session.walletLoading()) {
+        painter.setPen(QPen(QColor::fromRgba(0xFFFFA500), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(box.adjusted(10, 10, -10, -10), 90 * 16, 270 * 16);
+        return;
+    }
+    // Our own coin: an orange disc with a ring and an "O".
+    painter.setBrush(QColor::fromRgba(0xFFFFB52E));
+    painter.drawEllipse(box.adjusted(3, 3, -3, -3));
+    painter.setPen(QPen(QColor::fromRgba(0xFFE08600), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(box.adjusted(8, 8, -8, -8));
+    painter.setFont(theme::launcherFont(14, QFont::ExtraBold));
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, QStringLiteral("O"));
+}
+
+DesktopUserTile::DesktopUserTile(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("desktop_user_tile"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + 42 + 10, 10, 10, 10);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("desktop_user_name"));
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setFont(theme::launcherFont(15, QFont::Bold));
+    m_login = new QLabel(this);
+    m_login->setObjectName(QStringLiteral("desktop_user_login"));
+    m_login->setTextFormat(Qt::PlainText);
+    m_login->setFont(theme::launcherFont(13));
+    m_login->setStyleSheet(QStringLiteral("color: #7A7A85;"));
+    for (QLabel *label : {m_name, m_login}) {
+        label->setMinimumWidth(10);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    texts->addWidget(m_name);
+    texts->addWidget(m_login);
+    row->addLayout(texts, 1);
+}
+
+void DesktopUserTile::setUser(const QString &name, const QString &login)
+{
+    const int width = std::max(60, this->width() - 12 - 42 - 10 - 10);
+    m_name->setText(QFontMetrics(m_name->font()).elidedText(name, Qt::ElideRight, width));
+    m_name->setToolTip(name);
+    m_login->setText(QFontMetrics(m_login->font()).elidedText(login, Qt::ElideRight, width));
+    m_initial = shellFrameFirstGrapheme(name);
+    setProperty("fullName", name);
+    setProperty("fullLogin", login);
+    update();
+}
+
+QString DesktopUserTile::nameText() const
+{
+    return property("fullName").toString();
+}
+
+QString DesktopUserTile::loginText() const
+{
+    return property("fullLogin").toString();
+}
+
+void DesktopUserTile::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(0xFFF1F1F5));
+    painter.drawRoundedRect(rect(), 12, 12);
+    const QRectF avatar(12, (height() - 42) / 2.0, 42, 42);
+    painter.setBrush(QColor::fromRgba(0xFFFFD79A));
+    painter.drawEllipse(avatar);
+    painter.setPen(QColor::fromRgba(0xFF9A5A00));
+    painter.setFont(theme::launcherFont(18, QFont::Bold));
+    painter.drawText(avatar, Qt::AlignCenter, m_initial);
+}
+
+// ---- sidebar --------------------------------------------------------------------
+
+DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(LauncherSection)> onSelect,
+                               QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("desktop_sidebar"));
+    setFixedWidth(home_shell::sidebarWidth);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 18, 16, 16);
+    column->setSpacing(10);
+    auto *logo = new QLabel(QStringLiteral("VELMORO"), this);
+    logo->setObjectName(QStringLiteral("desktop_sidebar_logo"));
+    logo->setFixedHeight(42);
+    logo->setFont(theme::launcherFont(24, QFont::Black));
+    logo->setStyleSheet(QStringLiteral("color: #FFA500; padding-left: 8px;"));
+    column->addWidget(logo);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("desktop_sidebar_list"));
+    list->setStyleSheet(QStringLiteral("#desktop_sidebar_list { background: white; }"));
+    auto *entries = new QVBoxLayout(list);
+    entries->setContentsMargins(0, 0, 0, 0);
+    entries->setSpacing(4);
+    const auto item = [&](ShellIcon icon, const char *key, std::function<void()> action) {
+        auto *row = new ShellNavItem(icon, list);
+        if (key)
+            row->setObjectName(QLatin1String(key));
+        connect(row, &QAbstractButton::clicked, this, std::move(action));
+        entries->addWidget(row);
+        return row;
+    };
+    const auto open = [onSelect](LauncherSection section) { return [onSelect, section] { onSelect(section); }; };
+    m_libraryTitle = shellFrameGroupTitle(list);
+    entries->addWidget(m_libraryTitle);
+    m_home = item(ShellIcon::house, "desktop_nav_home", open(LauncherSection::home));
+    m_catalog = item(ShellIcon::search, "desktop_nav_catalog", open(LauncherSection::catalog));
+    m_screenshots = item(ShellIcon::images, "screenshot_gallery_nav_item", open(LauncherSection::screenshots));
+    m_moderation = item(ShellIcon::factCheck, "moderation_nav_item", open(LauncherSection::moderation));
+    entries->addSpacing(16);
+    m_launcherTitle = shellFrameGroupTitle(list);
+    entries->addWidget(m_launcherTitle);
+    // The game settings dialog belongs to the settings screens; the entry is here already.
+    m_gameSettings = item(ShellIcon::settings, "desktop_nav_game_settings", [] {});
+    m_messages = item(ShellIcon::message, "desktop_nav_messenger", open(LauncherSection::messenger));
+    m_friends = item(ShellIcon::users, "desktop_nav_friends", open(LauncherSection::friends));
+    m_character = item(ShellIcon::person, "desktop_nav_character", open(LauncherSection::character));
+    m_profile = item(ShellIcon::user, "desktop_nav_profile", open(LauncherSection::settings));
+    entries->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+
+    m_balance = new DesktopBalanceTile(session, this);
+    column->addWidget(m_balance);
+    m_user = new DesktopUserTile(this);
+    column->addWidget(m_user);
+    m_signOut = new QPushButton(this);
+    m_signOut->setObjectName(QStringLiteral("home_sign_out_button"));
+    m_signOut->setIcon(shellFrameIcon(ShellIcon::logOut, 0xFF8D8D96, 18));
+    m_signOut->setMinimumHeight(44);
+    m_signOut->setCursor(Qt::PointingHandCursor);
+    m_signOut->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; border: 1px solid #DADAE2; border-radius: 8px; font-weight: 600; }"
+        "QPushButton:disabled { color: #B0B0B8; }"));
+    connect(m_signOut, &QPushButton::clicked, this,
+            [this] { startGuarded(m_session.signOut(), QStringLiteral("sign out")); });
+    column->addWidget(m_signOut);
+}
+
+void DesktopSidebar::refresh(LauncherSection section, bool hasScreenshots)
+{
+    const AppStrings s = m_session.strings();
+    m_libraryTitle->setText(s.navLibrary().toUpper());
+    m_launcherTitle->setText(s.navLauncher().toUpper());
+    using S = LauncherSection;
+    m_home->setState(s.pick(QStringLiteral("Головна"), QStringLiteral("Главная"), QStringLiteral("Home")),
+                     section == S::home, 0);
+    m_catalog->setState(s.pick(QStringLiteral("Каталог"), QStringLiteral("Каталог"), QStringLiteral("Catalog")),
+                        section == S::catalog, 0);
+    m_screenshots->setState(
+        s.pick(QStringLiteral("Скриншоти"), QStringLiteral("Скриншоты"), QStringLiteral("Screenshots")),
+        section == S::screenshots, 0);
+    m_screenshots->setVisible(hasScreenshots);
+    m_moderation->setState(
+        s.pick(QStringLiteral("На перевірку"), QStringLiteral("На проверку"), QStringLiteral("To review")),
+        section == S::moderation, m_session.moderationPendingCount());
+    m_moderation->setVisible(m_session.canModerate());
+    m_gameSettings->setState(
+        s.pick(QStringLiteral("Налаштування гри"), QStringLiteral("Настройки игры"), QStringLiteral("Game settings")),
+        false, 0);
+    m_messages->setState(
+        s.pick(QStringLiteral("Повідомлення"), QStringLiteral("Сообщения"), QStringLiteral("Messages")),
+        section == S::messenger, m_session.unreadMessages());
+    m_friends->setState(s.pick(QStringLiteral("Друзі"), QStringLiteral("Друзья"), QStringLiteral("Friends")),
+                        section == S::friends, m_session.incomingFriendRequests());
+    m_character->setState(s.pick(QStringLiteral("Персонаж"), QStringLiteral("Персонаж"), QStringLiteral("Character")),
+                          section == S::character, 0);
+    m_profile->setState(s.pick(QStringLiteral("Профіль"), QStringLiteral("Профиль"), QStringLiteral("Profile")),
+                        section == S::settings, 0);
+    m_balance->refreshFromSession();
+
+    const LauncherUserProfilePtr &profile = m_session.profile();
+    const std::optional<LauncherUser> &user = m_session.user();
+    QString name = profile && !profile->displayName().isEmpty() ? profile->displayName() : QString();
+    if (name.isEmpty() && user && !user->displayName().isEmpty())
+        name = user->displayName();
+    if (name.isEmpty())
+        name = QStringLiteral("Velmoro Player");
+    QString login = profile && !profile->login().isEmpty() ? profile->login() : QString();
+    if (login.isEmpty() && user && !user->login().isEmpty())
+        login = user->login();
+    if (login.isEmpty())
+        login = QStringLiteral("player");
+    m_user->setUser(name, QStringLiteral("@") + login);
+    m_signOut->setText(s.pick(QStringLiteral("Вийти"), QStringLiteral("Выйти"), QStringLiteral("Log out")));
+    m_signOut->setEnabled(!m_session.busy());
+}
+
+void DesktopSidebar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setPen(QColor::fromRgba(0xFFE9E9EF));
+    painter.drawLine(width() - 1, 0, width() - 1, height());
+}
+
+// ---- narrow chrome ------------------------------------------------------------------
+
+MobileHeader::MobileHeader(SessionController &session, std::function<void()> onBack, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("mobile_header"));
+    setFixedHeight(64);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 16, 0);
+    row->setSpacing(0);
+    m_back = new QPushButton(this);
+    m_back->setObjectName(QStringLiteral("mobile_header_back_button"));
+    m_back->setFixedSize(40, 40);
+    m_back->setIcon(shellFrameIcon(ShellIcon::back, 0xFFFFFFFF, 18));
+    m_back->setToolTip(tr("Back"));
+    m_back->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(255,255,255,0.22); border: none; border-radius: 20px; }"));
+    connect(m_back, &QPushButton::clicked, this, std::move(onBack));
+    m_backGap = new QWidget(this);
+    m_backGap->setFixedWidth(16);
+    row->addSpacing(12);
+    row->addWidget(m_back);
+    row->addWidget(m_backGap);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("mobile_header_title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(theme::launcherFont(18, QFont::ExtraBold));
+    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_title, 1);
+    row->addSpacing(10);
+    m_balance = new QPushButton(this);
+    m_balance->setObjectName(QStringLiteral("mobile_balance_button"));
+    m_balance->setMinimumHeight(34);
+    m_balance->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(255,255,255,0.28); color: white; border: none;"
+                       " border-radius: 17px; padding: 0 12px; font-weight: 800; }"));
+    row->addWidget(m_balance);
+}
+
+void MobileHeader::refresh(const QString &title, bool showBack)
+{
+    m_back->setVisible(showBack);
+    m_backGap->setVisible(!showBack);
+    m_title->setText(QFontMetrics(m_title->font()).elidedText(title, Qt::ElideRight, std::max(80, m_title->width())));
+    const auto &wallet = m_session.walletBalance();
+    m_balance->setText((wallet ? QString::number(wallet->balance()) : QStringLiteral("—")) + QStringLiteral("  ⊕"));
+}
+
+void MobileHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, width(), height());
+    gradient.setColorAt(0, QColor::fromRgba(0xFFFFB52E));
+    gradient.setColorAt(1, QColor::fromRgba(0xFFFF8A00));
+    painter.fillRect(rect(), gradient);
+}
+
+MobileBottomMenu::MobileBottomMenu(std::function<void(LauncherSection)> onSelect, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("bottom_nav_bar"));
+    setFixedHeight(64);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#bottom_nav_bar { background: white; border-top: 1px solid #E9E9EF; }"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 2, 8, 2);
+    const auto button = [&](ShellIcon icon, const char *key, LauncherSection section) {
+        // Each button sits in an equal cell, so a hidden one leaves no gap.
+        auto *cell = new QWidget(this);
+        auto *cellRow = new QHBoxLayout(cell);
+        cellRow->setContentsMargins(0, 0, 0, 0);
+        auto *b = new ShellMenuButton(icon, cell);
+        b->setObjectName(QLatin1String(key));
+        connect(b, &QAbstractButton::clicked, this, [onSelect, section] { onSelect(section); });
+        cellRow->addWidget(b, 0, Qt::AlignCenter);
+        row->addWidget(cell, 1);
+        return b;
+    };
+    m_home = button(ShellIcon::house, "mobile_nav_home", LauncherSection::home);
+    m_catalog = button(ShellIcon::search, "mobile_nav_catalog", LauncherSection::catalog);
+    m_review = button(ShellIcon::factCheck, "moderation_bottom_nav_item", LauncherSection::moderation);
+    m_profile = button(ShellIcon::user, "mobile_nav_profile", LauncherSection::settings);
+    m_messages = button(ShellIcon::message, "mobile_nav_messenger", LauncherSection::messenger);
+}
+
+void MobileBottomMenu::refresh(LauncherSection section, bool canModerate, int moderationCount)
+{
+    using S = LauncherSection;
+    m_home->setState(section == S::home, 0);
+    m_catalog->setState(section == S::catalog, 0);
+    m_review->setState(section == S::moderation, moderationCount);
+    m_review->parentWidget()->setVisible(canModerate);
+    m_profile->setState(section == S::settings || section == S::character, 0);
+    m_messages->setState(section == S::messenger, 0);
+}
+
+ShellEdgeBackStrip::ShellEdgeBackStrip(std::function<void()> onBack, QWidget *parent)
+    : QWidget(parent)
+    , m_onBack(std::move(onBack))
+{
+    setObjectName(QStringLiteral("mobile_edge_back_strip"));
+    setFixedWidth(24);
+}
+
+void ShellEdgeBackStrip::dragStart()
+{
+    m_distance = 0;
+}
+
+void ShellEdgeBackStrip::dragUpdate(double dx)
+{
+    m_distance = std::clamp(m_distance + dx, 0.0, 140.0);
+}
+
+void ShellEdgeBackStrip::dragEnd(double velocity)
+{
+    const bool goBack = m_distance >= 54 || velocity > 520;
+    m_distance = 0;
+    if (goBack && m_onBack)
+        m_onBack();
+}
+
+void ShellEdgeBackStrip::mousePressEvent(QMouseEvent *event)
+{
+    dragStart();
+    m_lastX = event->globalPosition().x();
+    m_lastMs = QDateTime::currentMSecsSinceEpoch();
+    m_velocity = 0;
+}
+
+void ShellEdgeBackStrip::mouseMoveEvent(QMouseEvent *event)
+{
+    const double x = event->globalPosition().x();
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const double dx = x - m_lastX;
+    if (ms > m_lastMs)
+        m_velocity = dx * 1000.0 / double(ms - m_lastMs);
+    dragUpdate(dx);
+    m_lastX = x;
+    m_lastMs = ms;
+}
+
+void ShellEdgeBackStrip::mouseReleaseEvent(QMouseEvent *)
+{
+    dragEnd(m_velocity);
+}
+
+// ---- snack bars -----------------------------------------------------------------------
+
+ShellSnackBars::ShellSnackBars(QWidget *parent)
+    : QWidget(parent)
+    , m_label(new QLabel(this))
+    , m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("shell_snack_bar"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_label->setObjectName(QStringLiteral("shell_snack_bar_text"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setFont(theme::launcherFont(14, QFont::DemiBold));
+    row->addWidget(m_label, 1);
+    m_action = new QPushButton(this);
+    m_action->setObjectName(QStringLiteral("shell_snack_bar_action"));
+    m_action->setStyleSheet(QStringLiteral("QPushButton { color: #FFA500; background: transparent; border: none;"
+                                           " font-weight: 800; padding: 0 14px; }"));
+    m_action->hide();
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        std::function<void()> action = std::move(m_currentAction);
+        dismiss();
+        if (action)
+            action();
+    });
+    row->addWidget(m_action);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &ShellSnackBars::dismiss);
+    hide();
+}
+
+void ShellSnackBars::enqueueWithAction(const QString &text, const QString &actionText, std::function<void()> action)
+{
+    m_queue.append({text, false, 0, actionText, std::move(action)});
+    if (!m_showing)
+        showNext();
+}
+
+void ShellSnackBars::dismiss()
+{
+    if (!m_showing)
+        return;
+    m_timer->stop();
+    m_showing = false;
+    m_currentAction = {};
+    hide();
+    showNext();
+}
+
+void ShellSnackBars::enqueue(const QString &text, bool error, int durationMs)
+{
+    m_queue.append({text, error, durationMs});
+    if (!m_showing)
+        showNext();
+}
+
+QStringList ShellSnackBars::queuedTexts() const
+{
+    QStringList texts;
+    for (const Item &item : m_queue)
+        texts.append(item.text);
+    return texts;
+}
+
+QString ShellSnackBars::shownText() const
+{
+    return m_showing ? m_label->text() : QString();
+}
+
+void ShellSnackBars::showNext()
+{
+    if (m_queue.isEmpty())
+        return;
+    const Item item = m_queue.takeFirst();
+    m_showing = true;
+    m_label->setText(item.text);
+    m_label->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: %1; border-radius: 10px; padding: 12px 16px; }")
+            .arg(item.error ? QStringLiteral("#EA445A") : QStringLiteral("#2E2E38")));
+    setProperty("error", item.error);
+    setProperty("durationMs", item.durationMs);
+    m_currentAction = item.action;
+    m_action->setText(item.actionText);
+    m_action->setVisible(bool(item.action));
+    setStyleSheet(QStringLiteral("#shell_snack_bar { background: %1; border-radius: 10px; }")
+                      .arg(item.error ? QStringLiteral("#EA445A") : QStringLiteral("#2E2E38")));
+    setAttribute(Qt::WA_StyledBackground);
+    show();
+    place(m_bottomInset);
+    if (!item.action)
+        m_timer->start(item.durationMs);
+}
+
+void ShellSnackBars::place(int bottomInset)
+{
+    m_bottomInset = bottomInset;
+    if (!parentWidget() || !isVisible())
+        return;
+    const QRect area = parentWidget()->rect();
+    const int width = std::min(560, area.width() - 32);
+    const int height =
+        m_label->heightForWidth(width) > 0 ? m_label->heightForWidth(width) : m_label->sizeHint().height();
+    setGeometry((area.width() - width) / 2, area.height() - bottomInset - height, width, height);
+    raise();
+}
+
+} // namespace velmoro

@@ -1,0 +1,114 @@
+#pragma once
+// The pages the shell builds for its sections. Each updates itself in place
+// from the session; the shell replaces a page only when its identity changes.
+
+#include "core/models/launcher_game.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velmoro {
+
+class SessionController;
+class GamesGrid;
+class GamesRefreshButton;
+class DesktopPageHeader;
+class ShellPageFrame;
+
+class ShellSectionPage : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void refreshFromSession() {}
+    virtual void setDesktop(bool) {}
+};
+
+class NetworkImageCache;
+
+struct ShellPageActions {
+    std::function<void(LauncherGamePtr)> openGame;
+    std::function<void()> refresh;
+    NetworkImageCache *images = nullptr;
+};
+
+class HomeGamesPage : public ShellSectionPage {
+    Q_OBJECT
+public:
+    HomeGamesPage(SessionController &session, bool isDesktop, ShellPageActions actions, QWidget *parent = nullptr);
+    void refreshFromSession() override;
+    void setDesktop(bool desktop) override;
+
+private:
+    struct Section {
+        QLabel *title;
+        GamesGrid *grid;
+    };
+    Section addSection(const QString &key);
+
+    SessionController &m_session;
+    ShellPageActions m_actions;
+    bool m_desktop;
+    ShellPageFrame *m_frame;
+    DesktopPageHeader *m_header;
+    GamesRefreshButton *m_refresh;
+    QWidget *m_narrowRefreshRow;
+    GamesRefreshButton *m_narrowRefresh;
+    Section m_mine, m_favourites, m_new, m_popular;
+};
+
+class CategoryTile;
+
+class CatalogPage : public ShellSectionPage {
+    Q_OBJECT
+public:
+    CatalogPage(SessionController &session, bool isDesktop, ShellPageActions actions, QWidget *parent = nullptr);
+    void refreshFromSession() override;
+    void setDesktop(bool desktop) override;
+
+    const QString &query() const { return m_query; }
+    const std::optional<QString> &selectedCategoryKey() const { return m_selectedKey; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void tapCategory(const QString &key);
+    void placeTiles();
+
+    SessionController &m_session;
+    ShellPageActions m_actions;
+    bool m_desktop;
+    QString m_query;
+    std::optional<QString> m_selectedKey;
+    ShellPageFrame *m_frame;
+    DesktopPageHeader *m_header;
+    GamesRefreshButton *m_refresh;
+    QWidget *m_narrowRefreshRow;
+    GamesRefreshButton *m_narrowRefresh;
+    QWidget *m_searchHolder;
+    QWidget *m_searchBox;
+    QLineEdit *m_search;
+    QToolButton *m_clear;
+    QLabel *m_categoriesHeading;
+    QWidget *m_tiles;
+    QList<CategoryTile *> m_tileList;
+    QLabel *m_noCategories;
+    QLabel *m_gamesHeading;
+    GamesGrid *m_grid;
+};
+
+// A labelled stand-in for a section whose page is built elsewhere.
+class SectionStandInPage : public ShellSectionPage {
+    Q_OBJECT
+public:
+    SectionStandInPage(const QString &identityKey, const QString &title, QWidget *parent = nullptr);
+};
+
+} // namespace velmoro

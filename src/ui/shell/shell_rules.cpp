@@ -1,0 +1,98 @@
+#include "ui/shell/shell_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmoro::home_shell {
+
+QString sectionText(LauncherSection section)
+{
+    static const char *const names[] = {"home",     "catalog", "screenshots", "moderation",
+                                        "settings", "friends", "messenger",   "character"};
+    return QStringLiteral("_LauncherSection.") + QLatin1String(names[static_cast<int>(section)]);
+}
+
+LauncherSection initialSection(bool startInMessenger, bool showOnboarding)
+{
+    if (startInMessenger)
+        return LauncherSection::messenger;
+    if (showOnboarding)
+        return LauncherSection::character;
+    return LauncherSection::home;
+}
+
+bool isDesktopWidth(int width)
+{
+    return width >= desktopBreakpoint;
+}
+
+NestedBack nestedBackFor(bool gameSelected, LauncherSection section, bool dialogOpen)
+{
+    if (gameSelected)
+        return NestedBack::closeGame;
+    if (section == LauncherSection::messenger && dialogOpen)
+        return NestedBack::closeDialog;
+    if (section == LauncherSection::character)
+        return NestedBack::openSettings;
+    if (section != LauncherSection::home)
+        return NestedBack::openHome;
+    return NestedBack::nothing;
+}
+
+bool mobileCanGoBack(bool gameSelected, LauncherSection section, bool dialogOpen)
+{
+    if (gameSelected)
+        return true;
+    if (section == LauncherSection::messenger && dialogOpen)
+        return true;
+    return section != LauncherSection::home;
+}
+
+int homeGridColumns(double width, bool isDesktop)
+{
+    const int raw = static_cast<int>(std::floor(width / (isDesktop ? 190.0 : 150.0)));
+    return std::clamp(raw, isDesktop ? 3 : 2, 6);
+}
+
+int catalogTileColumns(double width, bool isDesktop)
+{
+    if (isDesktop)
+        return std::clamp(static_cast<int>(std::floor(width / 190.0)), 3, 6);
+    return std::clamp(static_cast<int>(std::floor(width / 145.0)), 2, 3);
+}
+
+double catalogTileWidth(double width, int columns)
+{
+    return (width - (columns - 1) * 10.0) / columns;
+}
+
+QString badgeText(int count)
+{
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+std::optional<DownloadTask> primaryDownloadTask(const QList<DownloadTask> &downloads)
+{
+    // The downloading tasks with the launcher's update moved behind all others.
+    const DownloadTask *update = nullptr;
+    for (const DownloadTask &task : downloads) {
+        if (task.status() != DownloadStatus::downloading)
+            continue;
+        if (task.id() != QLatin1String("launcher-update"))
+            return task;
+        if (!update)
+            update = &task;
+    }
+    if (update)
+        return *update;
+    return std::nullopt;
+}
+
+int downloadPercent(double progress)
+{
+    // Halves round up: 0.5 % shows as 1 %.
+    const double clamped = std::clamp(100.0 * progress, 0.0, 100.0);
+    return static_cast<int>(std::floor(clamped + 0.5 + 1e-9));
+}
+
+} // namespace velmoro::home_shell

@@ -1,0 +1,41 @@
+#pragma once
+// Pure rules of the home shell: section choice, nested back, layout breakpoints,
+// grid columns, badge texts and the download shown in the overlay.
+
+#include "core/models/download_task.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velmoro {
+
+enum class LauncherSection { home, catalog, screenshots, moderation, settings, friends, messenger, character };
+
+namespace home_shell {
+
+constexpr int desktopBreakpoint = 900;
+constexpr int sidebarWidth = 276;
+constexpr int gamesRefreshIntervalMs = 20000;
+
+QString sectionText(LauncherSection section);
+LauncherSection initialSection(bool startInMessenger, bool showOnboarding);
+bool isDesktopWidth(int width);
+
+// What one step back does inside the shell; first match wins.
+enum class NestedBack { closeGame, closeDialog, openSettings, openHome, nothing };
+NestedBack nestedBackFor(bool gameSelected, LauncherSection section, bool dialogOpen);
+bool mobileCanGoBack(bool gameSelected, LauncherSection section, bool dialogOpen);
+
+int homeGridColumns(double width, bool isDesktop);
+int catalogTileColumns(double width, bool isDesktop);
+double catalogTileWidth(double width, int columns);
+QString badgeText(int count);
+
+// The downloading task to show; the launcher's own update only when alone.
+std::optional<DownloadTask> primaryDownloadTask(const QList<DownloadTask> &downloads);
+int downloadPercent(double progress);
+
+} // namespace home_shell
+} // namespace velmoro

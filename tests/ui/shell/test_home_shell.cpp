@@ -1,0 +1,305 @@
+#include "await_task.h"
+#include "session_fixture.h"
+#include "ui/pages/game_page.h"
+#include "ui/shell/home_shell.h"
+#include "ui/shell/shell_frame.h"
+#include "ui/shell/shell_rules.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace velmoro;
+using velmoro::testing::SessionFixture;
+namespace hs = velmoro::home_shell;
+using S = LauncherSection;
+
+Q_DECLARE_METATYPE(velmoro::LauncherSection)
+Q_DECLARE_METATYPE(velmoro::home_shell::NestedBack)
+
+namespace {
+
+LauncherGamePtr demoGame(const QString &id)
+{
+    LauncherGame::Fields fields;
+    fields.id = id;
+    fields.title = QStringLiteral("Game ") + id;
+    return std::make_shared<const LauncherGame>(std::move(fields));
+}
+
+DownloadTask task(const QString &id, DownloadStatus status, double progress = 0)
+{
+    return DownloadTask({.id = id, .title = id, .status = status, .progress = progress});
+}
+
+struct ShellHarness {
+    SessionFixture fixture;
+    std::unique_ptr<HomeShell> shell;
+    explicit ShellHarness(HomeShell::Options options = {}, QSize size = {1200, 760})
+    {
+        fixture.start(false);
+        shell = std::make_unique<HomeShell>(*fixture.session, std::move(options));
+        shell->resize(size);
+        shell->show();
+    }
+    QWidget *page() const { return shell->currentPage(); }
+};
+
+} // namespace
+
+class HomeShellTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initialSection_data()
+    {
+        QTest::addColumn<bool>("startInMessenger");
+        QTest::addColumn<bool>("showOnboarding");
+        QTest::addColumn<LauncherSection>("section");
+        QTest::newRow("plain") << false << false << S::home;
+        QTest::newRow("onboarding") << false << true << S::character;
+        QTest::newRow("messenger wins over onboarding") << true << true << S::messenger;
+    }
+    void initialSection()
+    {
+        QFETCH(bool, startInMessenger);
+        QFETCH(bool, showOnboarding);
+        QFETCH(LauncherSection, section);
+        ShellHarness h({.startInMessenger = startInMessenger, .showOnboarding = showOnboarding});
+        QCOMPARE(h.shell->section(), section);
+        // A later change of the flag does not move the section.
+        h.shell->setShowOnboarding(!showOnboarding);
+        h.shell->refresh();
+        QCOMPARE(h.shell->section(), section);
+    }
+
+    void nestedBack_data()
+    {
+        QTest::addColumn<bool>("game");
+        QTest::addColumn<LauncherSection>("section");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<hs::NestedBack>("back");
+        QTest::addColumn<bool>("canGoBack");
+        using B = hs::NestedBack;
+        QTest::newRow("game page closes first") << true << S::messenger << true << B::closeGame << true;
+        QTest::newRow("open chat closes, section stays") << false << S::messenger << true << B::closeDialog << true;
+        QTest::newRow("messenger without chat goes home") << false << S::messenger << false << B::openHome << true;
+        QTest::newRow("character goes to profile") << false << S::character << false << B::openSettings << true;
+        QTest::newRow("catalog goes home") << false << S::catalog << false << B::openHome << true;
+        QTest::newRow("home holds nothing back") << false << S::home << false << B::nothing << false;
+    }
+    void nestedBack()
+    {
+        QFETCH(bool, game);
+        QFETCH(LauncherSection, section);
+        QFETCH(bool, dialog);
+        QFETCH(hs::NestedBack, back);
+        QFETCH(bool, canGoBack);
+        QCOMPARE(hs::nestedBackFor(game, section, dialog), back);
+        QCOMPARE(hs::mobileCanGoBack(game, section, dialog), canGoBack);
+    }
+
+    void gameFromCatalogueReturnsHome()
+    {
+        ShellHarness h;
+        h.shell->openSection(S::catalog);
+        QCOMPARE(h.page()->objectName(), QStringLiteral("catalog_page"));
+        h.shell->openGame(demoGame("g1"));
+        QCOMPARE(h.shell->section(), S::home);
+        QVERIFY(qobject_cast<GamePage *>(h.page()));
+        QCOMPARE(h.shell->mobileHeaderTitle(), QStringLiteral("Game g1"));
+        emit qobject_cast<GamePage *>(h.page())->backRequested();
+        QVERIFY(!h.shell->selectedGame());
+        QCOMPARE(h.page()->objectName(), QStringLiteral("home_games_page"));
+        // Back from the character section opens the profile; from there, home.
+        h.shell->openSection(S::character);
+        h.shell->handleNestedBack();
+        QCOMPARE(h.page()->objectName(), QStringLiteral("profile_page"));
+        h.shell->handleNestedBack();
+        QCOMPARE(h.shell->section(), S::home);
+    }
+
+    void screenshotsNeedAGallery()
+    {
+        ShellHarness h; // no screenshot service: no gallery
+        h.shell->openSection(S::catalog);
+        h.shell->openSection(S::screenshots);
+        QCOMPARE(h.shell->section(), S::catalog);
+    }
+
+    void pagesKeptAcrossUpdates()
+    {
+        ShellHarness h;
+        h.shell->openSection(S::catalog);
+        QPointer<QWidget> catalog = h.page();
+        auto *search = catalog->findChild<QLineEdit *>("catalog_search_field");
+        QVERIFY(search);
+        QTest::keyClicks(search, "sky");
+        h.fixture.session->clearErrorMessage(); // any notification
+        h.shell->refresh();
+        h.shell->resize(700, 700); // another layout, the same page
+        QCOMPARE(h.page(), catalog.data());
+        QCOMPARE(search->text(), QStringLiteral("sky"));
+        h.shell->openGame(demoGame("a"));
+        QPointer<QWidget> gameA = h.page();
+        h.shell->openGame(demoGame("a"));
+        QCOMPARE(h.page(), gameA.data());
+        h.shell->openGame(demoGame("b"));
+        QVERIFY(h.page() != gameA.data());
+        QTRY_VERIFY(!catalog);
+    }
+
+    void refreshTimerRule()
+    {
+        ShellHarness main;
+        QVERIFY(main.shell->gamesRefreshTimerActive());
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(!main.shell->gamesRefreshTimerActive());
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(main.shell->gamesRefreshTimerActive());
+
+        ShellHarness messenger({.startInMessenger = true, .messengerWindowMode = true});
+        QVERIFY(!messenger.shell->gamesRefreshTimerActive());
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(!messenger.shell->gamesRefreshTimerActive());
+        QVERIFY(!messenger.shell->findChild<QWidget *>("desktop_sidebar"));
+        QCOMPARE(messenger.shell->section(), S::messenger);
+    }
+
+    void breakpoint_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("900 is wide") << 900 << true;
+        QTest::newRow("899 is narrow") << 899 << false;
+    }
+    void breakpoint()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, desktop);
+        ShellHarness h({}, QSize(width, 700));
+        QCOMPARE(h.shell->isDesktopLayout(), desktop);
+        QCOMPARE(h.shell->findChild<QWidget *>("desktop_sidebar")->isVisible(), desktop);
+        QCOMPARE(h.shell->findChild<QWidget *>("bottom_nav_bar")->isVisible(), !desktop);
+        // Narrow: the swipe strip only away from the plain home page.
+        QVERIFY(!h.shell->findChild<QWidget *>("mobile_edge_back_strip")->isVisible());
+        h.shell->openSection(S::catalog);
+        QCOMPARE(h.shell->findChild<QWidget *>("mobile_edge_back_strip")->isVisible(), !desktop);
+        // The character page fills a narrow window alone.
+        h.shell->openSection(S::character);
+        QVERIFY(!h.shell->findChild<QWidget *>("bottom_nav_bar")->isVisible());
+        QVERIFY(!h.shell->findChild<QWidget *>("mobile_header")->isVisible());
+    }
+
+    void errorShownOncePerAppearance()
+    {
+        ShellHarness h;
+        SessionController &session = *h.fixture.session;
+        QObject::connect(&session, &SessionController::changed, h.shell.get(), &HomeShell::refresh);
+        auto *snack = h.shell->findChild<ShellSnackBars *>();
+        // Signed out, a launch fails at once with "session expired".
+        velmoro::testing::awaitTask(session.launchGame(demoGame("g1")));
+        const QString text = session.errorMessage().value_or(QString());
+        QVERIFY(!text.isEmpty());
+        QCOMPARE(snack->shownText(), QString()); // shown after the frame
+        QTRY_COMPARE(snack->shownText(), text);
+        QVERIFY(!session.errorMessage()); // the shell cleared it before showing
+        QVERIFY(snack->property("error").toBool());
+        QCOMPARE(snack->property("durationMs").toInt(), 7000);
+        // The same text again is a new appearance: it queues behind the first.
+        velmoro::testing::awaitTask(session.launchGame(demoGame("g1")));
+        QTRY_COMPARE(snack->queuedTexts(), QStringList{text});
+    }
+
+    void swipeStrip()
+    {
+        int backs = 0;
+        ShellEdgeBackStrip strip([&] { ++backs; });
+        strip.dragStart();
+        strip.dragUpdate(53);
+        strip.dragEnd(0);
+        QCOMPARE(backs, 0);
+        strip.dragStart();
+        strip.dragUpdate(200);
+        QCOMPARE(strip.dragDistance(), 140.0);
+        strip.dragUpdate(-90);
+        strip.dragEnd(0);
+        QCOMPARE(backs, 0); // 50 after the left drag
+        strip.dragStart();
+        strip.dragUpdate(54);
+        strip.dragEnd(0);
+        strip.dragStart();
+        strip.dragUpdate(10);
+        strip.dragEnd(600);
+        QCOMPARE(backs, 2);
+    }
+
+    void gridColumns_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("desktop 569 raised to 3") << 569.0 << true << 3;
+        QTest::newRow("desktop 570") << 570.0 << true << 3;
+        QTest::newRow("desktop 1140") << 1140.0 << true << 6;
+        QTest::newRow("desktop 1400 held") << 1400.0 << true << 6;
+        QTest::newRow("narrow 299 raised to 2") << 299.0 << false << 2;
+        QTest::newRow("narrow 450") << 450.0 << false << 3;
+        QTest::newRow("narrow 1000 held") << 1000.0 << false << 6;
+    }
+    void gridColumns()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, desktop);
+        QFETCH(int, columns);
+        QCOMPARE(hs::homeGridColumns(width, desktop), columns);
+    }
+
+    void tileColumns()
+    {
+        QCOMPARE(hs::catalogTileColumns(760, true), 4);
+        QCOMPARE(hs::catalogTileWidth(760, 4), 182.5);
+        QCOMPARE(hs::catalogTileColumns(500, true), 3);
+        QCOMPARE(hs::catalogTileColumns(300, false), 2);
+        QCOMPARE(hs::catalogTileWidth(300, 2), 145.0);
+        QCOMPARE(hs::catalogTileColumns(600, false), 3);
+    }
+
+    void badges()
+    {
+        QCOMPARE(hs::badgeText(99), QStringLiteral("99"));
+        QCOMPARE(hs::badgeText(100), QStringLiteral("99+"));
+    }
+
+    void primaryTask_data()
+    {
+        QTest::addColumn<QList<DownloadTask>>("downloads");
+        QTest::addColumn<QString>("shown");
+        using D = DownloadStatus;
+        QTest::newRow("queued only: nothing") << QList<DownloadTask>{task("client", D::queued)} << "";
+        QTest::newRow("update waits behind the client")
+            << QList<DownloadTask>{task("launcher-update", D::downloading), task("client", D::downloading)} << "client";
+        QTest::newRow("update alone is shown")
+            << QList<DownloadTask>{task("launcher-update", D::downloading), task("client", D::complete)}
+            << "launcher-update";
+        QTest::newRow("session order otherwise")
+            << QList<DownloadTask>{task("java", D::downloading), task("client", D::downloading)} << "java";
+    }
+    void primaryTask()
+    {
+        QFETCH(QList<DownloadTask>, downloads);
+        QFETCH(QString, shown);
+        const std::optional<DownloadTask> primary = hs::primaryDownloadTask(downloads);
+        QCOMPARE(primary ? primary->id() : QString(), shown);
+    }
+
+    void percent()
+    {
+        QCOMPARE(hs::downloadPercent(0.004), 0);
+        QCOMPARE(hs::downloadPercent(0.005), 1);
+        QCOMPARE(hs::downloadPercent(1.2), 100);
+        QCOMPARE(hs::downloadPercent(-0.3), 0);
+    }
+};
+
+QTEST_MAIN(HomeShellTest)
+#include "test_home_shell.moc"
