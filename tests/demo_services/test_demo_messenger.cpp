@@ -2,6 +2,7 @@
 // the demo account service, talks to the messenger over the launcher's own
 // client and listens on its own socket at "/websocket" on the same port.
 #include "await_task.h"
+#include "demo_services_process.h"
 
 #include "core/backend/auth_api.h"
 #include "core/backend/messenger_api.h"
@@ -27,32 +28,12 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// The demo services program on a free loopback port, for one test.
-class DemoServices {
+// The demo services of this build, on a free loopback port.
+class DemoServices : public velmoro::testing::DemoServicesProcess {
 public:
     DemoServices()
-    {
-        m_process.setProgram(QStringLiteral(VELMORO_DEMO_SERVICES_PROGRAM));
-        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
-        m_process.start();
-        QByteArray output;
-        while (!output.contains('\n') && m_process.waitForReadyRead(10000))
-            output += m_process.readAllStandardOutput();
-        const QByteArray marker = "listening on ";
-        const qsizetype at = output.indexOf(marker);
-        if (at >= 0)
-            m_baseUrl = QUrl(QString::fromUtf8(output.mid(at + marker.size()).trimmed()));
-    }
-    ~DemoServices()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    const QUrl &baseUrl() const { return m_baseUrl; }
-
-private:
-    QProcess m_process;
-    QUrl m_baseUrl;
+        : DemoServicesProcess(QStringLiteral(VELMORO_DEMO_SERVICES_PROGRAM))
+    {}
 };
 
 // One signed-in player: the messenger client and, once opened, a socket whose frames are kept.

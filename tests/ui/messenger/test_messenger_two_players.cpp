@@ -1,6 +1,7 @@
 // Two launchers over the demo services program: a message typed into one
 // player's messenger page arrives in the other player's open chat.
 #include "await_task.h"
+#include "demo_services_process.h"
 #include "session_fixture.h"
 
 #include "core/backend/messenger_api.h"
@@ -23,32 +24,12 @@ using namespace velmoro::testing;
 
 namespace {
 
-// The demo services program on a free loopback port.
-class MessengerDemoServices {
+// The demo services of this build, on a free loopback port.
+class MessengerDemoServices : public velmoro::testing::DemoServicesProcess {
 public:
     MessengerDemoServices()
-    {
-        m_process.setProgram(QStringLiteral(VELMORO_DEMO_SERVICES_PROGRAM));
-        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
-        m_process.start();
-        QByteArray output;
-        while (!output.contains('\n') && m_process.waitForReadyRead(10000))
-            output += m_process.readAllStandardOutput();
-        const QByteArray marker = "listening on ";
-        const qsizetype at = output.indexOf(marker);
-        if (at >= 0)
-            m_baseUrl = QUrl(QString::fromUtf8(output.mid(at + marker.size()).trimmed()));
-    }
-    ~MessengerDemoServices()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    const QUrl &baseUrl() const { return m_baseUrl; }
-
-private:
-    QProcess m_process;
-    QUrl m_baseUrl;
+        : DemoServicesProcess(QStringLiteral(VELMORO_DEMO_SERVICES_PROGRAM))
+    {}
 };
 
 // One player's launcher: a session against the demo services and its messenger page.

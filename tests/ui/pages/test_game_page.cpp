@@ -84,7 +84,8 @@ struct PageRig {
 
     void serveVersions(const Json &versions, int delayMs = 0)
     {
-        f.backend.route("GET", "/launcher/games/versions", delayedReply(FakeReply::json({{"versions", versions}}), delayMs));
+        f.backend.route("GET", "/launcher/games/versions",
+                        delayedReply(FakeReply::json({{"versions", versions}}), delayMs));
     }
 
     // The Java runtime (a script handing over to the system Java 17) and the stand-in client.
@@ -143,10 +144,10 @@ private slots:
         QVERIFY(two.development.isEmpty());
 
         // Without dates the numeric ids order them; other ids count as 0; a date outranks small ids.
-        auto undated = choice::choicesOf({{pageVersion("three", "3", {}), pageVersion("x", "x7", {}),
-                                           pageVersion("twelve", "12", {}), pageVersion("none", {}, {}),
-                                           pageVersion("dated", "1", 100)},
-                                          std::nullopt});
+        auto undated = choice::choicesOf(
+            {{pageVersion("three", "3", {}), pageVersion("x", "x7", {}), pageVersion("twelve", "12", {}),
+              pageVersion("none", {}, {}), pageVersion("dated", "1", 100)},
+             std::nullopt});
         QCOMPARE(namesOf(undated.sorted).mid(0, 3), (QStringList{"dated", "twelve", "three"}));
 
         // The outdated-core flag against the latest core.
@@ -166,8 +167,8 @@ private slots:
         QTest::addColumn<QStringList>("allowed");
         QTest::addColumn<QStringList>("offered");
         QTest::newRow("flat only") << QStringList{"flat"} << QStringList{"flat"};
-        QTest::newRow("request order, once") << QStringList{"flat", "void", "default", "flat"}
-                                             << QStringList{"flat", "default"};
+        QTest::newRow("request order, once")
+            << QStringList{"flat", "void", "default", "flat"} << QStringList{"flat", "default"};
         QTest::newRow("nothing known") << QStringList{"amplified"} << QStringList{"default", "flat"};
         QTest::newRow("empty") << QStringList{} << QStringList{"default", "flat"};
     }
@@ -186,11 +187,12 @@ private slots:
     void versionDialogShowsSectionsAndWarning()
     {
         int opened = 0;
-        GameVersionDialog dialog(AppStrings("en"),
-                                 game_version_choice::choicesOf({{pageVersion("dev-1", "41", 2000, 0)}, QString("1.4")}),
-                                 [&opened] { ++opened; });
+        GameVersionDialog dialog(
+            AppStrings("en"), game_version_choice::choicesOf({{pageVersion("dev-1", "41", 2000, 0)}, QString("1.4")}),
+            [&opened] { ++opened; });
         QVERIFY(dialog.findChild<QWidget *>("outdated_game_core_warning"));
-        const QList<QLabel *> message = dialog.findChild<QWidget *>("outdated_game_core_warning")->findChildren<QLabel *>();
+        const QList<QLabel *> message =
+            dialog.findChild<QWidget *>("outdated_game_core_warning")->findChildren<QLabel *>();
         QVERIFY(std::any_of(message.begin(), message.end(), [](QLabel *label) {
             return label->text().contains(QStringLiteral("uses core —, while the current core is 1.4"));
         }));
@@ -338,8 +340,9 @@ private slots:
     void detailIsAskedOncePerGame()
     {
         PageRig rig;
-        rig.f.backend.route("GET", "/games",
-                            FakeReply::json({{"game", {{"id", "g-sky"}, {"title", "Sky Isles (detail)"}, {"visits", 42}}}}));
+        rig.f.backend.route(
+            "GET", "/games",
+            FakeReply::json({{"game", {{"id", "g-sky"}, {"title", "Sky Isles (detail)"}, {"visits", 42}}}}));
         GamePage page(*rig.session, pageGame("g-sky"));
         QTRY_COMPARE(page.shownGame()->title(), QStringLiteral("Sky Isles (detail)"));
         QCOMPARE(page.findChild<QWidget *>("game_stat_visits")->findChild<QLabel *>("value")->text(),
