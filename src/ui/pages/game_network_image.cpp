@@ -2,8 +2,8 @@
 
 #include "core/net/address_policy.h"
 
-#include <QImageReader>
 #include <QBuffer>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -115,9 +115,12 @@ void GameNetworkImage::paintEvent(QPaintEvent *)
         painter.fillRect(area, gradient);
         const qreal side = qMin(area.width(), area.height()) * 0.34;
         const QPointF c = area.center();
-        QPolygonF top{{c.x(), c.y() - side}, {c.x() + side, c.y() - side / 2}, {c.x(), c.y()}, {c.x() - side, c.y() - side / 2}};
-        QPolygonF left{{c.x() - side, c.y() - side / 2}, {c.x(), c.y()}, {c.x(), c.y() + side}, {c.x() - side, c.y() + side / 2}};
-        QPolygonF right{{c.x() + side, c.y() - side / 2}, {c.x(), c.y()}, {c.x(), c.y() + side}, {c.x() + side, c.y() + side / 2}};
+        QPolygonF top{
+            {c.x(), c.y() - side}, {c.x() + side, c.y() - side / 2}, {c.x(), c.y()}, {c.x() - side, c.y() - side / 2}};
+        QPolygonF left{
+            {c.x() - side, c.y() - side / 2}, {c.x(), c.y()}, {c.x(), c.y() + side}, {c.x() - side, c.y() + side / 2}};
+        QPolygonF right{
+            {c.x() + side, c.y() - side / 2}, {c.x(), c.y()}, {c.x(), c.y() + side}, {c.x() + side, c.y() + side / 2}};
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, 235));
         painter.drawPolygon(top);

@@ -26,8 +26,16 @@ public:
     // Loads `url` unless it is the one already shown or loading; an empty or
     // refused address shows the fallback.
     void setSource(const QString &url);
-    void setRadius(int radius) { m_radius = radius; update(); }
-    void setBorder(int width) { m_border = width; update(); }
+    void setRadius(int radius)
+    {
+        m_radius = radius;
+        update();
+    }
+    void setBorder(int width)
+    {
+        m_border = width;
+        update();
+    }
     // What the fallback draws: a game glyph or a letter on a coloured tile.
     void setFallback(Fallback fallback, const QString &letter = {}, QColor tile = {});
 

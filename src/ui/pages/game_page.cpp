@@ -64,10 +64,7 @@ public:
     }
     bool spinning() const { return property("spinning").toBool(); }
 
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(text()) + 20 + 8 + 36, 44};
-    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 20 + 8 + 36 + 6, 44}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -106,8 +103,8 @@ private:
         switch (m_glyph) {
         case Glyph::play:
             p.setBrush(ink);
-            p.drawPolygon(QPolygonF{{r.left() + 5, r.top() + 3}, {r.right() - 3, r.center().y()},
-                                    {r.left() + 5, r.bottom() - 3}});
+            p.drawPolygon(QPolygonF{
+                {r.left() + 5, r.top() + 3}, {r.right() - 3, r.center().y()}, {r.left() + 5, r.bottom() - 3}});
             break;
         case Glyph::heart:
         case Glyph::heartFilled: {
@@ -144,8 +141,10 @@ QLabel *gamePageLabel(const QString &text, int px, int weight, const QString &co
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(
-        QStringLiteral("color:%1;font-size:%2px;font-weight:%3;background:transparent;").arg(colour).arg(px).arg(weight));
+    label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:%3;background:transparent;")
+                             .arg(colour)
+                             .arg(px)
+                             .arg(weight));
     return label;
 }
 
@@ -171,7 +170,7 @@ QLabel *gamePagePill(const QString &text, bool outlined, QWidget *parent)
 {
     auto *pill = gamePageLabel(text, outlined ? 14 : 11, 400, QStringLiteral("#3C424A"), parent);
     pill->setStyleSheet(outlined ? QStringLiteral("color:#3C424A;font-size:14px;border:1px solid #C9CED6;"
-                                                  "border-radius:15px;padding:4px 12px;background:transparent;")
+                                                  "border-radius:15px;padding:4px 12px;background:white;")
                                  : QStringLiteral("color:#4A5058;font-size:11px;background:#ECEEF1;"
                                                   "border-radius:9px;padding:3px 9px;"));
     return pill;
@@ -416,8 +415,7 @@ void GamePage::rebuildContent()
         auto *buttons = new QHBoxLayout(actions);
         buttons->setContentsMargins(0, 0, 0, 0);
         buttons->setSpacing(10);
-        const auto makeButton = [&](const char *key, QRgb colour, const QString &label,
-                                    GameActionButton::Glyph glyph) {
+        const auto makeButton = [&](const char *key, QRgb colour, const QString &label, GameActionButton::Glyph glyph) {
             auto *button = new GameActionButton(QColor(colour), actions);
             button->setObjectName(QLatin1String(key));
             button->setText(label);
@@ -457,8 +455,8 @@ void GamePage::rebuildContent()
         auto *grid = new QGridLayout;
         grid->setSpacing(0);
         inner->addLayout(grid);
-        const QString created = game.firstPublishDate() ? game_version_choice::formatDate(*game.firstPublishDate())
-                                                        : QStringLiteral("—");
+        const QString created =
+            game.firstPublishDate() ? game_version_choice::formatDate(*game.firstPublishDate()) : QStringLiteral("—");
         const QList<std::tuple<QString, QString, QString>> figures{
             {QStringLiteral("game_stat_favorites"), QString::number(game.favorites()), texts.favorites()},
             {QStringLiteral("game_stat_online"), QString::number(game.onlinePlayers()), texts.online()},
@@ -562,16 +560,16 @@ void GamePage::rebuildContent()
         inner->addWidget(gameId);
         if (game.mainVersion() && !game.mainVersion()->coreVersion().value_or(QString()).trimmed().isEmpty()) {
             inner->addSpacing(4);
-            inner->addWidget(gamePageLabel(texts.gameCoreVersion() + QStringLiteral(": ")
-                                               + *game.mainVersion()->coreVersion(),
-                                           13, 400, QStringLiteral("#5F646C"), versionCard));
+            inner->addWidget(
+                gamePageLabel(texts.gameCoreVersion() + QStringLiteral(": ") + *game.mainVersion()->coreVersion(), 13,
+                              400, QStringLiteral("#5F646C"), versionCard));
         }
         const std::optional<QDateTime> versionDate =
             game.mainVersion() && game.mainVersion()->date() ? game.mainVersion()->date() : game.firstPublishDate();
         if (versionDate) {
             inner->addSpacing(10);
-            inner->addWidget(gamePageLabel(game_version_choice::formatDate(*versionDate), 13,
-                                           400, QStringLiteral("#5F646C"), versionCard));
+            inner->addWidget(gamePageLabel(game_version_choice::formatDate(*versionDate), 13, 400,
+                                           QStringLiteral("#5F646C"), versionCard));
         }
         inner->addStretch(1);
         row->addWidget(versionCard, 1, Qt::AlignTop);
@@ -623,7 +621,8 @@ void GamePage::rebuildContent()
             rowBox->setStyleSheet(QStringLiteral("#game_server_row{background:#F1F2F4;border-radius:10px;}"));
             auto *rowLayout = new QVBoxLayout(rowBox);
             rowLayout->setContentsMargins(10, 10, 10, 10);
-            rowLayout->addWidget(gamePageLabel(texts.serverNumber(server.id()), 14, 700, QStringLiteral("#1F2329"), rowBox));
+            rowLayout->addWidget(
+                gamePageLabel(texts.serverNumber(server.id()), 14, 700, QStringLiteral("#1F2329"), rowBox));
             rowLayout->addWidget(gamePageLabel(texts.serverOnline(server.onlinePlayers(), server.slotCount()), 13, 400,
                                                QStringLiteral("#3C424A"), rowBox));
             if (const auto endpoint = server.endpoint())

@@ -34,10 +34,9 @@ VersionChoices choicesOf(const GameVersionPickerData &data)
     VersionChoices choices;
     choices.latestCoreVersion = data.latestCoreVersion;
     choices.sorted = data.versions;
-    std::stable_sort(choices.sorted.begin(), choices.sorted.end(),
-                     [](const LauncherGameVersion &a, const LauncherGameVersion &b) {
-                         return compareNewestFirst(a, b) < 0;
-                     });
+    std::stable_sort(
+        choices.sorted.begin(), choices.sorted.end(),
+        [](const LauncherGameVersion &a, const LauncherGameVersion &b) { return compareNewestFirst(a, b) < 0; });
     for (const LauncherGameVersion &version : choices.sorted) {
         const bool production = version.isProduction() || version.status() == LauncherGameVersion::kMainStatus;
         if (production && !choices.production)

@@ -63,9 +63,12 @@ protected:
                 p.drawLine(r.topLeft(), r.bottomRight());
         } else if (m_kind == flask) {
             const qreal w = r.width();
-            QPolygonF body{{r.left() + w * 0.38, r.top()}, {r.left() + w * 0.62, r.top()},
-                           {r.left() + w * 0.62, r.top() + w * 0.35}, {r.right(), r.bottom()},
-                           {r.left(), r.bottom()}, {r.left() + w * 0.38, r.top() + w * 0.35}};
+            QPolygonF body{{r.left() + w * 0.38, r.top()},
+                           {r.left() + w * 0.62, r.top()},
+                           {r.left() + w * 0.62, r.top() + w * 0.35},
+                           {r.right(), r.bottom()},
+                           {r.left(), r.bottom()},
+                           {r.left() + w * 0.38, r.top() + w * 0.35}};
             p.drawPolygon(body);
         } else {
             QPolygonF triangle{{r.center().x(), r.top()}, r.bottomRight(), r.bottomLeft()};
@@ -137,11 +140,15 @@ QWidget *versionEmptyState(VersionGlyph::Kind kind, bool crossed, const QString 
 QColor versionStatusColour(std::optional<int> status)
 {
     switch (status.value_or(-1)) {
-    case 1: return QColor(0xFFE58A19);
+    case 1:
+        return QColor(0xFFE58A19);
     case 2:
-    case 10: return QColor(versionGreen);
-    case 3: return QColor(0xFFC33A32);
-    default: return QColor(0xFF697281);
+    case 10:
+        return QColor(versionGreen);
+    case 3:
+        return QColor(0xFFC33A32);
+    default:
+        return QColor(0xFF697281);
     }
 }
 
@@ -224,8 +231,8 @@ GameVersionDialog::GameVersionDialog(const AppStrings &texts, game_version_choic
     if (choices.outdatedCore) {
         auto *warning = new QFrame(list);
         warning->setObjectName(QStringLiteral("outdated_game_core_warning"));
-        warning->setStyleSheet(
-            QStringLiteral("#outdated_game_core_warning{background:#FDECEC;border:1px solid #F3B7B7;border-radius:8px;}"));
+        warning->setStyleSheet(QStringLiteral(
+            "#outdated_game_core_warning{background:#FDECEC;border:1px solid #F3B7B7;border-radius:8px;}"));
         auto *row = new QHBoxLayout(warning);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(10);
@@ -233,12 +240,12 @@ GameVersionDialog::GameVersionDialog(const AppStrings &texts, game_version_choic
                        Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->addWidget(versionLabel(m_texts.outdatedGameCoreTitle(), 14, 800, versionWarningRed, warning));
-        auto *message = versionLabel(
-            m_texts.outdatedGameCoreMessage(choices.newestDevelopmentCore.value_or(QString()).isEmpty()
-                                                ? QStringLiteral("—")
-                                                : *choices.newestDevelopmentCore,
-                                            choices.latestCoreVersion.value_or(QString())),
-            13, 400, 0xFF5A2A2A, warning);
+        auto *message =
+            versionLabel(m_texts.outdatedGameCoreMessage(choices.newestDevelopmentCore.value_or(QString()).isEmpty()
+                                                             ? QStringLiteral("—")
+                                                             : *choices.newestDevelopmentCore,
+                                                         choices.latestCoreVersion.value_or(QString())),
+                         13, 400, 0xFF5A2A2A, warning);
         message->setWordWrap(true);
         texts->addWidget(message);
         auto *open = new QPushButton(QStringLiteral("↗ ") + m_texts.openDeveloperVersions(), warning);
@@ -307,8 +314,9 @@ QWidget *GameVersionDialog::makeCard(const LauncherGameVersion &version, bool pr
     auto *items = new QHBoxLayout;
     items->setSpacing(10);
     if (!production)
-        items->addWidget(versionBadge(m_texts.gameVersionStatus(version.status() ? std::optional<qint64>(*version.status()) : std::nullopt), versionStatusColour(version.status()),
-                                      true, card));
+        items->addWidget(versionBadge(
+            m_texts.gameVersionStatus(version.status() ? std::optional<qint64>(*version.status()) : std::nullopt),
+            versionStatusColour(version.status()), true, card));
     const auto addItem = [&](const QString &text) { items->addWidget(versionLabel(text, 12, 400, 0xFF697281, card)); };
     if (version.id())
         addItem(m_texts.gameVersionId() + QStringLiteral(": ") + *version.id());

@@ -42,8 +42,8 @@ WorldTypeDialog::WorldTypeDialog(const AppStrings &texts, const QStringList &all
     column->addWidget(subtitle);
     column->addSpacing(14);
     for (const QString &type : m_offered) {
-        auto *row = new QRadioButton(texts.worldTypeName(type) + QLatin1Char('\n') + texts.worldTypeDescription(type),
-                                     content);
+        auto *row =
+            new QRadioButton(texts.worldTypeName(type) + QLatin1Char('\n') + texts.worldTypeDescription(type), content);
         row->setObjectName(QStringLiteral("world_type_") + type);
         row->setChecked(type == m_selected);
         row->setStyleSheet(QStringLiteral("QRadioButton{padding:6px 0;}"
