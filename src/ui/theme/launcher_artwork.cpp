@@ -1,7 +1,13 @@
 #include "ui/theme/launcher_artwork.h"
 
+#include <QDir>
 #include <QFontMetricsF>
+#include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -199,11 +205,57 @@ QImage paintArtworkLoadingGlyph()
 
 } // namespace
 
+namespace {
+
+// Painting the backgrounds takes a large share of a start; later starts read
+// the pictures back from the user's cache. Bump the version when the drawing changes.
+constexpr int kArtworkCacheVersion = 1;
+
+QString artworkCacheFile(const QString &assetName)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (folder.isEmpty())
+        return {};
+    QString name = assetName;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return folder + QStringLiteral("/velmoro-launcher/artwork-v%1/").arg(kArtworkCacheVersion) + name;
+}
+
+void storeArtworkInBackground(const QString &file, const QImage &picture)
+{
+    if (file.isEmpty())
+        return;
+    // Off the UI thread: encoding a large picture costs as much as painting it.
+    (void)QtConcurrent::run([file, picture] {
+        if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+            return;
+        QSaveFile out(file);
+        if (out.open(QIODevice::WriteOnly) && picture.save(&out, "PNG"))
+            out.commit();
+    });
+}
+
+} // namespace
+
 QImage image(const QString &assetName)
 {
     static QHash<QString, QImage> cache;
     if (const auto found = cache.constFind(assetName); found != cache.constEnd())
         return *found;
+    const QString cacheFile = artworkCacheFile(assetName);
+    if (!cacheFile.isEmpty()) {
+        QImageReader reader(cacheFile, "PNG");
+        const QSize size = reader.size();
+        // Only a picture of a sane size is decoded; anything else is painted anew.
+        QImage stored;
+        if (size.isValid() && size.width() <= 4096 && size.height() <= 4096)
+            stored = reader.read();
+        if (!stored.isNull()) {
+            stored = stored.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            cache.insert(assetName, stored);
+            return stored;
+        }
+    }
     QImage made;
     if (assetName == authBackground)
         made = paintArtworkBackground(QSize(1920, 1080), false);
@@ -216,6 +268,7 @@ QImage image(const QString &assetName)
     else
         return {};
     cache.insert(assetName, made);
+    storeArtworkInBackground(cacheFile, made);
     return made;
 }
 
