@@ -2,6 +2,7 @@
 // the demo account service, talks to the messenger over the launcher's own
 // client and listens on its own socket at "/websocket" on the same port.
 #include "await_task.h"
+#include "client_lifetime.h"
 #include "demo_services_process.h"
 
 #include "core/backend/auth_api.h"
@@ -53,6 +54,7 @@ struct Player {
             QObject::disconnect(socket.get(), nullptr, nullptr, nullptr);
             socket->abort();
         }
+        velmoro::testing::retireClient(std::move(api));
     }
 
     // The first kept frame of `type` that `match` accepts, waiting for it up to a few seconds.

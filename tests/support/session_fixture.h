@@ -9,6 +9,7 @@
 //
 // Everything the controller refers to lives in the fixture and outlives it.
 
+#include "client_lifetime.h"
 #include "core/backend/credential_store.h"
 #include "core/install/launcher_data_store.h"
 #include "core/launch/desktop_platform_bootstrap.h"
@@ -48,6 +49,7 @@ public:
             QCoro::waitFor(bootstrap->waitForDownloadsToEnd());
             QCoro::waitFor(bootstrap->waitForUpdateCheckToEnd());
         }
+        retireClient(std::move(clients));
     }
 
     QString root() const { return dir.filePath("root"); }

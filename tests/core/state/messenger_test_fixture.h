@@ -7,6 +7,7 @@
 //   auto &messenger = rig.start();          // initialize() awaited: list loaded, socket connecting
 //   messenger.applySocketFrame(frameText(messageFrame("message/notify", messageJson("m1", 3, 2000, "hi"))));
 
+#include "client_lifetime.h"
 #include "await_task.h"
 #include "fake_backend.h"
 #include "sample_users.h"
@@ -116,6 +117,12 @@ struct MessengerRig {
     std::unique_ptr<MessengerApi> api;
     ControllerPtr<MessengerController> controller;
     std::chrono::milliseconds reconnectDelay{300};
+
+    ~MessengerRig()
+    {
+        controller.reset();
+        retireClient(std::move(api));
+    }
 
     MessengerRig()
     {
