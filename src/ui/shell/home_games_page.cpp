@@ -17,27 +17,16 @@ HomeGamesPage::HomeGamesPage(SessionController &session, bool isDesktop, ShellPa
     , m_desktop(isDesktop)
 {
     setObjectName(QStringLiteral("home_games_page"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_frame = new ShellPageFrame(this);
-    outer->addWidget(m_frame);
+    const GamesPageTop top = buildGamesPageTop(this, [this] {
+        if (m_actions.refresh)
+            m_actions.refresh();
+    });
+    m_frame = top.frame;
+    m_header = top.header;
+    m_refresh = top.refresh;
+    m_narrowRefreshRow = top.narrowRefreshRow;
+    m_narrowRefresh = top.narrowRefresh;
     QVBoxLayout *column = m_frame->column();
-
-    m_refresh = new GamesRefreshButton;
-    m_header = new DesktopPageHeader(m_refresh);
-    column->addWidget(m_header);
-    m_narrowRefreshRow = new QWidget;
-    auto *row = new QHBoxLayout(m_narrowRefreshRow);
-    row->setContentsMargins(16, 0, 16, 8);
-    row->addStretch(1);
-    m_narrowRefresh = new GamesRefreshButton;
-    row->addWidget(m_narrowRefresh);
-    column->addWidget(m_narrowRefreshRow);
-    for (GamesRefreshButton *button : {m_refresh, m_narrowRefresh})
-        connect(button, &QAbstractButton::clicked, this, [this] {
-            if (m_actions.refresh)
-                m_actions.refresh();
-        });
 
     m_mine = addSection(QStringLiteral("home_my_games"));
     m_favourites = addSection(QStringLiteral("home_favorite_games"));

@@ -372,4 +372,27 @@ QLabel *makeSectionTitle(QWidget *parent, int pixelSize)
     return label;
 }
 
+GamesPageTop buildGamesPageTop(QWidget *page, std::function<void()> refresh)
+{
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    GamesPageTop top{};
+    top.frame = new ShellPageFrame(page);
+    outer->addWidget(top.frame);
+    QVBoxLayout *column = top.frame->column();
+    top.refresh = new GamesRefreshButton;
+    top.header = new DesktopPageHeader(top.refresh);
+    column->addWidget(top.header);
+    top.narrowRefreshRow = new QWidget;
+    auto *row = new QHBoxLayout(top.narrowRefreshRow);
+    row->setContentsMargins(16, 0, 16, 8);
+    row->addStretch(1);
+    top.narrowRefresh = new GamesRefreshButton;
+    row->addWidget(top.narrowRefresh);
+    column->addWidget(top.narrowRefreshRow);
+    for (GamesRefreshButton *button : {top.refresh, top.narrowRefresh})
+        QObject::connect(button, &QAbstractButton::clicked, page, refresh);
+    return top;
+}
+
 } // namespace velmoro

@@ -126,4 +126,15 @@ private:
 
 QLabel *makeSectionTitle(QWidget *parent, int pixelSize = 16);
 
+// The top of a games page: its scrolling frame, the desktop header with a
+// refresh button and the narrow layout's refresh row; both buttons call `refresh`.
+struct GamesPageTop {
+    ShellPageFrame *frame;
+    DesktopPageHeader *header;
+    GamesRefreshButton *refresh;
+    QWidget *narrowRefreshRow;
+    GamesRefreshButton *narrowRefresh;
+};
+GamesPageTop buildGamesPageTop(QWidget *page, std::function<void()> refresh);
+
 } // namespace velmoro
