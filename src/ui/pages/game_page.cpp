@@ -2,6 +2,7 @@
 
 #include "core/l10n/launcher_localizations.h"
 #include "core/startup/root_zone.h"
+#include "platform/url_opener.h"
 #include "core/state/session_controller.h"
 #include "core/state/state_error.h"
 #include "ui/pages/game_network_image.h"
@@ -9,7 +10,6 @@
 #include "ui/pages/game_version_dialog.h"
 #include "ui/pages/world_type_dialog.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -336,7 +336,7 @@ void GamePage::showSnack(const QString &text)
 void GamePage::openCreatorPage(const QUrl &url)
 {
     // The address carries the access token: it is opened, never shown or logged.
-    if (!url.isValid() || url.isEmpty() || !QDesktopServices::openUrl(url))
+    if (!platform::urlOpener().openExternal(url))
         showSnack(m_session.strings().technicalProblems());
 }
 

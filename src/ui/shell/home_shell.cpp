@@ -9,9 +9,9 @@
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/shell/shell_pages.h"
+#include "platform/url_opener.h"
 #include "ui/theme/launcher_theme.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -515,7 +515,7 @@ void HomeShell::showGameFailureDialog(const QString &text, const std::optional<Q
         connect(folder, &QPushButton::clicked, this, [this, path] {
             const QString dir = QFileInfo(QFileInfo(path).absoluteFilePath()).absolutePath();
             // The platform's own folder view; the launcher does not wait for it.
-            const bool opened = QDir(dir).exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+            const bool opened = platform::urlOpener().openFolder(dir);
             if (!opened)
                 m_snackBars->enqueue(strings().technicalProblems(), true, 4000);
         });
