@@ -101,6 +101,16 @@ QHash<QString, QString> buildPerLanguage(const char *LanguageSection::*field)
     return result;
 }
 
+// English, Ukrainian and Russian are written in the code: asking for them
+// never builds the catalogue's tables (a cost at every start otherwise).
+bool isCatalogueLanguage(const QString &languageCode)
+{
+    for (const LanguageSection &section : sections())
+        if (languageCode == QLatin1String(section.code))
+            return true;
+    return false;
+}
+
 std::optional<QString> find(const CatalogueSections &sections, const QString &languageCode, const QString &key)
 {
     const auto section = sections.constFind(languageCode);
@@ -169,11 +179,15 @@ const QHash<QString, QString> &languageNativeNames()
 
 std::optional<QString> lookupText(TextCatalogue catalogue, const QString &languageCode, const QString &englishText)
 {
+    if (!isCatalogueLanguage(languageCode))
+        return std::nullopt;
     return find(textTranslations(catalogue), languageCode, englishText);
 }
 
 std::optional<QString> lookupTemplate(const QString &languageCode, const QString &templateId)
 {
+    if (!isCatalogueLanguage(languageCode))
+        return std::nullopt;
     return find(templateTranslations(), languageCode, templateId);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/install/launcher_data_store.h"
 #include "core/launch/desktop_platform_bootstrap.h"
+#include "core/startup/first_frame_gate.h"
 #include "core/startup/startup_diagnostics.h"
 
 #include <QPointer>
@@ -19,9 +20,15 @@ using DownloadsEnsure = QCoro::Task<std::optional<QString>> (DesktopPlatformBoot
 
 // A background installation nobody awaits: its result is not used and a
 // failure is only logged. It never touches the session, so it may outlive it.
+// The first request sets up the network stack (TLS, proxies): the start-up
+// runs let the window show its first frame before they begin.
+QCoro::Task<> downloadsYieldToTheWindow() { co_await first_frame_gate::wait(); }
+
 QCoro::Task<> downloadsRunInstall(DesktopPlatformBootstrap *bootstrap, DownloadsEnsure ensure,
                                   DownloadTaskCallback progress, AppStrings texts, QString failureContext)
 {
+    auto turn = downloadsYieldToTheWindow();
+    co_await turn;
     try {
         auto installing = (bootstrap->*ensure)(std::move(progress), std::move(texts));
         co_await installing;
@@ -97,6 +104,8 @@ QCoro::Task<> downloadsRunUpdateCheck(DesktopPlatformBootstrap *bootstrap, Downl
                                       std::function<void(std::exception_ptr)> failed)
 {
     std::exception_ptr failure;
+    auto turn = downloadsYieldToTheWindow();
+    co_await turn;
     try {
         auto checking = bootstrap->checkLauncherUpdate(std::move(progress), std::move(mandatory), texts);
         co_await checking;

@@ -7,6 +7,7 @@
 #include "core/launch/system_memory_service.h"
 #include "core/startup/launch_arguments.h"
 #include "core/startup/notification_hand_off.h"
+#include "core/startup/first_frame_gate.h"
 #include "core/startup/root_zone.h"
 #include "core/startup/startup_diagnostics.h"
 #include "core/startup/window_service.h"
@@ -159,11 +160,14 @@ void startLauncherWindow(const QStringList &arguments, LauncherProcess &process)
     if (!process.startValues.messengerWindow)
         applyDemoSignIn(*app);
 #endif
-    // The session starts before the first frame is drawn, so that frame already shows its state.
+    // The session starts before the first frame is drawn, so that frame already
+    // shows its state; its network and install work waits for that frame.
+    first_frame_gate::close();
     app->start();
     process.window->show();
     StartupDiagnostics::record(QStringLiteral("Main user interface started"));
     StartupDiagnostics::registerFirstFrameSignal(arguments, *process.frames);
+    process.frames->addPostFrameCallback([] { first_frame_gate::open(); });
     DesktopWindowService *service = process.windowService.get();
     configureWindowAfterFirstFrame(*process.frames, [service] { return service->configureInitialWindow(); });
 }

@@ -4,7 +4,8 @@
 #include <QFontMetricsF>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
+#include <QMutex>
+#include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -15,6 +16,7 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <cstring>
 
 namespace velmoro::artwork {
 
@@ -209,7 +211,7 @@ namespace {
 
 // Painting the backgrounds takes a large share of a start; later starts read
 // the pictures back from the user's cache. Bump the version when the drawing changes.
-constexpr int kArtworkCacheVersion = 1;
+constexpr int kArtworkCacheVersion = 2;
 
 QString artworkCacheFile(const QString &assetName)
 {
@@ -221,37 +223,92 @@ QString artworkCacheFile(const QString &assetName)
     return folder + QStringLiteral("/velmoro-launcher/artwork-v%1/").arg(kArtworkCacheVersion) + name;
 }
 
+// The cache holds raw premultiplied pixels behind a small header: reading them
+// back is one read, where decoding a compressed picture of this size costs
+// tens of milliseconds of the start.
+constexpr char kArtworkMagic[8] = {'V', 'L', 'A', 'R', 'T', 'R', 'A', 'W'};
+constexpr int kArtworkMaxSide = 4096;
+
 void storeArtworkInBackground(const QString &file, const QImage &picture)
 {
-    if (file.isEmpty())
+    if (file.isEmpty() || picture.isNull())
         return;
-    // Off the UI thread: encoding a large picture costs as much as painting it.
-    (void)QtConcurrent::run([file, picture] {
-        if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-            return;
-        QSaveFile out(file);
-        if (out.open(QIODevice::WriteOnly) && picture.save(&out, "PNG"))
-            out.commit();
-    });
+    (void)QtConcurrent::run([file, picture] { writeStoredArtwork(file, picture); });
 }
 
 } // namespace
 
+bool writeStoredArtwork(const QString &file, const QImage &picture)
+{
+    if (picture.isNull() || !QDir().mkpath(QFileInfo(file).absolutePath()))
+        return false;
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const quint32 header[2] = {quint32(pixels.width()), quint32(pixels.height())};
+    out.write(kArtworkMagic, sizeof kArtworkMagic);
+    out.write(reinterpret_cast<const char *>(header), sizeof header);
+    for (int y = 0; y < pixels.height(); ++y)
+        out.write(reinterpret_cast<const char *>(pixels.constScanLine(y)), qint64(pixels.width()) * 4);
+    return out.commit();
+}
+
+// A stored picture, or null when the file is missing, of another version or damaged.
+QImage readStoredArtwork(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    char magic[sizeof kArtworkMagic];
+    quint32 header[2];
+    if (in.read(magic, sizeof magic) != qint64(sizeof magic) || memcmp(magic, kArtworkMagic, sizeof magic) != 0 ||
+        in.read(reinterpret_cast<char *>(header), sizeof header) != qint64(sizeof header))
+        return {};
+    const quint32 width = header[0];
+    const quint32 height = header[1];
+    if (width == 0 || height == 0 || width > kArtworkMaxSide || height > kArtworkMaxSide)
+        return {};
+    const qint64 rowBytes = qint64(width) * 4;
+    if (in.size() != qint64(sizeof magic + sizeof header) + rowBytes * height)
+        return {};
+    QImage picture(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return {};
+    if (picture.bytesPerLine() == rowBytes) {
+        if (in.read(reinterpret_cast<char *>(picture.bits()), rowBytes * height) != rowBytes * height)
+            return {};
+        return picture;
+    }
+    for (quint32 y = 0; y < height; ++y)
+        if (in.read(reinterpret_cast<char *>(picture.scanLine(int(y))), rowBytes) != rowBytes)
+            return {};
+    return picture;
+}
+
+namespace {
+
+QMutex g_artworkLock;
+QHash<QString, QImage> g_artworkImages;
+
+} // namespace
+
+bool isImageLoaded(const QString &assetName)
+{
+    const QMutexLocker lock(&g_artworkLock);
+    return g_artworkImages.contains(assetName);
+}
+
 QImage image(const QString &assetName)
 {
-    static QHash<QString, QImage> cache;
+    // One lock for the whole load: two threads asking for one picture paint it once.
+    const QMutexLocker lock(&g_artworkLock);
+    QHash<QString, QImage> &cache = g_artworkImages;
     if (const auto found = cache.constFind(assetName); found != cache.constEnd())
         return *found;
     const QString cacheFile = artworkCacheFile(assetName);
     if (!cacheFile.isEmpty()) {
-        QImageReader reader(cacheFile, "PNG");
-        const QSize size = reader.size();
-        // Only a picture of a sane size is decoded; anything else is painted anew.
-        QImage stored;
-        if (size.isValid() && size.width() <= 4096 && size.height() <= 4096)
-            stored = reader.read();
-        if (!stored.isNull()) {
-            stored = stored.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (QImage stored = readStoredArtwork(cacheFile); !stored.isNull()) {
             cache.insert(assetName, stored);
             return stored;
         }
@@ -276,9 +333,24 @@ QPixmap coverScaled(const QImage &source, const QSize &size)
 {
     if (source.isNull() || size.isEmpty())
         return {};
+    // Screens repaint often at one size; smooth scaling a full-screen picture
+    // each time would cost a frame. The last few results are kept.
+    struct Scaled {
+        qint64 key;
+        QSize size;
+        QPixmap pixmap;
+    };
+    static QList<Scaled> recent;
+    for (const Scaled &entry : std::as_const(recent))
+        if (entry.key == source.cacheKey() && entry.size == size)
+            return entry.pixmap;
     const QImage scaled = source.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QPoint origin((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2);
-    return QPixmap::fromImage(scaled.copy(QRect(origin, size)));
+    QPixmap result = QPixmap::fromImage(scaled.copy(QRect(origin, size)));
+    recent.prepend({source.cacheKey(), size, result});
+    if (recent.size() > 4)
+        recent.removeLast();
+    return result;
 }
 
 int heightForWidth(const QImage &source, int width)

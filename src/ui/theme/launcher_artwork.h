@@ -20,10 +20,18 @@ inline const QString logo = QStringLiteral("assets/images/logo.png");
 inline const QString loadingGlyph = QStringLiteral("assets/mobile/icons/loading_black.png");
 
 // The picture of an asset name above; a null image for any other name.
+// Safe from any thread.
 QImage image(const QString &assetName);
+// True when image() would answer from memory at once.
+bool isImageLoaded(const QString &assetName);
 
 // Scaled to fill `size` completely (cut at the sides), centred.
 QPixmap coverScaled(const QImage &source, const QSize &size);
+
+// The user's cache of painted pictures: raw pixels behind a small header.
+// Writing is atomic; reading gives null for a missing, foreign or damaged file.
+bool writeStoredArtwork(const QString &file, const QImage &picture);
+QImage readStoredArtwork(const QString &file);
 // The height that keeps the aspect at `width`.
 int heightForWidth(const QImage &source, int width);
 

@@ -3,9 +3,12 @@
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
 
+#include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -50,24 +53,38 @@ void AuthBackground::setDiagonalTint(bool tint)
     update();
 }
 
+bool AuthBackground::pictureReady()
+{
+    const QString asset = backgroundAsset();
+    if (artwork::isImageLoaded(asset))
+        return true;
+    // The picture is read from disk (or painted) off the UI thread, so the
+    // first frame is not held up; until it arrives the page shows its colour.
+    loadPictureInBackground(asset);
+    return false;
+}
+
 const QPixmap &AuthBackground::cover()
 {
     const QString asset = backgroundAsset();
     if (m_cover.size() != size() || m_coverAsset != asset) {
         QPixmap page(size());
         page.fill(QColor(theme::authPageColour));
-        QPainter painter(&page);
-        painter.drawPixmap(0, 0, artwork::coverScaled(artwork::image(asset), size()));
-        if (m_tint) {
-            QLinearGradient tint(0, 0, width(), height());
-            tint.setColorAt(0.0, QColor(8, 5, 20, 190));
-            tint.setColorAt(0.55, QColor(20, 10, 46, 110));
-            tint.setColorAt(1.0, QColor(8, 5, 20, 170));
-            painter.fillRect(rect(), tint);
+        if (pictureReady()) {
+            QPainter painter(&page);
+            painter.drawPixmap(0, 0, artwork::coverScaled(artwork::image(asset), size()));
+            if (m_tint) {
+                QLinearGradient tint(0, 0, width(), height());
+                tint.setColorAt(0.0, QColor(8, 5, 20, 190));
+                tint.setColorAt(0.55, QColor(20, 10, 46, 110));
+                tint.setColorAt(1.0, QColor(8, 5, 20, 170));
+                painter.fillRect(rect(), tint);
+            }
+            m_coverAsset = asset;
+        } else {
+            m_coverAsset.clear();
         }
-        painter.end();
         m_cover = page;
-        m_coverAsset = asset;
         m_blurred = {};
     }
     return m_cover;
@@ -77,6 +94,10 @@ const QPixmap &AuthBackground::blurred()
 {
     const QPixmap &page = cover();
     if (m_blurred.size() != page.size() && !page.isNull()) {
+        if (m_coverAsset.isEmpty()) {
+            m_blurred = page; // one colour: nothing to blur
+            return m_blurred;
+        }
         // Down to a twelfth and back up, smoothly: a cheap, soft blur.
         const QSize small = (page.size() / 12).expandedTo(QSize(1, 1));
         const QImage reduced = page.toImage().scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -93,16 +114,37 @@ AuthBackground *AuthBackground::behind(const QWidget *widget)
     return nullptr;
 }
 
-void AuthBackground::paintEvent(QPaintEvent *)
+void AuthBackground::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, cover());
+    if (m_cover.isNull() && !pictureReady()) {
+        painter.fillRect(event->rect(), QColor(theme::authPageColour));
+        return;
+    }
+    painter.drawPixmap(event->rect(), cover(), event->rect());
 }
 
 void AuthBackground::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     update();
+}
+
+void AuthBackground::loadPictureInBackground(const QString &asset)
+{
+    if (m_pictureLoading)
+        return;
+    m_pictureLoading = true;
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_pictureLoading = false;
+        m_cover = {};
+        m_blurred = {};
+        // Children drawn over the blurred picture repaint with it.
+        update();
+    });
+    watcher->setFuture(QtConcurrent::run([asset] { (void)artwork::image(asset); }));
 }
 
 // ---- clamped title -----------------------------------------------------------------------------

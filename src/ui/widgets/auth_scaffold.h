@@ -42,7 +42,11 @@ protected:
 private:
     const QPixmap &cover();
 
+    bool pictureReady();
+    void loadPictureInBackground(const QString &asset);
+
     bool m_tint = false;
+    bool m_pictureLoading = false;
     QPixmap m_cover;
     QPixmap m_blurred;
     QString m_coverAsset;

@@ -5,6 +5,8 @@
 #include "ui/widgets/auth_scaffold.h"
 
 #include <QLabel>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace velmoro;
@@ -43,6 +45,37 @@ private slots:
         QCOMPARE(form->width(), qMin(room, AuthScaffold::columnMaxWidth));
         const QPoint left = form->mapTo(&page, QPoint(0, 0));
         QVERIFY(qAbs(left.x() - (width - form->width()) / 2) <= 1);
+    }
+
+    // The painted pictures come back from the user's cache pixel for pixel;
+    // a damaged or foreign file reads as missing, so the picture is painted anew.
+    void storedArtwork()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("cache/logo"));
+        const QImage painted = artwork::image(artwork::logo);
+        QVERIFY(artwork::writeStoredArtwork(file, painted));
+        QCOMPARE(artwork::readStoredArtwork(file), painted.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray whole = stored.readAll();
+        stored.close();
+        const auto damaged = [&](const QByteArray &bytes) {
+            QSaveFile out(file);
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+            out.commit();
+            return artwork::readStoredArtwork(file).isNull();
+        };
+        QVERIFY(damaged(whole.left(whole.size() - 1)));                       // cut short
+        QVERIFY(damaged(whole + "x"));                                        // trailing bytes
+        QVERIFY(damaged(QByteArray("\x89PNG\r\n\x1a\n") + whole.mid(8))); // an older picture format
+        QByteArray huge = whole;
+        const quint32 side = 100000;
+        memcpy(huge.data() + 8, &side, sizeof side);
+        QVERIFY(damaged(huge));                                               // absurd size
+        QVERIFY(artwork::readStoredArtwork(folder.filePath(QStringLiteral("missing"))).isNull());
     }
 
     void brandPanel()
