@@ -248,7 +248,10 @@ FakeReply connectRoute(GamesState &state, const FakeRequest &request, bool moder
     DemoAllocation &allocation = state.allocations[requestId];
     if (!worldType.isEmpty())
         allocation.worldType = worldType;
-    if (seed && seed->needsWorldType && allocation.worldType.isEmpty())
+    // The demo's new submission under review has no world yet either.
+    const bool needsWorldType =
+        seed ? seed->needsWorldType : moderation && gameId == QLatin1String("moss-garden");
+    if (needsWorldType && allocation.worldType.isEmpty())
         return FakeReply::json(Json{{"type", "success"},
                                     {"status", "world_type_required"},
                                     {"requiresWorldType", true},

@@ -4,7 +4,9 @@
 // moderate here; the connect poll itself lives in the games module.
 #include "demo_registry.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
 
 #include <memory>
 
@@ -16,6 +18,50 @@ using testing::FakeReply;
 using testing::FakeRequest;
 
 constexpr qint64 kHour = 3600LL * 1000;
+
+// Where the demo's pictures are served (set at registration).
+QString &moderationArtBase()
+{
+    static QString base;
+    return base;
+}
+
+std::string moderationArtUrl(const char *name)
+{
+    return (moderationArtBase() + QStringLiteral("/demo/moderation/art/") + QLatin1String(name) + ".png").toStdString();
+}
+
+// A drawn picture: a diagonal blend with a pale sun and a darker ground, pixel by pixel
+// (the demo runs without a GUI application, so no painter).
+QByteArray moderationArtPng(QSize size, QRgb from, QRgb to)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const double cx = size.width() * 0.7, cy = size.height() * 0.35, radius = size.height() * 0.22;
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const double t = (double(x) / size.width() + double(y) / size.height()) / 2;
+            int r = int(qRed(from) + (qRed(to) - qRed(from)) * t);
+            int g = int(qGreen(from) + (qGreen(to) - qGreen(from)) * t);
+            int b = int(qBlue(from) + (qBlue(to) - qBlue(from)) * t);
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < radius * radius) {
+                r = (r + 255 * 2) / 3;
+                g = (g + 255 * 2) / 3;
+                b = (b + 230 * 2) / 3;
+            } else if (y > size.height() * 0.72) {
+                r = r * 2 / 3;
+                g = g * 2 / 3;
+                b = b * 2 / 3;
+            }
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
 
 Json developer()
 {
@@ -37,7 +83,9 @@ Json newGameReview(qint64 now)
                                   {"smallDescription", "Grow a quiet garden."},
                                   {"fullDescription", "Plant, water and trade rare mosses with neighbours."},
                                   {"categoryIds", Json::array({"11"})},
-                                  {"screens", Json::array()},
+                                  {"icon", moderationArtUrl("moss-icon")},
+                                  {"screens", Json::array({moderationArtUrl("moss-1"), moderationArtUrl("moss-2"),
+                                                           moderationArtUrl("moss-3")})},
                                   {"localizedContent", Json{{"EN", Json::object()}}},
                                   {"v2Bundle", Json{{"documents", Json::array({"world", "items"})}}}}}};
 }
@@ -58,7 +106,8 @@ Json updateReview(qint64 now)
                 {"snapshot", Json{{"name", "Forge Keep"},
                                   {"smallDescription", "Build and defend a fortress with friends."},
                                   {"categoryIds", Json::array({"11", "10"})},
-                                  {"screens", Json::array()}}}};
+                                  {"icon", moderationArtUrl("forge-icon")},
+                                  {"screens", Json::array({moderationArtUrl("forge-1")})}}}};
 }
 
 Json reviews()
@@ -95,8 +144,19 @@ Json refused(const char *code)
     return Json{{"type", "error"}, {"code", code}};
 }
 
-void registerModeration(testing::FakeBackend &backend, const DemoContext &)
+void registerModeration(testing::FakeBackend &backend, const DemoContext &context)
 {
+    moderationArtBase() = context.baseUrl.toString(QUrl::StripTrailingSlash);
+    const struct {
+        const char *name;
+        QSize size;
+        QRgb from, to;
+    } art[] = {{"moss-icon", {128, 128}, 0xFF3F9D5A, 0xFF1E5B3A}, {"moss-1", {480, 270}, 0xFF7CC6E8, 0xFF3F9D5A},
+               {"moss-2", {480, 270}, 0xFFF2C16B, 0xFF8E5B2E}, {"moss-3", {480, 270}, 0xFF9FD3A8, 0xFF2F6D8C},
+               {"forge-icon", {128, 128}, 0xFFB8643A, 0xFF4A2A1C}, {"forge-1", {480, 270}, 0xFF3A3F5C, 0xFFC2703D}};
+    for (const auto &picture : art)
+        backend.route("GET", QByteArray("/demo/moderation/art/") + picture.name + ".png",
+                      FakeReply::bytes(moderationArtPng(picture.size, picture.from, picture.to)));
     backend.route("GET", "/launcher/moderation/pending", [](const FakeRequest &request) {
         if (!signedIn(request))
             return FakeReply::json(refused("unauthorized"));

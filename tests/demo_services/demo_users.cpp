@@ -46,6 +46,7 @@ struct UsersState {
                   {"birthMonth", 0},
                   {"birthYear", 0}};
     QHash<QString, QByteArray> images; // "avatar" / "header" -> JPEG bytes
+    QHash<QString, int> imageRevisions; // bumped per upload: a new address for each new picture
     QHash<QString, QString> invites;   // token -> inviting player's id
     int nextRequestId = 503;
     int nextInvite = 1;
@@ -133,7 +134,9 @@ Json imageJson(const UsersState &state, const QString &kind)
 {
     if (!state.images.contains(kind))
         return nullptr;
-    const std::string path = "/media/me/" + kind.toStdString() + ".jpg";
+    // The revision in the name lets image caches see an upload as a new picture.
+    const std::string path =
+        "/media/me/" + kind.toStdString() + "-" + std::to_string(state.imageRevisions.value(kind)) + ".jpg";
     return Json{{"originalUrl", path}, {"thumbnailUrl", path}};
 }
 
@@ -236,6 +239,7 @@ FakeReply uploadRoute(UsersState &state, const FakeRequest &request, const QStri
     if (bytes.size() > 8 * 1024 * 1024)
         return FakeReply::json(refusal(1));
     state.images.insert(kind, bytes);
+    state.imageRevisions[kind] += 1;
     return FakeReply::json(Json{{"type", "success"}});
 }
 
@@ -382,7 +386,9 @@ void registerUsers(testing::FakeBackend &backend, const DemoContext &context)
     backend.route("POST", "/header/upload",
                   [state](const FakeRequest &r) { return uploadRoute(*state, r, QStringLiteral("header")); });
     backend.routePrefix("GET", "/media/me/", [state](const FakeRequest &request) {
-        const QString kind = QString::fromUtf8(request.path.mid(10)).section(QLatin1Char('.'), 0, 0);
+        // "/media/me/<kind>-<revision>.jpg"; an older revision still gets the current picture.
+        const QString kind = QString::fromUtf8(request.path.mid(10)).section(QLatin1Char('.'), 0, 0).section(
+            QLatin1Char('-'), 0, 0);
         if (!state->images.contains(kind))
             return FakeReply::json(refusal(404), 404);
         return FakeReply::text(state->images.value(kind), 200, "image/jpeg");

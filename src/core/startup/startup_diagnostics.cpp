@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QMutex>
 
@@ -75,12 +76,14 @@ void writeReadinessFile(const QString &path)
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         throw std::runtime_error("cannot create the folder " + info.absolutePath().toStdString());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside and renamed into place: the bootstrap waits for the file to
+    // appear and must never read it half written.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(file.errorString().toStdString());
     const QByteArray content =
         StartupDiagnostics::readinessFileContent(currentProcessId(), std::chrono::system_clock::now());
-    if (file.write(content) != content.size() || !file.flush())
+    if (file.write(content) != content.size() || !file.commit())
         throw std::runtime_error(file.errorString().toStdString());
 }
 

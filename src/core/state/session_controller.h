@@ -50,6 +50,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -170,6 +171,8 @@ public:
     const QString &languageCode() const { return m_languageCode; }
     bool disposed() const { return isDisposed(); }
     quint64 launchSerial() const { return m_launchSerial; }
+    // The source of the memory plan the game settings dialog shows.
+    const SystemMemoryService &systemMemoryService() const { return m_services.systemMemoryService; }
 
     // Texts in the current language, made anew on every call.
     AppStrings strings() const;
@@ -305,6 +308,12 @@ private:
     QCoro::Task<> saveCredentials(QString identifier, QString password, std::optional<LauncherUser> user);
     QCoro::Task<> sendRegistrationEmail(QString email, QString login, QString password);
     QCoro::Task<> loadLauncherData();
+    // Sign-in and registration: a fresh user ticket, cleared messages, busy.
+    Generation::Ticket beginAccountAttempt();
+    // Their shared ending: reports `failure` (if the attempt is still current), clears busy,
+    // and answers whether the attempt completed and is still current.
+    QCoro::Task<bool> finishAccountAttempt(Generation::Ticket ticket, bool completed, std::exception_ptr failure,
+                                           bool clearOnIncorrectPassword);
 
     // session_catalog.cpp
     QCoro::Task<> loadGameCatalog(LauncherUser user);
@@ -338,6 +347,13 @@ private:
     QCoro::Task<> loadEmailBinding();
     QCoro::Task<> loadFriends(bool showLoader = false);
     QCoro::Task<bool> runFriendAction(std::function<QCoro::Task<>()> action, QString successText);
+    // Accept and decline: nothing is sent for a request without an id.
+    QCoro::Task<bool> runFriendRequestAction(std::optional<qint64> requestId,
+                                             std::function<QCoro::Task<>(qint64, const LauncherUser &)> call,
+                                             QString successText);
+    // The shared ending of a profile or account call: the failure's text (if any), busy off;
+    // answers whether it succeeded.
+    bool finishProfileCall(const std::exception_ptr &failure);
 
     // session_wallet.cpp
     QCoro::Task<> loadWalletBalance();

@@ -234,6 +234,14 @@ QCoro::Task<> SessionController::refreshUserProfile()
     notify();
 }
 
+bool SessionController::finishProfileCall(const std::exception_ptr &failure)
+{
+    if (failure)
+        m_errorMessage = session_profile::accountFailureTextOf(failure, strings());
+    setBusy(false);
+    return !failure;
+}
+
 QCoro::Task<bool> SessionController::updateProfileSettings(LauncherProfileSettings settings)
 {
     auto alive = keepAlive();
@@ -270,10 +278,7 @@ QCoro::Task<bool> SessionController::updateProfileSettings(LauncherProfileSettin
     }
     if (!alive)
         co_return false;
-    if (failure)
-        m_errorMessage = session_profile::accountFailureTextOf(failure, strings());
-    setBusy(false);
-    co_return !failure;
+    co_return finishProfileCall(failure);
 }
 
 QCoro::Task<bool> SessionController::updatePrivacySettings(LauncherPrivacySettings settings)
@@ -300,10 +305,7 @@ QCoro::Task<bool> SessionController::updatePrivacySettings(LauncherPrivacySettin
     }
     if (!alive)
         co_return false;
-    if (failure)
-        m_errorMessage = session_profile::accountFailureTextOf(failure, strings());
-    setBusy(false);
-    co_return !failure;
+    co_return finishProfileCall(failure);
 }
 
 QCoro::Task<bool> SessionController::uploadProfileImageBytes(QByteArray jpegBytes, ProfileImageTarget target)
@@ -334,10 +336,7 @@ QCoro::Task<bool> SessionController::uploadProfileImageBytes(QByteArray jpegByte
     }
     if (!alive)
         co_return false;
-    if (failure)
-        m_errorMessage = session_profile::accountFailureTextOf(failure, strings());
-    setBusy(false);
-    co_return !failure;
+    co_return finishProfileCall(failure);
 }
 
 // ---- e-mail and password ------------------------------------------------------------
@@ -410,10 +409,7 @@ QCoro::Task<bool> SessionController::sendEmailBinding(QString email)
     }
     if (!alive)
         co_return false;
-    if (failure)
-        m_errorMessage = session_profile::accountFailureTextOf(failure, strings());
-    setBusy(false);
-    co_return !failure;
+    co_return finishProfileCall(failure);
 }
 
 // The passwords go to the account service and the credential store only;
@@ -443,11 +439,8 @@ QCoro::Task<bool> SessionController::changePassword(QString newPassword, QString
     }
     if (!alive)
         co_return false;
-    if (failure) {
-        m_errorMessage = session_profile::accountFailureTextOf(failure, strings());
-        setBusy(false);
-        co_return false;
-    }
+    if (failure)
+        co_return finishProfileCall(failure);
     // Saved again only for the player still signed in: after a sign-out this
     // would write the ended session back into the store.
     if (session_profile::isSamePlayer(m_user, m_userGeneration, user.userId(), session)) {
@@ -549,30 +542,38 @@ QCoro::Task<bool> SessionController::runFriendAction(std::function<QCoro::Task<>
 
 // Each action reads the user record when it runs (inside the runner, after
 // its signed-in check), so it always acts as the player signed in then.
-QCoro::Task<bool> SessionController::acceptFriendRequest(LauncherFriend request)
+QCoro::Task<bool>
+SessionController::runFriendRequestAction(std::optional<qint64> requestId,
+                                          std::function<QCoro::Task<>(qint64, const LauncherUser &)> call,
+                                          QString successText)
 {
     auto alive = keepAlive();
-    if (!alive || !request.requestId())
+    if (!alive || !requestId)
         co_return false;
-    const qint64 requestId = *request.requestId();
-    auto running = runFriendAction(
-        [this, requestId] { return m_services.clients.users().acceptFriendRequest(requestId, *m_user); },
-        strings().friendRequestAccepted());
+    auto running = runFriendAction([this, id = *requestId, call = std::move(call)] { return call(id, *m_user); },
+                                   std::move(successText));
     const bool succeeded = co_await running;
     co_return succeeded;
 }
 
+QCoro::Task<bool> SessionController::acceptFriendRequest(LauncherFriend request)
+{
+    return runFriendRequestAction(
+        request.requestId(),
+        [this](qint64 id, const LauncherUser &user) {
+            return m_services.clients.users().acceptFriendRequest(id, user);
+        },
+        strings().friendRequestAccepted());
+}
+
 QCoro::Task<bool> SessionController::declineFriendRequest(LauncherFriend request)
 {
-    auto alive = keepAlive();
-    if (!alive || !request.requestId())
-        co_return false;
-    const qint64 requestId = *request.requestId();
-    auto running = runFriendAction(
-        [this, requestId] { return m_services.clients.users().declineFriendRequest(requestId, *m_user); },
+    return runFriendRequestAction(
+        request.requestId(),
+        [this](qint64 id, const LauncherUser &user) {
+            return m_services.clients.users().declineFriendRequest(id, user);
+        },
         strings().friendRequestDeclined());
-    const bool succeeded = co_await running;
-    co_return succeeded;
 }
 
 QCoro::Task<bool> SessionController::cancelFriendRequest(LauncherFriend request)

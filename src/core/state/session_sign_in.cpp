@@ -139,16 +139,49 @@ QCoro::Task<> SessionController::restoreSessionFromToken()
     setBusy(false);
 }
 
+Generation::Ticket SessionController::beginAccountAttempt()
+{
+    const auto ticket = m_userGeneration.next();
+    m_errorMessage.reset();
+    m_successMessage.reset();
+    setBusy(true);
+    return ticket;
+}
+
+QCoro::Task<bool> SessionController::finishAccountAttempt(Generation::Ticket ticket, bool completed,
+                                                          std::exception_ptr failure, bool clearOnIncorrectPassword)
+{
+    auto alive = keepAlive();
+    if (!alive)
+        co_return false;
+    // Overtaken by another sign-in or a sign-out meanwhile: its outcome is theirs to tell.
+    if (failure && m_userGeneration.isCurrent(ticket)) {
+        std::optional<AuthException> auth;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AuthException &error) {
+            auth = error;
+        } catch (...) {}
+        if (auth) {
+            auto handling = handleAuthException(*auth, clearOnIncorrectPassword);
+            co_await handling;
+            if (!alive)
+                co_return false;
+        } else {
+            m_errorMessage = strings().technicalProblems();
+        }
+    }
+    setBusy(false);
+    co_return completed &&m_userGeneration.isCurrent(ticket);
+}
+
 QCoro::Task<bool> SessionController::signIn(QString identifier, QString password)
 {
     auto alive = keepAlive();
     if (!alive)
         co_return false;
-    const auto ticket = m_userGeneration.next();
-    m_errorMessage.reset();
-    m_successMessage.reset();
-    setBusy(true);
-    SessionSignInFailure failure;
+    const auto ticket = beginAccountAttempt();
+    std::exception_ptr failure;
     bool completed = false;
     try {
         auto signingIn = m_services.clients.auth().signIn(identifier, password);
@@ -169,25 +202,16 @@ QCoro::Task<bool> SessionController::signIn(QString identifier, QString password
                 co_return false;
             completed = true;
         }
-    } catch (const AuthException &error) {
-        failure.auth = error;
     } catch (...) {
-        failure.unexpected = true;
+        failure = std::current_exception();
     }
     if (!alive)
         co_return false;
-    if (failure.any() && m_userGeneration.isCurrent(ticket)) {
-        if (failure.auth) {
-            auto handling = handleAuthException(*failure.auth, true);
-            co_await handling;
-            if (!alive)
-                co_return false;
-        } else {
-            m_errorMessage = strings().technicalProblems();
-        }
-    }
-    setBusy(false);
-    co_return completed &&m_userGeneration.isCurrent(ticket);
+    auto finishing = finishAccountAttempt(ticket, completed, failure, true);
+    const bool signedIn = co_await finishing;
+    if (!alive)
+        co_return false;
+    co_return signedIn;
 }
 
 QCoro::Task<bool> SessionController::registerAccount(QString email, QString password, QString login)
@@ -197,11 +221,8 @@ QCoro::Task<bool> SessionController::registerAccount(QString email, QString pass
         co_return false;
     const QString name = login.trimmed();
     const QString address = email.trimmed().toLower();
-    const auto ticket = m_userGeneration.next();
-    m_errorMessage.reset();
-    m_successMessage.reset();
-    setBusy(true);
-    SessionSignInFailure failure;
+    const auto ticket = beginAccountAttempt();
+    std::exception_ptr failure;
     bool completed = false;
     try {
         auto registering = m_services.clients.auth().registerAccount(address, m_languageCode, password, name);
@@ -230,26 +251,17 @@ QCoro::Task<bool> SessionController::registerAccount(QString email, QString pass
                 co_return false;
             completed = true;
         }
-    } catch (const AuthException &error) {
-        failure.auth = error;
     } catch (...) {
-        failure.unexpected = true;
+        failure = std::current_exception();
     }
     if (!alive)
         co_return false;
-    if (failure.any() && m_userGeneration.isCurrent(ticket)) {
-        if (failure.auth) {
-            // A registration never deletes the saved session file.
-            auto handling = handleAuthException(*failure.auth, false);
-            co_await handling;
-            if (!alive)
-                co_return false;
-        } else {
-            m_errorMessage = strings().technicalProblems();
-        }
-    }
-    setBusy(false);
-    co_return completed &&m_userGeneration.isCurrent(ticket);
+    // A registration never deletes the saved session file.
+    auto finishing = finishAccountAttempt(ticket, completed, failure, false);
+    const bool registered = co_await finishing;
+    if (!alive)
+        co_return false;
+    co_return registered;
 }
 
 QCoro::Task<> SessionController::signOut()

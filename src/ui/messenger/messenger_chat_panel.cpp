@@ -5,6 +5,8 @@
 #include "core/state/messenger_reply_text.h"
 #include "core/state/session_controller.h"
 #include "ui/messenger/messenger_composer.h"
+#include "ui/messenger/messenger_edit_dialog.h"
+#include "ui/messenger/messenger_group_dialog.h"
 #include "ui/messenger/messenger_icons.h"
 #include "ui/messenger/messenger_message_list.h"
 #include "ui/messenger/messenger_view_rules.h"
@@ -144,6 +146,10 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, QWidget *pare
     m_manage->setObjectName(QStringLiteral("messenger_chat_manage"));
     m_manage->setAutoRaise(true);
     m_manage->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::manage, QColor(0x37, 0x4B, 0xFF), 20));
+    connect(m_manage, &QToolButton::clicked, this, [this] {
+        if (m_messenger)
+            showGroupManagementDialog(this, m_session, *m_messenger);
+    });
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
     titleRow->addWidget(m_title, 0);
@@ -328,8 +334,7 @@ void MessengerChatPanel::updateFromState()
     m_subtitle->setStyleSheet(dialog->official() ? QStringLiteral("color: #374BFF;")
                                                  : QStringLiteral("color: #6B717A;"));
     m_windowButton->setVisible(bool(m_onWindowButton));
-    // Group management lives in its own dialog, not built yet: no button that does nothing.
-    m_manage->setVisible(false);
+    m_manage->setVisible(dialog->isGroup());
     m_manage->setToolTip(dialog->canManage() ? texts.manageConference() : texts.conferenceInfo());
 
     m_pinnedBar->setVisible(dialog->pinnedMessage().has_value());
@@ -449,22 +454,8 @@ void MessengerChatPanel::runAction(const QString &key, const MessengerMessage &m
     } else if (key == QLatin1String("delete")) {
         startGuarded(m_messenger->deleteMessage(message), QStringLiteral("delete a message"));
     } else if (key == QLatin1String("edit")) {
-        const AppStrings texts = m_session.strings();
-        QDialog dialog(this);
-        dialog.setObjectName(QStringLiteral("messenger_edit_dialog"));
-        dialog.setWindowTitle(texts.edit());
-        auto *field = new QPlainTextEdit;
-        field->setPlainText(message.text());
-        auto *buttons = new QDialogButtonBox;
-        buttons->addButton(texts.cancel(), QDialogButtonBox::RejectRole);
-        buttons->addButton(texts.save(), QDialogButtonBox::AcceptRole);
-        auto *column = new QVBoxLayout(&dialog);
-        column->addWidget(field);
-        column->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        if (dialog.exec() == QDialog::Accepted && m_messenger)
-            startGuarded(m_messenger->editMessage(message, field->toPlainText()), QStringLiteral("edit a message"));
+        MessengerEditDialog dialog(m_session, *m_messenger, message, this);
+        dialog.exec();
     }
 }
 

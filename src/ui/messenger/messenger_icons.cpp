@@ -100,6 +100,34 @@ void paintGlyph(QPainter &painter, const QRectF &box, Glyph glyph, const QColor 
         painter.drawArc(QRectF(3, 13, 12, 10), 0, 180 * 16);
         painter.drawEllipse(QPointF(17.5, 16.5), 2.5, 2.5);
         break;
+    case Glyph::person:
+        painter.drawEllipse(QPointF(12, 8), 4, 4);
+        painter.drawArc(QRectF(5, 14, 14, 12), 0, 180 * 16);
+        break;
+    case Glyph::group:
+        painter.drawEllipse(QPointF(9, 8), 3.5, 3.5);
+        painter.drawArc(QRectF(3, 14, 12, 10), 0, 180 * 16);
+        painter.drawEllipse(QPointF(16.5, 9), 3, 3);
+        painter.drawArc(QRectF(12, 15, 10, 8), 0, 180 * 16);
+        break;
+    case Glyph::camera:
+        painter.drawRoundedRect(QRectF(3, 7, 18, 13), 2.5, 2.5);
+        painter.drawLine(QPointF(8.5, 7), QPointF(10, 4.5));
+        painter.drawLine(QPointF(10, 4.5), QPointF(14, 4.5));
+        painter.drawLine(QPointF(14, 4.5), QPointF(15.5, 7));
+        painter.drawEllipse(QPointF(12, 13.5), 3.5, 3.5);
+        break;
+    case Glyph::trash:
+        painter.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+        painter.drawLine(QPointF(9.5, 6.5), QPointF(10, 4));
+        painter.drawLine(QPointF(10, 4), QPointF(14, 4));
+        painter.drawLine(QPointF(14, 4), QPointF(14.5, 6.5));
+        painter.drawLine(QPointF(6, 6.5), QPointF(7.2, 20));
+        painter.drawLine(QPointF(7.2, 20), QPointF(16.8, 20));
+        painter.drawLine(QPointF(16.8, 20), QPointF(18, 6.5));
+        painter.drawLine(QPointF(10, 10), QPointF(10, 16.5));
+        painter.drawLine(QPointF(14, 10), QPointF(14, 16.5));
+        break;
     }
     painter.restore();
 }

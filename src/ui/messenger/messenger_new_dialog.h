@@ -1,13 +1,74 @@
 #pragma once
 // The new-dialog dialog of the "+" button: the profile's friends, a search,
-// and "Open" to start (or reopen) the direct dialog with one of them.
+// and either "Open" on one friend (direct mode) or a pick of several friends
+// and "Create" (conference mode). It holds only its input; the messenger
+// controller does the work.
 
-class QWidget;
+#include "core/models/launcher_friend.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class QHBoxLayout;
 
 namespace velmoro {
 
 class MessengerController;
 class SessionController;
+
+class MessengerNewDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum Mode { DirectMode = 0, ConferenceMode = 1 };
+
+    MessengerNewDialog(SessionController &session, MessengerController &messenger, QList<LauncherFriend> friends,
+                       QWidget *parent = nullptr);
+
+    int mode() const { return m_mode; }
+    void setMode(int mode);
+    // In the order of selection.
+    const QStringList &selectedIds() const { return m_selectedIds; }
+    void toggleSelected(const QString &userId);
+    // Direct mode: opens the friend's dialog and closes; conference mode: toggles the pick.
+    void activateFriend(const QString &userId);
+    // The selected friends in the order of the friends list.
+    QList<LauncherFriend> selectedFriends() const;
+    // The trimmed name, or the default title when blank.
+    QString conferenceTitle() const;
+    void create();
+
+private:
+    void rebuild();
+
+    SessionController &m_session;
+    QPointer<MessengerController> m_messenger;
+    QList<LauncherFriend> m_friends;
+    int m_mode = DirectMode;
+    QStringList m_selectedIds;
+    QPushButton *m_directButton;
+    QPushButton *m_conferenceButton;
+    QWidget *m_conferenceBox;
+    QLineEdit *m_name;
+    QLabel *m_selectedCount;
+    QLineEdit *m_search;
+    QStackedWidget *m_listOrEmpty;
+    QLabel *m_empty;
+    QWidget *m_rows;
+    QVBoxLayout *m_rowsLayout;
+    QScrollArea *m_chipsArea;
+    QWidget *m_chips;
+    QHBoxLayout *m_chipsLayout;
+    QPushButton *m_create;
+};
 
 // Modal; returns when the dialog has closed.
 void showNewMessengerDialog(QWidget *parent, SessionController &session, MessengerController &messenger);

@@ -16,9 +16,10 @@ namespace velmoro {
 
 namespace {
 
-// The room the narrow shell keeps for its header and bottom menu.
-constexpr int kMessengerNarrowTop = 64;
-constexpr int kMessengerNarrowBottom = 74;
+// The page's own paddings in the narrow form; the shell's layout already
+// keeps the room of its narrow header and bottom menu.
+constexpr int kMessengerNarrowTop = 8;
+constexpr int kMessengerNarrowBottom = 8;
 
 } // namespace
 

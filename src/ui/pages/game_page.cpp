@@ -2,18 +2,24 @@
 
 #include "core/l10n/launcher_localizations.h"
 #include "core/startup/root_zone.h"
-#include "platform/url_opener.h"
 #include "core/state/session_controller.h"
 #include "core/state/state_error.h"
+#include "platform/url_opener.h"
+#include "ui/gallery/game_screenshot_preview.h"
 #include "ui/pages/game_network_image.h"
 #include "ui/pages/game_version_choice.h"
 #include "ui/pages/game_version_dialog.h"
 #include "ui/pages/world_type_dialog.h"
+#include "ui/shell/shell_chrome.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,6 +54,18 @@ public:
         });
     }
 
+    // The narrow form's buttons: 48 high, 10 px padding, a 13 px label.
+    void setCompact(bool compact)
+    {
+        m_compact = compact;
+        setFixedHeight(compact ? 48 : 44);
+        QFont small = font();
+        if (compact)
+            small.setPixelSize(13);
+        setFont(compact ? small : QFont());
+        updateGeometry();
+    }
+
     void setGlyph(Glyph glyph)
     {
         m_glyph = glyph;
@@ -64,7 +82,11 @@ public:
     }
     bool spinning() const { return property("spinning").toBool(); }
 
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 20 + 8 + 36 + 6, 44}; }
+    QSize sizeHint() const override
+    {
+        const int padding = m_compact ? 20 : 36;
+        return {fontMetrics().horizontalAdvance(text()) + 20 + 8 + padding + 6, m_compact ? 48 : 44};
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -81,7 +103,8 @@ protected:
         if (!isEnabled())
             ink.setAlphaF(0.92);
         const int textWidth = fontMetrics().horizontalAdvance(text());
-        const int total = qMin(width() - 36, 20 + 8 + textWidth);
+        const int padding = m_compact ? 10 : 18;
+        const int total = qMin(width() - 2 * padding, 20 + 8 + textWidth);
         const QRectF icon((width() - total) / 2.0, (height() - 20) / 2.0, 20, 20);
         if (spinning()) {
             p.setPen(QPen(ink, 2.4, Qt::SolidLine, Qt::RoundCap));
@@ -90,7 +113,7 @@ protected:
             drawGlyph(p, icon, ink);
         }
         p.setPen(ink);
-        const QRectF label(icon.right() + 8, 0, width() - icon.right() - 8 - 18, height());
+        const QRectF label(icon.right() + 8, 0, width() - icon.right() - 8 - padding, height());
         p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
                    fontMetrics().elidedText(text(), Qt::ElideRight, int(label.width())));
     }
@@ -130,6 +153,7 @@ private:
     }
 
     QColor m_colour;
+    bool m_compact = false;
     Glyph m_glyph = Glyph::play;
     QTimer m_spin;
     int m_angle = 0;
@@ -197,6 +221,27 @@ QStringList gamePageTags(const LauncherGame &game, const AppStrings &texts, cons
     return tags;
 }
 
+QWidget *gamePageInlineStat(ShellIcon icon, const QString &text, const QColor &iconColour, QWidget *parent)
+{
+    auto *stat = new QWidget(parent);
+    auto *row = new QHBoxLayout(stat);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto *glyph = new QLabel(stat);
+    QPixmap pixmap(32, 32);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        shell_chrome::paintIcon(p, QRectF(0, 0, 16, 16), icon, iconColour);
+    }
+    glyph->setPixmap(pixmap);
+    row->addWidget(glyph);
+    row->addWidget(gamePageLabel(text, 13, 600, QStringLiteral("#3C424A"), stat));
+    return stat;
+}
+
 QWidget *gamePageFlow(const QList<QWidget *> &items, int spacing, QWidget *parent)
 {
     // A plain left-aligned run; the items are few and short.
@@ -213,6 +258,20 @@ QWidget *gamePageFlow(const QList<QWidget *> &items, int spacing, QWidget *paren
 }
 
 } // namespace
+
+namespace game_page_gestures {
+
+bool flingCloses(std::optional<double> velocity)
+{
+    return velocity.value_or(0.0) > 650.0;
+}
+
+bool wheelCloses(double horizontalDelta)
+{
+    return horizontalDelta > 90.0;
+}
+
+} // namespace game_page_gestures
 
 GamePage::GamePage(SessionController &session, LauncherGamePtr game, QWidget *parent)
     : QWidget(parent)
@@ -241,6 +300,8 @@ GamePage::GamePage(SessionController &session, LauncherGamePtr game, QWidget *pa
     m_snack->hide();
 
     connect(&m_session, &SessionController::changed, this, &GamePage::updateFromState);
+    // The gestures watch the whole page without taking events from its controls.
+    qApp->installEventFilter(this);
     rebuildContent();
     requestDetail();
 }
@@ -248,6 +309,7 @@ GamePage::GamePage(SessionController &session, LauncherGamePtr game, QWidget *pa
 GamePage::~GamePage()
 {
     *m_alive = false;
+    qApp->removeEventFilter(this);
     // Resumes a flow waiting on the dialog, which then sees the page gone.
     if (auto *dialog = qobject_cast<QDialog *>(m_openDialog.data()))
         dialog->reject();
@@ -271,8 +333,44 @@ void GamePage::setDesktop(bool desktop)
     if (desktop == m_desktop)
         return;
     m_desktop = desktop;
-    if (m_backLink)
-        m_backLink->setVisible(m_desktop);
+    rebuildContent();
+}
+
+void GamePage::setLocalScreenshots(ScreenshotGalleryController *gallery, std::function<void(LauncherGamePtr)> onOpen)
+{
+    disconnect(m_galleryConnection);
+    m_gallery = gallery;
+    m_onOpenScreenshots = std::move(onOpen);
+    if (gallery)
+        m_galleryConnection = connect(gallery, &Controller::changed, this, &GamePage::updateLocalScreenshots);
+    updateLocalScreenshots();
+}
+
+void GamePage::updateLocalScreenshots()
+{
+    if (!m_localShotsCard || !m_shown)
+        return;
+    const QList<GameScreenshot> shots = m_desktop && m_gallery
+                                            ? m_gallery->screenshotsForGame(m_shown->id(), m_shown->title())
+                                            : QList<GameScreenshot>();
+    if (shots.isEmpty()) {
+        m_localShotsCard->hide();
+        return;
+    }
+    if (!m_localShots) {
+        auto *inner = static_cast<QVBoxLayout *>(m_localShotsCard->layout());
+        m_localShots = new GameScreenshotPreview(
+            m_session.strings(), shots, m_gallery->screenshots(),
+            [this] {
+                if (m_onOpenScreenshots && m_shown)
+                    m_onOpenScreenshots(m_shown);
+            },
+            m_localShotsCard);
+        inner->addWidget(m_localShots);
+    } else {
+        m_localShots->setScreenshots(shots, m_gallery->screenshots());
+    }
+    m_localShotsCard->show();
 }
 
 QString GamePage::snackText() const
@@ -308,15 +406,81 @@ void GamePage::resizeEvent(QResizeEvent *event)
     }
 }
 
-void GamePage::wheelEvent(QWheelEvent *event)
+bool GamePage::handleWheel(QObject *target, const QWheelEvent *event)
 {
-    // A horizontal swipe on the touchpad closes the page.
-    const int horizontal = event->pixelDelta().isNull() ? event->angleDelta().x() : event->pixelDelta().x();
-    if (horizontal > 90) {
-        emit backRequested();
-        return;
+    // Qt counts a scroll toward the right as a negative delta.
+    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+    if (!game_page_gestures::wheelCloses(-double(delta.x())))
+        return false;
+    // A strip that scrolls sideways takes the scroll for itself; the page stays.
+    for (auto *widget = qobject_cast<QWidget *>(target); widget && widget != this; widget = widget->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
+            if (area->horizontalScrollBar()->maximum() > 0)
+                return false;
     }
-    QWidget::wheelEvent(event);
+    return true;
+}
+
+bool GamePage::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Resize && m_scroll && watched == m_scroll->viewport()) {
+        applyWidthRules(); // the width rules follow the room the blocks get
+        return false;
+    }
+    if (type != QEvent::Wheel && type != QEvent::MouseButtonPress && type != QEvent::MouseMove
+        && type != QEvent::MouseButtonRelease)
+        return false;
+    auto *target = qobject_cast<QWidget *>(watched);
+    if (!target || !isVisible() || (target != this && !isAncestorOf(target)) || m_openDialog)
+        return false;
+    if (type == QEvent::Wheel) {
+        // An ignored wheel event travels up to the parents and passes here again: judge it once.
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel == m_lastWheel && wheel->timestamp() == m_lastWheelTimestamp)
+            return false;
+        m_lastWheel = wheel;
+        m_lastWheelTimestamp = wheel->timestamp();
+        if (handleWheel(target, wheel))
+            QTimer::singleShot(0, this, [this] { emit backRequested(); });
+        return false;
+    }
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPointF at = mouse->globalPosition();
+    const qint64 now = qint64(mouse->timestamp());
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() == Qt::LeftButton) {
+            m_dragging = true;
+            m_dragHorizontal = false;
+            m_dragStart = at;
+            m_dragSamples = {{at, now}};
+        }
+        return false;
+    }
+    if (!m_dragging)
+        return false;
+    if (type == QEvent::MouseMove) {
+        const QPointF moved = at - m_dragStart;
+        // The drag counts as horizontal once it has gone further sideways than down.
+        if (!m_dragHorizontal && std::abs(moved.x()) > 18 && std::abs(moved.x()) > std::abs(moved.y()))
+            m_dragHorizontal = true;
+        m_dragSamples.append({at, now});
+        while (m_dragSamples.size() > 2 && now - m_dragSamples.first().ms > 100)
+            m_dragSamples.removeFirst();
+        return false;
+    }
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    m_dragging = false;
+    std::optional<double> velocity;
+    if (m_dragHorizontal && m_dragSamples.size() >= 2) {
+        const DragSample &first = m_dragSamples.first();
+        const qint64 span = std::max<qint64>(1, now - first.ms);
+        velocity = (at.x() - first.at.x()) * 1000.0 / double(span);
+    }
+    if (m_dragHorizontal && game_page_gestures::flingCloses(velocity))
+        QTimer::singleShot(0, this, [this] { emit backRequested(); });
+    return false;
 }
 
 void GamePage::showSnack(const QString &text)
@@ -350,7 +514,11 @@ void GamePage::rebuildContent()
     content->setObjectName(QStringLiteral("game_detail_content"));
     content->setStyleSheet(QStringLiteral("#game_detail_content{background:#F1F2F2;}"));
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 18, 24, 24);
+    // The shell's page frame: desktop margins, or none at the sides of the narrow form.
+    if (m_desktop)
+        column->setContentsMargins(28, 28, 28, 36);
+    else
+        column->setContentsMargins(0, 12, 0, 10);
     column->setSpacing(10);
 
     // Back link.
@@ -370,12 +538,14 @@ void GamePage::rebuildContent()
         QFrame *card = gamePageBlock(content, &inner);
         auto *identity = new QWidget(card);
         identity->setObjectName(QStringLiteral("mobile_game_identity_row"));
+        m_identityRow = identity;
         auto *row = new QHBoxLayout(identity);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(20);
+        row->setSpacing(m_desktop ? 20 : 14);
         auto *icon = new GameNetworkImage(*m_network, identity);
         icon->setObjectName(QStringLiteral("mobile_game_icon"));
-        icon->setFixedSize(150, 150);
+        icon->setFixedSize(150, 150); // the narrow side follows the width (applyWidthRules)
+        m_icon = icon;
         icon->setRadius(10);
         icon->setBorder(2);
         icon->setSource(game.iconUrl().value_or(QString()).isEmpty() ? game.iconThumbnailUrl().value_or(QString())
@@ -383,7 +553,7 @@ void GamePage::rebuildContent()
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *info = new QVBoxLayout;
         info->setSpacing(7);
-        auto *title = gamePageLabel(game.title(), 30, 800, QStringLiteral("#1F2329"), identity);
+        auto *title = gamePageLabel(game.title(), m_desktop ? 30 : 20, 800, QStringLiteral("#1F2329"), identity);
         title->setObjectName(QStringLiteral("game_title"));
         title->setWordWrap(true);
         info->addWidget(title);
@@ -397,11 +567,26 @@ void GamePage::rebuildContent()
                 chips << gamePagePill(category, false, nullptr);
         }
         info->addWidget(gamePageFlow(chips, 6, identity));
+        if (!m_desktop) {
+            // Narrow form: the favourites and the players online inline.
+            auto *counters = new QWidget(identity);
+            counters->setObjectName(QStringLiteral("game_inline_stats"));
+            auto *line = new QHBoxLayout(counters);
+            line->setContentsMargins(0, 2, 0, 0);
+            line->setSpacing(12);
+            line->addWidget(
+                gamePageInlineStat(ShellIcon::star, QString::number(game.favorites()), QColor(0xFFFFB300), counters));
+            line->addWidget(gamePageInlineStat(ShellIcon::gamepad, texts.onlinePlayersCount(game.onlinePlayers()),
+                                               QColor(0xFF6B7079), counters));
+            line->addStretch(1);
+            info->addWidget(counters);
+        }
         const QString small = game.localizedSmallDescription(language).trimmed();
         if (!small.isEmpty()) {
-            auto *smallLabel = gamePageLabel(small, 15, 400, QStringLiteral("#6B7079"), identity);
+            auto *smallLabel = gamePageLabel(small, m_desktop ? 15 : 13, 400, QStringLiteral("#6B7079"), identity);
+            smallLabel->setObjectName(QStringLiteral("game_small_description"));
             smallLabel->setWordWrap(true);
-            smallLabel->setMaximumHeight(smallLabel->fontMetrics().lineSpacing() * 10 + 4);
+            smallLabel->setMaximumHeight(smallLabel->fontMetrics().lineSpacing() * (m_desktop ? 10 : 6) + 4);
             info->addSpacing(2);
             info->addWidget(smallLabel);
         }
@@ -412,22 +597,43 @@ void GamePage::rebuildContent()
 
         auto *actions = new QWidget(card);
         actions->setObjectName(QStringLiteral("mobile_game_actions"));
-        auto *buttons = new QHBoxLayout(actions);
-        buttons->setContentsMargins(0, 0, 0, 0);
-        buttons->setSpacing(10);
-        const auto makeButton = [&](const char *key, QRgb colour, const QString &label, GameActionButton::Glyph glyph) {
-            auto *button = new GameActionButton(QColor(colour), actions);
+        // Desktop: one run of buttons as wide as their labels. Narrow: Play and
+        // favourite sharing a row, Controls and Edit sharing a second one.
+        auto *rows = new QVBoxLayout(actions);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(10);
+        auto *firstRow = new QHBoxLayout;
+        firstRow->setSpacing(10);
+        rows->addLayout(firstRow);
+        QHBoxLayout *secondRow = firstRow;
+        m_editRow = nullptr;
+        if (!m_desktop) {
+            m_editRow = new QWidget(actions);
+            m_editRow->setObjectName(QStringLiteral("game_edit_row"));
+            secondRow = new QHBoxLayout(m_editRow);
+            secondRow->setContentsMargins(0, 0, 0, 0);
+            secondRow->setSpacing(10);
+            rows->addWidget(m_editRow);
+        }
+        const auto makeButton = [&](QHBoxLayout *line, const char *key, QRgb colour, const QString &label,
+                                    GameActionButton::Glyph glyph) {
+            auto *button = new GameActionButton(QColor(colour), line == firstRow ? actions : line->parentWidget());
             button->setObjectName(QLatin1String(key));
             button->setText(label);
             button->setGlyph(glyph);
-            buttons->addWidget(button);
+            button->setCompact(!m_desktop);
+            line->addWidget(button, m_desktop ? 0 : 1);
             return button;
         };
-        m_play = makeButton("mobile_game_play", 0xFF11D524, texts.play(), GameActionButton::Glyph::play);
-        m_favorite = makeButton("mobile_game_favorite", 0xFFFF73BB, texts.favorites(), GameActionButton::Glyph::heart);
-        m_manage = makeButton("mobile_game_manage", 0xFF3478F6, texts.controls(), GameActionButton::Glyph::settings);
-        m_edit = makeButton("mobile_game_edit", 0xFFFF9F0A, texts.editGameInfo(), GameActionButton::Glyph::edit);
-        buttons->addStretch(1);
+        m_play = makeButton(firstRow, "mobile_game_play", 0xFF11D524, texts.play(), GameActionButton::Glyph::play);
+        m_favorite =
+            makeButton(firstRow, "mobile_game_favorite", 0xFFFF73BB, texts.favorites(), GameActionButton::Glyph::heart);
+        m_manage = makeButton(secondRow, "mobile_game_manage", 0xFF3478F6, texts.controls(),
+                              GameActionButton::Glyph::settings);
+        m_edit = makeButton(secondRow, "mobile_game_edit", 0xFFFF9F0A, m_desktop ? texts.editGameInfo() : texts.edit(),
+                            GameActionButton::Glyph::edit);
+        if (m_desktop)
+            firstRow->addStretch(1);
         connect(m_play, &QPushButton::clicked, this,
                 [this] { startGuarded(playGame(m_shown), QStringLiteral("play game")); });
         connect(m_favorite, &QPushButton::clicked, this, [this] {
@@ -507,6 +713,18 @@ void GamePage::rebuildContent()
         tagRow->setObjectName(QStringLiteral("game_tags"));
         inner->addWidget(tagRow);
         column->addWidget(card);
+    }
+
+    // The player's own screenshots of this game (desktop; filled by updateLocalScreenshots).
+    {
+        QVBoxLayout *inner = nullptr;
+        m_localShotsCard = gamePageBlock(content, &inner);
+        m_localShotsCard->setObjectName(QStringLiteral("game_local_screenshots_card"));
+        m_localShotsCard->setStyleSheet(
+            QStringLiteral("#game_local_screenshots_card{background:white;border-radius:8px;}"));
+        m_localShots = nullptr;
+        m_localShotsCard->hide();
+        column->addWidget(m_localShotsCard);
     }
 
     // Published screenshots.
@@ -647,7 +865,12 @@ void GamePage::applyWidthRules()
     if (!m_content || !m_statsCard || m_figures.size() != 4)
         return;
     // The blocks get the page width less the frame's margins.
-    const int available = qMax(0, m_scroll->viewport()->width() - 48);
+    const int available = qMax(0, m_scroll->viewport()->width() - (m_desktop ? 56 : 0));
+    // The head's icon: always 150 on the desktop; narrow, 116 from a 350 wide head, else 100.
+    if (m_icon) {
+        const int side = m_desktop ? 150 : (available - 20 >= 350 ? 116 : 100);
+        m_icon->setFixedSize(side, side);
+    }
     auto *grid = static_cast<QGridLayout *>(static_cast<QVBoxLayout *>(m_statsCard->layout())->itemAt(0)->layout());
     for (QWidget *widget : m_figures + m_figureRules)
         grid->removeWidget(widget);
@@ -711,8 +934,11 @@ void GamePage::updateFromState()
     m_favorite->setGlyph(favorite ? GameActionButton::Glyph::heartFilled : GameActionButton::Glyph::heart);
     m_manage->setVisible(mayEdit);
     m_edit->setVisible(mayEdit);
+    if (m_editRow)
+        m_editRow->setVisible(mayEdit);
     for (GameActionButton *button : {m_play, m_favorite, m_manage, m_edit})
-        button->setMinimumWidth(button->sizeHint().width());
+        button->setMinimumWidth(m_desktop ? button->sizeHint().width() : 0);
+    updateLocalScreenshots();
 }
 
 QCoro::Task<> GamePage::playGame(LauncherGamePtr game)

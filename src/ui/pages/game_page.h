@@ -6,12 +6,14 @@
 
 #include "core/models/launcher_game.h"
 #include "core/models/launcher_world_generation_request.h"
+#include "core/state/screenshot_gallery_controller.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,7 +26,16 @@ namespace velmoro {
 
 class AppStrings;
 class GameActionButton;
+class GameNetworkImage;
+class GameScreenshotPreview;
 class SessionController;
+
+namespace game_page_gestures {
+// A horizontal drag ends with more than 650 px/s to the right (none counts as 0).
+bool flingCloses(std::optional<double> velocity);
+// A scroll toward the right of more than 90 px.
+bool wheelCloses(double horizontalDelta);
+} // namespace game_page_gestures
 
 class GamePage : public QWidget {
     Q_OBJECT
@@ -39,6 +50,9 @@ public:
     void setGame(LauncherGamePtr game);
     // The shell's wide layout (back link) or the narrow one.
     void setDesktop(bool desktop);
+    bool isDesktop() const { return m_desktop; }
+    // The shell's gallery (or none) and its "open the gallery for this game".
+    void setLocalScreenshots(ScreenshotGalleryController *gallery, std::function<void(LauncherGamePtr)> onOpen);
 
     // The Play button's action: the version dialog when the player may choose,
     // the launch, and the world-type dialog when the server asks for one.
@@ -53,7 +67,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
+    // Sees the pointer events of the whole page (controls still get them): a fling or a horizontal scroll goes back.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> loadDetail(LauncherGamePtr game, quint64 ticket);
@@ -66,6 +81,9 @@ private:
     void applyWidthRules();
     void openCreatorPage(const QUrl &url);
     void showSnack(const QString &text);
+    // The local screenshots card: desktop only, read again at every drawing.
+    void updateLocalScreenshots();
+    bool handleWheel(QObject *target, const QWheelEvent *event);
 
     SessionController &m_session;
     LauncherGamePtr m_game;
@@ -90,6 +108,27 @@ private:
     QList<QWidget *> m_figureRules;
     QWidget *m_versionPair = nullptr;
     QWidget *m_developerCard = nullptr;
+    GameNetworkImage *m_icon = nullptr;
+    QWidget *m_identityRow = nullptr;
+    QWidget *m_editRow = nullptr;
+
+    QPointer<ScreenshotGalleryController> m_gallery;
+    std::function<void(LauncherGamePtr)> m_onOpenScreenshots;
+    QWidget *m_localShotsCard = nullptr;
+    GameScreenshotPreview *m_localShots = nullptr;
+    QMetaObject::Connection m_galleryConnection;
+
+    // The horizontal drag under way: where it started and the recent samples for its speed.
+    struct DragSample {
+        QPointF at;
+        qint64 ms;
+    };
+    const QEvent *m_lastWheel = nullptr;
+    quint64 m_lastWheelTimestamp = 0;
+    bool m_dragging = false;
+    bool m_dragHorizontal = false;
+    QPointF m_dragStart;
+    QList<DragSample> m_dragSamples;
 };
 
 } // namespace velmoro

@@ -1,9 +1,27 @@
 #pragma once
 // The game settings dialog: language, install folder and the memory plan.
+// It floats over the signed-in page with a scrim; a tap on the scrim, the
+// cross, Cancel or Escape close it without saving. Its texts are taken once
+// when it opens: a language picked here applies only after Save.
+
+#include "core/l10n/launcher_localizations.h"
+#include "core/launch/system_memory_service.h"
+#include "core/models/launcher_settings.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
-class QWidget;
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
 
 namespace velmoro {
 
@@ -11,5 +29,94 @@ class SessionController;
 
 // Completes when the dialog has closed.
 QCoro::Task<> showGameSettingsDialog(QWidget *context, SessionController &session);
+
+namespace game_settings {
+
+// The drop-down's languages, in this order.
+const QStringList &languageOrder();
+
+// The settings the dialog starts from: the session's, or fresh defaults in
+// the interface language when it has none yet.
+LauncherSettings baseSettings(const std::optional<LauncherSettings> &settings, const QString &languageCode);
+
+// What Save hands to the session: a blank path keeps the base path as it was.
+LauncherSettings settingsToSave(const LauncherSettings &base, const QString &languageCode, const QString &pathText,
+                                int memoryMb);
+
+// Opens a folder chooser: (parent, initial folder or none, confirm-button
+// text) -> the chosen folder or none.
+using FolderPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget *, std::optional<QString>, QString)>;
+// Replaces the system chooser (tests); an empty function puts it back.
+void setFolderPicker(FolderPicker picker);
+
+// Tells that a dialog has closed or gone. It lives apart from the dialog, so
+// a dialog destroyed with its host still ends the wait for it.
+class ClosingSignal : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Emits `closed` the first time only: a waiter is resumed once.
+    void tell()
+    {
+        if (m_told)
+            return;
+        m_told = true;
+        emit closed();
+    }
+signals:
+    void closed();
+
+private:
+    bool m_told = false;
+};
+
+} // namespace game_settings
+
+class GameSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Covers `host`; deletes itself once closed.
+    GameSettingsDialog(SessionController &session, AppStrings texts, SystemMemoryPlan plan, QWidget *host);
+
+    const QString &selectedLanguage() const { return m_language; }
+    void selectLanguage(const QString &code);
+    QString pathText() const;
+    int selectedMemoryMb() const { return m_memoryMb; }
+    bool saving() const { return m_saving; }
+    QWidget *card() const { return m_card; }
+
+    // As the buttons do. A Save while one runs, or while the session is busy,
+    // is ignored; a second folder choice while one is open too.
+    void save();
+    void chooseFolder();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<> runSave(LauncherSettings next);
+    QCoro::Task<> runFolderChoice();
+    void updateSaveButton();
+    void placeCard();
+
+    SessionController &m_session;
+    const AppStrings m_texts;
+    const SystemMemoryPlan m_plan;
+    const LauncherSettings m_base;
+    QString m_language;
+    const int m_memoryMb;
+    bool m_saving = false;
+    bool m_choosingFolder = false;
+
+    QWidget *m_card;
+    QComboBox *m_languageField;
+    QLineEdit *m_path;
+    QToolButton *m_folderButton;
+    QPushButton *m_save;
+};
 
 } // namespace velmoro

@@ -18,4 +18,8 @@ QCoro::Task<> showOrmelTopUpModal(QWidget *context, SessionController &session);
 // back; completes when the page has closed.
 QCoro::Task<> showAdaptiveMobileRoute(QWidget *context, std::function<QWidget *(QWidget *parent)> build);
 
+// Closes the page route that shows `inside` (a page's own back button);
+// false when `inside` is in none. Escape and the mouse's back button close it too.
+bool closeAdaptiveMobileRoute(QWidget *inside);
+
 } // namespace velmoro

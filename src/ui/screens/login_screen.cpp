@@ -1,15 +1,14 @@
 #include "ui/screens/login_screen.h"
 
 #include "core/startup/root_zone.h"
-#include "core/state/state_error.h"
 #include "ui/screens/auth_footer_link.h"
+#include "ui/screens/auth_form_parts.h"
 #include "ui/screens/auth_form_rules.h"
 #include "ui/screens/register_screen.h"
 #include "ui/widgets/auth_form_widgets.h"
 #include "ui/widgets/auth_scaffold.h"
 #include "ui/widgets/page_route_stack.h"
 
-#include <QApplication>
 #include <QVBoxLayout>
 
 namespace velmoro {
@@ -51,16 +50,7 @@ LoginScreen::LoginScreen(SessionController &session, std::function<void()> onReg
     m_submit = new AuthGradientButton(QStringLiteral("login_submit_button"), form);
     m_footer = new AuthFooterLink(
         QStringLiteral("login_register_link"), [this] { openRegistration(); }, form);
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    column->addWidget(m_login);
-    column->addWidget(m_password);
-    column->addWidget(m_banner);
-    column->addSpacing(6);
-    column->addWidget(m_submit);
-    column->addSpacing(4);
-    column->addWidget(m_footer);
+    auth_form_parts::layOutColumn(form, {m_login, m_password}, m_banner, m_submit, m_footer);
 
     m_scaffold = new AuthScaffold(form);
     m_routes = new PageRouteStack(m_scaffold, this);
@@ -90,16 +80,7 @@ void LoginScreen::refresh()
     m_scaffold->setSubtitle({});
     m_login->setHint(texts.loginOrEmail());
     m_password->setHint(texts.password());
-    const std::optional<QString> &error = state.errorMessage();
-    if (error)
-        m_banner->setMessage(state_error::screenText(*error));
-    m_banner->setVisible(error.has_value());
-    m_submit->setLabel(texts.logIn());
-    m_submit->setLoading(state.busy());
-    if (state.busy())
-        m_submit->setOnPressed({});
-    else
-        m_submit->setOnPressed([this] { submit(); });
+    auth_form_parts::showSessionState(state, m_banner, m_submit, texts.logIn(), [this] { submit(); });
     m_footer->setTexts(texts.noAccountYet(), texts.register_());
     applySavedCredentials();
 }
@@ -120,8 +101,7 @@ void LoginScreen::submit()
 {
     if (!validateAuthFields({m_login, m_password}))
         return;
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    auth_form_parts::releaseFocus(this);
     // Not awaited: busy, then the banner or the switch to home arrive as notifications.
     startGuarded(loginScreenSignIn(session().signIn(m_login->text(), m_password->text())), QStringLiteral("sign-in"));
 }

@@ -1,14 +1,13 @@
 #include "ui/screens/register_screen.h"
 
 #include "core/startup/root_zone.h"
-#include "core/state/state_error.h"
 #include "ui/screens/auth_footer_link.h"
+#include "ui/screens/auth_form_parts.h"
 #include "ui/screens/auth_form_rules.h"
 #include "ui/widgets/auth_form_widgets.h"
 #include "ui/widgets/auth_scaffold.h"
 #include "ui/widgets/page_route_stack.h"
 
-#include <QApplication>
 #include <QVBoxLayout>
 
 namespace velmoro {
@@ -50,17 +49,7 @@ RegisterScreen::RegisterScreen(SessionController &session, std::function<void()>
     m_submit = new AuthGradientButton(QStringLiteral("register_submit_button"), form);
     m_footer = new AuthFooterLink(
         QStringLiteral("register_back_to_login_link"), [this] { backToLogin(); }, form);
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    column->addWidget(m_login);
-    column->addWidget(m_email);
-    column->addWidget(m_password);
-    column->addWidget(m_banner);
-    column->addSpacing(6);
-    column->addWidget(m_submit);
-    column->addSpacing(4);
-    column->addWidget(m_footer);
+    auth_form_parts::layOutColumn(form, {m_login, m_email, m_password}, m_banner, m_submit, m_footer);
 
     m_scaffold = new AuthScaffold(form, this);
     auto *outer = new QVBoxLayout(this);
@@ -80,16 +69,7 @@ void RegisterScreen::refresh()
     m_login->setHint(texts.login());
     m_email->setHint(texts.email());
     m_password->setHint(texts.password());
-    const std::optional<QString> &error = state.errorMessage();
-    if (error)
-        m_banner->setMessage(state_error::screenText(*error));
-    m_banner->setVisible(error.has_value());
-    m_submit->setLabel(texts.register_());
-    m_submit->setLoading(state.busy());
-    if (state.busy())
-        m_submit->setOnPressed({});
-    else
-        m_submit->setOnPressed([this] { submit(); });
+    auth_form_parts::showSessionState(state, m_banner, m_submit, texts.register_(), [this] { submit(); });
     m_footer->setTexts(texts.alreadyHaveAccount(), texts.logInShort());
 }
 
@@ -97,8 +77,7 @@ void RegisterScreen::submit()
 {
     if (!validateAuthFields({m_login, m_email, m_password}))
         return;
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    auth_form_parts::releaseFocus(this);
     // The session trims the login and trims and lower-cases the address.
     startGuarded(runRegistration(QPointer<RegisterScreen>(this),
                                  session().registerAccount(m_email->text(), m_password->text(), m_login->text())),

@@ -1,6 +1,7 @@
 #include "core/state/catalog_filter.h"
 #include "core/state/session_controller.h"
 #include "ui/shell/games_grid.h"
+#include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_pages.h"
 #include "ui/shell/shell_rules.h"
@@ -37,6 +38,25 @@ public:
     }
     bool selected() const { return m_selected; }
     int count() const { return m_count; }
+    // Where the icon comes from: the bundled picture named by the id, else the server's picture.
+    void setIconSource(const QString &categoryId, const QString &imageUrl, NetworkImageCache *images)
+    {
+        if (m_images != images && images)
+            connect(images, &NetworkImageCache::imageReady, this, [this](const QString &url) {
+                if (url == m_imageUrl)
+                    update();
+            });
+        m_images = images;
+        if (!m_assetChecked || categoryId != m_categoryId) {
+            m_assetChecked = true;
+            m_categoryId = categoryId;
+            const std::optional<QString> path = home_shell::categoryIconAssetPath(categoryId);
+            m_asset = path ? QImage(*path) : QImage();
+        }
+        m_imageUrl = imageUrl.trimmed();
+        update();
+    }
+    QString imageUrl() const { return m_imageUrl; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -49,8 +69,25 @@ protected:
         painter.drawRoundedRect(box, 8, 8);
         const QRectF icon(width() - 12 - 44, height() - 12 - 44, 44, 44);
         const QColor ink = m_selected ? QColor(Qt::white) : QColor::fromRgba(0xFF1D1D24);
-        shell_chrome::paintIcon(painter, icon, m_allGames ? ShellIcon::dots : ShellIcon::gamepad,
-                                m_selected ? QColor(Qt::white) : QColor::fromRgba(0xFFFFA500));
+        QImage picture = m_allGames ? QImage() : m_asset;
+        if (picture.isNull() && !m_allGames && m_images && !m_imageUrl.isEmpty())
+            picture = m_images->image(m_imageUrl, NetworkImageCache::decodeWidth(44, devicePixelRatioF()));
+        if (!picture.isNull()) {
+            if (m_selected) {
+                picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                QPainter tint(&picture);
+                tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                tint.fillRect(picture.rect(), Qt::white);
+            }
+            const QSizeF fitted = QSizeF(picture.size()).scaled(icon.size(), Qt::KeepAspectRatio);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(icon.center().x() - fitted.width() / 2, icon.center().y() - fitted.height() / 2,
+                                     fitted.width(), fitted.height()),
+                              picture);
+        } else {
+            shell_chrome::paintIcon(painter, icon, m_allGames ? ShellIcon::dots : ShellIcon::gamepad,
+                                    m_selected ? QColor(Qt::white) : QColor::fromRgba(0xFFFFA500));
+        }
         const QFont font = theme::launcherFont(15, QFont::ExtraBold);
         painter.setFont(font);
         painter.setPen(ink);
@@ -76,6 +113,11 @@ private:
     bool m_allGames;
     int m_count = 0;
     bool m_selected = false;
+    QString m_categoryId;
+    QImage m_asset;
+    bool m_assetChecked = false;
+    QString m_imageUrl;
+    NetworkImageCache *m_images = nullptr;
 };
 
 namespace {
@@ -266,6 +308,7 @@ void CatalogPage::refreshFromSession()
         tile->setObjectName(QStringLiteral("catalog_category_") + category.id());
         tile->setState(category.localizedName(language), catalog_filter::gamesCountForCategory(games, category),
                        catalog_filter::sameCategory(category, selected));
+        tile->setIconSource(category.id(), category.imageUrl().value_or(QString()), m_actions.images);
     }
     for (CategoryTile *stale : byKey) {
         stale->hide();

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace velmoro {
 
 namespace {
@@ -114,6 +116,7 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
     m_downloadTitle = new QLabel(m_download);
     m_downloadTitle->setFont(theme::launcherFont(15, QFont::Bold));
     m_downloadItem = new QLabel(m_download);
+    m_downloadItem->setObjectName(QStringLiteral("bottom_downloads_item"));
     m_downloadItem->setTextFormat(Qt::PlainText);
     m_downloadItem->setFont(theme::launcherFont(13));
     m_downloadItem->setMinimumWidth(40);
@@ -165,9 +168,11 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
     auto *runningTexts = new QVBoxLayout;
     runningTexts->setSpacing(2);
     m_runningTitle = new QLabel(m_running);
+    m_runningTitle->setObjectName(QStringLiteral("bottom_running_game_title"));
     m_runningTitle->setTextFormat(Qt::PlainText);
     m_runningTitle->setFont(theme::launcherFont(15, QFont::Bold));
     m_runningAction = new QLabel(m_running);
+    m_runningAction->setObjectName(QStringLiteral("bottom_running_game_action"));
     m_runningAction->setTextFormat(Qt::PlainText);
     m_runningAction->setFont(theme::launcherFont(13));
     runningTexts->addWidget(m_runningTitle);
@@ -190,9 +195,14 @@ void DownloadOverlay::setOptions(bool isDesktop, bool hasBottomMenu, int leftIns
 
 void DownloadOverlay::refreshFromSession()
 {
+    refreshFrom({m_session.downloads(), m_session.runningGame(), m_session.runningPid()});
+}
+
+void DownloadOverlay::refreshFrom(const Snapshot &snapshot)
+{
     const AppStrings strings = m_session.strings();
-    const std::optional<DownloadTask> task = home_shell::primaryDownloadTask(m_session.downloads());
-    m_runningGame = m_openGame ? m_session.runningGame() : nullptr;
+    const std::optional<DownloadTask> task = home_shell::primaryDownloadTask(snapshot.downloads);
+    m_runningGame = m_openGame ? snapshot.runningGame : nullptr;
     m_taskId = task ? task->id() : QString();
     if (task) {
         const QFontMetrics metrics(m_downloadItem->font());
@@ -203,7 +213,8 @@ void DownloadOverlay::refreshFromSession()
         m_percent->setText(QString::number(home_shell::downloadPercent(task->progress())) + QStringLiteral("%"));
         m_cancel->setText(strings.downloadSheetCancel());
         m_cancel->setVisible(m_session.canCancelDownload(*task));
-        m_bar->setValue(int(std::clamp(task->progress(), 0.0, 1.0) * 1000));
+        const double progress = std::isfinite(task->progress()) ? task->progress() : 0.0;
+        m_bar->setValue(int(std::clamp(progress, 0.0, 1.0) * 1000));
         m_metrics->setText(
             QStringList{overlayMetric(strings.downloadSheetVersion(), task->currentVersion()),
                         overlayMetric(strings.downloadSheetStatus(), strings.downloadStatus(task->status())),
@@ -214,7 +225,7 @@ void DownloadOverlay::refreshFromSession()
     m_download->setVisible(task.has_value());
     if (m_runningGame) {
         m_runningTitle->setText(strings.runningGameBannerTitle(m_runningGame->title()));
-        const std::optional<qint64> pid = m_session.runningPid();
+        const std::optional<qint64> &pid = snapshot.runningPid;
         m_runningAction->setText(
             pid ? strings.runningGameBannerAction() + QStringLiteral(" · PID ") + QString::number(*pid)
                 : strings.pick(QStringLiteral("Відкрити сторінку гри"), QStringLiteral("Открыть страницу игры"),

@@ -3,11 +3,13 @@
 // metrics and Cancel, and the running-game panel that leads to the game page.
 // It keeps no state: every update rebuilds its texts from the session.
 
+#include "core/models/download_task.h"
 #include "core/models/launcher_game.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -25,6 +27,15 @@ public:
     void setOptions(bool isDesktop, bool hasBottomMenu, int leftInset, std::function<void(LauncherGamePtr)> onOpenGame);
     // Updates the panels and places the layer over the parent's bottom edge.
     void refreshFromSession();
+
+    // What the layer shows; the session is the one source, tests hand it in directly.
+    struct Snapshot {
+        QList<DownloadTask> downloads;
+        LauncherGamePtr runningGame;
+        std::optional<qint64> runningPid;
+    };
+    void refreshFrom(const Snapshot &snapshot);
+    const QString &shownTaskId() const { return m_taskId; }
 
 private:
     void place();

@@ -50,11 +50,16 @@ GameCard::GameCard(QWidget *parent)
 
 void GameCard::setGame(LauncherGamePtr game, bool showBadge, const PublicationStatus &status)
 {
+    // A refresh hands every card a fresh copy: touch only what the copy changed.
+    const bool sameId = m_game && m_game->id() == game->id();
+    const bool sameTitle = m_game && m_game->title() == game->title();
     m_game = std::move(game);
     m_showBadge = showBadge;
     m_status = status;
-    setObjectName(QStringLiteral("game_card_") + m_game->id());
-    setAccessibleName(m_game->title());
+    if (!sameId)
+        setObjectName(QStringLiteral("game_card_") + m_game->id());
+    if (!sameTitle)
+        setAccessibleName(m_game->title());
     update();
 }
 

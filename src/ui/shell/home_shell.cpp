@@ -3,8 +3,14 @@
 #include "core/startup/root_zone.h"
 #include "core/state/messenger_controller.h"
 #include "core/state/screenshot_gallery_controller.h"
+#include "ui/friends/friend_invite_chain.h"
+#include "ui/friends/friends_page.h"
 #include "ui/messenger/messenger_page.h"
+#include "ui/moderation/moderation_page.h"
+#include "ui/pages/character_page.h"
+#include "ui/gallery/screenshot_gallery_page.h"
 #include "ui/pages/game_page.h"
+#include "ui/pages/profile_page.h"
 #include "ui/shell/download_overlay.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_frame.h"
@@ -38,8 +44,10 @@ HomeShell::HomeShell(SessionController &session, Options options, QWidget *paren
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     const auto select = [this](LauncherSection section) { openSection(section); };
+    m_images = new NetworkImageCache(this);
     if (!m_options.messengerWindowMode) {
         m_sidebar = new DesktopSidebar(session, select, this);
+        m_sidebar->setImageCache(m_images);
         row->addWidget(m_sidebar);
     }
     auto *column = new QVBoxLayout;
@@ -65,7 +73,6 @@ HomeShell::HomeShell(SessionController &session, Options options, QWidget *paren
     m_edgeStrip->hide();
     m_overlay = new DownloadOverlay(session, this);
     m_snackBars = new ShellSnackBars(this);
-    m_images = new NetworkImageCache(this);
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &HomeShell::onApplicationStateChanged);
     m_wasGameRunning = session.runningGame() != nullptr;
@@ -101,8 +108,24 @@ void HomeShell::openSection(LauncherSection section)
         return;
     m_section = section;
     m_selectedGame.reset();
-    if (section == LauncherSection::screenshots)
+    if (section == LauncherSection::screenshots) {
+        // From the navigation the gallery opens unfiltered.
+        m_screenshotFilterGameId.reset();
+        m_screenshotFilterGameTitle.reset();
         startGuarded(m_gallery->refresh(), QStringLiteral("screenshot gallery"));
+    }
+    redraw();
+}
+
+void HomeShell::openGameScreenshots(LauncherGamePtr game)
+{
+    if (!game || !m_gallery || m_gallery->screenshotsForGame(game->id(), game->title()).isEmpty())
+        return;
+    m_section = LauncherSection::screenshots;
+    m_selectedGame.reset();
+    m_screenshotFilterGameId = game->id();
+    m_screenshotFilterGameTitle = game->title();
+    startGuarded(m_gallery->refresh(), QStringLiteral("screenshot gallery"));
     redraw();
 }
 
@@ -288,7 +311,12 @@ void HomeShell::ensurePage()
     }
     if (auto *page = qobject_cast<ShellSectionPage *>(m_page.data())) {
         page->setDesktop(m_desktop);
+        if (auto *gallery = qobject_cast<ScreenshotGalleryPage *>(page))
+            gallery->setInitialGame(m_screenshotFilterGameId, m_screenshotFilterGameTitle);
         page->refreshFromSession();
+    } else if (auto *game = qobject_cast<GamePage *>(m_page.data())) {
+        game->setDesktop(m_desktop);
+        game->setGame(m_selectedGame);
     }
 }
 
@@ -299,6 +327,9 @@ QWidget *HomeShell::buildPage()
         return new MessengerPage(s, true);
     if (m_selectedGame) {
         auto *page = new GamePage(s, m_selectedGame);
+        page->setDesktop(m_desktop);
+        page->setLocalScreenshots(m_gallery.get(),
+                                  [this](LauncherGamePtr game) { openGameScreenshots(std::move(game)); });
         connect(page, &GamePage::backRequested, this, [this] { closeGame(); });
         return page;
     }
@@ -313,28 +344,30 @@ QWidget *HomeShell::buildPage()
     case LauncherSection::messenger:
         return new MessengerPage(s, false);
     case LauncherSection::screenshots:
-        return new SectionStandInPage(QStringLiteral("screenshot_gallery_page"), texts.screenshots());
+        return new ScreenshotGalleryPage(m_gallery.get(), texts, m_screenshotFilterGameId, m_screenshotFilterGameTitle);
     case LauncherSection::moderation:
-        return new SectionStandInPage(QStringLiteral("moderation_page"), texts.navModeration());
+        return new ModerationPage(s, m_desktop, m_images);
     case LauncherSection::settings:
-        return new SectionStandInPage(QStringLiteral("profile_page"), texts.navProfile());
+        return new ProfilePage(s, m_desktop,
+                               {[this] { openSection(LauncherSection::character); },
+                                [this] { openSection(LauncherSection::friends); }, m_images});
     case LauncherSection::friends:
-        return new SectionStandInPage(QStringLiteral("friends_page"), texts.navFriends());
-    case LauncherSection::character: {
-        auto *page = new SectionStandInPage(QStringLiteral("character_page"), texts.navCharacter());
-        if (m_options.showOnboarding) {
-            // Closing the character set-up ends the onboarding and leads to the profile.
-            auto *close = new QPushButton(texts.close(), page);
-            close->setObjectName(QStringLiteral("character_close_button"));
-            page->layout()->addWidget(close);
-            connect(close, &QPushButton::clicked, this, [this] {
-                if (m_options.onOnboardingClosed)
-                    m_options.onOnboardingClosed();
-                openSection(LauncherSection::settings);
-            });
-        }
-        return page;
-    }
+        return new FriendsPage(s, m_desktop,
+                               {[this](const LauncherFriend &person) {
+                                    // The chat with the player: the messenger section with their direct dialog.
+                                    openSection(LauncherSection::messenger);
+                                    if (MessengerController *chat = session().messenger())
+                                        startGuarded(chat->openDirectDialog(person.userId()),
+                                                     QStringLiteral("open friend chat"));
+                                },
+                                m_images});
+    case LauncherSection::character:
+        // Every way out of the character page ends the onboarding and leads to the profile.
+        return new CharacterPage(s, m_desktop, m_options.showOnboarding, [this] {
+            if (m_options.onOnboardingClosed)
+                m_options.onOnboardingClosed();
+            openSection(LauncherSection::settings);
+        });
     }
     return new SectionStandInPage(QStringLiteral("home_games_page"), texts.navHome());
 }
@@ -472,6 +505,32 @@ void HomeShell::runMessageChecks()
                 });
             });
         }
+    }
+    // A friend invitation from a link: each token is offered once in this shell.
+    const std::optional<QString> &inviteToken = s.pendingFriendInviteToken();
+    if (inviteToken && !inviteToken->isEmpty() && inviteToken != m_lastFriendInviteToken && s.user()) {
+        m_lastFriendInviteToken = *inviteToken;
+        const QString token = *inviteToken;
+        QTimer::singleShot(0, this, [self, token] {
+            if (!self)
+                return;
+            FriendInviteChainHooks hooks;
+            hooks.openFriends = [self] {
+                if (self)
+                    self->openSection(LauncherSection::friends);
+            };
+            hooks.showError = [self](const QString &text) {
+                if (self)
+                    self->m_snackBars->enqueue(text, true, 4000);
+            };
+            hooks.forgetToken = [self] {
+                if (self)
+                    self->m_lastFriendInviteToken.reset();
+            };
+            hooks.images = self->m_images;
+            startGuarded(runFriendInviteChain(QPointer<QWidget>(self.data()), &self->session(), token, std::move(hooks)),
+                         QStringLiteral("friend invitation"));
+        });
     }
     const bool running = s.runningGame() != nullptr;
     if (m_wasGameRunning && !running) {

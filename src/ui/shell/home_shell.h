@@ -50,6 +50,8 @@ public:
     void openSection(LauncherSection section);
     void openGame(LauncherGamePtr game);
     void closeGame();
+    // The gallery filtered to one game; nothing when that game has no local screenshots.
+    void openGameScreenshots(LauncherGamePtr game);
     void refreshGames(bool silent);
     void handleNestedBack();
     bool mobileCanGoBack() const;
@@ -90,9 +92,13 @@ private:
     std::optional<QString> m_lastSuccessMessage;
     std::optional<QString> m_lastErrorMessage;
     int m_lastNotificationCounter = 0;
+    std::optional<QString> m_lastFriendInviteToken; // the friend invitation offered last
     bool m_wasGameRunning = false;
     QTimer *m_refreshTimer = nullptr;
     std::shared_ptr<ScreenshotGalleryController> m_gallery;
+    // screenshot gallery: the game filter handed to its page
+    std::optional<QString> m_screenshotFilterGameId;
+    std::optional<QString> m_screenshotFilterGameTitle;
     QPointer<QObject> m_boundMessenger;
     QMetaObject::Connection m_messengerConnection;
 

@@ -2,14 +2,21 @@
 
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
+#include "ui/pages/game_settings_dialog.h"
+#include "ui/pages/wallet_top_up.h"
+#include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QCoreApplication>
+#include <QLineF>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextBoundaryFinder>
@@ -76,6 +83,8 @@ DesktopBalanceTile::DesktopBalanceTile(SessionController &session, QWidget *pare
     plus->setIcon(shellFrameIcon(ShellIcon::plus, 0xFFFFFFFF, 18));
     plus->setStyleSheet(QStringLiteral("QPushButton { background: #FFA500; border: none; border-radius: 17px; }"));
     row->addWidget(plus);
+    connect(plus, &QPushButton::clicked, this,
+            [this] { startGuarded(showOrmelTopUpModal(this, m_session), QStringLiteral("top-up")); });
 }
 
 void DesktopBalanceTile::refreshFromSession()
@@ -149,8 +158,21 @@ DesktopUserTile::DesktopUserTile(QWidget *parent)
     row->addLayout(texts, 1);
 }
 
-void DesktopUserTile::setUser(const QString &name, const QString &login)
+void DesktopUserTile::setImageCache(NetworkImageCache *images)
 {
+    if (m_images == images)
+        return;
+    m_images = images;
+    if (images)
+        connect(images, &NetworkImageCache::imageReady, this, [this](const QString &url) {
+            if (url == m_avatarUrl)
+                update();
+        });
+}
+
+void DesktopUserTile::setUser(const QString &name, const QString &login, const QString &avatarUrl)
+{
+    m_avatarUrl = avatarUrl.trimmed();
     const int width = std::max(60, this->width() - 12 - 42 - 10 - 10);
     m_name->setText(QFontMetrics(m_name->font()).elidedText(name, Qt::ElideRight, width));
     m_name->setToolTip(name);
@@ -179,6 +201,32 @@ void DesktopUserTile::paintEvent(QPaintEvent *)
     painter.setBrush(QColor::fromRgba(0xFFF1F1F5));
     painter.drawRoundedRect(rect(), 12, 12);
     const QRectF avatar(12, (height() - 42) / 2.0, 42, 42);
+    if (!m_avatarUrl.isEmpty() && m_images) {
+        QPainterPath circle;
+        circle.addEllipse(avatar);
+        painter.setClipPath(circle);
+        const QImage picture = m_images->image(m_avatarUrl, NetworkImageCache::decodeWidth(42, devicePixelRatioF()));
+        if (!picture.isNull()) {
+            // Cover: fill the circle, cropping the longer side.
+            const QSizeF scaled = QSizeF(picture.size()).scaled(avatar.size(), Qt::KeepAspectRatioByExpanding);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(avatar.center().x() - scaled.width() / 2,
+                                     avatar.center().y() - scaled.height() / 2, scaled.width(), scaled.height()),
+                              picture);
+        } else if (!m_images->failed(m_avatarUrl)) {
+            painter.fillRect(avatar, QColor::fromRgba(0xFFE4E4EA));
+            painter.setOpacity(0.45);
+            painter.setPen(QPen(QColor::fromRgba(0xFF1D1D24), 2, Qt::SolidLine, Qt::RoundCap));
+            painter.drawArc(avatar.adjusted(13, 13, -13, -13), 90 * 16, 270 * 16);
+        } else {
+            // The launcher's own mark stands in for a picture that did not load.
+            painter.fillRect(avatar, QColor::fromRgba(0xFFFFA500));
+            painter.setPen(Qt::white);
+            painter.setFont(theme::launcherFont(18, QFont::Black));
+            painter.drawText(avatar, Qt::AlignCenter, QStringLiteral("V"));
+        }
+        return;
+    }
     painter.setBrush(QColor::fromRgba(0xFFFFD79A));
     painter.drawEllipse(avatar);
     painter.setPen(QColor::fromRgba(0xFF9A5A00));
@@ -233,8 +281,9 @@ DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(La
     entries->addSpacing(16);
     m_launcherTitle = shellFrameGroupTitle(list);
     entries->addWidget(m_launcherTitle);
-    // The game settings dialog belongs to the settings screens; the entry is here already.
-    m_gameSettings = item(ShellIcon::settings, "desktop_nav_game_settings", [] {});
+    m_gameSettings = item(ShellIcon::settings, "desktop_nav_game_settings", [this] {
+        startGuarded(showGameSettingsDialog(this, m_session), QStringLiteral("game settings dialog"));
+    });
     m_messages = item(ShellIcon::message, "desktop_nav_messenger", open(LauncherSection::messenger));
     m_friends = item(ShellIcon::users, "desktop_nav_friends", open(LauncherSection::friends));
     m_character = item(ShellIcon::person, "desktop_nav_character", open(LauncherSection::character));
@@ -304,9 +353,17 @@ void DesktopSidebar::refresh(LauncherSection section, bool hasScreenshots)
         login = user->login();
     if (login.isEmpty())
         login = QStringLiteral("player");
-    m_user->setUser(name, QStringLiteral("@") + login);
+    QString avatarUrl;
+    if (profile && profile->avatar())
+        avatarUrl = profile->avatar()->bestUrl().value_or(QString());
+    m_user->setUser(name, QStringLiteral("@") + login, avatarUrl);
     m_signOut->setText(s.pick(QStringLiteral("Вийти"), QStringLiteral("Выйти"), QStringLiteral("Log out")));
     m_signOut->setEnabled(!m_session.busy());
+}
+
+void DesktopSidebar::setImageCache(NetworkImageCache *images)
+{
+    m_user->setImageCache(images);
 }
 
 void DesktopSidebar::paintEvent(QPaintEvent *)
@@ -356,6 +413,8 @@ MobileHeader::MobileHeader(SessionController &session, std::function<void()> onB
         QStringLiteral("QPushButton { background: rgba(255,255,255,0.28); color: white; border: none;"
                        " border-radius: 17px; padding: 0 12px; font-weight: 800; }"));
     row->addWidget(m_balance);
+    connect(m_balance, &QPushButton::clicked, this,
+            [this] { startGuarded(showOrmelTopUpModal(this, m_session), QStringLiteral("top-up")); });
 }
 
 void MobileHeader::refresh(const QString &title, bool showBack)
@@ -444,6 +503,8 @@ void ShellEdgeBackStrip::dragEnd(double velocity)
 void ShellEdgeBackStrip::mousePressEvent(QMouseEvent *event)
 {
     dragStart();
+    m_pressGlobal = event->globalPosition();
+    m_travel = 0;
     m_lastX = event->globalPosition().x();
     m_lastMs = QDateTime::currentMSecsSinceEpoch();
     m_velocity = 0;
@@ -457,13 +518,35 @@ void ShellEdgeBackStrip::mouseMoveEvent(QMouseEvent *event)
     if (ms > m_lastMs)
         m_velocity = dx * 1000.0 / double(ms - m_lastMs);
     dragUpdate(dx);
+    m_travel = std::max(m_travel, QLineF(m_pressGlobal, event->globalPosition()).length());
     m_lastX = x;
     m_lastMs = ms;
 }
 
-void ShellEdgeBackStrip::mouseReleaseEvent(QMouseEvent *)
+void ShellEdgeBackStrip::mouseReleaseEvent(QMouseEvent *event)
 {
-    dragEnd(m_velocity);
+    // Beyond a small wobble the touch was a swipe; otherwise it was meant for what lies below.
+    constexpr double tapSlop = 8;
+    if (m_travel > tapSlop || event->button() != Qt::LeftButton || !parentWidget()) {
+        dragEnd(m_velocity);
+        return;
+    }
+    m_distance = 0;
+    const QPointF global = event->globalPosition();
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    QPointer<QWidget> target = parentWidget()->childAt(parentWidget()->mapFromGlobal(global).toPoint());
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    if (!target || target == this)
+        return;
+    const QPointF local = target->mapFromGlobal(global);
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton,
+                      event->modifiers());
+    QCoreApplication::sendEvent(target, &press);
+    if (!target)
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton,
+                        event->modifiers());
+    QCoreApplication::sendEvent(target, &release);
 }
 
 // ---- snack bars -----------------------------------------------------------------------

@@ -14,6 +14,7 @@ class QTimer;
 
 namespace velmoro {
 
+class NetworkImageCache;
 class SessionController;
 class ShellMenuButton;
 class ShellNavItem;
@@ -38,9 +39,12 @@ class DesktopUserTile : public QWidget {
     Q_OBJECT
 public:
     explicit DesktopUserTile(QWidget *parent = nullptr);
-    void setUser(const QString &name, const QString &login);
+    // avatarUrl empty: the name's initial instead of a picture.
+    void setUser(const QString &name, const QString &login, const QString &avatarUrl = {});
+    void setImageCache(NetworkImageCache *images);
     QString nameText() const;
     QString loginText() const;
+    const QString &avatarUrl() const { return m_avatarUrl; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -49,6 +53,8 @@ private:
     QLabel *m_name;
     QLabel *m_login;
     QString m_initial;
+    QString m_avatarUrl;
+    NetworkImageCache *m_images = nullptr;
 };
 
 class DesktopSidebar : public QWidget {
@@ -57,6 +63,7 @@ public:
     DesktopSidebar(SessionController &session, std::function<void(LauncherSection)> onSelect,
                    QWidget *parent = nullptr);
     void refresh(LauncherSection section, bool hasScreenshots);
+    void setImageCache(NetworkImageCache *images);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -100,6 +107,7 @@ private:
 };
 
 // The 24 px strip along the left edge: a drag of 54 px or a fast fling goes back.
+// A press that does not move reaches the widget under the strip as a click.
 class ShellEdgeBackStrip : public QWidget {
     Q_OBJECT
 public:
@@ -120,6 +128,8 @@ private:
     double m_lastX = 0;
     qint64 m_lastMs = 0;
     double m_velocity = 0;
+    QPointF m_pressGlobal;
+    double m_travel = 0;
 };
 
 // Snack bars one after another at the bottom of the shell.

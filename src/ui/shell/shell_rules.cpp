@@ -90,9 +90,24 @@ std::optional<DownloadTask> primaryDownloadTask(const QList<DownloadTask> &downl
 
 int downloadPercent(double progress)
 {
-    // Halves round up: 0.5 % shows as 1 %.
+    // Halves round up: 0.5 % shows as 1 %. NaN shows as 0 %, infinities clamp.
+    if (!std::isfinite(progress))
+        return progress > 0 ? 100 : 0;
     const double clamped = std::clamp(100.0 * progress, 0.0, 100.0);
     return static_cast<int>(std::floor(clamped + 0.5 + 1e-9));
+}
+
+std::optional<QString> categoryIconAssetPath(const QString &categoryId)
+{
+    if (categoryId.isEmpty() || categoryId.size() > 64)
+        return std::nullopt;
+    for (const QChar c : categoryId) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           c == u'_' || c == u'-';
+        if (!plain)
+            return std::nullopt;
+    }
+    return QStringLiteral(":/assets/mobile/icons/gameCategories/") + categoryId + QStringLiteral(".png");
 }
 
 } // namespace velmoro::home_shell

@@ -37,5 +37,9 @@ QString badgeText(int count);
 std::optional<DownloadTask> primaryDownloadTask(const QList<DownloadTask> &downloads);
 int downloadPercent(double progress);
 
+// The bundled picture for a category, named by its server id; none for an id
+// that is not a plain name (it must never become a path of its own).
+std::optional<QString> categoryIconAssetPath(const QString &categoryId);
+
 } // namespace home_shell
 } // namespace velmoro

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <functional>
 
@@ -19,8 +20,10 @@ public:
     struct Callbacks {
         std::function<void(int percent)> progress;
         std::function<void(bool ok)> finished;
-        // A text the page posted to the named handler given at creation.
+        // A text the page posted to the named handler given at creation (its first argument as text).
         std::function<void(const QString &message)> message;
+        // The same call with every argument, as the JSON text of a list ("[]" when the page passed none).
+        std::function<void(const QString &argumentsJson)> call;
     };
 
     virtual ~EmbeddedWebPage() = default;
@@ -29,7 +32,12 @@ public:
     virtual void setCallbacks(Callbacks callbacks) = 0;
     virtual void load(const QUrl &url) = 0;
     virtual void reload() = 0;
+    // Runs a script in the main frame without waiting for it; its errors are dropped.
     virtual void runScript(const QString &script) = 0;
+    // The address of the document now in the main frame.
+    virtual QUrl url() const = 0;
+    // Runs a script in the main frame and hands its result to `done` (an invalid value on error).
+    virtual void evaluate(const QString &script, std::function<void(const QVariant &result)> done) = 0;
 };
 
 // The one entry of the module.

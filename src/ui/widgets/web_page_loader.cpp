@@ -21,20 +21,37 @@ WebPageLoader::WebPageLoader(QString modulePath)
     : m_modulePath(std::move(modulePath))
 {}
 
+WebPageLoader &WebPageLoader::shared()
+{
+    static WebPageLoader loader;
+    return loader;
+}
+
+void WebPageLoader::ensureLoaded()
+{
+    if (m_tried)
+        return;
+    m_tried = true;
+    if (!QFileInfo(m_modulePath).isFile()) {
+        m_lastError = QStringLiteral("web view module missing");
+        return;
+    }
+    // Never unloaded: pages may live until the process ends.
+    auto *library = new QLibrary(m_modulePath);
+    m_create = reinterpret_cast<CreateEmbeddedWebPage>(library->resolve(createEmbeddedWebPageSymbol));
+    if (!m_create)
+        m_lastError = library->errorString();
+}
+
+bool WebPageLoader::available()
+{
+    ensureLoaded();
+    return m_create != nullptr;
+}
+
 std::unique_ptr<EmbeddedWebPage> WebPageLoader::createPage(QWidget *parent, const QString &handlerName)
 {
-    if (!m_tried) {
-        m_tried = true;
-        if (!QFileInfo(m_modulePath).isFile()) {
-            m_lastError = QStringLiteral("web view module missing");
-        } else {
-            // Never unloaded: pages may live until the process ends.
-            auto *library = new QLibrary(m_modulePath);
-            m_create = reinterpret_cast<CreateEmbeddedWebPage>(library->resolve(createEmbeddedWebPageSymbol));
-            if (!m_create)
-                m_lastError = library->errorString();
-        }
-    }
+    ensureLoaded();
     if (!m_create)
         return nullptr;
     return std::unique_ptr<EmbeddedWebPage>(m_create(parent, handlerName.toUtf8().constData()));

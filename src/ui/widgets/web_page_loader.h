@@ -19,13 +19,20 @@ public:
 
     explicit WebPageLoader(QString modulePath = defaultModulePath());
 
+    // The process's loader over the default module path (the module is loaded once).
+    static WebPageLoader &shared();
+
     // A new page whose view is a child of parent; empty when the module is missing.
-    // handlerName is the object the page calls as window[handlerName].postMessage(text).
+    // handlerName is the object the page's main frame calls as window[handlerName].postMessage(...arguments).
     std::unique_ptr<EmbeddedWebPage> createPage(QWidget *parent, const QString &handlerName = {});
+    // Whether pages can be made: loads the module on the first call.
+    bool available();
     // Why the last createPage gave nothing (for the start-up log).
     const QString &lastError() const { return m_lastError; }
 
 private:
+    void ensureLoaded();
+
     QString m_modulePath;
     CreateEmbeddedWebPage m_create = nullptr;
     bool m_tried = false;

@@ -7,6 +7,8 @@
 #include "core/backend/moderation_api.h"
 #include "core/backend/users_api.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -31,6 +33,16 @@ private:
             if (game->id() == id)
                 return game;
         return nullptr;
+    }
+
+    // An exception escaping a test slot aborts the whole run; fail just that test.
+    template <typename Body> static void failOnThrow(Body body)
+    {
+        try {
+            body();
+        } catch (const std::exception &error) {
+            QFAIL(error.what());
+        }
     }
 
 private slots:
@@ -58,78 +70,107 @@ private slots:
 
     void catalogueAndFavourites()
     {
-        const LauncherGameCatalog catalog = awaitTask(m_games->fetchGameCatalog(m_user));
-        QCOMPARE(catalog.games().size(), 3);
-        QCOMPARE(catalog.games().at(0)->id(), QStringLiteral("lumen-isles")); // not the built-in stand-in
-        QCOMPARE(catalog.categories().size(), 3);
-        QVERIFY(catalog.games().at(0)->mainVersion());
-        QCOMPARE(awaitTask(m_games->fetchGameDetail(QStringLiteral("forge-keep"), m_user)).game()->title(),
-                 QStringLiteral("Forge Keep"));
-        QVERIFY(awaitTask(m_games->toggleFavorite(QStringLiteral("starlight-race"), m_user)));
-        QCOMPARE(awaitTask(m_games->fetchGameCatalog(m_user)).favorites().size(), 1);
-        QVERIFY(!awaitTask(m_games->toggleFavorite(QStringLiteral("starlight-race"), m_user)));
-        QCOMPARE(awaitTask(m_games->fetchGameVersions(catalog.games().at(0), m_user)).size(), 4);
-        QCOMPARE(awaitTask(m_games->fetchLatestGameCoreVersion(m_user)).value_or(QString()), QStringLiteral("1.4.0"));
+        failOnThrow([&] {
+            const LauncherGameCatalog catalog = awaitTask(m_games->fetchGameCatalog(m_user));
+            QCOMPARE(catalog.games().size(), 3);
+            QCOMPARE(catalog.games().at(0)->id(), QStringLiteral("lumen-isles")); // not the built-in stand-in
+            QCOMPARE(catalog.categories().size(), 3);
+            QVERIFY(catalog.games().at(0)->mainVersion());
+            QCOMPARE(awaitTask(m_games->fetchGameDetail(QStringLiteral("forge-keep"), m_user)).game()->title(),
+                     QStringLiteral("Forge Keep"));
+            QVERIFY(awaitTask(m_games->toggleFavorite(QStringLiteral("starlight-race"), m_user)));
+            QCOMPARE(awaitTask(m_games->fetchGameCatalog(m_user)).favorites().size(), 1);
+            QVERIFY(!awaitTask(m_games->toggleFavorite(QStringLiteral("starlight-race"), m_user)));
+            QCOMPARE(awaitTask(m_games->fetchGameVersions(catalog.games().at(0), m_user)).size(), 4);
+            QCOMPARE(awaitTask(m_games->fetchLatestGameCoreVersion(m_user)).value_or(QString()),
+                     QStringLiteral("1.4.0"));
+        });
     }
 
     void allocationAndWorldType()
     {
-        const LauncherGameServer server =
-            awaitTask(m_games->connectGame(gameNamed(QStringLiteral("lumen-isles")), m_user));
-        QCOMPARE(server.endpoint().value_or(QString()), QStringLiteral("127.0.0.1:25565"));
-        QString requestId;
-        try {
-            awaitTask(m_games->connectGame(gameNamed(QStringLiteral("forge-keep")), m_user));
-            QFAIL("expected a world-type demand");
-        } catch (const LauncherWorldTypeRequiredException &demand) {
-            requestId = demand.requestId();
-            QVERIFY(demand.allowedWorldTypes().contains(QStringLiteral("flat")));
-        }
-        const LauncherGameServer built = awaitTask(m_games->connectGame(
-            gameNamed(QStringLiteral("forge-keep")), m_user, std::nullopt, QStringLiteral("flat"), requestId));
-        QCOMPARE(built.port().value_or(0), 25566);
+        failOnThrow([&] {
+            const LauncherGameServer server =
+                awaitTask(m_games->connectGame(gameNamed(QStringLiteral("lumen-isles")), m_user));
+            QCOMPARE(server.endpoint().value_or(QString()), QStringLiteral("127.0.0.1:25565"));
+            QString requestId;
+            try {
+                awaitTask(m_games->connectGame(gameNamed(QStringLiteral("forge-keep")), m_user));
+                QFAIL("expected a world-type demand");
+            } catch (const LauncherWorldTypeRequiredException &demand) {
+                requestId = demand.requestId();
+                QVERIFY(demand.allowedWorldTypes().contains(QStringLiteral("flat")));
+            }
+            const LauncherGameServer built = awaitTask(m_games->connectGame(
+                gameNamed(QStringLiteral("forge-keep")), m_user, std::nullopt, QStringLiteral("flat"), requestId));
+            QCOMPARE(built.port().value_or(0), 25566);
+        });
     }
 
     void friends()
     {
-        UsersApi users(m_base, m_base);
-        LauncherFriendsSnapshot snapshot = awaitTask(users.fetchFriends(m_user));
-        QCOMPARE(snapshot.friends().size(), 3);
-        QVERIFY(snapshot.friends().at(0).presence() && snapshot.friends().at(0).presence()->isPlaying());
-        QCOMPARE(snapshot.incoming().size(), 1);
-        QCOMPARE(snapshot.outgoing().size(), 1);
-        awaitTask(users.acceptFriendRequest(*snapshot.incoming().at(0).requestId(), m_user));
-        snapshot = awaitTask(users.fetchFriends(m_user));
-        QCOMPARE(snapshot.friends().size(), 4);
-        QVERIFY(snapshot.incoming().isEmpty());
-        QCOMPARE(awaitTask(users.searchPlayers(QStringLiteral("gra"), m_user)).at(0).login(),
-                 QStringLiteral("granite"));
-        QCOMPARE(awaitTask(users.sendFriendRequest(QStringLiteral("2007"), m_user)), QStringLiteral("created"));
-        const LauncherFriendInvite invite = awaitTask(users.createFriendInvite(m_user));
-        QCOMPARE(invite.uri().scheme(), QStringLiteral("velmoro"));
-        awaitTask(
-            users.uploadProfileImageBytes(QByteArray("\xFF\xD8\xFF\xE0jpeg", 8), ProfileImageTarget::avatar, m_user));
-        const LauncherProfileSettings settings = awaitTask(users.fetchSettingsInfo(m_user));
-        QVERIFY(settings.avatar() && settings.avatar()->bestUrl()->startsWith(m_base.toString()));
+        failOnThrow([&] {
+            UsersApi users(m_base, m_base);
+            LauncherFriendsSnapshot snapshot = awaitTask(users.fetchFriends(m_user));
+            QCOMPARE(snapshot.friends().size(), 3);
+            QVERIFY(snapshot.friends().at(0).presence() && snapshot.friends().at(0).presence()->isPlaying());
+            QCOMPARE(snapshot.incoming().size(), 1);
+            QCOMPARE(snapshot.outgoing().size(), 1);
+            awaitTask(users.acceptFriendRequest(*snapshot.incoming().at(0).requestId(), m_user));
+            snapshot = awaitTask(users.fetchFriends(m_user));
+            QCOMPARE(snapshot.friends().size(), 4);
+            QVERIFY(snapshot.incoming().isEmpty());
+            QCOMPARE(awaitTask(users.searchPlayers(QStringLiteral("gra"), m_user)).at(0).login(),
+                     QStringLiteral("granite"));
+            QCOMPARE(awaitTask(users.sendFriendRequest(QStringLiteral("2007"), m_user)), QStringLiteral("created"));
+            const LauncherFriendInvite invite = awaitTask(users.createFriendInvite(m_user));
+            QCOMPARE(invite.uri().scheme(), QStringLiteral("velmoro"));
+            awaitTask(users.uploadProfileImageBytes(QByteArray("\xFF\xD8\xFF\xE0jpeg", 8), ProfileImageTarget::avatar,
+                                                    m_user));
+            const LauncherProfileSettings settings = awaitTask(users.fetchSettingsInfo(m_user));
+            QVERIFY(settings.avatar() && settings.avatar()->bestUrl()->startsWith(m_base.toString()));
+            // Each upload gets a new address (image caches key on it) serving the newest bytes.
+            const QByteArray second("\xFF\xD8\xFF\xE0second", 12);
+            awaitTask(users.uploadProfileImageBytes(second, ProfileImageTarget::avatar, m_user));
+            const QString next = *awaitTask(users.fetchSettingsInfo(m_user)).avatar()->bestUrl();
+            QVERIFY(next != *settings.avatar()->bestUrl());
+            QNetworkAccessManager network;
+            std::unique_ptr<QNetworkReply> served(network.get(QNetworkRequest(QUrl(next))));
+            QTRY_VERIFY(served->isFinished());
+            QCOMPARE(served->readAll(), second);
+        });
     }
 
     void moderation()
     {
-        ModerationApi api(m_base);
-        const ModerationQueue queue = awaitTask(api.fetchPending(m_user));
-        QVERIFY(queue.canModerate());
-        QCOMPARE(queue.reviews().size(), 2);
-        const ModerationReview &newest = *queue.reviews().at(0);
-        QVERIFY(newest.canLaunch());
-        const ModerationReview again = awaitTask(api.fetchReview(newest, m_user));
-        QCOMPARE(again.versionId(), newest.versionId());
-        QVERIFY(!queue.reviews().at(1)->changes().isEmpty()); // worked out from the snapshots
-        const ModerationLaunchDescriptor launch = awaitTask(api.fetchLaunch(newest, m_user));
-        QVERIFY(launch.matches(newest));
-        const auto game = std::make_shared<const LauncherGame>(newest.toLauncherGame());
-        const LauncherGameServer server =
-            awaitTask(m_games->connectModerationGame(game, m_user, newest.toLauncherVersion()));
-        QVERIFY(server.host());
+        failOnThrow([&] {
+            ModerationApi api(m_base);
+            const ModerationQueue queue = awaitTask(api.fetchPending(m_user));
+            QVERIFY(queue.canModerate());
+            QCOMPARE(queue.reviews().size(), 2);
+            const ModerationReview &newest = *queue.reviews().at(0);
+            QVERIFY(newest.canLaunch());
+            const ModerationReview again = awaitTask(api.fetchReview(newest, m_user));
+            QCOMPARE(again.versionId(), newest.versionId());
+            QVERIFY(!queue.reviews().at(1)->changes().isEmpty()); // worked out from the snapshots
+            const ModerationLaunchDescriptor launch = awaitTask(api.fetchLaunch(newest, m_user));
+            QVERIFY(launch.matches(newest));
+            // The submission under review has no world yet: the launch asks for a type first.
+            const auto game = std::make_shared<const LauncherGame>(newest.toLauncherGame());
+            QCOMPARE(game->id(), QStringLiteral("moss-garden"));
+            QString requestId;
+            try {
+                awaitTask(m_games->connectModerationGame(game, m_user, newest.toLauncherVersion()));
+                QFAIL("expected a world-type demand");
+            } catch (const LauncherWorldTypeRequiredException &demand) {
+                requestId = demand.requestId();
+                QVERIFY(demand.allowedWorldTypes().contains(QStringLiteral("void")));
+            }
+            QVERIFY(!requestId.isEmpty());
+            const LauncherGameServer server = awaitTask(m_games->connectModerationGame(
+                game, m_user, newest.toLauncherVersion(), QStringLiteral("void"), requestId));
+            QVERIFY(server.host());
+        });
     }
 };
 

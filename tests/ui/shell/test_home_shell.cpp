@@ -1,11 +1,18 @@
 #include "await_task.h"
 #include "session_fixture.h"
 #include "ui/pages/game_page.h"
+#include "ui/shell/download_overlay.h"
 #include "ui/shell/home_shell.h"
+#include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/shell/shell_rules.h"
 
+#include <QBuffer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace velmoro;
@@ -29,6 +36,22 @@ LauncherGamePtr demoGame(const QString &id)
 DownloadTask task(const QString &id, DownloadStatus status, double progress = 0)
 {
     return DownloadTask({.id = id, .title = id, .status = status, .progress = progress});
+}
+
+QByteArray solidPng(QColor colour)
+{
+    QImage picture(QSize(64, 64), QImage::Format_ARGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+QColor pixelAt(QWidget *widget, QPoint point)
+{
+    return widget->grab().toImage().pixelColor(point * widget->devicePixelRatioF());
 }
 
 struct ShellHarness {
@@ -298,6 +321,171 @@ private slots:
         QCOMPARE(hs::downloadPercent(0.005), 1);
         QCOMPARE(hs::downloadPercent(1.2), 100);
         QCOMPARE(hs::downloadPercent(-0.3), 0);
+        QCOMPARE(hs::downloadPercent(qQNaN()), 0);
+    }
+
+    void categoryAssetOnlyForPlainIds_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("letters, digits, _ and -") << "Racing_2-x" << true;
+        QTest::newRow("64 characters") << QString(64, u'a') << true;
+        QTest::newRow("65 characters") << QString(65, u'a') << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("climbs out") << "../../secret" << false;
+        QTest::newRow("a slash") << "a/b" << false;
+        QTest::newRow("a space") << "a b" << false;
+        QTest::newRow("non-ASCII letter") << "гонки" << false;
+    }
+    void categoryAssetOnlyForPlainIds()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, named);
+        const std::optional<QString> path = hs::categoryIconAssetPath(id);
+        QCOMPARE(path.has_value(), named);
+        if (named)
+            QVERIFY(path->endsWith(QStringLiteral("/gameCategories/") + id + QStringLiteral(".png")));
+    }
+
+    void downloadOverlayShowsThePrimaryTask()
+    {
+        SessionFixture fixture;
+        SessionController &session = fixture.start(false);
+        QWidget host;
+        host.resize(1000, 700);
+        DownloadOverlay overlay(session, &host);
+        LauncherGamePtr opened;
+        overlay.setOptions(true, false, 0, [&](LauncherGamePtr game) { opened = std::move(game); });
+        host.show();
+        using D = DownloadStatus;
+        const auto text = [&](const char *key) { return overlay.findChild<QLabel *>(key)->text(); };
+        auto *cancel = overlay.findChild<QPushButton *>("bottom_downloads_cancel_button");
+
+        // The launcher's update waits behind the client; 12.5 % shows as 13 %.
+        overlay.refreshFrom({{DownloadTask({.id = "launcher-update", .title = "Update", .status = D::downloading,
+                                            .progress = 0.9}),
+                              DownloadTask({.id = "client-velmoro", .title = "Game client", .status = D::downloading,
+                                            .progress = 0.125})}});
+        QVERIFY(overlay.isVisible());
+        QCOMPARE(overlay.shownTaskId(), QStringLiteral("client-velmoro"));
+        QCOMPARE(text("bottom_downloads_percent"), QStringLiteral("13%"));
+        // The line may be cut to its width; the full text stays in the tooltip.
+        QVERIFY(overlay.findChild<QLabel *>("bottom_downloads_item")->toolTip().endsWith(QStringLiteral(": Game client")));
+        QVERIFY(cancel->isVisible());
+        QCOMPARE(overlay.findChild<QProgressBar *>("bottom_downloads_progress")->value(), 125);
+
+        // A progress that is not a number shows 0 %; the update alone has no Cancel.
+        overlay.refreshFrom({{DownloadTask(
+            {.id = "launcher-update", .title = "Update", .status = D::downloading, .progress = qQNaN()})}});
+        QCOMPARE(overlay.shownTaskId(), QStringLiteral("launcher-update"));
+        QCOMPARE(text("bottom_downloads_percent"), QStringLiteral("0%"));
+        QCOMPARE(overlay.findChild<QProgressBar *>("bottom_downloads_progress")->value(), 0);
+        QVERIFY(!cancel->isVisible());
+
+        // Nothing in flight, nothing running: the layer is gone.
+        overlay.refreshFrom({{DownloadTask({.id = "client-velmoro", .status = D::complete, .progress = 1})}});
+        QVERIFY(!overlay.isVisible());
+
+        // The running game: with a pid, the action and the pid; without, the page link; a tap opens the game.
+        const AppStrings strings = session.strings();
+        LauncherGamePtr game = demoGame("g7");
+        overlay.refreshFrom({{}, game, 4242});
+        QVERIFY(overlay.findChild<QWidget *>("bottom_running_game_overlay")->isVisible());
+        QVERIFY(!overlay.findChild<QWidget *>("bottom_downloads_overlay")->isVisible());
+        QCOMPARE(text("bottom_running_game_title"), strings.runningGameBannerTitle(QStringLiteral("Game g7")));
+        QCOMPARE(text("bottom_running_game_action"), strings.runningGameBannerAction() + QStringLiteral(" · PID 4242"));
+        overlay.refreshFrom({{}, game, std::nullopt});
+        QCOMPARE(text("bottom_running_game_action"),
+                 strings.pick(QStringLiteral("Відкрити сторінку гри"), QStringLiteral("Открыть страницу игры"),
+                              QStringLiteral("Open game page")));
+        auto *running = overlay.findChild<QWidget *>("bottom_running_game_overlay");
+        QTest::mouseClick(running, Qt::LeftButton, {}, running->rect().center());
+        QCOMPARE(opened, game);
+
+        // The messenger window has no running-game panel.
+        overlay.setOptions(true, false, 0, {});
+        overlay.refreshFrom({{}, game, 4242});
+        QVERIFY(!overlay.isVisible());
+    }
+
+    void edgeStripPassesTapsThrough()
+    {
+        QWidget host;
+        host.resize(400, 400);
+        auto *below = new QPushButton(QStringLiteral("under"), &host);
+        below->setGeometry(0, 100, 200, 60);
+        int backs = 0;
+        auto *strip = new ShellEdgeBackStrip([&] { ++backs; }, &host);
+        strip->setGeometry(0, 0, 24, 400);
+        strip->raise();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QSignalSpy clicked(below, &QPushButton::clicked);
+
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(10, 120));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(backs, 0);
+        // Over nothing a tap is simply dropped.
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(10, 300));
+        QCOMPARE(clicked.size(), 1);
+
+        // A swipe goes back and clicks nothing.
+        QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(5, 120));
+        for (int x = 15; x <= 75; x += 10)
+            QTest::mouseMove(strip, QPoint(x, 120));
+        QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(75, 120));
+        QCOMPARE(backs, 1);
+        QCOMPARE(clicked.size(), 1);
+    }
+
+    void userTileShowsTheAvatar()
+    {
+        velmoro::testing::FakeBackend backend;
+        backend.start();
+        backend.route("GET", "/me.png", velmoro::testing::FakeReply::bytes(solidPng(QColor(0, 200, 0))));
+        NetworkImageCache images;
+        DesktopUserTile tile;
+        tile.resize(240, 64);
+        tile.setImageCache(&images);
+        const QPoint avatarCentre(12 + 21, 32);
+        tile.setUser(QStringLiteral("Nova"), QStringLiteral("@nova"), backend.baseUrl().toString() + "/me.png");
+        tile.show();
+        QTRY_COMPARE(pixelAt(&tile, avatarCentre), QColor(0, 200, 0));
+        // Without an address: the initial on the drawn disc, not the old picture.
+        tile.setUser(QStringLiteral("Nova"), QStringLiteral("@nova"));
+        QVERIFY(pixelAt(&tile, avatarCentre + QPoint(-15, 0)) != QColor(0, 200, 0));
+    }
+
+    void categoryTileShowsTheServerPicture()
+    {
+        using Json = nlohmann::ordered_json;
+        ShellHarness h;
+        SessionFixture &f = h.fixture;
+        const std::string picture = f.backend.baseUrl().toString().toStdString() + "/cat.png";
+        f.backend.route("GET", "/cat.png", velmoro::testing::FakeReply::bytes(solidPng(QColor(0, 0, 220))));
+        f.backend.route("POST", "/login/launcherPC",
+                        velmoro::testing::FakeReply::json(
+                            {{"type", "success"}, {"userId", "7"}, {"token", "t"}, {"login", "ann"}}));
+        const Json pictured{{"id", "racing"}, {"name", "Racing"}, {"imageUrl", picture}};
+        const Json odd{{"id", "../odd"}, {"name", "Odd"}, {"imageUrl", "ftp://example.com/x.png"}};
+        f.backend.route("GET", "/games",
+                        velmoro::testing::FakeReply::json(
+                            {{"games", Json::array({{{"id", "g1"}, {"title", "Sky"}, {"categories", {pictured}}},
+                                                    {{"id", "g2"}, {"title", "Moss"}, {"categories", {odd}}}})},
+                             {"categories", Json::array({pictured, odd})}}));
+        QObject::connect(f.session.get(), &SessionController::changed, h.shell.get(), &HomeShell::refresh);
+        velmoro::testing::awaitTask(f.session->signIn("ann", "pass"));
+        velmoro::testing::awaitTask(f.session->refreshGames(true));
+        h.shell->openSection(S::catalog);
+        auto *tile = h.page()->findChild<QWidget *>("catalog_category_racing");
+        QVERIFY(tile);
+        QTRY_VERIFY(tile->width() > 60);
+        const QPoint iconCentre(tile->width() - 12 - 22, tile->height() - 12 - 22);
+        QTRY_COMPARE(pixelAt(tile, iconCentre), QColor(0, 0, 220));
+        // A refused address falls back to the drawn icon without asking the network.
+        auto *oddTile = h.page()->findChild<QWidget *>("catalog_category_../odd");
+        QVERIFY(oddTile);
+        QVERIFY(pixelAt(oddTile, iconCentre) != QColor(0, 0, 220));
     }
 };
 

@@ -5,24 +5,49 @@
 #include "session_fixture.h"
 #include "ui/app/velmoro_app.h"
 #include "ui/pages/game_page.h"
+#include "ui/pages/game_settings_dialog.h"
+#include "core/install/screenshot_gallery_service.h"
+#include "core/state/screenshot_gallery_controller.h"
+#include "ui/gallery/screenshot_gallery_page.h"
+#include "core/startup/root_zone.h"
+#include "ui/pages/wallet_top_up.h"
+#include "ui/pages/wallet_top_up_forms.h"
+#include "ui/profile/app_settings_page.h"
+#include "ui/profile/image_crop_dialog.h"
+#include "ui/profile/profile_settings_editor.h"
 #include "ui/screens/login_screen.h"
 #include "ui/screens/register_screen.h"
 #include "ui/screens/welcome_screen.h"
 #include "ui/shell/home_shell.h"
+#include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_frame.h"
+#include "ui/friends/friend_invite_dialog.h"
+#include "ui/friends/friend_profile_dialog.h"
+#include "ui/friends/friends_page.h"
 #include "ui/messenger/messenger_dialog_list.h"
+#include "ui/messenger/messenger_group_dialog.h"
+#include "ui/messenger/messenger_new_dialog.h"
 #include "ui/messenger/messenger_page.h"
+#include "ui/theme/launcher_artwork.h"
 #include "ui/widgets/launcher_window_frame.h"
 
 #include <QAbstractAnimation>
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QtTest>
 
 #include <functional>
+#include <tuple>
 
 using namespace velmoro;
 using velmoro::testing::FakeReply;
@@ -77,6 +102,119 @@ public:
         home->openSection(section);
         return home;
     }
+    // The profile editor (dialog or sheet) over the settings section, with a filled profile.
+    QWidget *profileEditorOverShell(bool sheet)
+    {
+        using Json = nlohmann::ordered_json;
+        m_fixture.backend.route("GET", "/settings/info",
+                                FakeReply::json({{"type", "success"}, {"login", "ann_velmoro"}, {"realName", "Ann Velmoro"},
+                                                 {"status", "Builder of floating harbours and slow airships."},
+                                                 {"gender", 2}, {"birthDay", 14}, {"birthMonth", 3}, {"birthYear", 2001}}));
+        m_fixture.backend.route("GET", "/settings/privacy",
+                                FakeReply::json({{"type", "success"}, {"messages", "friends"}, {"presence", "nobody"}}));
+        m_fixture.backend.route("GET", "/profile",
+                                FakeReply::json({{"type", "success"}, {"login", "ann_velmoro"}, {"realName", "Ann Velmoro"}}));
+        m_fixture.backend.route("GET", "/email/bind/check",
+                                FakeReply::json({{"type", "success"}, {"email", "ann@velmoro.test"}, {"isConfirmedEmail", true}}));
+        HomeShell *home = shell(LauncherSection::settings);
+        new ProfileSettingsOverlay(*m_fixture.session, sheet, true, home);
+        return home;
+    }
+    // The profile section with a filled profile and a dozen friends.
+    HomeShell *profileShell()
+    {
+        using Json = nlohmann::ordered_json;
+        Json friends = Json::object();
+        const char *logins[] = {"mira_stone", "timo", "kestrel", "oona", "bram", "lux", "pike", "wren", "zed",
+                                "ivy", "quill", "nova"};
+        for (int i = 0; i < 12; ++i)
+            friends["u" + std::to_string(i)] = {{"userId", "u" + std::to_string(i)}, {"login", logins[i]}};
+        m_fixture.backend.route("GET", "/profile",
+                                FakeReply::json({{"type", "success"}, {"userId", "7"}, {"login", "ann_velmoro"},
+                                                 {"realName", "Ann Velmoro"},
+                                                 {"status", "Builder of floating harbours and slow airships."},
+                                                 {"friends", friends}}));
+        return shell(LauncherSection::settings);
+    }
+    // The home section with a balance and four top-up packages (none when the
+    // payments service is down), for the top-up screens.
+    HomeShell *walletShell(bool paymentsDown = false)
+    {
+        using Json = nlohmann::ordered_json;
+        m_fixture.backend.route("POST", "/balance", FakeReply::json({{"type", "success"}, {"balance", 1250}}));
+        Json packages = Json::array();
+        for (const auto &[id, amount, price] : {std::tuple{"p500", 500, 3999}, std::tuple{"p100", 100, 999},
+                                                std::tuple{"p25", 25, 299}, std::tuple{"p10", 10, 99}})
+            packages.push_back({{"id", id}, {"ormelsAmount", amount}, {"price", price}});
+        m_fixture.backend.route("GET", "/topup/packages",
+                                paymentsDown ? FakeReply::text("down", 503)
+                                             : FakeReply::json({{"type", "success"}, {"packages", packages}}));
+        return shell(LauncherSection::home);
+    }
+    // The friends section with friends (one playing), two requests to the player and one sent.
+    HomeShell *friendsShell()
+    {
+        using Json = nlohmann::ordered_json;
+        const auto entry = [](const char *login, const char *name, Json extra = Json::object()) {
+            Json value{{"login", login}, {"realName", name}};
+            for (const auto &[key, item] : extra.items())
+                value[key] = item;
+            return value;
+        };
+        m_fixture.backend.route(
+            "GET", "/friends",
+            FakeReply::json({{"type", "success"},
+                             {"list", {{"31", entry("mira_stone", "Mira Stone")}, {"32", entry("timo", "")},
+                                       {"33", entry("lena_k", "Lena Kovalenko")}}},
+                             {"requestsToMe", {{"41", entry("pebble", "", {{"requestId", 501}})},
+                                               {"42", entry("kestrel", "Kestrel Moor", {{"requestId", 502}})}}},
+                             {"requestsFromMe", {{"51", entry("orchid", "")}}},
+                             {"presence", {{"31", {{"state", "PLAYING"}, {"gameId", "g1"}}},
+                                           {"33", {{"state", "ONLINE"}}}}}}));
+        m_fixture.backend.route(
+            "GET", "/friends/search",
+            FakeReply::json({{"type", "success"},
+                             {"items", {{"31", {{"profile", entry("mira_stone", "Mira Stone")},
+                                                {"relationship", {{"state", "friends"}}}}},
+                                        {"61", {{"profile", entry("mirabel", "")}}},
+                                        {"62", {{"profile", entry("miro_builds", "Miro")},
+                                                {"relationship", {{"state", "outgoing"}}}}}}}}));
+        routeFriendProfile();
+        return shell(LauncherSection::friends);
+    }
+    // Mira's public profile with a few friends; the player's own profile stays theirs.
+    void routeFriendProfile()
+    {
+        using Json = nlohmann::ordered_json;
+        m_fixture.backend.route("GET", "/profile", [](const velmoro::testing::FakeRequest &request) {
+            if (request.queryValue("profileUserId") != "31")
+                return FakeReply::json({{"type", "success"}, {"login", "ann_velmoro"}, {"realName", "Ann Velmoro"}});
+            Json friends = Json::object();
+            const char *logins[] = {"timo", "lena_k", "pebble", "orchid", "kestrel", "ann_velmoro", "juniper"};
+            for (int i = 0; i < 7; ++i)
+                friends[std::to_string(70 + i)] = {{"login", logins[i]}};
+            return FakeReply::json({{"type", "success"}, {"id", "31"}, {"login", "mira_stone"},
+                                    {"realName", "Mira Stone"},
+                                    {"status", "Building a harbour in Sky Isles. Bring lanterns!"},
+                                    {"friends", friends}});
+        });
+    }
+    // Opens the top-up from the shell's own balance control when the layout has
+    // it, else the given form directly.
+    static void openTopUp(QWidget *screen, TourContext &c, bool dialog)
+    {
+        auto *button = screen->findChild<QPushButton *>(dialog ? "desktop_top_up_button" : "mobile_balance_button");
+        if (button && button->isVisible()) {
+            button->click();
+        } else if (dialog) {
+            (new OrmelTopUpDialog(c.session(), screen))->present();
+        } else {
+            SessionController &session = c.session();
+            startGuarded(showAdaptiveMobileRoute(
+                             screen, [&session](QWidget *parent) -> QWidget * { return new OrmelTopUpPage(session, parent); }),
+                         QStringLiteral("tour top-up page"));
+        }
+    }
     // The messenger section with a few dialogs and a chat; `shown` opens the first dialog.
     HomeShell *messengerShell()
     {
@@ -118,14 +256,171 @@ public:
         (void)QTest::qWaitFor([&] { return page->dialogsPanel()->model()->rowCount() > 0; }, 2000);
         page->dialogsPanel()->activateRow(0);
     }
+    // The review section over a demo queue (two submissions with drawn art), or an empty one.
+    HomeShell *moderationShell(bool withItems)
+    {
+        using Json = nlohmann::ordered_json;
+        const auto art = [this](const char *name, QColor from, QColor to, QSize size) {
+            QImage image(size, QImage::Format_ARGB32);
+            QPainter painter(&image);
+            QLinearGradient sky(0, 0, size.width(), size.height());
+            sky.setColorAt(0, from);
+            sky.setColorAt(1, to);
+            painter.fillRect(image.rect(), sky);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(255, 255, 255, 90));
+            painter.drawEllipse(QRectF(size.width() * 0.55, size.height() * 0.15, size.width() * 0.3,
+                                       size.width() * 0.3));
+            painter.setBrush(QColor(20, 60, 30, 120));
+            painter.drawRect(QRectF(0, size.height() * 0.7, size.width(), size.height() * 0.3));
+            painter.end();
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            const QString path = QStringLiteral("/art/%1.png").arg(QLatin1String(name));
+            m_fixture.backend.route("GET", path.toUtf8(), FakeReply::bytes(png));
+            return (m_fixture.backend.baseUrl().toString() + path).toStdString();
+        };
+        Json reviews = Json::array();
+        if (withItems) {
+            const Json developer{{"id", "d-42"}, {"login", "mossworks"}, {"realName", "Moss Works Studio"}};
+            reviews.push_back(
+                {{"versionId", "mv-201"}, {"gameId", "moss-garden"}, {"versionName", "0.9.0"},
+                 {"description", "First submission: a calm gardening world with trading between neighbours."},
+                 {"submittedAt", QDateTime(QDate(2026, 12, 14), QTime(9, 7)).toMSecsSinceEpoch()},
+                 {"isNewGame", true}, {"snapshotAvailable", true},
+                 {"game", {{"name", "Moss Garden"}, {"developer", developer}}},
+                 {"snapshot",
+                  {{"name", "Moss Garden"},
+                   {"icon", art("moss-icon", QColor(0x3F, 0x9D, 0x5A), QColor(0x1E, 0x5B, 0x3A), {128, 128})},
+                   {"screens", {art("moss-1", QColor(0x7C, 0xC6, 0xE8), QColor(0x3F, 0x9D, 0x5A), {320, 180}),
+                                art("moss-2", QColor(0xF2, 0xC1, 0x6B), QColor(0x8E, 0x5B, 0x2E), {320, 180})}},
+                   {"categoryIds", {"11", "12"}},
+                   {"localizedContent", {{"EN", Json::object()}, {"UK", Json::object()}}},
+                   {"v2Bundle", {{"documents", {"world", "items", "quests"}}}}}},
+                 {"baseSnapshot", {{"name", "Moss Garden"}, {"smallDescription", "Grow a quiet garden."}}},
+                 {"changes", {{"smallDescription", {{"before", "Grow a quiet garden."},
+                                                    {"after", "Grow, water and trade rare mosses."}}},
+                              {"name", {{"before", "Moss Yard"}, {"after", "Moss Garden"}}},
+                              {"icon", {{"before", ""}, {"after", "moss-icon.png"}}}}}});
+            reviews.push_back({{"versionId", "mv-202"}, {"gameId", "forge-keep"}, {"versionName", "1.3.0"},
+                               {"description", "Night raids and a new tower."}, {"isNewGame", false},
+                               {"game", {{"name", "Forge Keep"}}},
+                               {"changes", {{"categoryIds", {{"before", "[\"11\"]"}, {"after", "[\"11\",\"10\"]"}}}}}});
+        }
+        m_fixture.backend.route("GET", "/launcher/moderation/pending",
+                                FakeReply::json({{"type", "success"},
+                                                 {"data", {{"canModerate", true}, {"total", withItems ? 7 : 0},
+                                                           {"reviews", reviews}}}}));
+        m_fixture.backend.route("GET", "/launcher/moderation/review",
+                                FakeReply::json({{"type", "success"}, {"review", withItems ? reviews[0] : Json()}}));
+        return shell(LauncherSection::moderation);
+    }
     static void click(QWidget *screen, const QString &key)
     {
         if (auto *button = screen->findChild<QPushButton *>(key))
             button->click();
     }
 
+    // The shell over a screenshots folder of drawn demo shots (two games and a loose one).
+    HomeShell *galleryShell(std::optional<LauncherSection> section, LauncherGamePtr game = nullptr)
+    {
+        m_shotsDir = std::make_unique<QTemporaryDir>();
+        writeTourScreenshots(m_shotsDir->path());
+        m_shots = std::make_unique<ScreenshotGalleryService>(m_shotsDir->path());
+        SessionController &signedIn = signedInWithGames();
+        if (game) {
+            // The game page's detail: the same game, richer.
+            using Json = nlohmann::ordered_json;
+            const Json detail{{"id", game->id().toStdString()}, {"title", game->title().toStdString()},
+                              {"version", "1.4"}, {"onlinePlayers", 128}, {"favorites", 2410}, {"visits", 58210},
+                              {"smallDescription", "Floating islands, airships and a world that builds itself."},
+                              {"fullDescription", "Hop between floating islands, build bridges and airships, and "
+                                                  "trade with the settlers of the upper winds."},
+                              {"categories", Json::array({{{"id", "adv"}, {"name", "Adventure"}}})}};
+            m_fixture.backend.route("GET", "/games", [detail](const velmoro::testing::FakeRequest &request) {
+                return request.queryValue("gameId").isEmpty() ? FakeReply::json({{"games", Json::array()}})
+                                                              : FakeReply::json({{"game", detail}});
+            });
+        }
+        auto *home = new HomeShell(signedIn, {.screenshotService = m_shots.get()});
+        QObject::connect(&signedIn, &SessionController::changed, home, &HomeShell::refresh);
+        (void)QTest::qWaitFor([home] { return home->screenshotGallery()->hasScreenshots(); }, 5000);
+        if (section)
+            home->openSection(*section);
+        if (game)
+            home->openGame(game);
+        return home;
+    }
+    // A gallery page over an empty folder.
+    QWidget *emptyGalleryPage()
+    {
+        m_shotsDir = std::make_unique<QTemporaryDir>();
+        m_shots = std::make_unique<ScreenshotGalleryService>(m_shotsDir->path());
+        m_gallery = std::make_unique<ScreenshotGalleryController>(
+            std::shared_ptr<ScreenshotGalleryDataSource>(m_shots.get(), [](ScreenshotGalleryDataSource *) {}));
+        velmoro::testing::awaitTask(m_gallery->refresh());
+        return new ScreenshotGalleryPage(m_gallery.get(), session().strings(), std::nullopt, std::nullopt);
+    }
+    static void writeTourScreenshots(const QString &folder)
+    {
+        struct Shot {
+            const char *name;
+            const char *gameId;
+            const char *title;
+            const char *version;
+            QRgb top, bottom;
+            int hoursAgo;
+        };
+        const Shot shots[] = {
+            {"2026-03-04_18.20.11.png", "g-sky", "Sky Isles", "1.4 Winds", 0xFF5DA9FF, 0xFFFFD7A8, 2},
+            {"2026-03-04_18.31.40.png", "g-sky", "Sky Isles", "1.4 Winds", 0xFF2B3A8F, 0xFFFF8A65, 1},
+            {"2026-03-02_21.02.09.png", "g-sky", "Sky Isles", "", 0xFF0F1F3D, 0xFF5E6BBF, 50},
+            {"2026-03-01_10.15.00.png", "g5", "Moss Keep", "0.9", 0xFF7CC576, 0xFFE9F5D0, 80},
+            {"2026-02-27_08.44.52.png", "", "", "", 0xFF9AA3AE, 0xFFE1E5EA, 120},
+        };
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const Shot &shot : shots) {
+            QImage image(1280, 720, QImage::Format_RGB32);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            QLinearGradient sky(0, 0, 0, 720);
+            sky.setColorAt(0, QColor::fromRgb(shot.top));
+            sky.setColorAt(1, QColor::fromRgb(shot.bottom));
+            p.fillRect(image.rect(), sky);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 244, 214, 220));
+            p.drawEllipse(QPointF(980, 170), 70, 70);
+            const std::tuple<int, int, int> islands[] = {{260, 420, 320}, {760, 520, 260}, {1080, 380, 180}};
+            for (const auto &[x, y, w] : islands) {
+                p.setBrush(QColor(0x6D, 0x4C, 0x2F));
+                p.drawPolygon(QPolygonF{QPointF(x - w / 2.0, y), QPointF(x + w / 2.0, y), QPointF(x, y + w * 0.55)});
+                p.setBrush(QColor(0x4C, 0xAF, 0x50));
+                p.drawEllipse(QRectF(x - w / 2.0, y - w * 0.12, w, w * 0.24));
+            }
+            p.end();
+            const QString path = folder + "/" + shot.name;
+            image.save(path, "PNG");
+            if (*shot.gameId || *shot.title) {
+                nlohmann::ordered_json meta{{"schemaVersion", 1}, {"gameId", shot.gameId}, {"gameTitle", shot.title}};
+                if (*shot.version)
+                    meta["gameVersionLabel"] = shot.version;
+                QFile file(path + ".meta.json");
+                file.open(QIODevice::WriteOnly);
+                file.write(QByteArray::fromStdString(meta.dump()));
+            }
+            QFile file(path);
+            file.open(QIODevice::ReadWrite);
+            file.setFileTime(now.addSecs(-3600 * shot.hoursAgo), QFileDevice::FileModificationTime);
+        }
+    }
+
 private:
     SessionFixture m_fixture;
+    std::unique_ptr<QTemporaryDir> m_shotsDir;
+    std::unique_ptr<ScreenshotGalleryService> m_shots;
+    std::unique_ptr<ScreenshotGalleryController> m_gallery;
 };
 
 struct TourScreen {
@@ -160,11 +455,146 @@ LauncherGamePtr tourDemoGame()
     return std::make_shared<const LauncherGame>(std::move(fields));
 }
 
+// The crop dialog over a drawn landscape (sky, sun, hills), as the picked file.
+QWidget *tourCropDialog(TourContext &context, ProfileImageTarget target)
+{
+    static QTemporaryDir folder;
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient sky(0, 0, 0, 800);
+        sky.setColorAt(0, QColor(0x5B, 0x8D, 0xEF));
+        sky.setColorAt(1, QColor(0xF7, 0xC9, 0x8B));
+        painter.fillRect(picture.rect(), sky);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xFF, 0xE0, 0x82));
+        painter.drawEllipse(QPointF(820, 300), 90, 90);
+        painter.setBrush(QColor(0x3E, 0x8E, 0x5A));
+        painter.drawEllipse(QRectF(-200, 520, 900, 600));
+        painter.setBrush(QColor(0x2F, 0x6B, 0x45));
+        painter.drawEllipse(QRectF(450, 580, 1000, 600));
+    }
+    const QString path = folder.filePath(QStringLiteral("sky-isles.png"));
+    picture.save(path);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    SessionController &session = context.signedInWithGames();
+    return new ProfileImageCropDialog(session, target, CropTargetConfig::forTarget(session.strings(), target),
+                                      {path, QStringLiteral("sky-isles.png")}, file.readAll());
+}
+
+// A friends dialog over the friends section, embedded in the window so the picture shows both.
+enum class TourFriendDialog { invite, profile, request };
+QWidget *tourFriendDialog(TourContext &context, TourFriendDialog which)
+{
+    auto *host = new QWidget;
+    auto *stack = new QStackedLayout(host);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    stack->addWidget(context.friendsShell());
+    auto *scrim = new QWidget;
+    scrim->setObjectName("tour_scrim");
+    scrim->setAttribute(Qt::WA_StyledBackground);
+    scrim->setStyleSheet("#tour_scrim { background: rgba(0, 0, 0, 110); }");
+    auto *centre = new QVBoxLayout(scrim);
+    SessionController &session = context.session();
+    LauncherFriend::Fields fields;
+    fields.userId = "31";
+    fields.login = "mira_stone";
+    fields.realName = "Mira Stone";
+    fields.relationship = LauncherFriendRelationship::friends;
+    QDialog *dialog = nullptr;
+    switch (which) {
+    case TourFriendDialog::invite:
+        dialog = new FriendInviteDialog(session.strings(), "https://velmoro.test/friends/invite?invite=Q7mK2pLx9Vt4", scrim);
+        break;
+    case TourFriendDialog::profile:
+        dialog = new FriendProfileDialog(session, LauncherFriend(fields), nullptr, {}, scrim);
+        break;
+    case TourFriendDialog::request:
+        dialog = new FriendRequestDialog(session.strings(), LauncherFriend(fields), nullptr, scrim);
+        break;
+    }
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setAttribute(Qt::WA_StyledBackground);
+    dialog->setAutoFillBackground(true);
+    centre->addWidget(dialog, 0, Qt::AlignCenter);
+    stack->addWidget(scrim);
+    stack->setCurrentWidget(scrim);
+    return host;
+}
+
+// The messenger's new-dialog dialog (conference mode, two friends picked) or
+// the conference dialog of a managed group, over the messenger section.
+QWidget *tourMessengerDialog(TourContext &context, bool group)
+{
+    auto *host = new QWidget;
+    auto *stack = new QStackedLayout(host);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    stack->addWidget(context.messengerShell());
+    auto *scrim = new QWidget;
+    scrim->setObjectName("tour_scrim");
+    scrim->setAttribute(Qt::WA_StyledBackground);
+    scrim->setStyleSheet("#tour_scrim { background: rgba(0, 0, 0, 110); }");
+    auto *centre = new QVBoxLayout(scrim);
+    SessionController &session = context.session();
+    const auto pal = [](const char *id, const char *login) {
+        LauncherFriend::Fields fields;
+        fields.userId = id;
+        fields.login = login;
+        fields.relationship = LauncherFriendRelationship::friends;
+        return LauncherFriend(fields);
+    };
+    const QList<LauncherFriend> friends{pal("31", "mira_stone"), pal("32", "timo"), pal("33", "lantern_keeper"),
+                                        pal("34", "sky_fox")};
+    QDialog *dialog = nullptr;
+    if (!session.messenger())
+        return host;
+    if (group) {
+        const auto person = [](const char *id, const char *name, bool owner, bool admin) {
+            return MessengerMember({.userId = id, .name = name, .isOwner = owner, .isAdmin = admin});
+        };
+        MessengerDialog::Fields fields;
+        fields.id = 12;
+        fields.title = "Harbour builders";
+        fields.description = "Lanterns, docks and the Friday build night.";
+        fields.isGroup = true;
+        fields.canManage = true;
+        fields.members = {person("7", "ann_velmoro", true, true), person("31", "mira_stone", false, true),
+                          person("32", "timo", false, false)};
+        fields.memberCount = 3;
+        dialog = new MessengerGroupDialog(session, *session.messenger(),
+                                          std::make_shared<const MessengerDialog>(fields), friends, scrim);
+    } else {
+        auto *fresh = new MessengerNewDialog(session, *session.messenger(), friends, scrim);
+        fresh->setMode(MessengerNewDialog::ConferenceMode);
+        fresh->toggleSelected("33");
+        fresh->toggleSelected("31");
+        dialog = fresh;
+    }
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setAttribute(Qt::WA_StyledBackground);
+    dialog->setAutoFillBackground(true);
+    dialog->setFixedSize(dialog->size());
+    centre->addWidget(dialog, 0, Qt::AlignCenter);
+    stack->addWidget(scrim);
+    stack->setCurrentWidget(scrim);
+    return host;
+}
+
 const QList<TourScreen> &tourScreens()
 {
     static const QList<TourScreen> screens{
         {"auth_bootstrap_loader", [](TourContext &c) { return new AuthBootstrapScreen(c.session()); }},
         {"auth_connection_error_screen", [](TourContext &c) { return new AuthConnectionErrorScreen(c.session()); }},
+        {"profile_image_crop_dialog", [](TourContext &c) { return tourCropDialog(c, ProfileImageTarget::avatar); }},
+        {"crop_side_panel", [](TourContext &c) { return tourCropDialog(c, ProfileImageTarget::header); }},
+        {"mobile_app_settings_page", [](TourContext &c) { return new MobileAppSettingsPage(c.signedInWithGames()); }},
+        {"language_sheet",
+         [](TourContext &c) {
+             SessionController &session = c.signedInWithGames();
+             return new AppLanguageSheet(session.strings(), session.languageCode());
+         }},
         {"welcome_screen", [](TourContext &c) { return new WelcomeScreen(c.session(), {}, {}); }},
         {"first_time_story", [](TourContext &c) { return new WelcomeScreen(c.session(), {}, {}); },
          [](QWidget *s, TourContext &) { TourContext::click(s, "welcome_first_time_button"); }},
@@ -182,7 +612,55 @@ const QList<TourScreen> &tourScreens()
         {"messenger_page", [](TourContext &c) { return c.messengerShell(); },
          [](QWidget *s, TourContext &) { TourContext::openFirstDialog(s); }},
         {"messenger_dialog_search", [](TourContext &c) { return c.messengerShell(); }},
+        {"messenger_new_dialog", [](TourContext &c) { return tourMessengerDialog(c, false); }},
+        {"messenger_group_dialog", [](TourContext &c) { return tourMessengerDialog(c, true); }},
         {"catalog_page", [](TourContext &c) { return c.shell(LauncherSection::catalog); }},
+        {"friends_page", [](TourContext &c) { return c.friendsShell(); }},
+        {"friends_search_results", [](TourContext &c) { return c.friendsShell(); },
+         [](QWidget *s, TourContext &) {
+             if (auto *field = s->findChild<QLineEdit *>("friends_search_field"))
+                 field->setText("mir");
+             QTest::qWait(600);
+         }},
+        {"friend_invite_dialog", [](TourContext &c) { return tourFriendDialog(c, TourFriendDialog::invite); }},
+        {"friend_profile_dialog", [](TourContext &c) { return tourFriendDialog(c, TourFriendDialog::profile); },
+         [](QWidget *, TourContext &) { QTest::qWait(300); }},
+        {"friend_request_dialog", [](TourContext &c) { return tourFriendDialog(c, TourFriendDialog::request); }},
+        {"mobile_friend_profile_page",
+         [](TourContext &c) {
+             c.routeFriendProfile();
+             SessionController &session = c.signedInWithGames();
+             LauncherFriend::Fields fields;
+             fields.userId = "31";
+             fields.login = "mira_stone";
+             fields.presence = LauncherFriendPresence({.state = "ONLINE"});
+             fields.relationship = LauncherFriendRelationship::friends;
+             return new FriendProfilePage(session, LauncherFriend(fields), nullptr, {}, {});
+         },
+         [](QWidget *, TourContext &) { QTest::qWait(300); }},
+        {"moderation_page", [](TourContext &c) { return c.moderationShell(true); },
+         [](QWidget *, TourContext &) { QTest::qWait(300); }},
+        {"moderation_empty_state", [](TourContext &c) { return c.moderationShell(false); }},
+        {"moderation_review_details", [](TourContext &c) { return c.moderationShell(true); },
+         [](QWidget *s, TourContext &) {
+             QTest::qWait(200);
+             if (auto *card = s->findChild<QAbstractButton *>("moderation_review_mv-201"))
+                 card->click();
+             QTest::qWait(400);
+         }},
+        {"profile_settings_dialog", [](TourContext &c) { return c.profileEditorOverShell(false); }},
+        {"profile_settings_sheet", [](TourContext &c) { return c.profileEditorOverShell(true); }},
+        {"profile_security_section", [](TourContext &c) { return c.profileEditorOverShell(false); },
+         [](QWidget *s, TourContext &) {
+             if (auto *body = s->findChild<QScrollArea *>("profile_settings_body"))
+                 body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+         }},
+        {"ormel_top_up_dialog", [](TourContext &c) { return c.walletShell(); },
+         [](QWidget *s, TourContext &c) { TourContext::openTopUp(s, c, true); }},
+        {"mobile_ormels_store_page", [](TourContext &c) { return c.walletShell(); },
+         [](QWidget *s, TourContext &c) { TourContext::openTopUp(s, c, false); }},
+        {"mobile_store_empty", [](TourContext &c) { return c.walletShell(true); },
+         [](QWidget *s, TourContext &c) { TourContext::openTopUp(s, c, false); }},
         {"catalog_search_field", [](TourContext &c) { return c.shell(LauncherSection::catalog); },
          [](QWidget *s, TourContext &) {
              if (auto *tile = s->findChild<QAbstractButton *>("catalog_category_racing"))
@@ -190,6 +668,37 @@ const QList<TourScreen> &tourScreens()
              if (auto *field = s->findChild<QLineEdit *>("catalog_search_field"))
                  field->setText("sky");
          }},
+        // The tour runs without the web view module: both show the fallback card.
+        {"character_page", [](TourContext &c) { return c.shell(LauncherSection::character); }},
+        {"profile_page", [](TourContext &c) { return c.profileShell(); }},
+        {"downloads_settings_block", [](TourContext &c) { return c.profileShell(); },
+         [](QWidget *s, TourContext &) {
+             QTest::qWait(100);
+             if (auto *frame = s->findChild<ShellPageFrame *>())
+                 frame->verticalScrollBar()->setValue(frame->verticalScrollBar()->maximum());
+         }},
+        {"game_settings_dialog", [](TourContext &c) { return c.profileShell(); },
+         [](QWidget *s, TourContext &c) {
+             startGuarded(showGameSettingsDialog(s, c.session()), QStringLiteral("tour game settings"));
+         }},
+        {"character_web_fallback",
+         [](TourContext &c) { return new HomeShell(c.signedInWithGames(), {.showOnboarding = true}); }},
+        {"screenshot_gallery_page", [](TourContext &c) { return c.galleryShell(LauncherSection::screenshots); },
+         [](QWidget *, TourContext &) { QTest::qWait(400); }}, // the pictures decode
+        {"screenshot_gallery_grid", [](TourContext &c) { return c.emptyGalleryPage(); }},
+        // The viewer opened over the gallery (it sits on the window, so the gallery names the picture).
+        {"screenshot_gallery_content", [](TourContext &c) { return c.galleryShell(LauncherSection::screenshots); },
+         [](QWidget *s, TourContext &) {
+             // The middle Sky Isles shot: both arrows enabled.
+             const QList<QWidget *> cards =
+                 s->findChildren<QWidget *>(QRegularExpression("^screenshot_gallery_card:.*2026-03-04_18.20.11.png$"));
+             if (!cards.isEmpty())
+                 QTest::mouseClick(cards.first(), Qt::LeftButton);
+             QTest::qWait(400);
+         }},
+        // Wide: the local screenshots card; narrow: the narrow form of the page.
+        {"game_local_screenshots_card", [](TourContext &c) { return c.galleryShell(std::nullopt, tourDemoGame()); },
+         [](QWidget *, TourContext &) { QTest::qWait(300); }},
     };
     return screens;
 }
@@ -210,6 +719,12 @@ void finishAnimations(QWidget *window)
 class ScreenTourTest : public QObject {
     Q_OBJECT
 private slots:
+    // The backgrounds load off the UI thread; have them ready so every picture shows them.
+    void initTestCase()
+    {
+        (void)artwork::image(artwork::authBackground);
+        (void)artwork::image(artwork::authBackgroundSmall);
+    }
     void tour_data()
     {
         QTest::addColumn<int>("index");

@@ -1,0 +1,227 @@
+// Catalogue figures: the shell's home page and catalogue over 5 000 games and
+// 200 categories, under the offscreen platform.
+//   QT_QPA_PLATFORM=offscreen velmoro_catalogue_bench [rounds]
+//
+//   update/<page>  from the session's change to the page laid out and the visible part painted,
+//                  after a catalogue refresh that changed every game's counters
+//   type/catalog   one search character typed into the catalogue, laid out and painted,
+//                  against the plain filter of the same list (the floor)
+//   memory         resident memory before and after 50 refreshes of each page
+#include "await_task.h"
+#include "fake_backend.h"
+#include "session_fixture.h"
+
+#include "core/state/catalog_filter.h"
+#include "ui/shell/home_shell.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <numeric>
+#include <unistd.h>
+
+using namespace velmoro;
+using velmoro::testing::FakeReply;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kGames = 5000;
+constexpr int kCategories = 200;
+constexpr int kRefreshes = 50;
+
+Json benchCatalogue(int round)
+{
+    Json categories = Json::array();
+    for (int c = 0; c < kCategories; ++c)
+        categories.push_back({{"id", "cat-" + std::to_string(c)}, {"name", "Category " + std::to_string(c)}});
+    Json games = Json::array();
+    for (int i = 0; i < kGames; ++i) {
+        Json own = Json::array({categories[i % kCategories]});
+        if (i % 7 == 0)
+            own.push_back(categories[(i * 13 + 5) % kCategories]);
+        games.push_back({{"id", "g" + std::to_string(i)},
+                         {"title", "World " + std::to_string(i) + (i % 3 ? " of Blocks" : " Sky Drift")},
+                         {"onlinePlayers", (i * 7 + round) % 500},
+                         {"favorites", (i * 11 + round) % 900},
+                         {"categories", own}});
+    }
+    return Json{{"games", games}, {"categories", categories}};
+}
+
+double benchMedian(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double benchMax(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+long benchRssKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// Layout and the paint of what is on screen: what a frame costs after an update.
+void benchSettleAndPaint(QWidget &window)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window.repaint();
+}
+
+void benchDrain()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int benchCards(QWidget *page)
+{
+    int shown = 0;
+    const QList<QAbstractButton *> buttons = page->findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons)
+        shown += button->objectName().startsWith(QStringLiteral("game_card_")) ? 1 : 0;
+    return shown;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+
+    velmoro::testing::SessionFixture fixture;
+    int round = 0;
+    fixture.backend.route("POST", "/login/launcherPC",
+                          FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "bench-token"},
+                                           {"login", "bench_player"}}));
+    fixture.backend.route("GET", "/games",
+                          [&round](const velmoro::testing::FakeRequest &) { return FakeReply::json(benchCatalogue(round)); });
+    SessionController &session = fixture.start(false);
+    velmoro::testing::awaitTask(session.signIn(QStringLiteral("bench_player"), QStringLiteral("bench-pass")));
+    velmoro::testing::awaitTask(session.refreshGames(true));
+    std::printf("catalogue: %lld discoverable games, %lld categories\n",
+                static_cast<long long>(session.discoverableGames().size()),
+                static_cast<long long>(session.categories().size()));
+
+    HomeShell shell(session, {});
+    shell.resize(1280, 800);
+    shell.show();
+    benchDrain();
+
+    // The shell follows the session; the clock runs from the change to the painted page.
+    QElapsedTimer clock;
+    std::vector<double> updateMs;
+    bool timing = false;
+    QObject::connect(&session, &SessionController::changed, &shell, [&] {
+        if (!timing) {
+            shell.refresh();
+            return;
+        }
+        clock.start();
+        shell.refresh();
+        benchSettleAndPaint(shell);
+        updateMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    });
+
+    const auto measurePage = [&](LauncherSection section, const char *name) {
+        QElapsedTimer open;
+        open.start();
+        shell.openSection(section);
+        benchSettleAndPaint(shell);
+        const double openMs = double(open.nsecsElapsed()) / 1e6;
+        benchDrain();
+        std::vector<double> refreshes;
+        for (int i = 0; i < rounds; ++i) {
+            ++round;
+            updateMs.clear();
+            timing = true;
+            velmoro::testing::awaitTask(session.refreshGames(true));
+            timing = false;
+            // The change that carries the new list is the last of the refresh.
+            if (!updateMs.empty())
+                refreshes.push_back(updateMs.back());
+            benchDrain();
+        }
+        std::printf("update/%-8s open %8.2f ms   after refresh: median %7.2f ms  max %7.2f ms  (%d cards, %d rounds)\n",
+                    name, openMs, benchMedian(refreshes), benchMax(refreshes), benchCards(shell.currentPage()),
+                    rounds);
+    };
+    measurePage(LauncherSection::home, "home");
+    measurePage(LauncherSection::catalog, "catalog");
+
+    // One typed character on the catalogue, against the plain filter of the same list.
+    auto *search = shell.currentPage()->findChild<QLineEdit *>(QStringLiteral("catalog_search_field"));
+    const QString query = QStringLiteral("sky drift");
+    std::vector<double> typeMs, floorMs;
+    const QList<LauncherGamePtr> games = session.discoverableGames();
+    const QString language = session.languageCode();
+    for (int i = 0; i < rounds && search; ++i) {
+        search->clear();
+        benchSettleAndPaint(shell);
+        benchDrain();
+        for (const QChar c : query) {
+            QElapsedTimer typed;
+            typed.start();
+            search->insert(QString(c));
+            benchSettleAndPaint(shell);
+            typeMs.push_back(double(typed.nsecsElapsed()) / 1e6);
+            QElapsedTimer plain;
+            plain.start();
+            const QList<LauncherGamePtr> shown =
+                catalog_filter::filteredGames(games, std::nullopt, language, search->text());
+            floorMs.push_back(double(plain.nsecsElapsed()) / 1e6);
+            if (shown.isEmpty() && c == query.back())
+                std::printf("  (the query found nothing)\n");
+        }
+    }
+    std::printf("type/catalog   one character: median %7.2f ms  max %7.2f ms   plain filter: median %7.3f ms\n",
+                benchMedian(typeMs), benchMax(typeMs), benchMedian(floorMs));
+    if (search) {
+        search->clear();
+        benchDrain();
+    }
+
+    // Memory: resident size before and after repeated refreshes of each page.
+    for (const auto &[section, name] : {std::pair{LauncherSection::home, "home"}, std::pair{LauncherSection::catalog, "catalog"}}) {
+        shell.openSection(section);
+        benchSettleAndPaint(shell);
+        benchDrain();
+        for (int i = 0; i < 5; ++i) { // warm-up: caches, allocator pools
+            ++round;
+            velmoro::testing::awaitTask(session.refreshGames(true));
+            benchDrain();
+        }
+        const long before = benchRssKb();
+        long peak = before;
+        for (int i = 0; i < kRefreshes; ++i) {
+            ++round;
+            velmoro::testing::awaitTask(session.refreshGames(true));
+            benchDrain();
+            peak = std::max(peak, benchRssKb());
+        }
+        const long after = benchRssKb();
+        std::printf("memory/%-8s %d refreshes: rss %ld kB -> %ld kB (growth %+ld kB, peak %ld kB)\n", name,
+                    kRefreshes, before, after, after - before, peak);
+    }
+    return 0;
+}

@@ -1,0 +1,64 @@
+#include "ui/messenger/messenger_friend_tile.h"
+
+#include "ui/messenger/messenger_view_rules.h"
+#include "ui/pages/profile_page_rules.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace velmoro {
+
+MessengerSmallAvatar::MessengerSmallAvatar(QString name, QWidget *parent)
+    : QWidget(parent)
+    , m_name(std::move(name))
+{
+    setFixedSize(36, 36);
+}
+
+void MessengerSmallAvatar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    messenger_view::paintAvatar(painter, QRectF(0, 0, 36, 36), m_name);
+}
+
+MessengerFriendTile::MessengerFriendTile(const AppStrings &texts, const LauncherFriend &person, bool selected,
+                                         QWidget *trailing, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent)
+    , m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("messenger_friend_tile_") + person.userId());
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(selected ? QStringLiteral("QWidget#%1 { background: #FFF6D5; }").arg(objectName()) : QString());
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(10);
+    row->addWidget(new MessengerSmallAvatar(person.login()));
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto *login = new QLabel(person.login());
+    login->setTextFormat(Qt::PlainText);
+    login->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    column->addWidget(login);
+    if (profile_page::isPlaying(person)) {
+        auto *playing = new QLabel(profile_page::friendPresenceLabel(texts, person));
+        playing->setTextFormat(Qt::PlainText);
+        playing->setStyleSheet(QStringLiteral("color: #1E9E4A;"));
+        column->addWidget(playing);
+    }
+    row->addLayout(column, 1);
+    if (trailing)
+        row->addWidget(trailing);
+}
+
+void MessengerFriendTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+        m_onTap();
+}
+
+} // namespace velmoro

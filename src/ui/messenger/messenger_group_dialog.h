@@ -1,0 +1,71 @@
+#pragma once
+// The conference dialog of the chat header: the open group's picture, name,
+// description and members; for a group the user may manage also editing,
+// adding friends, removing members, admin rights and a new picture. It
+// follows the messenger controller live and keeps its opening snapshot when
+// the group is closed meanwhile.
+
+#include "core/models/launcher_friend.h"
+#include "core/models/messenger_dialog.h"
+#include "core/models/messenger_member.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velmoro {
+
+class MessengerController;
+class SessionController;
+
+class MessengerGroupDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `group` is the open group at opening.
+    MessengerGroupDialog(SessionController &session, MessengerController &messenger, MessengerDialogPtr group,
+                         QList<LauncherFriend> friends, QWidget *parent = nullptr);
+
+    // The open dialog, or the opening snapshot once none is open.
+    MessengerDialogPtr shownGroup() const;
+    bool canManage() const;
+    // The friends not yet members that the search keeps.
+    QList<LauncherFriend> candidates() const;
+
+    void save();
+    void addCandidate(const LauncherFriend &person);
+    // Picks a file and uploads it as the group's picture; nothing for a cancelled pick.
+    QCoro::Task<> pickAvatar();
+
+private:
+    void rebuild();
+
+    SessionController &m_session;
+    QPointer<MessengerController> m_messenger;
+    MessengerDialogPtr m_snapshot;
+    QList<LauncherFriend> m_friends;
+    QWidget *m_avatar;
+    QToolButton *m_camera;
+    QLineEdit *m_name;
+    QPlainTextEdit *m_description;
+    QLabel *m_memberCount;
+    QVBoxLayout *m_memberRows;
+    QWidget *m_addBox;
+    QLineEdit *m_search;
+    QStackedWidget *m_candidatesOrEmpty;
+    QVBoxLayout *m_candidateRows;
+    QPushButton *m_save;
+};
+
+// Completes when the dialog has closed, or at once when no group is open.
+void showGroupManagementDialog(QWidget *parent, SessionController &session, MessengerController &messenger);
+
+} // namespace velmoro

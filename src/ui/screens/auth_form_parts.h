@@ -1,0 +1,33 @@
+#pragma once
+// What the sign-in and registration forms share: the column's order and
+// spacing, how the session's error and busy state show on the banner and the
+// button, and dropping the focus before a form is sent.
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+
+class QWidget;
+
+namespace velmoro {
+
+class AuthFooterLink;
+class AuthGradientButton;
+class AuthMessageBanner;
+class SessionController;
+
+namespace auth_form_parts {
+
+// Fields in order, then the banner, the button and the footer link.
+void layOutColumn(QWidget *form, std::initializer_list<QWidget *> fields, AuthMessageBanner *banner,
+                  AuthGradientButton *submit, AuthFooterLink *footer);
+// The banner shows the session's error; the button its label, the spinner while busy
+// and `onPressed` otherwise.
+void showSessionState(const SessionController &state, AuthMessageBanner *banner, AuthGradientButton *submit,
+                      const QString &label, std::function<void()> onPressed);
+// Takes the focus from a field of `screen` before its form is sent.
+void releaseFocus(QWidget *screen);
+
+} // namespace auth_form_parts
+} // namespace velmoro
