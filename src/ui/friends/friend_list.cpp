@@ -84,14 +84,14 @@ int FriendListModel::rowOf(const QString &userId) const
 
 // ---- delegate --------------------------------------------------------------------------
 
-QList<FriendRowDelegate::ButtonSpec> FriendRowDelegate::buttonsFor(LauncherFriendRelationship relationship,
+QList<FriendRowDelegate::ButtonLook> FriendRowDelegate::buttonsFor(LauncherFriendRelationship relationship,
                                                                    bool desktop, const AppStrings &strings)
 {
     using R = LauncherFriendRelationship;
     using namespace friend_visuals;
-    QList<ButtonSpec> buttons;
-    const ButtonSpec chat{FriendRowButton::chat, int(FriendGlyph::chat), orange, false, strings.writeMessage()};
-    const ButtonSpec decline{FriendRowButton::decline, int(FriendGlyph::close), red, false, strings.decline()};
+    QList<ButtonLook> buttons;
+    const ButtonLook chat{FriendRowButton::chat, int(FriendGlyph::chat), orange, false, strings.writeMessage()};
+    const ButtonLook decline{FriendRowButton::decline, int(FriendGlyph::close), red, false, strings.decline()};
     if (desktop) {
         buttons.append({FriendRowButton::profile, int(FriendGlyph::profile), grey, false, strings.viewProfile()});
         if (relationship == R::friends)
@@ -184,8 +184,8 @@ void FriendRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     friend_visuals::paintPresenceDot(*painter, QRectF(avatar.right() - 11, avatar.bottom() - 11, 13, 13),
                                      friends_rules::isOnline(person.presence()), 2);
 
-    const QList<ButtonSpec> buttons =
-        busy ? QList<ButtonSpec>() : buttonsFor(person.relationship(), m_desktop, m_strings());
+    const QList<ButtonLook> buttons =
+        busy ? QList<ButtonLook>() : buttonsFor(person.relationship(), m_desktop, m_strings());
     const QList<QRect> rects = buttonRects(option.rect, int(buttons.size()));
     const double textLeft = avatar.right() + 14;
     const double textRight =
@@ -210,16 +210,16 @@ void FriendRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                                      QColor::fromRgba(friend_visuals::orange));
     }
     for (int i = 0; i < buttons.size(); ++i) {
-        const ButtonSpec &spec = buttons.at(i);
+        const ButtonLook &look = buttons.at(i);
         const QRectF box = QRectF(rects.at(i)).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = QColor::fromRgba(spec.colour);
-        if (!spec.filled)
-            fill.setAlpha(spec.kind == FriendRowButton::profile ? 22 : 30);
+        QColor fill = QColor::fromRgba(look.colour);
+        if (!look.filled)
+            fill.setAlpha(look.kind == FriendRowButton::profile ? 22 : 30);
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
         painter->drawEllipse(box);
-        const QColor ink = spec.filled ? QColor(Qt::white) : QColor::fromRgba(spec.colour);
-        friend_visuals::paintGlyph(*painter, box.adjusted(9, 9, -9, -9), FriendGlyph(spec.glyph), ink);
+        const QColor ink = look.filled ? QColor(Qt::white) : QColor::fromRgba(look.colour);
+        friend_visuals::paintGlyph(*painter, box.adjusted(9, 9, -9, -9), FriendGlyph(look.glyph), ink);
     }
     painter->restore();
 }
@@ -239,7 +239,7 @@ bool FriendRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, co
         return false;
     const LauncherFriend &person = friends->friendAt(index.row());
     if (!friends->isBusy(index.row())) {
-        const QList<ButtonSpec> buttons = buttonsFor(person.relationship(), m_desktop, m_strings());
+        const QList<ButtonLook> buttons = buttonsFor(person.relationship(), m_desktop, m_strings());
         const QList<QRect> rects = buttonRects(option.rect, int(buttons.size()));
         for (int i = 0; i < buttons.size(); ++i) {
             if (rects.at(i).contains(point)) {
@@ -261,7 +261,7 @@ bool FriendRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, co
     const auto *friends = qobject_cast<const FriendListModel *>(index.model());
     if (!event || event->type() != QEvent::ToolTip || !friends || friends->isBusy(index.row()))
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QList<ButtonSpec> buttons = buttonsFor(friends->friendAt(index.row()).relationship(), m_desktop, m_strings());
+    const QList<ButtonLook> buttons = buttonsFor(friends->friendAt(index.row()).relationship(), m_desktop, m_strings());
     const QList<QRect> rects = buttonRects(option.rect, int(buttons.size()));
     for (int i = 0; i < buttons.size(); ++i) {
         if (rects.at(i).contains(event->pos())) {

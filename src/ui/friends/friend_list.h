@@ -53,7 +53,7 @@ public:
     static constexpr int avatarSize = 54;
     static constexpr int buttonSize = 38;
 
-    struct ButtonSpec {
+    struct ButtonLook {
         FriendRowButton kind;
         int glyph; // FriendGlyph
         QRgb colour;
@@ -61,7 +61,7 @@ public:
         QString tooltip;
     };
     // The buttons at a row's end, left to right, for its relationship and form.
-    static QList<ButtonSpec> buttonsFor(LauncherFriendRelationship relationship, bool desktop,
+    static QList<ButtonLook> buttonsFor(LauncherFriendRelationship relationship, bool desktop,
                                         const AppStrings &strings);
     // Where each button of a row sits inside the row's rectangle.
     static QList<QRect> buttonRects(const QRect &row, int count);

@@ -277,9 +277,9 @@ private slots:
         QFETCH(bool, desktop);
         QFETCH(QList<int>, buttons);
         QList<int> kinds;
-        for (const auto &spec : FriendRowDelegate::buttonsFor(LauncherFriendRelationship(relationship), desktop,
+        for (const auto &look : FriendRowDelegate::buttonsFor(LauncherFriendRelationship(relationship), desktop,
                                                               AppStrings(QStringLiteral("en"))))
-            kinds << int(spec.kind);
+            kinds << int(look.kind);
         QCOMPARE(kinds, buttons);
     }
 };

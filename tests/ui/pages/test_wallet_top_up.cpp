@@ -26,19 +26,19 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-struct PackageSpec {
+struct PackageRow {
     const char *id;
     qint64 amount;
     qint64 priceMinor = 499;
 };
 
 // The service's list, largest amount first as the service sends it.
-Json packagesReply(const QList<PackageSpec> &specs)
+Json packagesReply(const QList<PackageRow> &rows)
 {
     Json list = Json::array();
-    for (const PackageSpec &spec : specs)
+    for (const PackageRow &row : rows)
         list.push_back(
-            {{"id", spec.id}, {"ormelsAmount", spec.amount}, {"price", spec.priceMinor}, {"realMoneyCurrency", "USD"}});
+            {{"id", row.id}, {"ormelsAmount", row.amount}, {"price", row.priceMinor}, {"realMoneyCurrency", "USD"}});
     return {{"type", "success"}, {"packages", list}};
 }
 
