@@ -112,6 +112,14 @@ LauncherGameCatalog DemoCatalog::catalog()
     return LauncherGameCatalog(games, {games[2], games[1], games[0]}, {games[0]}, categories());
 }
 
+bool DemoCatalog::hasGame(const QString &id)
+{
+    for (const LauncherGamePtr &game : demoGames())
+        if (game->id() == id)
+            return true;
+    return false;
+}
+
 LauncherGameDetail DemoCatalog::detail(const QString &id)
 {
     for (const LauncherGamePtr &game : demoGames()) {

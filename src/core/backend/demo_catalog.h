@@ -13,6 +13,7 @@ public:
     static LauncherGameCatalog catalog();
     // The demonstration game with exactly this id, else the first one.
     static LauncherGameDetail detail(const QString &id);
+    static bool hasGame(const QString &id);
     static QList<LauncherGameCategory> categories();
 };
 

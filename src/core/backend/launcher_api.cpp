@@ -4,6 +4,7 @@
 #include "core/backend/backend_config.h"
 #include "core/backend/demo_catalog.h"
 #include "core/backend/games_json_values.h"
+#include "core/backend/launcher_api_exception.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -154,6 +155,10 @@ QCoro::Task<LauncherGameDetail> LauncherApi::fetchGameDetail(QString gameId, std
         if (auto detail = games_json::detailFromResponse(reply, m_bases))
             co_return std::move(*detail);
     } catch (...) {}
+    // The stand-in detail only for the stand-in games: another game's page in
+    // place of the one asked for would offer to play the wrong game.
+    if (!DemoCatalog::hasGame(id))
+        throw LauncherApiException(QStringLiteral("Games service returned no game details."));
     co_return DemoCatalog::detail(id);
 }
 

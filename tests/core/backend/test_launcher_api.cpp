@@ -6,6 +6,7 @@
 
 #include "core/backend/demo_catalog.h"
 #include "core/backend/launcher_api.h"
+#include "core/backend/launcher_api_exception.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -203,7 +204,9 @@ private slots:
 
         m_backend.route("GET", "/games", dropped());
         QCOMPARE(awaitTask(m_api->fetchGameDetail(QStringLiteral(" sky "))).game()->id(), QStringLiteral("sky"));
-        QCOMPARE(awaitTask(m_api->fetchGameDetail(QStringLiteral("unknown"))).game()->id(), QStringLiteral("survival"));
+        // Only a stand-in game gets the stand-in detail; any other id fails, so
+        // nobody is shown (and offered to play) a game they did not open.
+        QVERIFY_THROWS_EXCEPTION(LauncherApiException, awaitTask(m_api->fetchGameDetail(QStringLiteral("unknown"))));
         m_backend.route("GET", "/games", FakeReply::json(Json{{"type", "success"}}));
         QCOMPARE(awaitTask(m_api->fetchGameDetail(QStringLiteral("creative"))).game()->id(),
                  QStringLiteral("creative"));
