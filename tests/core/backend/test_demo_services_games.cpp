@@ -130,7 +130,7 @@ private slots:
             const LauncherProfileSettings settings = awaitTask(users.fetchSettingsInfo(m_user));
             QVERIFY(settings.avatar() && settings.avatar()->bestUrl()->startsWith(m_base.toString()));
             // Each upload gets a new address (image caches key on it) serving the newest bytes.
-            const QByteArray second("\xFF\xD8\xFF\xE0second", 12);
+            const QByteArray second = QByteArray("\xFF\xD8\xFF\xE0", 4) + "second";
             awaitTask(users.uploadProfileImageBytes(second, ProfileImageTarget::avatar, m_user));
             const QString next = *awaitTask(users.fetchSettingsInfo(m_user)).avatar()->bestUrl();
             QVERIFY(next != *settings.avatar()->bestUrl());
