@@ -27,9 +27,11 @@ bash scripts/install-deps.sh
 
 source scripts/build-env.sh
 # Same flags as the test build: only the few files that read the development
-# switch compile anew, the rest comes from the compiler cache.
+# switch compile anew, the rest comes from the compiler cache. The demo needs
+# no tests, benchmarks or Windows bootstrap.
 build="$root/build/demo"
-cmake -S . -B "$build" "${velmoro_build_flags[@]}" -DVELMORO_DEV_BUILD=ON
+cmake -S . -B "$build" "${velmoro_build_flags[@]}" -DVELMORO_DEV_BUILD=ON \
+  -DVELMORO_LOGIC_TESTS=OFF -DVELMORO_OTHER_TESTS=OFF -DVELMORO_BUILD_BOOTSTRAP=OFF -DVELMORO_BUILD_BENCH=OFF
 cmake --build "$build" -j "$(nproc)"
 
 work=$(mktemp -d)

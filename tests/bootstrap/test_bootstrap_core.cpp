@@ -8,7 +8,7 @@
 #include "bootstrap/core/payload.h"
 #include "bootstrap/core/readiness_wait.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <set>
 

@@ -1,9 +1,10 @@
 // The shipped executables as files: processor, GUI subsystem, only system
 // DLLs imported (the static link really happened), and the resources.
-#include <QtTest>
+#include <QTest>
 
 #include <QFile>
 #include <QMap>
+#include <QtEndian>
 
 namespace {
 

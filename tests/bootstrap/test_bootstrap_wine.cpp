@@ -1,6 +1,6 @@
 // The cross-built bootstrap under wine64, with a fake runner in a test-owned
 // prefix: start-up paths, exit codes, registry, command line and log.
-#include <QtTest>
+#include <QTest>
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,7 +6,10 @@
 #include <QCoro/QCoroTask>
 
 #include <QString>
-#include <QtTest>
+#include <QTest>
+// QCOMPARE on two JSON values weighs every qCompare overload, the qfloat16
+// one among them, which needs the complete type.
+#include <QtCore/qfloat16.h>
 
 #include <exception>
 #include <optional>

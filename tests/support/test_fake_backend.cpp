@@ -8,7 +8,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebSocket>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using velmoro::testing::FakeBackend;
 using velmoro::testing::FakeReply;

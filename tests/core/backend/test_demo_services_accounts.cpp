@@ -7,7 +7,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using velmoro::testing::awaitTask;
@@ -20,7 +20,7 @@ class DemoServicesTest : public QObject {
 private slots:
     void initTestCase()
     {
-        demo.start(QStringLiteral(VELMORO_DEMO_SERVICES_PATH), {"--port", "0"});
+        demo.start(QStringLiteral(VELMORO_DEMO_SERVICES_PROGRAM), {"--port", "0"});
         QVERIFY(demo.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(demo.canReadLine(), 10000);
         const auto match = QRegularExpression("listening on (\\S+)").match(QString::fromUtf8(demo.readLine()));

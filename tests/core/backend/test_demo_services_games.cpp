@@ -11,7 +11,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using velmoro::testing::awaitTask;
@@ -48,7 +48,7 @@ private:
 private slots:
     void initTestCase()
     {
-        m_demo.start(QStringLiteral(VELMORO_DEMO_SERVICES_PATH), {QStringLiteral("--port"), QStringLiteral("0")});
+        m_demo.start(QStringLiteral(VELMORO_DEMO_SERVICES_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0")});
         QVERIFY(m_demo.waitForStarted());
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT(

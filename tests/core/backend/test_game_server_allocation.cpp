@@ -8,7 +8,7 @@
 #include "core/backend/launcher_api.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using velmoro::testing::awaitTask;

@@ -9,7 +9,7 @@
 #include "core/backend/launcher_api_exception.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 

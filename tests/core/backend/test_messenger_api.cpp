@@ -14,7 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWebSocket>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "core/backend/messenger_api_exception.h"
 #include "core/backend/messenger_json_readers.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 namespace mj = velmoro::messenger_json;

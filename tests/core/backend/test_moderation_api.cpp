@@ -7,7 +7,7 @@
 #include "core/backend/moderation_api.h"
 #include "core/backend/moderation_json_readers.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using velmoro::testing::awaitTask;

@@ -4,7 +4,7 @@
 
 #include "core/backend/moderation_json_readers.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 namespace mj = velmoro::moderation_json;

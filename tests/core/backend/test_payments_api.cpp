@@ -5,7 +5,7 @@
 #include "fake_backend.h"
 #include "sample_users.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using velmoro::testing::awaitTask;

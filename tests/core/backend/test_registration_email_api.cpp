@@ -3,7 +3,7 @@
 #include "core/backend/registration_email_api.h"
 #include "fake_backend.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using velmoro::testing::awaitTask;

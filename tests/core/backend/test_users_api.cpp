@@ -7,7 +7,7 @@
 #include "core/backend/users_api.h"
 #include "core/net/json_request.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using velmoro::testing::awaitTask;

@@ -2,7 +2,7 @@
 #include "core/backend/velmoro_web_config.h"
 #include "sample_users.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 

@@ -2,7 +2,7 @@
 // key, and the exact bytes written back.
 #include "core/install/launcher_settings_file.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using Json = nlohmann::ordered_json;

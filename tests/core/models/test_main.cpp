@@ -1,7 +1,7 @@
 #include "test_registry.h"
 
 #include <QCoreApplication>
-#include <QtTest>
+#include <QTest>
 
 int main(int argc, char **argv)
 {

@@ -6,7 +6,7 @@
 #include "core/models/launcher_game.h"
 #include "core/models/messenger_message_kind.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 

@@ -2,7 +2,7 @@
 
 #include "core/utils/lenient_json.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

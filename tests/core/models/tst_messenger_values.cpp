@@ -3,7 +3,7 @@
 #include "core/models/messenger_dialog.h"
 #include "core/models/messenger_message.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 

@@ -8,7 +8,7 @@
 #include "core/models/launcher_user_profile.h"
 #include "core/models/launcher_wallet_balance.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 

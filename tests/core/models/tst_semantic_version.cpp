@@ -2,7 +2,7 @@
 
 #include "core/utils/semantic_version.h"
 
-#include <QtTest>
+#include <QTest>
 
 class SemanticVersionTest : public QObject {
     Q_OBJECT

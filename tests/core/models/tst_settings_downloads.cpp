@@ -4,7 +4,7 @@
 #include "core/models/game_screenshot.h"
 #include "core/models/launcher_settings.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 

@@ -2,7 +2,7 @@
 // follow, and the path joiner every client builds its addresses with.
 #include "core/net/address_policy.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using Verdict = address_policy::RedirectVerdict;

@@ -7,7 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using velmoro::testing::awaitTask;

@@ -19,7 +19,7 @@
 #include "sample_users.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using velmoro::testing::FakeBackend;

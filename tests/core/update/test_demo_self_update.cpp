@@ -42,7 +42,7 @@ void DemoSelfUpdateTest::demoPackageIsAppliedAndLauncherRestarted()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("VELMORO_DEMO_LAUNCHER_UPDATE", runner);
     services.setProcessEnvironment(environment);
-    services.start(QStringLiteral(DEMO_SERVICES_PATH), {"--port", "0", "--data", dir.filePath("demo-data")});
+    services.start(QStringLiteral(VELMORO_DEMO_SERVICES_PROGRAM), {"--port", "0", "--data", dir.filePath("demo-data")});
     QVERIFY(services.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(services.canReadLine(), 10000);
     const auto match = QRegularExpression("http://127\\.0\\.0\\.1:\\d+").match(QString::fromUtf8(services.readLine()));

@@ -4,7 +4,7 @@
 
 #include "await_task.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <QCoro/QCoroSignal>
 

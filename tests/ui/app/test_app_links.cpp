@@ -3,7 +3,7 @@
 
 #include "await_task.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 

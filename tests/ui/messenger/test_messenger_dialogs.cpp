@@ -19,8 +19,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTemporaryFile>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using namespace velmoro::testing;

@@ -1,7 +1,7 @@
 // The messenger screens' small rules: grouping, time and date labels, avatar letters.
 #include "ui/messenger/messenger_view_rules.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 

@@ -16,7 +16,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 using namespace velmoro::testing;

@@ -10,7 +10,8 @@
 
 #include <QSignalSpy>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace velmoro;
 using namespace velmoro::testing;

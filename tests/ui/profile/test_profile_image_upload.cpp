@@ -19,7 +19,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWheelEvent>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <QCoro/QCoroTimer>
 

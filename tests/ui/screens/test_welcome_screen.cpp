@@ -10,7 +10,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

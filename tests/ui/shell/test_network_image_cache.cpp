@@ -3,7 +3,8 @@
 
 #include <QBuffer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace velmoro;
 using velmoro::testing::FakeBackend;

@@ -44,7 +44,8 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 #include <tuple>

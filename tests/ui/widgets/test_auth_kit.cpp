@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace velmoro;
 

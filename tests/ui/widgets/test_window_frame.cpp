@@ -5,7 +5,7 @@
 
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 #include <stdexcept>

@@ -4,7 +4,8 @@
 #include "ui/windows/notification_window.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace velmoro;
 using namespace std::chrono_literals;
