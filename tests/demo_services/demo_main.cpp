@@ -5,13 +5,18 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace velmoro::demo {
 
@@ -30,9 +35,36 @@ DemoModuleRegistration::DemoModuleRegistration(const char *name, DemoModule modu
 
 } // namespace velmoro::demo
 
+namespace {
+// SIGTERM and SIGINT end the event loop, so the temporary data folder is
+// removed as the program ends; the handler only writes a byte to a socket.
+int demoStopSocket[2] = {-1, -1};
+
+void demoStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(demoStopSocket[0], &byte, 1);
+}
+
+void quitOnStopSignals(QCoreApplication &application)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, demoStopSocket) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(demoStopSocket[1], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = demoStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    quitOnStopSignals(application);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local demo services for the Velmoro launcher"));
     parser.addHelpOption();

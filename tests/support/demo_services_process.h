@@ -7,6 +7,19 @@
 
 namespace velmoro::testing {
 
+// Asks the program to end, so it removes its temporary data folder; kills it
+// only when it does not end in time.
+inline void stopDemoServices(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
 class DemoServicesProcess {
 public:
     explicit DemoServicesProcess(const QString &program)
@@ -22,11 +35,7 @@ public:
         if (at >= 0)
             m_baseUrl = QUrl(QString::fromUtf8(output.mid(at + marker.size()).trimmed()));
     }
-    ~DemoServicesProcess()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    ~DemoServicesProcess() { stopDemoServices(m_process); }
     DemoServicesProcess(const DemoServicesProcess &) = delete;
     DemoServicesProcess &operator=(const DemoServicesProcess &) = delete;
 

@@ -56,6 +56,7 @@ install_dir=$2
 zip=$3
 pid=$4
 staging=$(mktemp -d "${TMPDIR:-/tmp}/velmoro-launcher-update-XXXXXXXX")
+trap 'rm -rf -- "$staging"' EXIT
 files="$staging/files"
 mkdir -p "$files"
 cp -- "$zip" "$staging/package.zip"
@@ -72,7 +73,6 @@ source_dir=$(dirname -- "$launcher")
 while kill -0 "$pid" 2>/dev/null; do sleep 0.3; done
 cp -R -- "$source_dir"/. "$install_dir"/
 nohup "$exe" >/dev/null 2>&1 &
-rm -rf -- "$staging" || true
 )sh";
 
 QByteArray withCrLf(const char *text)

@@ -1,6 +1,7 @@
 // The demo services answer every call of the account, payments and
 // registration e-mail clients, so the launcher works end to end locally.
 #include "await_task.h"
+#include "demo_services_process.h"
 #include "core/backend/auth_api.h"
 #include "core/backend/payments_api.h"
 #include "core/backend/registration_email_api.h"
@@ -11,6 +12,7 @@
 
 using namespace velmoro;
 using velmoro::testing::awaitTask;
+using velmoro::testing::stopDemoServices;
 
 class DemoServicesTest : public QObject {
     Q_OBJECT
@@ -29,8 +31,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        demo.kill();
-        demo.waitForFinished();
+        stopDemoServices(demo);
     }
 
     void accountJourney()

@@ -1,6 +1,7 @@
 // The demo services answer the games, allocation, users and moderation
 // clients end to end: the real binary on loopback, driven by the real clients.
 #include "await_task.h"
+#include "demo_services_process.h"
 #include "sample_users.h"
 
 #include "core/backend/launcher_api.h"
@@ -15,6 +16,7 @@
 
 using namespace velmoro;
 using velmoro::testing::awaitTask;
+using velmoro::testing::stopDemoServices;
 
 class DemoServicesTest : public QObject {
     Q_OBJECT
@@ -64,8 +66,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_demo.kill();
-        m_demo.waitForFinished();
+        stopDemoServices(m_demo);
     }
 
     void catalogueAndFavourites()

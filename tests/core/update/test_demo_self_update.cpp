@@ -7,6 +7,7 @@
 #include "platform/process_exit.h"
 
 #include "await_task.h"
+#include "demo_services_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,8 +71,7 @@ void DemoSelfUpdateTest::demoPackageIsAppliedAndLauncherRestarted()
     QTRY_COMPARE_WITH_TIMEOUT(QFile::exists(install + "/started"), true, 15000);
     QVERIFY(QFile::exists(install + "/DEMO-UPDATE.txt"));
     running.waitForFinished();
-    services.kill();
-    services.waitForFinished();
+    velmoro::testing::stopDemoServices(services);
 }
 
 QTEST_GUILESS_MAIN(DemoSelfUpdateTest)

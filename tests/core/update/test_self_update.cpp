@@ -44,12 +44,17 @@ QByteArray launcherScript(const QByteArray &version)
     return "#!/bin/sh\necho " + version + " > \"$(dirname \"$0\")/started\"\n";
 }
 
-// Runs the POSIX script to its end (no process to wait for) and gives its exit code.
+// Runs the POSIX script to its end (no process to wait for) and gives its exit
+// code. The script stages in <folder>/staging.
 int runPosixScript(const QString &folder, const QString &installDir, const QString &archive)
 {
     const QString script = folder + "/update.sh";
     writeBytes(script, update_script::posixScriptBytes());
+    QDir().mkpath(folder + "/staging");
     QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", folder + "/staging");
+    shell.setProcessEnvironment(environment);
     shell.start("/bin/sh",
                 update_script::posixArguments(script, installDir + "/velmoro_launcher", installDir, archive, 999999999));
     shell.waitForFinished(20000);
@@ -197,6 +202,7 @@ void SelfUpdateTest::posixScriptKeepsInstallWithoutLauncher()
     writeBytes(archive, storedZip({{"pkg/readme.txt", "no launcher here"}}));
     QCOMPARE(runPosixScript(dir.path(), install, archive), update_script::kNoLauncherInArchive);
     QCOMPARE(QDir(install).entryList(QDir::Files), QStringList{"velmoro_launcher"});
+    QVERIFY(QDir(dir.filePath("staging")).isEmpty()); // a refused package leaves no staging behind
 }
 
 void SelfUpdateTest::posixScriptRefusesEscapingEntry()
@@ -209,6 +215,7 @@ void SelfUpdateTest::posixScriptRefusesEscapingEntry()
                storedZip({{"pkg/velmoro_launcher", launcherScript("v2"), true}, {"../../../../../../evil.txt", "x"}}));
     QCOMPARE(runPosixScript(dir.path(), install, archive), update_script::kEntryOutsideStaging);
     QCOMPARE(readBytes(install + "/velmoro_launcher"), launcherScript("v1"));
+    QVERIFY(QDir(dir.filePath("staging")).isEmpty());
 }
 
 void SelfUpdateTest::installerGetsSilentArguments()
