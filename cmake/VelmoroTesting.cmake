@@ -1,8 +1,9 @@
 # velmoro_add_test(<name> SOURCES ... [LIBS ...] [UI] [SERVICES] [SYSTEM] [DEPENDS ...] [DEFINES ...]
-#                  [LABELS ...] [TIMEOUT s])
+#                  [LABELS ...] [TIMEOUT s] [COST n])
 #   Logic tests link velmoro_core; UI tests (UI) link velmoro_ui and run offscreen.
 #   SERVICES: the test runs the demo services program (VELMORO_DEMO_SERVICES_PROGRAM names it).
 #   SYSTEM: the test runs or reads built programs rather than logic alone.
+#   COST: a long test, started before the short ones so it does not end a parallel run alone.
 #   Logic tests (neither UI, SERVICES nor SYSTEM) are the set the sanitizer build runs
 #   (label "unit"). VELMORO_LOGIC_TESTS and VELMORO_OTHER_TESTS choose which sets a
 #   build holds, so CI compiles each test once: the others in the main build, the
@@ -11,7 +12,7 @@ option(VELMORO_LOGIC_TESTS "Build the logic tests" ON)
 option(VELMORO_OTHER_TESTS "Build the UI, demo-services and system tests" ON)
 set_property(GLOBAL PROPERTY VELMORO_UNIT_TESTS "")
 function(velmoro_add_test name)
-  cmake_parse_arguments(T "UI;SERVICES;SYSTEM" "TIMEOUT" "SOURCES;LIBS;LABELS;DEPENDS;DEFINES" ${ARGN})
+  cmake_parse_arguments(T "UI;SERVICES;SYSTEM" "TIMEOUT;COST" "SOURCES;LIBS;LABELS;DEPENDS;DEFINES" ${ARGN})
   if(T_UI AND NOT VELMORO_BUILD_UI)
     return()
   endif()
@@ -58,6 +59,9 @@ function(velmoro_add_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${_labels}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1")
+  if(T_COST)
+    set_tests_properties(${name} PROPERTIES COST ${T_COST})
+  endif()
 endfunction()
 
 function(velmoro_finish_tests)

@@ -14,7 +14,9 @@ cmake -S . -B build/ci "${velmoro_build_flags[@]}" -DVELMORO_LOGIC_TESTS=OFF
 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=CI -DCMAKE_CXX_FLAGS_CI="-O1 -g1" -DVELMORO_SANITIZE=ON \
+# Unoptimised: the sanitizers cost most of their compile time in the optimiser,
+# and the logic tests run quickly enough without it.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=CI -DCMAKE_CXX_FLAGS_CI="-O0 -g1" -DVELMORO_SANITIZE=ON \
   -DVELMORO_BUILD_UI=OFF -DVELMORO_BUILD_BOOTSTRAP=OFF -DVELMORO_OTHER_TESTS=OFF
 cmake --build build/asan -j "$jobs" --target velmoro_unit_tests
 ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit --timeout 900
