@@ -68,6 +68,9 @@ QProcessEnvironment BootstrapWineTest::baseEnvironment() const
     env.insert("WINEPREFIX", m_prefix);
     env.insert("WINEDEBUG", "-all");
     env.insert("WINEDLLOVERRIDES", "mscoree,mshtml=");
+    // wineserver keeps a folder for its socket in the temporary folder: keep it
+    // inside the test's own, which is removed at the end.
+    env.insert("TMPDIR", m_root.path());
     return env;
 }
 
