@@ -2,6 +2,7 @@
 
 #include "ui/friends/friends_rules.h"
 #include "ui/shell/network_image_cache.h"
+#include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QPainter>
@@ -16,94 +17,80 @@ namespace friend_visuals {
 
 void paintGlyph(QPainter &painter, const QRectF &box, FriendGlyph glyph, const QColor &colour)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double s = std::min(box.width(), box.height());
-    const QRectF r(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
-    const auto at = [&](double x, double y) { return QPointF(r.left() + x * s, r.top() + y * s); };
-    painter.setPen(QPen(colour, std::max(1.5, s / 11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
+    const theme::IconCanvas c(painter, box);
+    c.stroke(colour, c.scaledWidth(1.5, 11));
+    const double s = c.side();
     const auto head = [&](double cx) {
-        painter.drawEllipse(QRectF(at(cx - 0.16, 0.12), at(cx + 0.16, 0.44)));
-        painter.drawArc(QRectF(at(cx - 0.3, 0.56), at(cx + 0.3, 1.14)), 20 * 16, 140 * 16);
+        painter.drawEllipse(QRectF(c.at(cx - 0.16, 0.12), c.at(cx + 0.16, 0.44)));
+        painter.drawArc(QRectF(c.at(cx - 0.3, 0.56), c.at(cx + 0.3, 1.14)), 20 * 16, 140 * 16);
     };
     switch (glyph) {
     case FriendGlyph::personAdd:
         head(0.4);
-        painter.drawLine(at(0.8, 0.3), at(0.8, 0.58));
-        painter.drawLine(at(0.66, 0.44), at(0.94, 0.44));
+        painter.drawLine(c.at(0.8, 0.3), c.at(0.8, 0.58));
+        painter.drawLine(c.at(0.66, 0.44), c.at(0.94, 0.44));
         break;
     case FriendGlyph::personRemove:
         head(0.4);
-        painter.drawLine(at(0.66, 0.44), at(0.94, 0.44));
+        painter.drawLine(c.at(0.66, 0.44), c.at(0.94, 0.44));
         break;
     case FriendGlyph::profile:
         head(0.5);
         break;
     case FriendGlyph::people:
         head(0.36);
-        painter.drawEllipse(QRectF(at(0.62, 0.18), at(0.86, 0.42)));
-        painter.drawArc(QRectF(at(0.6, 0.58), at(1.0, 1.0)), 20 * 16, 120 * 16);
+        painter.drawEllipse(QRectF(c.at(0.62, 0.18), c.at(0.86, 0.42)));
+        painter.drawArc(QRectF(c.at(0.6, 0.58), c.at(1.0, 1.0)), 20 * 16, 120 * 16);
         break;
     case FriendGlyph::check:
-        painter.drawLine(at(0.2, 0.52), at(0.42, 0.74));
-        painter.drawLine(at(0.42, 0.74), at(0.82, 0.3));
+        painter.drawLine(c.at(0.2, 0.52), c.at(0.42, 0.74));
+        painter.drawLine(c.at(0.42, 0.74), c.at(0.82, 0.3));
         break;
     case FriendGlyph::close:
-        painter.drawLine(at(0.26, 0.26), at(0.74, 0.74));
-        painter.drawLine(at(0.74, 0.26), at(0.26, 0.74));
+        c.cross(0.26);
         break;
     case FriendGlyph::chat: {
-        painter.drawRoundedRect(QRectF(at(0.12, 0.16), at(0.88, 0.7)), s * 0.12, s * 0.12);
-        painter.drawLine(at(0.3, 0.7), at(0.22, 0.88));
-        painter.drawLine(at(0.22, 0.88), at(0.46, 0.7));
+        painter.drawRoundedRect(QRectF(c.at(0.12, 0.16), c.at(0.88, 0.7)), s * 0.12, s * 0.12);
+        painter.drawLine(c.at(0.3, 0.7), c.at(0.22, 0.88));
+        painter.drawLine(c.at(0.22, 0.88), c.at(0.46, 0.7));
         break;
     }
     case FriendGlyph::qr: {
         painter.setPen(QPen(colour, std::max(1.2, s / 14)));
-        for (const QPointF corner : {at(0.12, 0.12), at(0.58, 0.12), at(0.12, 0.58)}) {
+        for (const QPointF corner : {c.at(0.12, 0.12), c.at(0.58, 0.12), c.at(0.12, 0.58)}) {
             painter.drawRect(QRectF(corner, QSizeF(s * 0.3, s * 0.3)));
             painter.fillRect(QRectF(corner + QPointF(s * 0.1, s * 0.1), QSizeF(s * 0.1, s * 0.1)), colour);
         }
-        painter.fillRect(QRectF(at(0.6, 0.6), QSizeF(s * 0.1, s * 0.1)), colour);
-        painter.fillRect(QRectF(at(0.78, 0.78), QSizeF(s * 0.1, s * 0.1)), colour);
-        painter.fillRect(QRectF(at(0.78, 0.6), QSizeF(s * 0.1, s * 0.1)), colour);
-        painter.fillRect(QRectF(at(0.6, 0.78), QSizeF(s * 0.1, s * 0.1)), colour);
+        painter.fillRect(QRectF(c.at(0.6, 0.6), QSizeF(s * 0.1, s * 0.1)), colour);
+        painter.fillRect(QRectF(c.at(0.78, 0.78), QSizeF(s * 0.1, s * 0.1)), colour);
+        painter.fillRect(QRectF(c.at(0.78, 0.6), QSizeF(s * 0.1, s * 0.1)), colour);
+        painter.fillRect(QRectF(c.at(0.6, 0.78), QSizeF(s * 0.1, s * 0.1)), colour);
         break;
     }
     case FriendGlyph::copy:
-        painter.drawRoundedRect(QRectF(at(0.32, 0.3), at(0.84, 0.88)), s * 0.06, s * 0.06);
-        painter.drawLine(at(0.18, 0.7), at(0.18, 0.14));
-        painter.drawLine(at(0.18, 0.14), at(0.64, 0.14));
+        painter.drawRoundedRect(QRectF(c.at(0.32, 0.3), c.at(0.84, 0.88)), s * 0.06, s * 0.06);
+        painter.drawLine(c.at(0.18, 0.7), c.at(0.18, 0.14));
+        painter.drawLine(c.at(0.18, 0.14), c.at(0.64, 0.14));
         break;
     case FriendGlyph::refresh:
-        painter.drawArc(QRectF(at(0.18, 0.18), at(0.82, 0.82)), 60 * 16, 280 * 16);
-        painter.drawLine(at(0.66, 0.1), at(0.68, 0.26));
-        painter.drawLine(at(0.68, 0.26), at(0.52, 0.28));
+        c.refreshArrow();
         break;
     case FriendGlyph::outbox:
-        painter.drawRoundedRect(QRectF(at(0.1, 0.24), at(0.9, 0.8)), s * 0.06, s * 0.06);
-        painter.drawLine(at(0.1, 0.28), at(0.5, 0.56));
-        painter.drawLine(at(0.5, 0.56), at(0.9, 0.28));
+        painter.drawRoundedRect(QRectF(c.at(0.1, 0.24), c.at(0.9, 0.8)), s * 0.06, s * 0.06);
+        painter.drawLine(c.at(0.1, 0.28), c.at(0.5, 0.56));
+        painter.drawLine(c.at(0.5, 0.56), c.at(0.9, 0.28));
         break;
     case FriendGlyph::back:
-        painter.drawLine(at(0.2, 0.5), at(0.82, 0.5));
-        painter.drawLine(at(0.2, 0.5), at(0.44, 0.26));
-        painter.drawLine(at(0.2, 0.5), at(0.44, 0.74));
+        c.backArrow(0.82);
         break;
     }
-    painter.restore();
 }
 
 void paintSpinner(QPainter &painter, const QRectF &box, int angle, const QColor &colour)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     const double s = std::min(box.width(), box.height());
     const QRectF r(box.center().x() - s / 2 + 1.5, box.center().y() - s / 2 + 1.5, s - 3, s - 3);
-    painter.setPen(QPen(colour, std::max(2.0, s / 9), Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(r, -angle * 16, 270 * 16);
-    painter.restore();
+    theme::paintSpinnerArc(painter, r, angle, colour, std::max(2.0, s / 9));
 }
 
 void paintAvatar(QPainter &painter, const QRectF &box, double radius, const QString &login, const QImage &picture,
@@ -184,12 +171,7 @@ void FriendActionButton::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    if (busy && !m_spinTimer)
-        m_spinTimer = startTimer(40);
-    if (!busy && m_spinTimer) {
-        killTimer(m_spinTimer);
-        m_spinTimer = 0;
-    }
+    theme::setSpinTimer(*this, m_spinTimer, busy, 40);
     update();
 }
 

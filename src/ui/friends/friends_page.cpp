@@ -64,14 +64,16 @@ private:
     int m_angle = 0;
 };
 
-// The person-add icon with the number of incoming requests ("99+" from 100 on).
-class FriendIncomingBadge final : public QWidget {
+// The person-add icon with the number of incoming requests ("99+" from 100 on);
+// a tap shows those requests.
+class FriendIncomingBadge final : public QAbstractButton {
 public:
     explicit FriendIncomingBadge(QWidget *parent)
-        : QWidget(parent)
+        : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("friends_incoming_badge"));
         setFixedSize(46, 44);
+        setCursor(Qt::PointingHandCursor);
     }
     void setCount(int count)
     {
@@ -241,6 +243,8 @@ FriendsPage::FriendsPage(SessionController &session, bool isDesktop, Actions act
             [this] { startGuarded(showInviteDialog(), QStringLiteral("friend invitation")); });
     header->addWidget(m_invite, 0, Qt::AlignTop);
     m_badge = new FriendIncomingBadge(this);
+    m_badge->setToolTip(texts.incomingRequests());
+    connect(m_badge, &QAbstractButton::clicked, this, &FriendsPage::showIncomingRequests);
     header->addWidget(m_badge, 0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -498,6 +502,15 @@ void FriendsPage::selectTab(int tab)
     for (int i = 0; i < 3; ++i)
         m_tabs[i]->setChecked(i == tab);
     syncBody();
+}
+
+void FriendsPage::showIncomingRequests()
+{
+    // The tabs are hidden while a search shows its results.
+    if (searchMode())
+        clearSearch();
+    selectTab(1);
+    m_tabLists[1]->scrollToTop();
 }
 
 // ---- search -------------------------------------------------------------------------------

@@ -57,6 +57,8 @@ public:
 
     int selectedTab() const { return m_selectedTab; }
     void selectTab(int tab);
+    // The incoming requests tab from the top, leaving a search (the header badge's tap).
+    void showIncomingRequests();
     bool searching() const { return m_searching; }
     bool searchMode() const;
     const QList<LauncherFriend> &searchResults() const { return m_searchResults; }

@@ -1,6 +1,7 @@
 #include "ui/gallery/gallery_widgets.h"
 
 #include "ui/shell/shell_chrome.h"
+#include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QLabel>
@@ -13,39 +14,35 @@ namespace gallery_widgets {
 
 void paintGlyph(QPainter &painter, const QRectF &box, GalleryGlyph glyph, const QColor &colour)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal s = box.width();
-    const auto at = [&box, s](qreal x, qreal y) { return QPointF(box.left() + x * s, box.top() + y * s); };
-    painter.setPen(QPen(colour, std::max(1.4, s / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
+    const theme::IconCanvas c(painter, box);
+    c.stroke(colour, c.scaledWidth(1.4, 12.0));
+    const double s = c.side();
     switch (glyph) {
     case GalleryGlyph::close:
-        painter.drawLine(at(0.24, 0.24), at(0.76, 0.76));
-        painter.drawLine(at(0.76, 0.24), at(0.24, 0.76));
+        c.cross(0.24);
         break;
     case GalleryGlyph::chevronLeft:
-        painter.drawLine(at(0.62, 0.2), at(0.34, 0.5));
-        painter.drawLine(at(0.34, 0.5), at(0.62, 0.8));
+        painter.drawLine(c.at(0.62, 0.2), c.at(0.34, 0.5));
+        painter.drawLine(c.at(0.34, 0.5), c.at(0.62, 0.8));
         break;
     case GalleryGlyph::chevronRight:
-        painter.drawLine(at(0.38, 0.2), at(0.66, 0.5));
-        painter.drawLine(at(0.66, 0.5), at(0.38, 0.8));
+        painter.drawLine(c.at(0.38, 0.2), c.at(0.66, 0.5));
+        painter.drawLine(c.at(0.66, 0.5), c.at(0.38, 0.8));
         break;
     case GalleryGlyph::expand:
         for (const auto &[x, y, dx, dy] : {std::tuple{0.2, 0.2, 1, 1}, std::tuple{0.8, 0.2, -1, 1},
                                            std::tuple{0.2, 0.8, 1, -1}, std::tuple{0.8, 0.8, -1, -1}}) {
-            painter.drawLine(at(x, y), at(x + dx * 0.22, y));
-            painter.drawLine(at(x, y), at(x, y + dy * 0.22));
+            painter.drawLine(c.at(x, y), c.at(x + dx * 0.22, y));
+            painter.drawLine(c.at(x, y), c.at(x, y + dy * 0.22));
         }
         break;
     case GalleryGlyph::collections:
-        painter.drawRoundedRect(QRectF(at(0.3, 0.14), at(0.88, 0.7)), s * 0.06, s * 0.06);
-        painter.drawLine(at(0.12, 0.3), at(0.12, 0.88));
-        painter.drawLine(at(0.12, 0.88), at(0.7, 0.88));
-        painter.drawLine(at(0.4, 0.6), at(0.54, 0.44));
-        painter.drawLine(at(0.54, 0.44), at(0.64, 0.54));
-        painter.drawLine(at(0.64, 0.54), at(0.78, 0.38));
+        painter.drawRoundedRect(QRectF(c.at(0.3, 0.14), c.at(0.88, 0.7)), s * 0.06, s * 0.06);
+        painter.drawLine(c.at(0.12, 0.3), c.at(0.12, 0.88));
+        painter.drawLine(c.at(0.12, 0.88), c.at(0.7, 0.88));
+        painter.drawLine(c.at(0.4, 0.6), c.at(0.54, 0.44));
+        painter.drawLine(c.at(0.54, 0.44), c.at(0.64, 0.54));
+        painter.drawLine(c.at(0.64, 0.54), c.at(0.78, 0.38));
         break;
     case GalleryGlyph::gamepad:
         shell_chrome::paintIcon(painter, box, ShellIcon::gamepad, colour);
@@ -56,13 +53,12 @@ void paintGlyph(QPainter &painter, const QRectF &box, GalleryGlyph glyph, const 
     case GalleryGlyph::error:
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
-        painter.drawEllipse(QRectF(at(0.1, 0.1), at(0.9, 0.9)));
+        painter.drawEllipse(QRectF(c.at(0.1, 0.1), c.at(0.9, 0.9)));
         painter.setPen(QPen(Qt::white, std::max(1.6, s / 9.0), Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(at(0.5, 0.28), at(0.5, 0.56));
-        painter.drawPoint(at(0.5, 0.72));
+        painter.drawLine(c.at(0.5, 0.28), c.at(0.5, 0.56));
+        painter.drawPoint(c.at(0.5, 0.72));
         break;
     }
-    painter.restore();
 }
 
 QLabel *label(const QString &text, int pixelSize, int weight, const QColor &colour, QWidget *parent)
@@ -106,12 +102,7 @@ void GalleryIconButton::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    if (m_busy && !m_spinTimer)
-        m_spinTimer = startTimer(40);
-    else if (!m_busy && m_spinTimer) {
-        killTimer(m_spinTimer);
-        m_spinTimer = 0;
-    }
+    theme::setSpinTimer(*this, m_spinTimer, busy, 40);
     update();
 }
 
@@ -143,8 +134,7 @@ void GalleryIconButton::paintEvent(QPaintEvent *)
     }
     if (m_busy) {
         const QRectF spin(width() / 2.0 - 10, height() / 2.0 - 10, 20, 20);
-        p.setPen(QPen(m_colour, 2.4, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(spin.adjusted(1.2, 1.2, -1.2, -1.2), -m_angle * 16, 270 * 16);
+        theme::paintSpinnerArc(p, spin.adjusted(1.2, 1.2, -1.2, -1.2), m_angle, m_colour, 2.4);
         return;
     }
     const QRectF icon((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize);

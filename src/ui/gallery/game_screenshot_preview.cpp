@@ -5,6 +5,7 @@
 #include "ui/gallery/local_screenshot_image.h"
 #include "ui/gallery/screenshot_gallery_rules.h"
 #include "ui/gallery/screenshot_viewer.h"
+#include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QHBoxLayout>
@@ -21,6 +22,31 @@
 namespace velmoro {
 
 namespace {
+
+// The strip's title on one line: cut with an ellipsis to the room the button
+// leaves, the whole text in the tooltip.
+class GamePreviewTitle : public QLabel {
+public:
+    GamePreviewTitle(QString text, QWidget *parent)
+        : QLabel(parent)
+        , m_full(std::move(text))
+    {
+        setTextFormat(Qt::PlainText);
+        setToolTip(m_full);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(m_full);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, contentsRect().width())));
+    }
+
+private:
+    QString m_full;
+};
 
 // One 240 x 150 tile: the picture, the version label and an expand badge.
 class GamePreviewTile : public QWidget {
@@ -115,26 +141,24 @@ GameScreenshotPreview::GameScreenshotPreview(const AppStrings &texts, QList<Game
     column->setSpacing(12);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *title = gallery_widgets::label(m_texts.screenshotsFromThisGame(), 18, 600, QColor(0xFF1F2329), this);
+    auto *title = new GamePreviewTitle(m_texts.screenshotsFromThisGame(), this);
     title->setObjectName(QStringLiteral("game_local_screenshots_title"));
+    title->setFont(theme::launcherFont(18, QFont::DemiBold));
+    QPalette titleColours = title->palette();
+    titleColours.setColor(QPalette::WindowText, QColor(0xFF1F2329));
+    title->setPalette(titleColours);
+    title->setAttribute(Qt::WA_TranslucentBackground);
     title->setMinimumWidth(60);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(title, 1);
     auto *open = new QPushButton(m_texts.openScreenshotGallery(), this);
     open->setObjectName(QStringLiteral("game_local_screenshots_open_gallery"));
     open->setCursor(Qt::PointingHandCursor);
     open->setMinimumHeight(40);
     open->setFont(theme::launcherFont(14, QFont::DemiBold));
-    {
-        QPixmap pixmap(36, 36);
-        pixmap.setDevicePixelRatio(2);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        gallery_widgets::paintGlyph(p, QRectF(0, 0, 18, 18), GalleryGlyph::collections, QColor(0xFF5B64A3));
-        p.end();
-        open->setIcon(QIcon(pixmap));
-        open->setIconSize(QSize(18, 18));
-    }
+    open->setIcon(QIcon(theme::iconPixmap(18, [](QPainter &p, const QRectF &box) {
+        gallery_widgets::paintGlyph(p, box, GalleryGlyph::collections, QColor(0xFF5B64A3));
+    })));
+    open->setIconSize(QSize(18, 18));
     open->setStyleSheet(QStringLiteral("QPushButton{color:#5B64A3;background:white;border:1px solid #C9CBE0;"
                                        "border-radius:7px;padding:0 14px;}"
                                        "QPushButton:hover{background:#F4F5FB;}"));

@@ -1,5 +1,7 @@
 #include "ui/messenger/messenger_icons.h"
 
+#include "ui/theme/icon_canvas.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -8,14 +10,10 @@ namespace velmoro::messenger_view {
 
 void paintGlyph(QPainter &painter, const QRectF &box, Glyph glyph, const QColor &colour)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal s = qMin(box.width(), box.height());
-    painter.translate(box.center().x() - s / 2, box.center().y() - s / 2);
-    painter.scale(s / 24.0, s / 24.0);
-    QPen pen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    // Drawn on a 24-unit grid, pen widths included.
+    const theme::IconCanvas canvas(painter, box);
+    canvas.useGrid(24.0);
+    canvas.stroke(colour, 2.0);
     switch (glyph) {
     case Glyph::search:
     case Glyph::searchOff:
@@ -129,17 +127,12 @@ void paintGlyph(QPainter &painter, const QRectF &box, Glyph glyph, const QColor 
         painter.drawLine(QPointF(14, 10), QPointF(14, 16.5));
         break;
     }
-    painter.restore();
 }
 
 QPixmap glyphPixmap(Glyph glyph, const QColor &colour, int size)
 {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintGlyph(painter, QRectF(0, 0, size, size), glyph, colour);
-    return pixmap;
+    return theme::iconPixmap(size,
+                             [&](QPainter &painter, const QRectF &box) { paintGlyph(painter, box, glyph, colour); });
 }
 
 QIcon glyphIcon(Glyph glyph, const QColor &colour, int size)

@@ -1,5 +1,6 @@
 #include "ui/pages/wallet_widgets.h"
 
+#include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QHBoxLayout>
@@ -23,16 +24,6 @@ constexpr QRgb walletGreyPill = 0xFFE3E5EA;
 constexpr QRgb walletGreyText = 0xFF7A7F8A;
 constexpr int walletSpinStepMs = 16;
 
-void walletStartSpin(QObject *owner, int &timer, bool on)
-{
-    if (on && !timer)
-        timer = owner->startTimer(walletSpinStepMs);
-    else if (!on && timer) {
-        owner->killTimer(timer);
-        timer = 0;
-    }
-}
-
 QString walletElided(const QFont &font, const QString &text, int width)
 {
     return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
@@ -46,10 +37,9 @@ namespace wallet_paint {
 
 void coin(QPainter &painter, const QRectF &box)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double s = std::min(box.width(), box.height());
-    const QRectF r(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
+    const theme::IconCanvas c(painter, box);
+    const double s = c.side();
+    const QRectF &r = c.square();
     QRadialGradient fill(r.center() - QPointF(s * 0.18, s * 0.2), s * 0.7);
     fill.setColorAt(0, QColor::fromRgba(0xFFFFD36B));
     fill.setColorAt(1, QColor::fromRgba(0xFFFF9F1A));
@@ -61,89 +51,69 @@ void coin(QPainter &painter, const QRectF &box)
     painter.drawEllipse(r.adjusted(s * 0.2, s * 0.2, -s * 0.2, -s * 0.2));
     painter.setPen(QPen(Qt::white, std::max(1.2, s / 10), Qt::SolidLine, Qt::RoundCap));
     painter.drawEllipse(r.adjusted(s * 0.34, s * 0.34, -s * 0.34, -s * 0.34));
-    painter.restore();
 }
 
 void glyph(QPainter &painter, const QRectF &box, WalletGlyph glyph, const QColor &colour)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double s = std::min(box.width(), box.height());
-    const QRectF r(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
-    const auto at = [&](double x, double y) { return QPointF(r.left() + x * s, r.top() + y * s); };
-    painter.setPen(QPen(colour, std::max(1.5, s / 11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
+    const theme::IconCanvas c(painter, box);
+    c.stroke(colour, c.scaledWidth(1.5, 11));
+    const double s = c.side();
     switch (glyph) {
     case WalletGlyph::close:
-        painter.drawLine(at(0.25, 0.25), at(0.75, 0.75));
-        painter.drawLine(at(0.75, 0.25), at(0.25, 0.75));
+        c.cross(0.25);
         break;
     case WalletGlyph::headset:
-        painter.drawArc(QRectF(at(0.18, 0.14), at(0.82, 0.78)), 0, 180 * 16);
+        painter.drawArc(QRectF(c.at(0.18, 0.14), c.at(0.82, 0.78)), 0, 180 * 16);
         painter.setBrush(colour);
-        painter.drawRoundedRect(QRectF(at(0.14, 0.46), at(0.3, 0.72)), s * 0.05, s * 0.05);
-        painter.drawRoundedRect(QRectF(at(0.7, 0.46), at(0.86, 0.72)), s * 0.05, s * 0.05);
+        painter.drawRoundedRect(QRectF(c.at(0.14, 0.46), c.at(0.3, 0.72)), s * 0.05, s * 0.05);
+        painter.drawRoundedRect(QRectF(c.at(0.7, 0.46), c.at(0.86, 0.72)), s * 0.05, s * 0.05);
         painter.setBrush(Qt::NoBrush);
-        painter.drawArc(QRectF(at(0.38, 0.5), at(0.78, 0.86)), 270 * 16, 90 * 16);
-        painter.drawLine(at(0.58, 0.86), at(0.48, 0.86));
+        painter.drawArc(QRectF(c.at(0.38, 0.5), c.at(0.78, 0.86)), 270 * 16, 90 * 16);
+        painter.drawLine(c.at(0.58, 0.86), c.at(0.48, 0.86));
         break;
     case WalletGlyph::shield: {
-        QPainterPath path(at(0.5, 0.1));
-        path.lineTo(at(0.84, 0.22));
-        path.cubicTo(at(0.84, 0.58), at(0.7, 0.78), at(0.5, 0.9));
-        path.cubicTo(at(0.3, 0.78), at(0.16, 0.58), at(0.16, 0.22));
+        QPainterPath path(c.at(0.5, 0.1));
+        path.lineTo(c.at(0.84, 0.22));
+        path.cubicTo(c.at(0.84, 0.58), c.at(0.7, 0.78), c.at(0.5, 0.9));
+        path.cubicTo(c.at(0.3, 0.78), c.at(0.16, 0.58), c.at(0.16, 0.22));
         path.closeSubpath();
         painter.drawPath(path);
-        painter.drawLine(at(0.36, 0.5), at(0.47, 0.61));
-        painter.drawLine(at(0.47, 0.61), at(0.66, 0.4));
+        painter.drawLine(c.at(0.36, 0.5), c.at(0.47, 0.61));
+        painter.drawLine(c.at(0.47, 0.61), c.at(0.66, 0.4));
         break;
     }
     case WalletGlyph::storefront:
-        painter.drawLine(at(0.16, 0.2), at(0.84, 0.2));
-        painter.drawLine(at(0.16, 0.2), at(0.1, 0.4));
-        painter.drawLine(at(0.84, 0.2), at(0.9, 0.4));
-        painter.drawArc(QRectF(at(0.1, 0.3), at(0.37, 0.5)), 180 * 16, 180 * 16);
-        painter.drawArc(QRectF(at(0.37, 0.3), at(0.63, 0.5)), 180 * 16, 180 * 16);
-        painter.drawArc(QRectF(at(0.63, 0.3), at(0.9, 0.5)), 180 * 16, 180 * 16);
-        painter.drawLine(at(0.1, 0.4), at(0.9, 0.4));
-        painter.drawLine(at(0.18, 0.5), at(0.18, 0.86));
-        painter.drawLine(at(0.82, 0.5), at(0.82, 0.86));
-        painter.drawLine(at(0.18, 0.86), at(0.82, 0.86));
-        painter.drawRect(QRectF(at(0.42, 0.62), at(0.58, 0.86)));
+        painter.drawLine(c.at(0.16, 0.2), c.at(0.84, 0.2));
+        painter.drawLine(c.at(0.16, 0.2), c.at(0.1, 0.4));
+        painter.drawLine(c.at(0.84, 0.2), c.at(0.9, 0.4));
+        painter.drawArc(QRectF(c.at(0.1, 0.3), c.at(0.37, 0.5)), 180 * 16, 180 * 16);
+        painter.drawArc(QRectF(c.at(0.37, 0.3), c.at(0.63, 0.5)), 180 * 16, 180 * 16);
+        painter.drawArc(QRectF(c.at(0.63, 0.3), c.at(0.9, 0.5)), 180 * 16, 180 * 16);
+        painter.drawLine(c.at(0.1, 0.4), c.at(0.9, 0.4));
+        painter.drawLine(c.at(0.18, 0.5), c.at(0.18, 0.86));
+        painter.drawLine(c.at(0.82, 0.5), c.at(0.82, 0.86));
+        painter.drawLine(c.at(0.18, 0.86), c.at(0.82, 0.86));
+        painter.drawRect(QRectF(c.at(0.42, 0.62), c.at(0.58, 0.86)));
         break;
     case WalletGlyph::refresh:
-        painter.drawArc(QRectF(at(0.18, 0.18), at(0.82, 0.82)), 60 * 16, 280 * 16);
-        painter.drawLine(at(0.66, 0.1), at(0.68, 0.26));
-        painter.drawLine(at(0.68, 0.26), at(0.52, 0.28));
+        c.refreshArrow();
         break;
     case WalletGlyph::back:
-        painter.drawLine(at(0.2, 0.5), at(0.8, 0.5));
-        painter.drawLine(at(0.2, 0.5), at(0.44, 0.26));
-        painter.drawLine(at(0.2, 0.5), at(0.44, 0.74));
+        c.backArrow(0.8);
         break;
     }
-    painter.restore();
 }
 
 QIcon glyphIcon(WalletGlyph kind, const QColor &colour, int side)
 {
-    QPixmap pixmap(side * 2, side * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    glyph(painter, QRectF(0, 0, side, side), kind, colour);
-    return QIcon(pixmap);
+    return QIcon(
+        theme::iconPixmap(side, [&](QPainter &painter, const QRectF &box) { glyph(painter, box, kind, colour); }));
 }
 
 void spinner(QPainter &painter, const QRectF &box, int angle, const QColor &colour, double width)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
     const double inset = width / 2;
-    painter.drawArc(box.adjusted(inset, inset, -inset, -inset), -angle * 16, 270 * 16);
-    painter.restore();
+    theme::paintSpinnerArc(painter, box.adjusted(inset, inset, -inset, -inset), angle, colour, width);
 }
 
 } // namespace wallet_paint
@@ -183,12 +153,12 @@ void WalletSpinner::timerEvent(QTimerEvent *)
 
 void WalletSpinner::showEvent(QShowEvent *)
 {
-    walletStartSpin(this, m_timer, true);
+    theme::setSpinTimer(*this, m_timer, true, walletSpinStepMs);
 }
 
 void WalletSpinner::hideEvent(QHideEvent *)
 {
-    walletStartSpin(this, m_timer, false);
+    theme::setSpinTimer(*this, m_timer, false, walletSpinStepMs);
 }
 
 WalletBusyButton::WalletBusyButton(QRgb fill, QWidget *parent)
@@ -204,7 +174,7 @@ void WalletBusyButton::setBusy(bool busy)
     if (m_busy == busy)
         return;
     m_busy = busy;
-    walletStartSpin(this, m_timer, busy);
+    theme::setSpinTimer(*this, m_timer, busy, walletSpinStepMs);
     update();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/shell/shell_chrome.h"
 
 #include "ui/shell/shell_rules.h"
+#include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QHBoxLayout>
@@ -24,43 +25,39 @@ namespace shell_chrome {
 
 void paintIcon(QPainter &painter, const QRectF &box, ShellIcon icon, const QColor &colour)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double s = std::min(box.width(), box.height());
-    const QRectF r(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
-    const auto at = [&](double x, double y) { return QPointF(r.left() + x * s, r.top() + y * s); };
-    QPen pen(colour, std::max(1.5, s / 12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    const theme::IconCanvas c(painter, box);
+    c.stroke(colour, c.scaledWidth(1.5, 12));
+    const double s = c.side();
+    const QRectF &r = c.square();
     switch (icon) {
     case ShellIcon::house: {
         QPainterPath p;
-        p.moveTo(at(0.12, 0.48));
-        p.lineTo(at(0.5, 0.14));
-        p.lineTo(at(0.88, 0.48));
+        p.moveTo(c.at(0.12, 0.48));
+        p.lineTo(c.at(0.5, 0.14));
+        p.lineTo(c.at(0.88, 0.48));
         painter.drawPath(p);
-        painter.drawRect(QRectF(at(0.24, 0.44), at(0.76, 0.86)));
+        painter.drawRect(QRectF(c.at(0.24, 0.44), c.at(0.76, 0.86)));
         break;
     }
     case ShellIcon::search:
-        painter.drawEllipse(QRectF(at(0.14, 0.14), at(0.66, 0.66)));
-        painter.drawLine(at(0.62, 0.62), at(0.86, 0.86));
+        painter.drawEllipse(QRectF(c.at(0.14, 0.14), c.at(0.66, 0.66)));
+        painter.drawLine(c.at(0.62, 0.62), c.at(0.86, 0.86));
         break;
     case ShellIcon::images:
-        painter.drawRoundedRect(QRectF(at(0.12, 0.2), at(0.88, 0.8)), s * 0.08, s * 0.08);
-        painter.drawLine(at(0.2, 0.72), at(0.42, 0.5));
-        painter.drawLine(at(0.42, 0.5), at(0.58, 0.64));
-        painter.drawLine(at(0.58, 0.64), at(0.8, 0.42));
+        painter.drawRoundedRect(QRectF(c.at(0.12, 0.2), c.at(0.88, 0.8)), s * 0.08, s * 0.08);
+        painter.drawLine(c.at(0.2, 0.72), c.at(0.42, 0.5));
+        painter.drawLine(c.at(0.42, 0.5), c.at(0.58, 0.64));
+        painter.drawLine(c.at(0.58, 0.64), c.at(0.8, 0.42));
         break;
     case ShellIcon::factCheck:
-        painter.drawRoundedRect(QRectF(at(0.12, 0.18), at(0.88, 0.82)), s * 0.08, s * 0.08);
-        painter.drawLine(at(0.24, 0.36), at(0.5, 0.36));
-        painter.drawLine(at(0.24, 0.52), at(0.44, 0.52));
-        painter.drawLine(at(0.54, 0.58), at(0.64, 0.68));
-        painter.drawLine(at(0.64, 0.68), at(0.8, 0.44));
+        painter.drawRoundedRect(QRectF(c.at(0.12, 0.18), c.at(0.88, 0.82)), s * 0.08, s * 0.08);
+        painter.drawLine(c.at(0.24, 0.36), c.at(0.5, 0.36));
+        painter.drawLine(c.at(0.24, 0.52), c.at(0.44, 0.52));
+        painter.drawLine(c.at(0.54, 0.58), c.at(0.64, 0.68));
+        painter.drawLine(c.at(0.64, 0.68), c.at(0.8, 0.44));
         break;
     case ShellIcon::settings:
-        painter.drawEllipse(QRectF(at(0.36, 0.36), at(0.64, 0.64)));
+        painter.drawEllipse(QRectF(c.at(0.36, 0.36), c.at(0.64, 0.64)));
         for (int i = 0; i < 8; ++i) {
             painter.save();
             painter.translate(r.center());
@@ -71,54 +68,52 @@ void paintIcon(QPainter &painter, const QRectF &box, ShellIcon icon, const QColo
         break;
     case ShellIcon::message: {
         QPainterPath p;
-        p.addRoundedRect(QRectF(at(0.12, 0.16), at(0.88, 0.7)), s * 0.1, s * 0.1);
+        p.addRoundedRect(QRectF(c.at(0.12, 0.16), c.at(0.88, 0.7)), s * 0.1, s * 0.1);
         painter.drawPath(p);
-        painter.drawLine(at(0.3, 0.7), at(0.22, 0.88));
-        painter.drawLine(at(0.22, 0.88), at(0.46, 0.7));
+        painter.drawLine(c.at(0.3, 0.7), c.at(0.22, 0.88));
+        painter.drawLine(c.at(0.22, 0.88), c.at(0.46, 0.7));
         break;
     }
     case ShellIcon::users:
-        painter.drawEllipse(QRectF(at(0.18, 0.16), at(0.5, 0.48)));
-        painter.drawArc(QRectF(at(0.06, 0.56), at(0.62, 1.1)), 0, 180 * 16);
-        painter.drawEllipse(QRectF(at(0.56, 0.2), at(0.82, 0.46)));
-        painter.drawArc(QRectF(at(0.56, 0.58), at(0.96, 1.0)), 0, 180 * 16);
+        painter.drawEllipse(QRectF(c.at(0.18, 0.16), c.at(0.5, 0.48)));
+        painter.drawArc(QRectF(c.at(0.06, 0.56), c.at(0.62, 1.1)), 0, 180 * 16);
+        painter.drawEllipse(QRectF(c.at(0.56, 0.2), c.at(0.82, 0.46)));
+        painter.drawArc(QRectF(c.at(0.56, 0.58), c.at(0.96, 1.0)), 0, 180 * 16);
         break;
     case ShellIcon::person:
-        painter.drawEllipse(QRectF(at(0.4, 0.06), at(0.6, 0.26)));
-        painter.drawLine(at(0.5, 0.32), at(0.5, 0.62));
-        painter.drawLine(at(0.22, 0.4), at(0.78, 0.4));
-        painter.drawLine(at(0.5, 0.62), at(0.34, 0.92));
-        painter.drawLine(at(0.5, 0.62), at(0.66, 0.92));
+        painter.drawEllipse(QRectF(c.at(0.4, 0.06), c.at(0.6, 0.26)));
+        painter.drawLine(c.at(0.5, 0.32), c.at(0.5, 0.62));
+        painter.drawLine(c.at(0.22, 0.4), c.at(0.78, 0.4));
+        painter.drawLine(c.at(0.5, 0.62), c.at(0.34, 0.92));
+        painter.drawLine(c.at(0.5, 0.62), c.at(0.66, 0.92));
         break;
     case ShellIcon::user:
-        painter.drawEllipse(QRectF(at(0.32, 0.12), at(0.68, 0.48)));
-        painter.drawArc(QRectF(at(0.16, 0.58), at(0.84, 1.22)), 0, 180 * 16);
+        painter.drawEllipse(QRectF(c.at(0.32, 0.12), c.at(0.68, 0.48)));
+        painter.drawArc(QRectF(c.at(0.16, 0.58), c.at(0.84, 1.22)), 0, 180 * 16);
         break;
     case ShellIcon::logOut:
-        painter.drawLine(at(0.4, 0.16), at(0.16, 0.16));
-        painter.drawLine(at(0.16, 0.16), at(0.16, 0.84));
-        painter.drawLine(at(0.16, 0.84), at(0.4, 0.84));
-        painter.drawLine(at(0.4, 0.5), at(0.86, 0.5));
-        painter.drawLine(at(0.7, 0.32), at(0.86, 0.5));
-        painter.drawLine(at(0.7, 0.68), at(0.86, 0.5));
+        painter.drawLine(c.at(0.4, 0.16), c.at(0.16, 0.16));
+        painter.drawLine(c.at(0.16, 0.16), c.at(0.16, 0.84));
+        painter.drawLine(c.at(0.16, 0.84), c.at(0.4, 0.84));
+        painter.drawLine(c.at(0.4, 0.5), c.at(0.86, 0.5));
+        painter.drawLine(c.at(0.7, 0.32), c.at(0.86, 0.5));
+        painter.drawLine(c.at(0.7, 0.68), c.at(0.86, 0.5));
         break;
     case ShellIcon::refresh:
-        painter.drawArc(QRectF(at(0.18, 0.18), at(0.82, 0.82)), 60 * 16, 280 * 16);
-        painter.drawLine(at(0.66, 0.1), at(0.68, 0.26));
-        painter.drawLine(at(0.68, 0.26), at(0.52, 0.28));
+        c.refreshArrow();
         break;
     case ShellIcon::download:
-        painter.drawLine(at(0.5, 0.14), at(0.5, 0.64));
-        painter.drawLine(at(0.3, 0.46), at(0.5, 0.64));
-        painter.drawLine(at(0.7, 0.46), at(0.5, 0.64));
-        painter.drawLine(at(0.18, 0.84), at(0.82, 0.84));
+        painter.drawLine(c.at(0.5, 0.14), c.at(0.5, 0.64));
+        painter.drawLine(c.at(0.3, 0.46), c.at(0.5, 0.64));
+        painter.drawLine(c.at(0.7, 0.46), c.at(0.5, 0.64));
+        painter.drawLine(c.at(0.18, 0.84), c.at(0.82, 0.84));
         break;
     case ShellIcon::gamepad:
-        painter.drawRoundedRect(QRectF(at(0.08, 0.3), at(0.92, 0.74)), s * 0.18, s * 0.18);
-        painter.drawLine(at(0.24, 0.52), at(0.4, 0.52));
-        painter.drawLine(at(0.32, 0.44), at(0.32, 0.6));
-        painter.drawPoint(at(0.66, 0.46));
-        painter.drawPoint(at(0.74, 0.56));
+        painter.drawRoundedRect(QRectF(c.at(0.08, 0.3), c.at(0.92, 0.74)), s * 0.18, s * 0.18);
+        painter.drawLine(c.at(0.24, 0.52), c.at(0.4, 0.52));
+        painter.drawLine(c.at(0.32, 0.44), c.at(0.32, 0.6));
+        painter.drawPoint(c.at(0.66, 0.46));
+        painter.drawPoint(c.at(0.74, 0.56));
         break;
     case ShellIcon::star: {
         QPainterPath p;
@@ -137,26 +132,23 @@ void paintIcon(QPainter &painter, const QRectF &box, ShellIcon icon, const QColo
         break;
     }
     case ShellIcon::chevron:
-        painter.drawLine(at(0.38, 0.22), at(0.64, 0.5));
-        painter.drawLine(at(0.64, 0.5), at(0.38, 0.78));
+        painter.drawLine(c.at(0.38, 0.22), c.at(0.64, 0.5));
+        painter.drawLine(c.at(0.64, 0.5), c.at(0.38, 0.78));
         break;
     case ShellIcon::back:
-        painter.drawLine(at(0.2, 0.5), at(0.8, 0.5));
-        painter.drawLine(at(0.2, 0.5), at(0.44, 0.26));
-        painter.drawLine(at(0.2, 0.5), at(0.44, 0.74));
+        c.backArrow(0.8);
         break;
     case ShellIcon::plus:
-        painter.drawLine(at(0.5, 0.22), at(0.5, 0.78));
-        painter.drawLine(at(0.22, 0.5), at(0.78, 0.5));
+        painter.drawLine(c.at(0.5, 0.22), c.at(0.5, 0.78));
+        painter.drawLine(c.at(0.22, 0.5), c.at(0.78, 0.5));
         break;
     case ShellIcon::dots:
         painter.setBrush(colour);
         for (double x : {0.25, 0.5, 0.75})
             for (double y : {0.25, 0.5, 0.75})
-                painter.drawEllipse(at(x, y), s * 0.05, s * 0.05);
+                painter.drawEllipse(c.at(x, y), s * 0.05, s * 0.05);
         break;
     }
-    painter.restore();
 }
 
 QSize badgeSize(int count, int minimum)
@@ -281,12 +273,7 @@ void GamesRefreshButton::setRefreshing(bool refreshing)
         return;
     m_refreshing = refreshing;
     setEnabled(!refreshing);
-    if (refreshing && !m_spinTimer)
-        m_spinTimer = startTimer(40);
-    if (!refreshing && m_spinTimer) {
-        killTimer(m_spinTimer);
-        m_spinTimer = 0;
-    }
+    theme::setSpinTimer(*this, m_spinTimer, refreshing, 40);
     update();
 }
 
@@ -304,8 +291,7 @@ void GamesRefreshButton::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     if (m_refreshing) {
-        painter.setPen(QPen(QColor::fromRgba(chromeOrange), 2.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(11, 11, 18, 18), -m_angle * 16, 270 * 16);
+        theme::paintSpinnerArc(painter, QRectF(11, 11, 18, 18), m_angle, QColor::fromRgba(chromeOrange), 2.5);
     } else {
         shell_chrome::paintIcon(painter, QRectF(9, 9, 22, 22), ShellIcon::refresh, QColor::fromRgba(chromeDark));
     }

@@ -4,6 +4,7 @@
 #include "core/state/session_controller.h"
 #include "ui/pages/game_settings_dialog.h"
 #include "ui/pages/wallet_top_up.h"
+#include "ui/pages/wallet_widgets.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/theme/launcher_theme.h"
@@ -53,6 +54,59 @@ QLabel *shellFrameGroupTitle(QWidget *parent)
     label->setStyleSheet(QStringLiteral("color: #8D8D96; padding: 6px 12px 4px 12px;"));
     return label;
 }
+
+// The narrow header's balance: a translucent white pill like the back button
+// beside it, with the Ormel coin, the whole-number balance and a "+" disc.
+class ShellHeaderBalancePill final : public QPushButton {
+public:
+    explicit ShellHeaderBalancePill(QWidget *parent)
+        : QPushButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFont(theme::launcherFont(15, QFont::ExtraBold));
+        setFixedHeight(pillHeight);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const int amount = fontMetrics().horizontalAdvance(text());
+        return {padLeft + coinSide + gap + amount + gap + plusSide + padRight, pillHeight};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect());
+        const double alpha = isDown() ? 0.36 : underMouse() ? 0.3 : 0.22;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, int(alpha * 255 + 0.5)));
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        const double mid = box.center().y();
+        const QRectF coin(padLeft, mid - coinSide / 2.0, coinSide, coinSide);
+        wallet_paint::coin(painter, coin);
+        const QRectF plus(box.right() - padRight - plusSide, mid - plusSide / 2.0, plusSide, plusSide);
+        const QRectF amount(coin.right() + gap, box.top(), plus.left() - gap - coin.right() - gap, box.height());
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(amount, Qt::AlignCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, int(amount.width())));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(plus);
+        shell_chrome::paintIcon(painter, plus.adjusted(3, 3, -3, -3), ShellIcon::plus, QColor::fromRgba(0xFFFF8A00));
+    }
+
+private:
+    static constexpr int pillHeight = 34;
+    static constexpr int padLeft = 7;
+    static constexpr int padRight = 8;
+    static constexpr int coinSide = 20;
+    static constexpr int plusSide = 18;
+    static constexpr int gap = 7;
+};
 
 } // namespace
 
@@ -406,12 +460,8 @@ MobileHeader::MobileHeader(SessionController &session, std::function<void()> onB
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_title, 1);
     row->addSpacing(10);
-    m_balance = new QPushButton(this);
+    m_balance = new ShellHeaderBalancePill(this);
     m_balance->setObjectName(QStringLiteral("mobile_balance_button"));
-    m_balance->setMinimumHeight(34);
-    m_balance->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgba(255,255,255,0.28); color: white; border: none;"
-                       " border-radius: 17px; padding: 0 12px; font-weight: 800; }"));
     row->addWidget(m_balance);
     connect(m_balance, &QPushButton::clicked, this,
             [this] { startGuarded(showOrmelTopUpModal(this, m_session), QStringLiteral("top-up")); });
@@ -423,7 +473,8 @@ void MobileHeader::refresh(const QString &title, bool showBack)
     m_backGap->setVisible(!showBack);
     m_title->setText(QFontMetrics(m_title->font()).elidedText(title, Qt::ElideRight, std::max(80, m_title->width())));
     const auto &wallet = m_session.walletBalance();
-    m_balance->setText((wallet ? QString::number(wallet->balance()) : QStringLiteral("—")) + QStringLiteral("  ⊕"));
+    m_balance->setText(wallet ? QString::number(wallet->balance()) : QStringLiteral("—"));
+    m_balance->setToolTip(m_session.strings().topUpOrmels());
 }
 
 void MobileHeader::paintEvent(QPaintEvent *)

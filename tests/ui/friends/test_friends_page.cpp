@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -222,6 +223,44 @@ private slots:
             QCOMPARE(shown->accessibleName(), badge);
         QCOMPARE(screen.page.findChild<QAbstractButton *>("friends_tab_incoming")->text(),
                  QString("Incoming requests %1").arg(incoming));
+    }
+
+    // A tap on the badge leaves a search and shows the incoming requests from the top.
+    void incomingBadgeTapShowsTheRequests_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("desktop") << true;
+        QTest::newRow("narrow") << false;
+    }
+    void incomingBadgeTapShowsTheRequests()
+    {
+        QFETCH(bool, desktop);
+        FriendsRig rig;
+        Json requests = Json::object();
+        for (int i = 0; i < 40; ++i)
+            requests[std::to_string(1000 + i)] = person("p" + std::to_string(i), {{"requestId", i + 1}});
+        rig.loadFriends({{"31", person("mira_stone")}}, requests, Json::object());
+        PageOnScreen screen(*rig.session, desktop);
+        FriendsPage &page = screen.page;
+        // Scrolled down in the requests earlier, then back on the friends and searching.
+        page.selectTab(1);
+        FriendListView *incoming = screen.list("friends_list_incoming");
+        QTRY_VERIFY(incoming->verticalScrollBar()->maximum() > 0);
+        incoming->verticalScrollBar()->setValue(incoming->verticalScrollBar()->maximum());
+        page.selectTab(0);
+        screen.search()->setText("mira");
+        QVERIFY(page.searchMode());
+
+        auto *badge = page.findChild<QAbstractButton *>("friends_incoming_badge");
+        QVERIFY(badge && badge->isVisible());
+        QTest::mouseClick(badge, Qt::LeftButton);
+        QCOMPARE(page.selectedTab(), 1);
+        QVERIFY(!page.searchMode());
+        QVERIFY(screen.search()->text().isEmpty());
+        QCOMPARE(page.shownList(), incoming);
+        QVERIFY(page.findChild<QAbstractButton *>("friends_tab_incoming")->isChecked());
+        QVERIFY(page.findChild<QWidget *>("friends_tabs")->isVisible());
+        QCOMPARE(incoming->verticalScrollBar()->value(), 0);
     }
 
     void loadingShowsASpinnerOnlyForEmptyLists()

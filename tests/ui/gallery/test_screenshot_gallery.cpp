@@ -440,6 +440,23 @@ private slots:
         viewer->closeViewer();
     }
 
+    void previewTitleIsCutToItsRoom()
+    {
+        QWidget window;
+        auto *preview = new GameScreenshotPreview(AppStrings("en"), {}, {}, {}, &window);
+        window.resize(330, 240);
+        preview->resize(330, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *title = preview->findChild<QLabel *>("game_local_screenshots_title");
+        const QString full = AppStrings("en").screenshotsFromThisGame();
+        QTRY_VERIFY(title->text().endsWith(QChar(0x2026)));
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+        QCOMPARE(title->toolTip(), full);
+        preview->resize(900, 240);
+        QTRY_COMPARE(title->text(), full);
+    }
+
     // ---- the game page ------------------------------------------------------------
 
     void gamePageShowsLocalScreenshotsOnlyWithShots()
