@@ -4,12 +4,14 @@
 #include "core/state/messenger_controller.h"
 #include "core/state/messenger_reply_text.h"
 #include "core/state/session_controller.h"
+#include "ui/messenger/messenger_avatar.h"
 #include "ui/messenger/messenger_composer.h"
 #include "ui/messenger/messenger_edit_dialog.h"
 #include "ui/messenger/messenger_group_dialog.h"
 #include "ui/messenger/messenger_icons.h"
 #include "ui/messenger/messenger_message_list.h"
 #include "ui/messenger/messenger_view_rules.h"
+#include "ui/shell/network_image_cache.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QApplication>
@@ -36,33 +38,6 @@ namespace velmoro {
 
 namespace {
 
-class MessengerHeaderAvatar final : public QWidget {
-public:
-    MessengerHeaderAvatar()
-    {
-        setFixedSize(44, 44);
-        setObjectName(QStringLiteral("messenger_chat_avatar"));
-    }
-    void setName(const QString &name)
-    {
-        if (name == m_name)
-            return;
-        m_name = name;
-        update();
-    }
-    const QString &name() const { return m_name; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        messenger_view::paintAvatar(painter, QRectF(0, 0, 44, 44), m_name);
-    }
-
-private:
-    QString m_name;
-};
-
 QToolButton *messengerWindowButton(QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -84,9 +59,10 @@ void messengerSetElided(QLabel *label, const QString &text, int width)
 
 } // namespace
 
-MessengerChatPanel::MessengerChatPanel(SessionController &session, QWidget *parent)
+MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageCache *images, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
+    , m_images(images)
     , m_model(new MessengerMessageListModel(session, this))
 {
     setObjectName(QStringLiteral("messenger_chat_panel"));
@@ -122,7 +98,8 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, QWidget *pare
     m_back->setObjectName(QStringLiteral("messenger_chat_back"));
     m_back->setAutoRaise(true);
     m_back->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::back, QColor(0x1B, 0x1D, 0x21), 20));
-    m_avatar = new MessengerHeaderAvatar;
+    m_avatar = new MessengerAvatarView(44, images);
+    m_avatar->setObjectName(QStringLiteral("messenger_chat_avatar"));
     m_title = new QLabel;
     m_title->setObjectName(QStringLiteral("messenger_chat_title"));
     m_title->setTextFormat(Qt::PlainText);
@@ -148,7 +125,7 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, QWidget *pare
     m_manage->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::manage, QColor(0x37, 0x4B, 0xFF), 20));
     connect(m_manage, &QToolButton::clicked, this, [this] {
         if (m_messenger)
-            showGroupManagementDialog(this, m_session, *m_messenger);
+            showGroupManagementDialog(this, m_session, *m_messenger, m_images.data());
     });
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
@@ -199,7 +176,18 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, QWidget *pare
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("messenger_message_list"));
     m_list->setModel(m_model);
-    m_delegate = new MessengerMessageDelegate(m_list);
+    m_delegate = new MessengerMessageDelegate(m_list, images);
+    // A game icon that lands repaints the cards showing it; the rows keep their sizes.
+    if (images)
+        connect(images, &NetworkImageCache::imageReady, this, [this](const QString &url) {
+            const QRect visible = m_list->viewport()->rect();
+            for (int row = 0; row < m_model->rowCount(); ++row) {
+                const QModelIndex index = m_model->index(row);
+                if (index.data(MessengerMessageListModel::InviteIconRole).toString() == url
+                    && m_list->visualRect(index).intersects(visible))
+                    m_list->update(index);
+            }
+        });
     m_list->setItemDelegate(m_delegate);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -280,6 +268,8 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, QWidget *pare
         if (const MessengerMessagePtr message = m_model->messageAt(index.row()))
             runAction(QStringLiteral("delete"), *message);
     });
+    connect(m_delegate, &MessengerMessageDelegate::heightsCorrected, this, &MessengerChatPanel::applyCorrectedHeights,
+            Qt::QueuedConnection);
     connect(m_composer, &MessengerComposer::sendPressed, this, &MessengerChatPanel::send);
     connect(m_composer, &MessengerComposer::invitePressed, this,
             [this] { startGuarded(m_session.sendCurrentGameInvite(), QStringLiteral("send a game invite")); });
@@ -325,7 +315,7 @@ void MessengerChatPanel::updateFromState()
     }
     m_pages->setCurrentIndex(1);
     m_back->setVisible(m_narrow);
-    static_cast<MessengerHeaderAvatar *>(m_avatar)->setName(dialog->title());
+    m_avatar->setPerson(dialog->title(), dialog->avatarUrl());
     m_title->setText(dialog->title());
     m_verified->setVisible(dialog->verified() || dialog->official());
     const QString subtitle = messenger_view::chatHeaderSubtitle(*dialog, texts);
@@ -392,6 +382,24 @@ void MessengerChatPanel::followLatest(bool animated)
         m_scrollAnimation->setEndValue(bar->maximum());
         m_scrollAnimation->start();
     });
+}
+
+void MessengerChatPanel::applyCorrectedHeights()
+{
+    m_delegate->correctionsApplied();
+    // Rows measured on screen differ from their estimates: lay out again, keeping
+    // the end in view for a reader there and the row at the top in place for others.
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum() - 2;
+    const QModelIndex anchor = m_list->indexAt(QPoint(m_list->viewport()->width() / 2, 1));
+    const int anchorTop = anchor.isValid() ? m_list->visualRect(anchor).top() : 0;
+    m_list->doItemsLayout();
+    if (m_scrollAnimation->state() == QAbstractAnimation::Running)
+        m_scrollAnimation->setEndValue(bar->maximum());
+    else if (atEnd)
+        bar->setValue(bar->maximum());
+    else if (anchor.isValid())
+        bar->setValue(bar->value() + m_list->visualRect(anchor).top() - anchorTop);
 }
 
 bool MessengerChatPanel::eventFilter(QObject *watched, QEvent *event)

@@ -24,16 +24,19 @@ class QVariantAnimation;
 
 namespace velmoro {
 
+class MessengerAvatarView;
 class MessengerComposer;
 class MessengerController;
 class MessengerMessageDelegate;
 class MessengerMessageListModel;
+class NetworkImageCache;
 class SessionController;
 
 class MessengerChatPanel final : public QWidget {
     Q_OBJECT
 public:
-    MessengerChatPanel(SessionController &session, QWidget *parent = nullptr);
+    // `images` (may be null) gives the dialog's picture and the invites' game icons.
+    MessengerChatPanel(SessionController &session, NetworkImageCache *images = nullptr, QWidget *parent = nullptr);
 
     void setMessenger(MessengerController *messenger);
     // Narrow: a back button, no border. `onWindowButton` empty: no separate-window button.
@@ -44,6 +47,7 @@ public:
     QListView *list() const { return m_list; }
     MessengerComposer *composer() const { return m_composer; }
     const std::optional<MessengerMessage> &replyTo() const { return m_replyTo; }
+    MessengerAvatarView *headerAvatar() const { return m_avatar; }
 
     // The actions of a message's menu, by key: "reply", "copy", "edit", "pin", "delete".
     QStringList actionKeysFor(const MessengerMessage &message) const;
@@ -53,12 +57,14 @@ public:
 private:
     void showMessageMenu(const QPoint &position);
     void followLatest(bool animated);
+    void applyCorrectedHeights();
     void maybeLoadOlder();
     void acceptInvite(const MessengerMessage &message);
     bool eventFilter(QObject *watched, QEvent *event) override;
     static QCoro::Task<> runAccept(QPointer<MessengerChatPanel> panel, QCoro::Task<> accepting);
 
     SessionController &m_session;
+    QPointer<NetworkImageCache> m_images;
     QPointer<MessengerController> m_messenger;
     MessengerMessageListModel *m_model;
     MessengerMessageDelegate *m_delegate;
@@ -67,7 +73,7 @@ private:
     QToolButton *m_windowButtonIdle;
     QWidget *m_chat;
     QToolButton *m_back;
-    QWidget *m_avatar;
+    MessengerAvatarView *m_avatar;
     QLabel *m_title;
     QLabel *m_verified;
     QLabel *m_subtitle;

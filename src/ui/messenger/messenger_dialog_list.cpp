@@ -3,9 +3,11 @@
 #include "core/startup/root_zone.h"
 #include "core/state/messenger_controller.h"
 #include "core/state/session_controller.h"
+#include "ui/messenger/messenger_avatar.h"
 #include "ui/messenger/messenger_icons.h"
 #include "ui/messenger/messenger_new_dialog.h"
 #include "ui/messenger/messenger_view_rules.h"
+#include "ui/shell/network_image_cache.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QHBoxLayout>
@@ -18,6 +20,10 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 namespace velmoro {
 
@@ -61,6 +67,8 @@ QVariant MessengerDialogListModel::data(const QModelIndex &index, int role) cons
         return messenger_view::unreadBadgeText(dialog->unreadCount());
     case SelectedRole:
         return dialog->id() == m_activeDialogId;
+    case AvatarUrlRole:
+        return dialog->avatarUrl().value_or(QString());
     case TimeLabelRole:
         if (!dialog->lastMessageAt())
             return QString();
@@ -91,6 +99,11 @@ int MessengerDialogListModel::rowOfKey(const QString &key) const
 
 // ---- delegate ---------------------------------------------------------------------------
 
+MessengerDialogDelegate::MessengerDialogDelegate(NetworkImageCache *images, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_images(images)
+{}
+
 void MessengerDialogDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const
 {
@@ -102,12 +115,23 @@ void MessengerDialogDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     painter->setRenderHint(QPainter::Antialiasing);
     const bool selected = index.data(MessengerDialogListModel::SelectedRole).toBool();
     const bool hovered = option.state & QStyle::State_MouseOver;
-    painter->fillRect(row, selected ? kMessengerDialogRowSelected
-                                    : (hovered ? QColor(0xF7, 0xF8, 0xF9) : QColor(Qt::white)));
+    const double shade =
+        std::clamp(m_shade ? m_shade(index.data(MessengerDialogListModel::DialogIdRole).toLongLong(), selected)
+                           : (selected ? 1.0 : 0.0),
+                   0.0, 1.0);
+    const QColor ground = hovered ? QColor(0xF7, 0xF8, 0xF9) : QColor(Qt::white);
+    const auto mix = [shade](int from, int to) { return int(std::lround(from + (to - from) * shade)); };
+    painter->fillRect(row, QColor(mix(ground.red(), kMessengerDialogRowSelected.red()),
+                                  mix(ground.green(), kMessengerDialogRowSelected.green()),
+                                  mix(ground.blue(), kMessengerDialogRowSelected.blue())));
 
     const QString title = index.data(Qt::DisplayRole).toString();
-    const QRectF avatar(row.left() + 14, row.top() + (row.height() - 44) / 2.0, 44, 44);
-    messenger_view::paintAvatar(*painter, avatar, title);
+    const QRectF avatar(row.left() + 14, row.top() + (row.height() - kAvatarSize) / 2.0, kAvatarSize, kAvatarSize);
+    const QString avatarUrl = index.data(MessengerDialogListModel::AvatarUrlRole).toString();
+    const QImage picture = messenger_view::avatarPicture(
+        m_images.data(), avatarUrl.isEmpty() ? std::nullopt : std::optional<QString>(avatarUrl), kAvatarSize,
+        painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
+    messenger_view::paintAvatar(*painter, avatar, title, picture);
 
     const int textLeft = row.left() + 72;
     const int right = row.right() - 14;
@@ -184,9 +208,10 @@ QSize MessengerDialogDelegate::sizeHint(const QStyleOptionViewItem &option, cons
 
 // ---- panel ------------------------------------------------------------------------------
 
-MessengerDialogsPanel::MessengerDialogsPanel(SessionController &session, QWidget *parent)
+MessengerDialogsPanel::MessengerDialogsPanel(SessionController &session, NetworkImageCache *images, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
+    , m_images(images)
     , m_model(new MessengerDialogListModel(session, this))
 {
     setObjectName(QStringLiteral("messenger_dialogs_panel"));
@@ -235,7 +260,27 @@ MessengerDialogsPanel::MessengerDialogsPanel(SessionController &session, QWidget
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("messenger_dialog_list"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new MessengerDialogDelegate(m_list));
+    auto *delegate = new MessengerDialogDelegate(images, m_list);
+    m_list->setItemDelegate(delegate);
+    m_selectionFade = new QVariantAnimation(this);
+    m_selectionFade->setDuration(200);
+    m_selectionFade->setStartValue(0.0);
+    m_selectionFade->setEndValue(1.0);
+    connect(m_selectionFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_fade = value.toDouble();
+        repaintDialogRow(m_fadeInId);
+        repaintDialogRow(m_fadeOutId);
+    });
+    delegate->setSelectionShade([this](qint64 id, bool selected) {
+        if (id == m_fadeInId && selected)
+            return m_fade;
+        if (id == m_fadeOutId && !selected)
+            return 1.0 - m_fade;
+        return selected ? 1.0 : 0.0;
+    });
+    // A picture that lands repaints the rows showing it; nothing is laid out again.
+    if (images)
+        connect(images, &NetworkImageCache::imageReady, this, &MessengerDialogsPanel::repaintRowsShowing);
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
@@ -326,6 +371,7 @@ void MessengerDialogsPanel::updateFromState()
 
     const QList<MessengerDialogPtr> all = m_messenger ? m_messenger->dialogs() : QList<MessengerDialogPtr>();
     const QList<MessengerDialogPtr> shown = messenger_view::filterDialogs(all, m_search->text());
+    followSelection(m_messenger ? m_messenger->activeDialogId() : 0);
     m_model->setDialogs(shown, m_messenger ? m_messenger->activeDialogId() : 0);
     const bool searching = !m_search->text().trimmed().isEmpty();
     if (shown.isEmpty()) {
@@ -351,7 +397,37 @@ void MessengerDialogsPanel::openNewDialog()
 {
     if (!m_messenger)
         return;
-    showNewMessengerDialog(this, m_session, *m_messenger);
+    showNewMessengerDialog(this, m_session, *m_messenger, m_images.data());
+}
+
+void MessengerDialogsPanel::followSelection(qint64 activeDialogId)
+{
+    if (activeDialogId == m_shownActiveId)
+        return;
+    m_fadeOutId = m_shownActiveId;
+    m_fadeInId = activeDialogId;
+    m_shownActiveId = activeDialogId;
+    m_fade = 0.0;
+    m_selectionFade->stop();
+    m_selectionFade->start();
+}
+
+void MessengerDialogsPanel::repaintDialogRow(qint64 dialogId)
+{
+    if (dialogId <= 0)
+        return;
+    const int row = m_model->rowOfKey(QStringLiteral("messenger_dialog_") + QString::number(dialogId));
+    if (row >= 0)
+        m_list->update(m_model->index(row));
+}
+
+void MessengerDialogsPanel::repaintRowsShowing(const QString &url)
+{
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row);
+        if (index.data(MessengerDialogListModel::AvatarUrlRole).toString() == url)
+            m_list->update(index);
+    }
 }
 
 } // namespace velmoro

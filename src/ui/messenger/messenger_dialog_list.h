@@ -22,10 +22,12 @@ class QListView;
 class QProgressBar;
 class QStackedWidget;
 class QToolButton;
+class QVariantAnimation;
 
 namespace velmoro {
 
 class MessengerController;
+class NetworkImageCache;
 class SessionController;
 
 class MessengerDialogListModel final : public messenger_view::KeyedRowsModel<MessengerDialogPtr> {
@@ -37,6 +39,7 @@ public:
         UnreadBadgeRole, // "", a count or "99+"
         SelectedRole,
         TimeLabelRole,
+        AvatarUrlRole, // the dialog's picture address, or empty
     };
 
     explicit MessengerDialogListModel(SessionController &session, QObject *parent = nullptr);
@@ -57,17 +60,26 @@ private:
 class MessengerDialogDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // `images` may be null: the rows then show their letters only.
+    MessengerDialogDelegate(NetworkImageCache *images, QObject *parent = nullptr);
     static constexpr int kRowHeight = 68;
+    static constexpr int kAvatarSize = 44;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // How much of the selection colour a row shows, 0 to 1; without one, all or nothing.
+    void setSelectionShade(std::function<double(qint64 dialogId, bool selected)> shade) { m_shade = std::move(shade); }
+
+private:
+    QPointer<NetworkImageCache> m_images;
+    std::function<double(qint64, bool)> m_shade;
 };
 
 class MessengerDialogsPanel final : public QWidget {
     Q_OBJECT
 public:
-    MessengerDialogsPanel(SessionController &session, QWidget *parent = nullptr);
+    MessengerDialogsPanel(SessionController &session, NetworkImageCache *images = nullptr, QWidget *parent = nullptr);
 
     // The controller whose dialogs show; null shows nothing.
     void setMessenger(MessengerController *messenger);
@@ -82,8 +94,12 @@ public:
 
 private:
     void openNewDialog();
+    void repaintRowsShowing(const QString &url);
+    void repaintDialogRow(qint64 dialogId);
+    void followSelection(qint64 activeDialogId);
 
     SessionController &m_session;
+    QPointer<NetworkImageCache> m_images;
     QPointer<MessengerController> m_messenger;
     MessengerDialogListModel *m_model;
     QLabel *m_title;
@@ -98,6 +114,12 @@ private:
     QLabel *m_emptyTitle;
     QLabel *m_emptyHint;
     bool m_narrow = false;
+    // The selection colour fades in on the newly open dialog's row and out on the previous one.
+    QVariantAnimation *m_selectionFade;
+    qint64 m_shownActiveId = 0;
+    qint64 m_fadeInId = 0;
+    qint64 m_fadeOutId = 0;
+    double m_fade = 1.0;
 };
 
 } // namespace velmoro

@@ -1,6 +1,6 @@
 #include "ui/messenger/messenger_friend_tile.h"
 
-#include "ui/messenger/messenger_view_rules.h"
+#include "ui/messenger/messenger_avatar.h"
 #include "ui/pages/profile_page_rules.h"
 
 #include <QHBoxLayout>
@@ -11,22 +11,17 @@
 
 namespace velmoro {
 
-MessengerSmallAvatar::MessengerSmallAvatar(QString name, QWidget *parent)
-    : QWidget(parent)
-    , m_name(std::move(name))
+MessengerAvatarView *messengerSmallAvatar(const LauncherFriend &person, NetworkImageCache *images)
 {
-    setFixedSize(36, 36);
+    auto *avatar = new MessengerAvatarView(36, images);
+    avatar->setObjectName(QStringLiteral("messenger_friend_avatar_") + person.userId());
+    avatar->setPerson(person.login(), person.avatar() ? person.avatar()->bestUrl() : std::nullopt);
+    return avatar;
 }
 
-void MessengerSmallAvatar::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    messenger_view::paintAvatar(painter, QRectF(0, 0, 36, 36), m_name);
-}
-
-MessengerFriendTile::MessengerFriendTile(const AppStrings &texts, const LauncherFriend &person, bool selected,
-                                         QWidget *trailing, std::function<void()> onTap, QWidget *parent)
+MessengerFriendTile::MessengerFriendTile(const AppStrings &texts, const LauncherFriend &person,
+                                         NetworkImageCache *images, bool selected, QWidget *trailing,
+                                         std::function<void()> onTap, QWidget *parent)
     : QWidget(parent)
     , m_onTap(std::move(onTap))
 {
@@ -37,7 +32,7 @@ MessengerFriendTile::MessengerFriendTile(const AppStrings &texts, const Launcher
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(10);
-    row->addWidget(new MessengerSmallAvatar(person.login()));
+    row->addWidget(messengerSmallAvatar(person, images));
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
     auto *login = new QLabel(person.login());

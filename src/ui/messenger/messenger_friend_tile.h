@@ -11,23 +11,17 @@
 
 namespace velmoro {
 
-// A 36-px circle with the first character of the trimmed login, or "?".
-class MessengerSmallAvatar final : public QWidget {
-public:
-    explicit MessengerSmallAvatar(QString name, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {36, 36}; }
+class MessengerAvatarView;
+class NetworkImageCache;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_name;
-};
+// A 36-px circle with the friend's picture over the first character of the
+// trimmed login (or "?"); the letter alone without a usable picture.
+MessengerAvatarView *messengerSmallAvatar(const LauncherFriend &person, NetworkImageCache *images);
 
 class MessengerFriendTile final : public QWidget {
 public:
-    MessengerFriendTile(const AppStrings &texts, const LauncherFriend &person, bool selected, QWidget *trailing,
-                        std::function<void()> onTap, QWidget *parent = nullptr);
+    MessengerFriendTile(const AppStrings &texts, const LauncherFriend &person, NetworkImageCache *images, bool selected,
+                        QWidget *trailing, std::function<void()> onTap, QWidget *parent = nullptr);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

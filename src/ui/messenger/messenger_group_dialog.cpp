@@ -3,6 +3,7 @@
 #include "core/startup/root_zone.h"
 #include "core/state/messenger_controller.h"
 #include "core/state/session_controller.h"
+#include "ui/messenger/messenger_avatar.h"
 #include "ui/messenger/messenger_friend_tile.h"
 #include "ui/messenger/messenger_icons.h"
 #include "ui/messenger/messenger_view_rules.h"
@@ -24,6 +25,9 @@
 namespace velmoro {
 
 namespace {
+
+// The conference's and the members' pictures are the messenger's 44-px avatar.
+constexpr int kMessengerGroupAvatar = 44;
 
 QList<LauncherFriend> messengerGroupFilter(const QList<LauncherFriend> &friends, const QString &query)
 {
@@ -59,59 +63,38 @@ void messengerGroupClear(QVBoxLayout *layout)
     }
 }
 
-// A circle with the title's letter, for the dialog's and the members' pictures.
-class MessengerGroupLetterAvatar final : public QWidget {
-public:
-    MessengerGroupLetterAvatar(int size, QString name)
-        : m_name(std::move(name))
-    {
-        setFixedSize(size, size);
-    }
-    void setName(const QString &name)
-    {
-        m_name = name;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        messenger_view::paintAvatar(painter, QRectF(rect()), m_name);
-    }
-
-private:
-    QString m_name;
-};
-
 } // namespace
 
 MessengerGroupDialog::MessengerGroupDialog(SessionController &session, MessengerController &messenger,
-                                           MessengerDialogPtr group, QList<LauncherFriend> friends, QWidget *parent)
+                                           MessengerDialogPtr group, QList<LauncherFriend> friends,
+                                           NetworkImageCache *images, QWidget *parent)
     : QDialog(parent)
     , m_session(session)
     , m_messenger(&messenger)
     , m_snapshot(std::move(group))
     , m_friends(std::move(friends))
+    , m_images(images)
 {
     const AppStrings texts = session.strings();
     setObjectName(QStringLiteral("messenger_group_dialog"));
     resize(640, 600);
 
     auto *avatarBox = new QWidget;
-    avatarBox->setFixedSize(88, 88);
-    m_avatar = new MessengerGroupLetterAvatar(72, m_snapshot ? m_snapshot->title() : QString());
-    m_avatar->setParent(avatarBox);
+    // The camera button sits over the avatar's bottom-right corner, 8 px beyond it.
+    avatarBox->setFixedSize(kMessengerGroupAvatar + 8, kMessengerGroupAvatar + 8);
+    m_avatar = new MessengerAvatarView(kMessengerGroupAvatar, images, avatarBox);
+    m_avatar->setObjectName(QStringLiteral("messenger_group_avatar"));
+    if (m_snapshot)
+        m_avatar->setPerson(m_snapshot->title(), m_snapshot->avatarUrl());
     m_avatar->move(0, 0);
     m_camera = new QToolButton(avatarBox);
     m_camera->setObjectName(QStringLiteral("messenger_group_camera"));
     m_camera->setToolTip(texts.conferenceInfo());
     m_camera->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::camera, Qt::white, 16));
     m_camera->setIconSize(QSize(16, 16));
-    m_camera->setFixedSize(28, 28);
-    m_camera->setStyleSheet(QStringLiteral("QToolButton { background: #374BFF; border-radius: 14px; border: none; }"));
-    m_camera->move(72 + 8 - 28, 72 + 8 - 28);
+    m_camera->setFixedSize(24, 24);
+    m_camera->setStyleSheet(QStringLiteral("QToolButton { background: #374BFF; border-radius: 12px; border: none; }"));
+    m_camera->move(kMessengerGroupAvatar + 8 - 24, kMessengerGroupAvatar + 8 - 24);
     connect(m_camera, &QToolButton::clicked, this,
             [this] { startGuarded(pickAvatar(), QStringLiteral("upload a group picture")); });
 
@@ -273,7 +256,7 @@ void MessengerGroupDialog::rebuild()
     const bool manage = canManage();
     const QString ownId = m_messenger ? m_messenger->user().userId() : QString();
     setWindowTitle(manage ? texts.manageConference() : texts.conferenceInfo());
-    static_cast<MessengerGroupLetterAvatar *>(m_avatar)->setName(group ? group->title() : QString());
+    m_avatar->setPerson(group ? group->title() : QString(), group ? group->avatarUrl() : std::nullopt);
     m_camera->setVisible(manage);
     m_name->setEnabled(manage);
     m_description->setEnabled(manage);
@@ -291,7 +274,10 @@ void MessengerGroupDialog::rebuild()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(10, 6, 10, 6);
         line->setSpacing(10);
-        line->addWidget(new MessengerGroupLetterAvatar(36, member.name()));
+        auto *picture = new MessengerAvatarView(kMessengerGroupAvatar, m_images.data());
+        picture->setObjectName(QStringLiteral("messenger_group_member_avatar_") + member.userId());
+        picture->setPerson(member.name(), member.avatarUrl());
+        line->addWidget(picture);
         auto *texts2 = new QVBoxLayout;
         texts2->setSpacing(0);
         auto *name = new QLabel(member.name());
@@ -338,7 +324,7 @@ void MessengerGroupDialog::rebuild()
             m_candidateRows->addWidget(messengerGroupDivider());
         auto *add = new QLabel(texts.add());
         add->setStyleSheet(QStringLiteral("color: #374BFF; font-weight: bold;"));
-        m_candidateRows->addWidget(new MessengerFriendTile(texts, person, false, add, [this, person] {
+        m_candidateRows->addWidget(new MessengerFriendTile(texts, person, m_images.data(), false, add, [this, person] {
             // The rows are rebuilt by the add: it runs after the click has returned.
             QMetaObject::invokeMethod(
                 this, [this, person] { addCandidate(person); }, Qt::QueuedConnection);
@@ -348,13 +334,14 @@ void MessengerGroupDialog::rebuild()
     m_candidatesOrEmpty->setCurrentIndex(shown.isEmpty() ? 1 : 0);
 }
 
-void showGroupManagementDialog(QWidget *parent, SessionController &session, MessengerController &messenger)
+void showGroupManagementDialog(QWidget *parent, SessionController &session, MessengerController &messenger,
+                               NetworkImageCache *images)
 {
     const MessengerDialogPtr group = messenger.activeDialog();
     if (!group || !group->isGroup())
         return;
     const QList<LauncherFriend> friends = session.profile() ? session.profile()->friends() : QList<LauncherFriend>();
-    MessengerGroupDialog dialog(session, messenger, group, friends, parent);
+    MessengerGroupDialog dialog(session, messenger, group, friends, images, parent);
     dialog.exec();
 }
 

@@ -24,15 +24,18 @@ class QVBoxLayout;
 
 namespace velmoro {
 
+class MessengerAvatarView;
 class MessengerController;
+class NetworkImageCache;
 class SessionController;
 
 class MessengerGroupDialog : public QDialog {
     Q_OBJECT
 public:
     // `group` is the open group at opening.
+    // `images` (may be null) gives the group's, the members' and the friends' pictures.
     MessengerGroupDialog(SessionController &session, MessengerController &messenger, MessengerDialogPtr group,
-                         QList<LauncherFriend> friends, QWidget *parent = nullptr);
+                         QList<LauncherFriend> friends, NetworkImageCache *images = nullptr, QWidget *parent = nullptr);
 
     // The open dialog, or the opening snapshot once none is open.
     MessengerDialogPtr shownGroup() const;
@@ -52,7 +55,8 @@ private:
     QPointer<MessengerController> m_messenger;
     MessengerDialogPtr m_snapshot;
     QList<LauncherFriend> m_friends;
-    QWidget *m_avatar;
+    QPointer<NetworkImageCache> m_images;
+    MessengerAvatarView *m_avatar;
     QToolButton *m_camera;
     QLineEdit *m_name;
     QPlainTextEdit *m_description;
@@ -66,6 +70,7 @@ private:
 };
 
 // Completes when the dialog has closed, or at once when no group is open.
-void showGroupManagementDialog(QWidget *parent, SessionController &session, MessengerController &messenger);
+void showGroupManagementDialog(QWidget *parent, SessionController &session, MessengerController &messenger,
+                               NetworkImageCache *images = nullptr);
 
 } // namespace velmoro

@@ -4,6 +4,7 @@
 #include "core/state/session_controller.h"
 #include "ui/messenger/messenger_icons.h"
 #include "ui/messenger/messenger_view_rules.h"
+#include "ui/shell/network_image_cache.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
@@ -293,6 +294,10 @@ MessengerMessageListModel::MessengerMessageListModel(SessionController &session,
 void MessengerMessageListModel::setContext(const QString &ownUserId, MessengerDialogPtr dialog)
 {
     const bool changed = ownUserId != m_ownUserId || dialog != m_dialog;
+    // Author lines come and go with these; the rest of a height is the message's and its neighbours'.
+    if (ownUserId != m_ownUserId || !dialog != !m_dialog
+        || (dialog && m_dialog && (dialog->id() != m_dialog->id() || dialog->isGroup() != m_dialog->isGroup())))
+        ++m_heightStamp;
     m_ownUserId = ownUserId;
     m_dialog = std::move(dialog);
     if (changed)
@@ -414,6 +419,8 @@ QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) con
         return invite && message->gameInvite()->isExpired();
     case InviteAcceptingRole:
         return invite && m_acceptingInviteId == message->gameInvite()->inviteId();
+    case InviteIconRole:
+        return invite ? message->gameInvite()->gameIconUrl().value_or(QString()) : QString();
     default:
         return {};
     }
@@ -421,15 +428,72 @@ QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) con
 
 // ---- delegate ---------------------------------------------------------------------------
 
-MessengerMessageDelegate::MessengerMessageDelegate(QAbstractItemView *view)
+MessengerMessageDelegate::MessengerMessageDelegate(QAbstractItemView *view, NetworkImageCache *images)
     : QStyledItemDelegate(view)
     , m_view(view)
-{}
+    , m_images(images)
+{
+    const QFontMetrics body(messengerBodyFont());
+    m_bodyLineHeight = body.height();
+    m_bodyCharWidth = body.averageCharWidth();
+    m_smallLineHeight = QFontMetrics(messengerSmallFont()).height();
+    m_boldLineHeight = QFontMetrics(messengerBoldFont()).height();
+}
+
+int MessengerMessageDelegate::estimatedHeight(const MessengerMessage &message, int viewportWidth, int windowWidth) const
+{
+    // The bubble's rule, with the text's lines guessed from its length.
+    const bool wide = windowWidth >= messenger_view::kWideLayoutWidth;
+    const int room = qMax(80, viewportWidth - 2 * kMsgSidePadding);
+    const int innerMax = qMax(40, qMin(room, wide ? 420 : int(windowWidth * 0.75)) - 2 * kMsgBubblePadX);
+    const double perLine = qMax(1.0, innerMax / qMax(1.0, m_bodyCharWidth));
+    const QString &text = message.text();
+    int lines = 0;
+    int paragraph = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at == text.size() || text.at(at) == QLatin1Char('\n')) {
+            lines += qMax(1, int(std::ceil(paragraph / perLine)));
+            paragraph = 0;
+        } else {
+            ++paragraph;
+        }
+    }
+    int height = kMsgBubblePadY + lines * m_bodyLineHeight + 2 + m_smallLineHeight + kMsgBubblePadY + 2;
+    if (text.startsWith(QStringLiteral("\u21A9 @")))
+        height += 4 + m_boldLineHeight + m_smallLineHeight + 4 + 7 - m_bodyLineHeight;
+    return height;
+}
 
 QSize MessengerMessageDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
-    return QSize(m_view ? m_view->viewport()->width() : 600, g.height);
+    const int viewportWidth = m_view ? m_view->viewport()->width() : 600;
+    const auto *model = dynamic_cast<const MessengerMessageListModel *>(index.model());
+    const MessengerMessagePtr message = model ? model->messageAt(index.row()) : nullptr;
+    if (!message)
+        return QSize(viewportWidth, 0);
+    HeightEntry entry;
+    entry.message = message;
+    entry.previous = model->messageAt(index.row() - 1);
+    entry.next = model->messageAt(index.row() + 1);
+    entry.viewportWidth = viewportWidth;
+    entry.windowWidth = m_view && m_view->window() ? m_view->window()->width() : viewportWidth;
+    entry.stamp = model->heightStamp();
+    entry.expired = message->gameInvite() && message->gameInvite()->isExpired();
+    const auto known = m_heights.constFind(message.get());
+    if (known != m_heights.constEnd() && known->previous == entry.previous && known->next == entry.next
+        && known->viewportWidth == entry.viewportWidth && known->windowWidth == entry.windowWidth
+        && known->stamp == entry.stamp && known->expired == entry.expired)
+        return QSize(viewportWidth, known->height);
+    const int rows = model->rowCount();
+    entry.estimated = rows >= kEstimateFromRows && index.row() < rows - kExactRowsAtEnd
+                      && message->kind() == MessengerMessageKind::text;
+    entry.height = entry.estimated ? estimatedHeight(*message, viewportWidth, entry.windowWidth)
+                                   : messengerRowGeometry(index, m_view).height;
+    // Records that left the list would stay alive in here: start over now and then.
+    if (m_heights.size() > 2 * model->rowCount() + 256)
+        m_heights.clear();
+    m_heights.insert(message.get(), entry);
+    return QSize(viewportWidth, entry.height);
 }
 
 void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -441,6 +505,18 @@ void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     const QString status = index.data(MessengerMessageListModel::StatusRole).toString();
     const AppStrings texts = model->strings();
     const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
+    // An estimated row on screen gets its measured height; the view lays out again once.
+    const auto known = m_heights.find(model->messageAt(index.row()).get());
+    if (known != m_heights.end() && known->estimated) {
+        known->estimated = false;
+        if (known->height != g.height) {
+            known->height = g.height;
+            if (!m_correctionPending) {
+                m_correctionPending = true;
+                emit const_cast<MessengerMessageDelegate *>(this)->heightsCorrected();
+            }
+        }
+    }
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -464,8 +540,28 @@ void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(0xE4, 0xE6, 0xEA));
         painter->drawRoundedRect(g.iconRect, 10, 10);
-        messenger_view::paintGlyph(*painter, QRectF(g.iconRect).adjusted(14, 14, -14, -14),
-                                   messenger_view::Glyph::gamepad, QColor(0x5A, 0x60, 0x68));
+        const QString iconUrl = index.data(MessengerMessageListModel::InviteIconRole).toString();
+        const QImage icon =
+            m_images && !iconUrl.isEmpty() ? m_images->image(
+                iconUrl, NetworkImageCache::decodeWidth(g.iconRect.width(), painter->device()->devicePixelRatioF()))
+                                           : QImage();
+        if (icon.isNull()) {
+            messenger_view::paintGlyph(*painter, QRectF(g.iconRect).adjusted(14, 14, -14, -14),
+                                       messenger_view::Glyph::gamepad, QColor(0x5A, 0x60, 0x68));
+        } else {
+            // Scaled to cover the rounded square.
+            painter->save();
+            QPainterPath corners;
+            corners.addRoundedRect(QRectF(g.iconRect), 10, 10);
+            painter->setClipPath(corners, Qt::IntersectClip);
+            const QSizeF scaled = QSizeF(icon.size()).scaled(QSizeF(g.iconRect.size()), Qt::KeepAspectRatioByExpanding);
+            const QPointF centre = QRectF(g.iconRect).center();
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(QRectF(centre.x() - scaled.width() / 2, centre.y() - scaled.height() / 2, scaled.width(),
+                                      scaled.height()),
+                               icon);
+            painter->restore();
+        }
         const int textLeft = g.iconRect.right() + 11;
         const int textWidth = local.width() - textLeft - kMsgBubblePadX - (g.mine ? 28 : 0);
         const QFontMetrics small(messengerSmallFont());
@@ -569,6 +665,14 @@ QRect MessengerMessageDelegate::bubbleRect(const QModelIndex &index, const QRect
 {
     const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
     return g.bubble.translated(rowRect.topLeft());
+}
+
+QRect MessengerMessageDelegate::gameIconRect(const QModelIndex &index, const QRect &rowRect) const
+{
+    const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
+    if (!g.invite)
+        return {};
+    return g.iconRect.translated(g.bubble.topLeft() + rowRect.topLeft());
 }
 
 QRect MessengerMessageDelegate::joinButtonRect(const QModelIndex &index, const QRect &rowRect) const

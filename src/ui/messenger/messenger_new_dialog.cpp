@@ -3,6 +3,7 @@
 #include "core/startup/root_zone.h"
 #include "core/state/messenger_controller.h"
 #include "core/state/session_controller.h"
+#include "ui/messenger/messenger_avatar.h"
 #include "ui/messenger/messenger_friend_tile.h"
 #include "ui/messenger/messenger_icons.h"
 
@@ -47,11 +48,12 @@ QFrame *messengerPickerDivider()
 } // namespace
 
 MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerController &messenger,
-                                       QList<LauncherFriend> friends, QWidget *parent)
+                                       QList<LauncherFriend> friends, NetworkImageCache *images, QWidget *parent)
     : QDialog(parent)
     , m_session(session)
     , m_messenger(&messenger)
     , m_friends(std::move(friends))
+    , m_images(images)
 {
     const AppStrings texts = session.strings();
     setObjectName(QStringLiteral("messenger_new_dialog"));
@@ -245,7 +247,7 @@ void MessengerNewDialog::rebuild()
         if (m_rowsLayout->count() > 0)
             m_rowsLayout->addWidget(messengerPickerDivider());
         // Rows are rebuilt by their own tap: the work runs after the click has returned.
-        m_rowsLayout->addWidget(new MessengerFriendTile(texts, person, selected, trailing, [this, id] {
+        m_rowsLayout->addWidget(new MessengerFriendTile(texts, person, m_images.data(), selected, trailing, [this, id] {
             QMetaObject::invokeMethod(
                 this, [this, id] { activateFriend(id); }, Qt::QueuedConnection);
         }));
@@ -268,7 +270,7 @@ void MessengerNewDialog::rebuild()
         auto *chipRow = new QHBoxLayout(chip);
         chipRow->setContentsMargins(2, 0, 4, 0);
         chipRow->setSpacing(6);
-        chipRow->addWidget(new MessengerSmallAvatar(person.login()));
+        chipRow->addWidget(messengerSmallAvatar(person, m_images.data()));
         auto *login = new QLabel(person.login());
         login->setTextFormat(Qt::PlainText);
         chipRow->addWidget(login);
@@ -285,10 +287,11 @@ void MessengerNewDialog::rebuild()
     m_chipsArea->setVisible(conference && !picked.isEmpty());
 }
 
-void showNewMessengerDialog(QWidget *parent, SessionController &session, MessengerController &messenger)
+void showNewMessengerDialog(QWidget *parent, SessionController &session, MessengerController &messenger,
+                            NetworkImageCache *images)
 {
     const QList<LauncherFriend> friends = session.profile() ? session.profile()->friends() : QList<LauncherFriend>();
-    MessengerNewDialog dialog(session, messenger, friends, parent);
+    MessengerNewDialog dialog(session, messenger, friends, images, parent);
     dialog.exec();
 }
 

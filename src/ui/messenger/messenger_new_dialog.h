@@ -23,6 +23,7 @@ class QHBoxLayout;
 namespace velmoro {
 
 class MessengerController;
+class NetworkImageCache;
 class SessionController;
 
 class MessengerNewDialog : public QDialog {
@@ -30,8 +31,9 @@ class MessengerNewDialog : public QDialog {
 public:
     enum Mode { DirectMode = 0, ConferenceMode = 1 };
 
+    // `images` (may be null) gives the friends' pictures.
     MessengerNewDialog(SessionController &session, MessengerController &messenger, QList<LauncherFriend> friends,
-                       QWidget *parent = nullptr);
+                       NetworkImageCache *images = nullptr, QWidget *parent = nullptr);
 
     int mode() const { return m_mode; }
     void setMode(int mode);
@@ -52,6 +54,7 @@ private:
     SessionController &m_session;
     QPointer<MessengerController> m_messenger;
     QList<LauncherFriend> m_friends;
+    QPointer<NetworkImageCache> m_images;
     int m_mode = DirectMode;
     QStringList m_selectedIds;
     QPushButton *m_directButton;
@@ -71,6 +74,7 @@ private:
 };
 
 // Modal; returns when the dialog has closed.
-void showNewMessengerDialog(QWidget *parent, SessionController &session, MessengerController &messenger);
+void showNewMessengerDialog(QWidget *parent, SessionController &session, MessengerController &messenger,
+                            NetworkImageCache *images = nullptr);
 
 } // namespace velmoro

@@ -23,7 +23,8 @@ constexpr int kMessengerNarrowBottom = 8;
 
 } // namespace
 
-MessengerPage::MessengerPage(SessionController &session, bool messengerWindowMode, QWidget *parent)
+MessengerPage::MessengerPage(SessionController &session, bool messengerWindowMode, NetworkImageCache *images,
+                             QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_messengerWindowMode(messengerWindowMode)
@@ -43,8 +44,8 @@ MessengerPage::MessengerPage(SessionController &session, bool messengerWindowMod
     waitingColumn->addStretch();
 
     m_content = new QWidget;
-    m_dialogs = new MessengerDialogsPanel(session);
-    m_chat = new MessengerChatPanel(session);
+    m_dialogs = new MessengerDialogsPanel(session, images);
+    m_chat = new MessengerChatPanel(session, images);
     m_row = new QHBoxLayout(m_content);
     m_row->setSpacing(12);
     m_row->addWidget(m_dialogs);

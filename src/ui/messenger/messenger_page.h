@@ -20,12 +20,15 @@ namespace velmoro {
 class MessengerChatPanel;
 class MessengerController;
 class MessengerDialogsPanel;
+class NetworkImageCache;
 class SessionController;
 
 class MessengerPage : public QWidget {
     Q_OBJECT
 public:
-    MessengerPage(SessionController &session, bool messengerWindowMode, QWidget *parent = nullptr);
+    // `images` is the shell's shared picture cache; without one the avatars show their letters only.
+    MessengerPage(SessionController &session, bool messengerWindowMode, NetworkImageCache *images = nullptr,
+                  QWidget *parent = nullptr);
 
     MessengerDialogsPanel *dialogsPanel() const { return m_dialogs; }
     MessengerChatPanel *chatPanel() const { return m_chat; }

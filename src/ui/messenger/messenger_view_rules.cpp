@@ -93,7 +93,7 @@ QString avatarLetter(const QString &name)
     return cutToGraphemes(trimmed, 1).toUpper();
 }
 
-void paintAvatar(QPainter &painter, const QRectF &circle, const QString &name)
+void paintAvatar(QPainter &painter, const QRectF &circle, const QString &name, const QImage &picture)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -106,6 +106,17 @@ void paintAvatar(QPainter &painter, const QRectF &circle, const QString &name)
     painter.setFont(font);
     painter.setPen(QColor(0x4A, 0x4F, 0x57));
     painter.drawText(circle, Qt::AlignCenter, avatarLetter(name));
+    if (!picture.isNull()) {
+        // Over the letter, cropped to cover the circle, centred.
+        QPainterPath round;
+        round.addEllipse(circle);
+        painter.setClipPath(round, Qt::IntersectClip);
+        const QSizeF scaled = QSizeF(picture.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(circle.center().x() - scaled.width() / 2, circle.center().y() - scaled.height() / 2,
+                            scaled.width(), scaled.height());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, picture);
+    }
     painter.restore();
 }
 

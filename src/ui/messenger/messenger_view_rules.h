@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -47,8 +48,8 @@ QList<MessengerDialogPtr> filterDialogs(const QList<MessengerDialogPtr> &dialogs
 
 // The first user-perceived character of the trimmed name, upper-cased; "?" for a blank name.
 QString avatarLetter(const QString &name);
-// A grey circle with the letter of `name`.
-void paintAvatar(QPainter &painter, const QRectF &circle, const QString &name);
+// A grey circle with the letter of `name`; `picture`, when not null, covers it.
+void paintAvatar(QPainter &painter, const QRectF &circle, const QString &name, const QImage &picture = QImage());
 // A small blue circle with a tick, for verified and official dialogs.
 void paintVerifiedBadge(QPainter &painter, const QRectF &box);
 

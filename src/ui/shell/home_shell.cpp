@@ -324,7 +324,7 @@ QWidget *HomeShell::buildPage()
 {
     SessionController &s = session();
     if (m_options.messengerWindowMode)
-        return new MessengerPage(s, true);
+        return new MessengerPage(s, true, m_images);
     if (m_selectedGame) {
         auto *page = new GamePage(s, m_selectedGame);
         page->setDesktop(m_desktop);
@@ -342,7 +342,7 @@ QWidget *HomeShell::buildPage()
     case LauncherSection::catalog:
         return new CatalogPage(s, m_desktop, actions);
     case LauncherSection::messenger:
-        return new MessengerPage(s, false);
+        return new MessengerPage(s, false, m_images);
     case LauncherSection::screenshots:
         return new ScreenshotGalleryPage(m_gallery.get(), texts, m_screenshotFilterGameId, m_screenshotFilterGameTitle);
     case LauncherSection::moderation:

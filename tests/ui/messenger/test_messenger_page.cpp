@@ -17,10 +17,11 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStackedWidget>
-#include <QToolButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QVariantAnimation>
 
 #include <memory>
 
@@ -197,6 +198,31 @@ private slots:
                  QString("messenger_message_m1"));
     }
 
+    void theSelectionColourFadesFromTheOldRowToTheNewOne()
+    {
+        MessengerScreen s;
+        s.dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0), chatDialog(5, "Emil", msAgo(2000), 0)});
+        s.show();
+        QTRY_COMPARE(s.rowKeys().size(), 2);
+        auto *fade = s.page->dialogsPanel()->findChild<QVariantAnimation *>();
+        QVERIFY(fade);
+        QCOMPARE(fade->duration(), 200);
+        QListView *list = s.page->dialogsPanel()->list();
+        const auto ground = [&](const QString &key) {
+            const QRect row = list->visualRect(s.dialogModel().index(s.dialogModel().rowOfKey(key)));
+            return list->viewport()->grab().toImage().pixelColor(row.right() - 4, row.top() + 4);
+        };
+        const QColor yellow(0xFF, 0xF4, 0xD6);
+        s.clickDialog("messenger_dialog_4");
+        QTRY_COMPARE(ground("messenger_dialog_4"), yellow);
+        QSignalSpy runs(fade, &QAbstractAnimation::stateChanged);
+        s.clickDialog("messenger_dialog_5");
+        QTRY_COMPARE(s.messenger().activeDialogId(), qint64(5));
+        QVERIFY(!runs.isEmpty()); // a fade, not a jump
+        QTRY_COMPARE(ground("messenger_dialog_5"), yellow);
+        QTRY_COMPARE(ground("messenger_dialog_4"), QColor(Qt::white));
+    }
+
     void narrowPageShowsTheListOrTheChat()
     {
         MessengerScreen s;
@@ -362,6 +388,60 @@ private slots:
         const int firstOld = s.messageModel().rowOfKey("messenger_message_m10");
         QVERIFY(list->visualRect(s.messageModel().index(firstOld)).top() >= -60);
         Q_UNUSED(topBefore);
+    }
+
+    // Long chats size far rows by an estimate and measure them when shown: a
+    // shown bubble never spills out of its row, and the row a reader looks at
+    // stays where it was when the rows around it are measured.
+    void aLongChatMeasuresRowsAsTheyShow()
+    {
+        MessengerScreen s;
+        s.dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0)});
+        const int count = MessengerMessageDelegate::kEstimateFromRows + 100;
+        for (int i = 0; i < count; ++i) {
+            // Texts whose wrapped height the estimate gets wrong: narrow and wide letters, many lines.
+            QString text = i % 3 == 0 ? QString("iiii ").repeated(40 + i % 20)
+                                      : (i % 3 == 1 ? QString("WWWW ").repeated(6 + i % 9) : QString("ok"));
+            if (i % 5 == 0)
+                text += QStringLiteral("\nsecond line\nthird");
+            s.messages.push_back(
+                chatMessage(QString("m%1").arg(i), 4, msAgo(3600000 - i * 1000), text, i % 2 ? "7" : "8"));
+        }
+        s.show({1200, 700});
+        QTRY_COMPARE(s.rowKeys().size(), 1);
+        s.clickDialog("messenger_dialog_4");
+        QTRY_COMPARE(s.messageModel().rowCount(), count);
+        QListView *list = s.page->chatPanel()->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+        auto *delegate = qobject_cast<MessengerMessageDelegate *>(list->itemDelegate());
+        // Shown rows follow each other without overlap or gap, each as tall as its bubble needs.
+        const auto shownRowsFit = [&] {
+            QRect previous;
+            for (int row = 0; row < count; ++row) {
+                const QModelIndex index = s.messageModel().index(row);
+                const QRect rect = list->visualRect(index);
+                if (!rect.intersects(list->viewport()->rect()))
+                    continue;
+                if (delegate->bubbleRect(index, rect).bottom() > rect.bottom())
+                    return false;
+                if (!previous.isNull() && rect.top() != previous.bottom() + 1)
+                    return false;
+                previous = rect;
+            }
+            return true;
+        };
+        QVERIFY(shownRowsFit());
+        // Read back up a screen at a time, to the middle of the chat.
+        for (int step = 0; step < 12; ++step) {
+            bar->setValue(bar->value() - list->viewport()->height());
+            list->viewport()->repaint();
+            const QModelIndex top = list->indexAt(QPoint(list->viewport()->width() / 2, 1));
+            const int topBefore = list->visualRect(top).top();
+            QTest::qWait(30); // the measured rows are laid out again
+            QVERIFY(shownRowsFit());
+            QCOMPARE(list->visualRect(top).top(), topBefore);
+        }
     }
 
     void aNewMessageIsFollowedOnlyNearTheEnd()

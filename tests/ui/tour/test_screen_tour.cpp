@@ -19,6 +19,7 @@
 #include "ui/screens/register_screen.h"
 #include "ui/screens/welcome_screen.h"
 #include "ui/shell/home_shell.h"
+#include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/friends/friend_invite_dialog.h"
@@ -216,11 +217,39 @@ public:
                          QStringLiteral("tour top-up page"));
         }
     }
+    // A drawn portrait served by the fake backend for the messenger's avatars: its address.
+    std::string messengerPortrait(const char *name, QColor from, QColor to)
+    {
+        QImage image(96, 96, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient ground(0, 0, 96, 96);
+        ground.setColorAt(0, from);
+        ground.setColorAt(1, to);
+        painter.fillRect(image.rect(), ground);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 200));
+        painter.drawEllipse(QRectF(32, 18, 32, 32));
+        painter.drawEllipse(QRectF(16, 56, 64, 60));
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QString path = QStringLiteral("/messenger-art/%1.png").arg(QLatin1String(name));
+        m_fixture.backend.route("GET", path.toUtf8(), FakeReply::bytes(png));
+        return (m_fixture.backend.baseUrl().toString() + path).toStdString();
+    }
     // The messenger section with a few dialogs and a chat; `shown` opens the first dialog.
+    // Two dialogs have pictures, one a picture that fails (its letter stays), one none.
     HomeShell *messengerShell()
     {
         using Json = nlohmann::ordered_json;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const std::string miraPicture = messengerPortrait("mira", QColor(0xF9, 0xAF, 0x00), QColor(0xE0, 0x5A, 0x2B));
+        const std::string harbourPicture =
+            messengerPortrait("harbour", QColor(0x4F, 0xB3, 0xE8), QColor(0x2B, 0x4E, 0xB8));
+        const std::string missingPicture = m_fixture.backend.baseUrl().toString().toStdString() + "/missing.png";
         const auto message = [now](const char *id, qint64 minutesAgo, const char *text, const char *userId) {
             return Json{{"id", id}, {"dialogId", 11}, {"mills", now - minutesAgo * 60000}, {"text", text},
                         {"userId", userId}, {"fromLogin", std::string(userId) == "7" ? "ann_velmoro" : "mira_stone"}};
@@ -234,12 +263,15 @@ public:
              message("t6", 3, "Deal. I will ping you when the server is up <3", "8")});
         const Json dialogs = Json::array(
             {{{"id", 11}, {"title", "mira_stone"}, {"unread", 0}, {"lastMessageTime", now - 3 * 60000},
+              {"avatar", miraPicture},
               {"lastMessage", "Deal. I will ping you when the server is up <3"}},
              {{"id", 12}, {"title", "Harbour builders"}, {"unread", 3}, {"lastMessageTime", now - 30 * 60000},
+              {"avatar", harbourPicture},
               {"lastMessage", "Who has spare lanterns?"}, {"isGroup", true}, {"memberCount", 5}},
              {{"id", 13}, {"title", "Velmoro support"}, {"unread", 1}, {"lastMessageTime", now - 26 * 3600000LL},
               {"lastMessage", "Welcome to Velmoro! Ask us anything."}, {"official", true}, {"verified", true}},
              {{"id", 14}, {"title", "timo"}, {"unread", 120}, {"lastMessageTime", now - 40 * 86400000LL},
+              {"avatar", missingPicture},
               {"lastMessage", "gg! rematch tomorrow?"}}});
         m_fixture.backend.route("POST", "/messenger", [dialogs, messages](const velmoro::testing::FakeRequest &r) {
             const bool open = r.json().value("dialogId", Json(0)) == Json(11);
@@ -532,28 +564,42 @@ QWidget *tourMessengerDialog(TourContext &context, bool group)
     auto *host = new QWidget;
     auto *stack = new QStackedLayout(host);
     stack->setStackingMode(QStackedLayout::StackAll);
-    stack->addWidget(context.messengerShell());
+    HomeShell *shell = context.messengerShell();
+    stack->addWidget(shell);
+    auto *images = shell->findChild<NetworkImageCache *>();
+    const std::string miraPicture =
+        context.messengerPortrait("mira", QColor(0xF9, 0xAF, 0x00), QColor(0xE0, 0x5A, 0x2B));
+    const std::string keeperPicture =
+        context.messengerPortrait("keeper", QColor(0x3F, 0x9D, 0x5A), QColor(0x1E, 0x5B, 0x3A));
     auto *scrim = new QWidget;
     scrim->setObjectName("tour_scrim");
     scrim->setAttribute(Qt::WA_StyledBackground);
     scrim->setStyleSheet("#tour_scrim { background: rgba(0, 0, 0, 110); }");
     auto *centre = new QVBoxLayout(scrim);
     SessionController &session = context.session();
-    const auto pal = [](const char *id, const char *login) {
+    const auto pal = [](const char *id, const char *login, const std::string &picture = {}) {
         LauncherFriend::Fields fields;
         fields.userId = id;
         fields.login = login;
         fields.relationship = LauncherFriendRelationship::friends;
+        if (!picture.empty())
+            fields.avatar = LauncherUserImage(QString::fromStdString(picture), std::nullopt);
         return LauncherFriend(fields);
     };
-    const QList<LauncherFriend> friends{pal("31", "mira_stone"), pal("32", "timo"), pal("33", "lantern_keeper"),
-                                        pal("34", "sky_fox")};
+    const QList<LauncherFriend> friends{pal("31", "mira_stone", miraPicture), pal("32", "timo"),
+                                        pal("33", "lantern_keeper", keeperPicture), pal("34", "sky_fox")};
     QDialog *dialog = nullptr;
     if (!session.messenger())
         return host;
     if (group) {
-        const auto person = [](const char *id, const char *name, bool owner, bool admin) {
-            return MessengerMember({.userId = id, .name = name, .isOwner = owner, .isAdmin = admin});
+        const auto person = [](const char *id, const char *name, bool owner, bool admin,
+                               const std::string &picture = {}) {
+            return MessengerMember({.userId = id,
+                                    .name = name,
+                                    .avatarUrl = picture.empty() ? std::nullopt
+                                                                 : std::optional(QString::fromStdString(picture)),
+                                    .isOwner = owner,
+                                    .isAdmin = admin});
         };
         MessengerDialog::Fields fields;
         fields.id = 12;
@@ -561,13 +607,15 @@ QWidget *tourMessengerDialog(TourContext &context, bool group)
         fields.description = "Lanterns, docks and the Friday build night.";
         fields.isGroup = true;
         fields.canManage = true;
-        fields.members = {person("7", "ann_velmoro", true, true), person("31", "mira_stone", false, true),
+        fields.avatarUrl = QString::fromStdString(
+            context.messengerPortrait("harbour", QColor(0x4F, 0xB3, 0xE8), QColor(0x2B, 0x4E, 0xB8)));
+        fields.members = {person("7", "ann_velmoro", true, true), person("31", "mira_stone", false, true, miraPicture),
                           person("32", "timo", false, false)};
         fields.memberCount = 3;
         dialog = new MessengerGroupDialog(session, *session.messenger(),
-                                          std::make_shared<const MessengerDialog>(fields), friends, scrim);
+                                          std::make_shared<const MessengerDialog>(fields), friends, images, scrim);
     } else {
-        auto *fresh = new MessengerNewDialog(session, *session.messenger(), friends, scrim);
+        auto *fresh = new MessengerNewDialog(session, *session.messenger(), friends, images, scrim);
         fresh->setMode(MessengerNewDialog::ConferenceMode);
         fresh->toggleSelected("33");
         fresh->toggleSelected("31");
