@@ -1,6 +1,6 @@
 // Catalogue figures: the shell's home page and catalogue over 5 000 games and
 // 200 categories, under the offscreen platform.
-//   QT_QPA_PLATFORM=offscreen velmoro_catalogue_bench [rounds]
+//   QT_QPA_PLATFORM=offscreen velmoro_catalogue_bench [rounds] [refreshes]
 //
 //   update/<page>  from the session's change to the page laid out and the visible part painted,
 //                  after a catalogue refresh that changed every game's counters
@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <numeric>
 #include <unistd.h>
 
@@ -68,8 +69,11 @@ double benchMax(const std::vector<double> &values)
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
+// Resident memory once the allocator has handed back what it holds free, so
+// the reading shows what is kept, not what malloc keeps cached.
 long benchRssKb()
 {
+    malloc_trim(0);
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return 0;
@@ -92,6 +96,22 @@ void benchDrain()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The shell starts refreshes of its own (on show, on a timer); a round waits
+// for them, or its refresh would return at once and measure nothing.
+void benchWaitIdle(const SessionController &session)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (session.gamesRefreshing() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    benchDrain();
+}
+
+int benchWidgets(QWidget *page)
+{
+    return int(page->findChildren<QWidget *>().size());
+}
+
 int benchCards(QWidget *page)
 {
     int shown = 0;
@@ -108,14 +128,16 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const int refreshCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : kRefreshes;
 
     velmoro::testing::SessionFixture fixture;
     int round = 0;
-    fixture.backend.route("POST", "/login/launcherPC",
-                          FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "bench-token"},
-                                           {"login", "bench_player"}}));
-    fixture.backend.route("GET", "/games",
-                          [&round](const velmoro::testing::FakeRequest &) { return FakeReply::json(benchCatalogue(round)); });
+    fixture.backend.route(
+        "POST", "/login/launcherPC",
+        FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "bench-token"}, {"login", "bench_player"}}));
+    fixture.backend.route("GET", "/games", [&round](const velmoro::testing::FakeRequest &) {
+        return FakeReply::json(benchCatalogue(round));
+    });
     SessionController &session = fixture.start(false);
     velmoro::testing::awaitTask(session.signIn(QStringLiteral("bench_player"), QStringLiteral("bench-pass")));
     velmoro::testing::awaitTask(session.refreshGames(true));
@@ -130,16 +152,23 @@ int main(int argc, char **argv)
 
     // The shell follows the session; the clock runs from the change to the painted page.
     QElapsedTimer clock;
-    std::vector<double> updateMs;
+    std::vector<double> updateMs, stateMs, layoutMs;
     bool timing = false;
+    bool following = true;
     QObject::connect(&session, &SessionController::changed, &shell, [&] {
+        if (!following)
+            return;
         if (!timing) {
             shell.refresh();
             return;
         }
         clock.start();
         shell.refresh();
-        benchSettleAndPaint(shell);
+        stateMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        layoutMs.push_back(double(clock.nsecsElapsed()) / 1e6 - stateMs.back());
+        shell.repaint();
         updateMs.push_back(double(clock.nsecsElapsed()) / 1e6);
     });
 
@@ -150,21 +179,38 @@ int main(int argc, char **argv)
         benchSettleAndPaint(shell);
         const double openMs = double(open.nsecsElapsed()) / 1e6;
         benchDrain();
-        std::vector<double> refreshes;
+        std::vector<double> refreshes, states, layouts;
         for (int i = 0; i < rounds; ++i) {
             ++round;
+            benchWaitIdle(session);
             updateMs.clear();
+            stateMs.clear();
+            layoutMs.clear();
             timing = true;
             velmoro::testing::awaitTask(session.refreshGames(true));
             timing = false;
             // The change that carries the new list is the last of the refresh.
-            if (!updateMs.empty())
+            if (!updateMs.empty()) {
                 refreshes.push_back(updateMs.back());
+                states.push_back(stateMs.back());
+                layouts.push_back(layoutMs.back());
+            }
             benchDrain();
         }
-        std::printf("update/%-8s open %8.2f ms   after refresh: median %7.2f ms  max %7.2f ms  (%d cards, %d rounds)\n",
-                    name, openMs, benchMedian(refreshes), benchMax(refreshes), benchCards(shell.currentPage()),
-                    rounds);
+        // A repaint of the same window with nothing changed: the part of a frame no page can save.
+        std::vector<double> paints;
+        for (int i = 0; i < rounds; ++i) {
+            QElapsedTimer paint;
+            paint.start();
+            benchSettleAndPaint(shell);
+            paints.push_back(double(paint.nsecsElapsed()) / 1e6);
+        }
+        std::printf(
+            "update/%-8s open %8.2f ms   after refresh: median %7.2f ms  max %7.2f ms  (of it the shell's "
+            "update %.2f ms, layout %.2f ms; an unchanged repaint %.2f ms; %d cards, %d widgets, %zu/%d rounds)\n",
+            name, openMs, benchMedian(refreshes), benchMax(refreshes), benchMedian(states), benchMedian(layouts),
+            benchMedian(paints), benchCards(shell.currentPage()), benchWidgets(shell.currentPage()), refreshes.size(),
+            rounds);
     };
     measurePage(LauncherSection::home, "home");
     measurePage(LauncherSection::catalog, "catalog");
@@ -201,27 +247,36 @@ int main(int argc, char **argv)
         benchDrain();
     }
 
-    // Memory: resident size before and after repeated refreshes of each page.
-    for (const auto &[section, name] : {std::pair{LauncherSection::home, "home"}, std::pair{LauncherSection::catalog, "catalog"}}) {
-        shell.openSection(section);
+    // Memory: resident size before and after repeated refreshes of each page;
+    // the baseline refreshes the session alone, without any page following it.
+    const std::pair<std::optional<LauncherSection>, const char *> memoryRuns[] = {
+        {std::nullopt, "baseline"}, {LauncherSection::home, "home"}, {LauncherSection::catalog, "catalog"}};
+    for (const auto &[section, name] : memoryRuns) {
+        following = section.has_value();
+        if (section)
+            shell.openSection(*section);
         benchSettleAndPaint(shell);
         benchDrain();
         for (int i = 0; i < 5; ++i) { // warm-up: caches, allocator pools
+            benchWaitIdle(session);
             ++round;
             velmoro::testing::awaitTask(session.refreshGames(true));
             benchDrain();
         }
+        fixture.backend.clearRequests();
         const long before = benchRssKb();
         long peak = before;
-        for (int i = 0; i < kRefreshes; ++i) {
+        for (int i = 0; i < refreshCount; ++i) {
+            benchWaitIdle(session);
             ++round;
             velmoro::testing::awaitTask(session.refreshGames(true));
+            fixture.backend.clearRequests(); // the fake server's log is not the launcher's memory
             benchDrain();
             peak = std::max(peak, benchRssKb());
         }
         const long after = benchRssKb();
-        std::printf("memory/%-8s %d refreshes: rss %ld kB -> %ld kB (growth %+ld kB, peak %ld kB)\n", name,
-                    kRefreshes, before, after, after - before, peak);
+        std::printf("memory/%-8s %d refreshes: rss %ld kB -> %ld kB (growth %+ld kB, peak %ld kB, %d widgets)\n", name,
+                    refreshCount, before, after, after - before, peak, benchWidgets(shell.currentPage()));
     }
     return 0;
 }

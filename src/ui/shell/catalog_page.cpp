@@ -1,5 +1,6 @@
 #include "core/state/catalog_filter.h"
 #include "core/state/session_controller.h"
+#include "ui/shell/catalog_counts.h"
 #include "ui/shell/games_grid.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
@@ -20,17 +21,26 @@ namespace velmoro {
 // One category tile (or the All games tile): label, count pill and icon.
 class CategoryTile : public QAbstractButton {
 public:
-    CategoryTile(QString key, bool allGames, QWidget *parent)
+    explicit CategoryTile(QWidget *parent)
         : QAbstractButton(parent)
-        , m_key(std::move(key))
-        , m_allGames(allGames)
     {
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(104);
     }
+    // Tiles are recycled: a tile takes another category's key as the view moves.
+    void setKey(const QString &key, bool allGames)
+    {
+        if (m_key == key && m_allGames == allGames)
+            return;
+        m_key = key;
+        m_allGames = allGames;
+        update();
+    }
     const QString &key() const { return m_key; }
     void setState(const QString &label, int count, bool selected)
     {
+        if (text() == label && m_count == count && m_selected == selected)
+            return;
         setText(label);
         m_count = count;
         m_selected = selected;
@@ -52,9 +62,13 @@ public:
             m_categoryId = categoryId;
             const std::optional<QString> path = home_shell::categoryIconAssetPath(categoryId);
             m_asset = path ? QImage(*path) : QImage();
+            update();
         }
-        m_imageUrl = imageUrl.trimmed();
-        update();
+        const QString url = imageUrl.trimmed();
+        if (url != m_imageUrl) {
+            m_imageUrl = url;
+            update();
+        }
     }
     QString imageUrl() const { return m_imageUrl; }
 
@@ -110,7 +124,7 @@ protected:
 
 private:
     QString m_key;
-    bool m_allGames;
+    bool m_allGames = false;
     int m_count = 0;
     bool m_selected = false;
     QString m_categoryId;
@@ -201,13 +215,13 @@ CatalogPage::CatalogPage(SessionController &session, bool isDesktop, ShellPageAc
     column->addWidget(m_categoriesHeading);
     m_tiles = new QWidget;
     m_tiles->installEventFilter(this);
+    m_tilesWatch = new VisiblePartWatch(
+        m_tiles, [this] { placeTiles(); }, this);
     column->addWidget(m_tiles);
     m_noCategories = new QLabel;
     m_noCategories->setObjectName(QStringLiteral("catalog_no_categories"));
     m_noCategories->setAlignment(Qt::AlignCenter);
     m_noCategories->setFont(theme::launcherFont(15, QFont::Bold));
-    m_noCategories->setStyleSheet(QStringLiteral("#catalog_no_categories { background: white; border: 1px solid "
-                                                 "#E7E7EE; border-radius: 8px; padding: 24px 18px; }"));
     column->addSpacing(10);
     column->addWidget(m_noCategories);
     column->addSpacing(18);
@@ -238,6 +252,10 @@ void CatalogPage::setDesktop(bool desktop)
     for (QWidget *widget : {static_cast<QWidget *>(m_categoriesHeading), static_cast<QWidget *>(m_gamesHeading)})
         widget->setContentsMargins(side, 0, side, 10);
     m_tiles->setContentsMargins(side, 0, side, 0);
+    // The narrow layout keeps the empty note off the window's edges, like the tiles.
+    m_noCategories->setStyleSheet(QStringLiteral("#catalog_no_categories { background: white; border: 1px solid "
+                                                 "#E7E7EE; border-radius: 8px; padding: 24px 18px; margin: 0 %1px; }")
+                                      .arg(side));
     m_grid->setDesktop(desktop);
     placeTiles();
 }
@@ -247,8 +265,8 @@ void CatalogPage::tapCategory(const QString &key)
     if (key == catalogAllTileKey) {
         m_selectedKey.reset();
     } else {
-        const QList<LauncherGameCategory> categories =
-            catalog_filter::mergedCategories(m_session.categories(), m_session.discoverableGames());
+        countCategories(m_session.discoverableGames());
+        const QList<LauncherGameCategory> &categories = m_mergedCategories;
         const std::optional<LauncherGameCategory> selected =
             catalog_filter::findCategoryByKey(categories, m_selectedKey);
         const std::optional<LauncherGameCategory> tapped = catalog_filter::findCategoryByKey(categories, key);
@@ -272,9 +290,18 @@ void CatalogPage::refreshFromSession()
     m_clear->setVisible(!m_search->text().isEmpty());
 
     const QList<LauncherGamePtr> games = m_session.discoverableGames();
-    const QList<LauncherGameCategory> categories = catalog_filter::mergedCategories(m_session.categories(), games);
+    countCategories(games);
+    const QList<LauncherGameCategory> &categories = m_mergedCategories;
     const std::optional<LauncherGameCategory> selected = catalog_filter::findCategoryByKey(categories, m_selectedKey);
-    const QList<LauncherGameCategory> visible = catalog_filter::visibleCategories(categories, games, selected);
+    // The categories worth a tile: those with a game, plus the selected one.
+    QList<LauncherGameCategory> visible;
+    QHash<QString, int> countByKey;
+    for (int i = 0; i < categories.size(); ++i) {
+        if (m_mergedCounts[i] > 0 || catalog_filter::sameCategory(categories[i], selected)) {
+            visible.append(categories[i]);
+            countByKey.insert(catalog_filter::categoryKey(categories[i]), m_mergedCounts[i]);
+        }
+    }
     const QList<LauncherGameCategory> shown = catalog_filter::filteredCategories(visible, language, m_query);
     const QList<LauncherGamePtr> shownGames = catalog_filter::filteredGames(games, selected, language, m_query);
     const bool noGames = games.isEmpty();
@@ -285,36 +312,24 @@ void CatalogPage::refreshFromSession()
     m_noCategories->setText(strings.catalogNoCategories());
     m_noCategories->setVisible(!noGames && shown.isEmpty() && !m_query.trimmed().isEmpty());
 
-    // Tiles are kept by key, so a tap or a refresh does not rebuild them.
-    QHash<QString, CategoryTile *> byKey;
-    for (CategoryTile *tile : m_tileList)
-        byKey.insert(tile->key(), tile);
-    QList<CategoryTile *> tiles;
-    const auto tileFor = [&](const QString &key, bool all) {
-        CategoryTile *tile = byKey.take(key);
-        if (!tile) {
-            tile = new CategoryTile(key, all, m_tiles);
-            connect(tile, &QAbstractButton::clicked, this, [this, key] { tapCategory(key); });
-            tile->show();
-        }
-        tiles.append(tile);
-        return tile;
-    };
-    CategoryTile *all = tileFor(catalogAllTileKey, true);
-    all->setObjectName(QStringLiteral("catalog_all_games_tile"));
-    all->setState(strings.catalogAllGames(), int(games.size()), !selected);
+    // What each tile shows; placeTiles() gives widgets to the rows near the view.
+    QList<CatalogTileState> states;
+    states.reserve(shown.size() + 1);
+    states.append({catalogAllTileKey,
+                   QStringLiteral("catalog_all_games_tile"),
+                   strings.catalogAllGames(),
+                   int(games.size()),
+                   !selected,
+                   true,
+                   {},
+                   {}});
     for (const LauncherGameCategory &category : shown) {
-        CategoryTile *tile = tileFor(catalog_filter::categoryKey(category), false);
-        tile->setObjectName(QStringLiteral("catalog_category_") + category.id());
-        tile->setState(category.localizedName(language), catalog_filter::gamesCountForCategory(games, category),
-                       catalog_filter::sameCategory(category, selected));
-        tile->setIconSource(category.id(), category.imageUrl().value_or(QString()), m_actions.images);
+        const QString key = catalog_filter::categoryKey(category);
+        states.append({key, QStringLiteral("catalog_category_") + category.id(), category.localizedName(language),
+                       countByKey.value(key), catalog_filter::sameCategory(category, selected), false, category.id(),
+                       category.imageUrl().value_or(QString())});
     }
-    for (CategoryTile *stale : byKey) {
-        stale->hide();
-        stale->deleteLater();
-    }
-    m_tileList = tiles;
+    m_tileStates = std::move(states);
     placeTiles();
 
     m_gamesHeading->setText(selected ? selected->localizedName(language) : strings.gamesTitle());
@@ -325,28 +340,117 @@ void CatalogPage::refreshFromSession()
     m_grid->setGames(shownGames, strings, false);
 }
 
+void CatalogPage::countCategories(const QList<LauncherGamePtr> &games)
+{
+    const QList<LauncherGameCategory> &server = m_session.categories();
+    if (games == m_countedGames && server.constData() == m_countedServerCategories
+        && server.size() == m_countedServerCategoryCount)
+        return;
+    m_countedGames = games;
+    m_countedServerCategories = server.constData();
+    m_countedServerCategoryCount = server.size();
+    m_mergedCategories = catalog_filter::mergedCategories(server, games);
+    m_mergedCounts = catalog_counts::gamesCountsForCategories(games, m_mergedCategories);
+}
+
 bool CatalogPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_tiles && event->type() == QEvent::Resize)
+    if (watched == m_tiles
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
         placeTiles();
     return ShellSectionPage::eventFilter(watched, event);
 }
 
+CategoryTile *CatalogPage::takeSpareTile()
+{
+    if (!m_spareTiles.isEmpty())
+        return m_spareTiles.takeLast();
+    auto *tile = new CategoryTile(m_tiles);
+    connect(tile, &QAbstractButton::clicked, this, [this, tile] { tapCategory(tile->key()); });
+    return tile;
+}
+
 void CatalogPage::placeTiles()
+{
+    // Hiding a tile that holds the focus moves the focus, which may scroll the
+    // frame and ask for the tiles again: run those requests after this pass.
+    if (m_placingTiles) {
+        m_placeTilesAgain = true;
+        return;
+    }
+    m_placingTiles = true;
+    for (int pass = 0; pass < 4; ++pass) {
+        m_placeTilesAgain = false;
+        placeTilesOnce();
+        if (!m_placeTilesAgain)
+            break;
+    }
+    m_placingTiles = false;
+}
+
+void CatalogPage::placeTilesOnce()
 {
     const QMargins margins = m_tiles->contentsMargins();
     const double width = m_tiles->width() - margins.left() - margins.right();
-    if (width <= 0)
-        return;
-    const int columns = home_shell::catalogTileColumns(width, m_desktop);
+    const int columns = home_shell::catalogTileColumns(std::max(0.0, width), m_desktop);
+    const int rows = int((m_tileStates.size() + columns - 1) / columns);
+    m_tiles->setFixedHeight(std::max(0, rows * 114 - 10));
     const double tileWidth = home_shell::catalogTileWidth(width, columns);
-    for (int i = 0; i < m_tileList.size(); ++i) {
+
+    // Only the rows in view and one row either side hold tiles, and a tile
+    // that holds the focus while its category is listed.
+    QList<int> indices;
+    const QRect seen = m_tilesWatch->visiblePart();
+    if (width > 0 && m_tiles->isVisible() && !seen.isEmpty()) {
+        const int first = std::max(0, seen.top() / 114 - 1) * columns;
+        const int last =
+            std::min(int(m_tileStates.size()) - 1, (std::min(rows - 1, seen.bottom() / 114 + 1) + 1) * columns - 1);
+        for (int i = first; i <= last; ++i)
+            indices.append(i);
+    }
+    for (CategoryTile *tile : std::as_const(m_liveTiles)) {
+        if (!tile || !tile->hasFocus())
+            continue;
+        for (int i = 0; i < m_tileStates.size(); ++i) {
+            if (m_tileStates[i].key == tile->key() && !indices.contains(i))
+                indices.append(i);
+        }
+    }
+
+    QHash<QString, CategoryTile *> old;
+    old.swap(m_liveTiles);
+    QList<int> waiting;
+    for (int i : std::as_const(indices)) {
+        CategoryTile *tile = old.take(m_tileStates[i].key);
+        if (!tile)
+            waiting.append(i);
+        m_liveTiles.insert(m_tileStates[i].key, tile);
+    }
+    for (CategoryTile *stale : std::as_const(old)) {
+        stale->hide();
+        stale->setObjectName(QString());
+        if (m_spareTiles.size() < 24)
+            m_spareTiles.append(stale);
+        else
+            stale->deleteLater();
+    }
+    for (int i : std::as_const(waiting))
+        m_liveTiles[m_tileStates[i].key] = takeSpareTile();
+    for (int i : std::as_const(indices)) {
+        const CatalogTileState &state = m_tileStates[i];
+        CategoryTile *tile = m_liveTiles.value(state.key);
+        tile->setKey(state.key, state.allGames);
+        if (tile->objectName() != state.objectName)
+            tile->setObjectName(state.objectName);
+        tile->setState(state.label, state.count, state.selected);
+        if (!state.allGames)
+            tile->setIconSource(state.categoryId, state.imageUrl, m_actions.images);
         const int row = i / columns;
         const int col = i % columns;
-        m_tileList[i]->setGeometry(QRectF(margins.left() + col * (tileWidth + 10), row * 114, tileWidth, 104).toRect());
+        tile->setGeometry(QRectF(margins.left() + col * (tileWidth + 10), row * 114, tileWidth, 104).toRect());
+        if (!tile->isVisible())
+            tile->show();
     }
-    const int rows = int((m_tileList.size() + columns - 1) / columns);
-    m_tiles->setFixedHeight(std::max(0, rows * 114 - 10));
 }
 
 } // namespace velmoro

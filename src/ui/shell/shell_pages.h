@@ -3,6 +3,9 @@
 // from the session; the shell replaces a page only when its identity changes.
 
 #include "core/models/launcher_game.h"
+#include "core/models/launcher_game_category.h"
+
+#include <QHash>
 
 #include <QWidget>
 
@@ -64,6 +67,19 @@ private:
 };
 
 class CategoryTile;
+class VisiblePartWatch;
+
+// What one category tile shows; the tiles themselves exist only near the view.
+struct CatalogTileState {
+    QString key;
+    QString objectName;
+    QString label;
+    int count = 0;
+    bool selected = false;
+    bool allGames = false;
+    QString categoryId;
+    QString imageUrl;
+};
 
 class CatalogPage : public ShellSectionPage {
     Q_OBJECT
@@ -81,6 +97,9 @@ protected:
 private:
     void tapCategory(const QString &key);
     void placeTiles();
+    void placeTilesOnce();
+    void countCategories(const QList<LauncherGamePtr> &games);
+    CategoryTile *takeSpareTile();
 
     SessionController &m_session;
     ShellPageActions m_actions;
@@ -98,7 +117,19 @@ private:
     QToolButton *m_clear;
     QLabel *m_categoriesHeading;
     QWidget *m_tiles;
-    QList<CategoryTile *> m_tileList;
+    QList<CatalogTileState> m_tileStates;
+    QHash<QString, CategoryTile *> m_liveTiles;
+    QList<CategoryTile *> m_spareTiles;
+    VisiblePartWatch *m_tilesWatch;
+    bool m_placingTiles = false;
+    bool m_placeTilesAgain = false;
+    // The merged categories and their counts for the games last counted: the
+    // counts ignore the query, so typing does not count again.
+    QList<LauncherGamePtr> m_countedGames;
+    const void *m_countedServerCategories = nullptr;
+    qsizetype m_countedServerCategoryCount = -1;
+    QList<LauncherGameCategory> m_mergedCategories;
+    QList<int> m_mergedCounts;
     QLabel *m_noCategories;
     QLabel *m_gamesHeading;
     GamesGrid *m_grid;
