@@ -7,6 +7,7 @@
 #include "ui/gallery/screenshot_viewer.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,31 +23,6 @@
 namespace velmoro {
 
 namespace {
-
-// The strip's title on one line: cut with an ellipsis to the room the button
-// leaves, the whole text in the tooltip.
-class GamePreviewTitle : public QLabel {
-public:
-    GamePreviewTitle(QString text, QWidget *parent)
-        : QLabel(parent)
-        , m_full(std::move(text))
-    {
-        setTextFormat(Qt::PlainText);
-        setToolTip(m_full);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(m_full);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, contentsRect().width())));
-    }
-
-private:
-    QString m_full;
-};
 
 // One 240 x 150 tile: the picture, the version label and an expand badge.
 class GamePreviewTile : public QWidget {
@@ -141,7 +117,7 @@ GameScreenshotPreview::GameScreenshotPreview(const AppStrings &texts, QList<Game
     column->setSpacing(12);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *title = new GamePreviewTitle(m_texts.screenshotsFromThisGame(), this);
+    auto *title = new ElidedLabel(m_texts.screenshotsFromThisGame(), this);
     title->setObjectName(QStringLiteral("game_local_screenshots_title"));
     title->setFont(theme::launcherFont(18, QFont::DemiBold));
     QPalette titleColours = title->palette();

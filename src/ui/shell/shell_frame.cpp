@@ -8,6 +8,7 @@
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/elided_label.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -452,12 +453,10 @@ MobileHeader::MobileHeader(SessionController &session, std::function<void()> onB
     row->addSpacing(12);
     row->addWidget(m_back);
     row->addWidget(m_backGap);
-    m_title = new QLabel(this);
+    m_title = new ElidedLabel(this);
     m_title->setObjectName(QStringLiteral("mobile_header_title"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(theme::launcherFont(18, QFont::ExtraBold));
     m_title->setStyleSheet(QStringLiteral("color: white;"));
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_title, 1);
     row->addSpacing(10);
     m_balance = new ShellHeaderBalancePill(this);
@@ -471,7 +470,7 @@ void MobileHeader::refresh(const QString &title, bool showBack)
 {
     m_back->setVisible(showBack);
     m_backGap->setVisible(!showBack);
-    m_title->setText(QFontMetrics(m_title->font()).elidedText(title, Qt::ElideRight, std::max(80, m_title->width())));
+    m_title->setFullText(title);
     const auto &wallet = m_session.walletBalance();
     m_balance->setText(wallet ? QString::number(wallet->balance()) : QStringLiteral("—"));
     m_balance->setToolTip(m_session.strings().topUpOrmels());

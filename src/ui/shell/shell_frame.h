@@ -14,6 +14,7 @@ class QTimer;
 
 namespace velmoro {
 
+class ElidedLabel;
 class NetworkImageCache;
 class SessionController;
 class ShellMenuButton;
@@ -92,7 +93,7 @@ private:
     SessionController &m_session;
     QPushButton *m_back;
     QWidget *m_backGap;
-    QLabel *m_title;
+    ElidedLabel *m_title;
     QPushButton *m_balance;
 };
 

@@ -214,6 +214,24 @@ private slots:
         QVERIFY(!h.shell->findChild<QWidget *>("mobile_header")->isVisible());
     }
 
+    // The narrow header cuts a long title to the room it has once laid out, and
+    // shows all of it again when the window grows.
+    void narrowHeaderTitleFollowsItsWidth()
+    {
+        ShellHarness h({}, QSize(420, 700));
+        LauncherGame::Fields fields;
+        fields.id = QStringLiteral("g-long");
+        fields.title = QStringLiteral("Sky Islands of the Northern Lantern Keepers");
+        h.shell->openGame(std::make_shared<const LauncherGame>(std::move(fields)));
+        auto *title = h.shell->findChild<QLabel *>("mobile_header_title");
+        QVERIFY(title);
+        QTRY_VERIFY(title->text().endsWith(QChar(0x2026)));
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+        QCOMPARE(title->toolTip(), QStringLiteral("Sky Islands of the Northern Lantern Keepers"));
+        h.shell->resize(880, 700);
+        QTRY_COMPARE(title->text(), QStringLiteral("Sky Islands of the Northern Lantern Keepers"));
+    }
+
     void errorShownOncePerAppearance()
     {
         ShellHarness h;
