@@ -2,6 +2,7 @@
 // versions (one new game, one update with changes worked out from snapshots),
 // the review read-back and the launch descriptor. Any signed-in player may
 // moderate here; the connect poll itself lives in the games module.
+#include "png_bytes.h"
 #include "demo_registry.h"
 
 #include <QBuffer>
@@ -56,11 +57,7 @@ QByteArray moderationArtPng(QSize size, QRgb from, QRgb to)
             line[x] = qRgb(r, g, b);
         }
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return velmoro::testing::pngBytes(image);
 }
 
 Json developer()

@@ -3,6 +3,7 @@
 // dialog. A picture served by the fake backend covers the letter; a refused or
 // failing address leaves the letter on its grey ground. Pixels are sampled
 // from what the widgets paint.
+#include "png_bytes.h"
 #include "await_task.h"
 #include "session_fixture.h"
 
@@ -34,13 +35,7 @@ const QColor kGround(0xE4, 0xE6, 0xEA); // the avatar's ground under its letter
 
 QByteArray solidPng(QSize size)
 {
-    QImage picture(size, QImage::Format_ARGB32);
-    picture.fill(kServed);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
+    return velmoro::testing::solidPng(size, kServed);
 }
 
 // The pixel of `widget` at `point`, as painted now.

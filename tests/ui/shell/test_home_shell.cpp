@@ -1,3 +1,4 @@
+#include "png_bytes.h"
 #include "await_task.h"
 #include "session_fixture.h"
 #include "ui/pages/game_page.h"
@@ -41,13 +42,7 @@ DownloadTask task(const QString &id, DownloadStatus status, double progress = 0)
 
 QByteArray solidPng(QColor colour)
 {
-    QImage picture(QSize(64, 64), QImage::Format_ARGB32);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
+    return velmoro::testing::solidPng(QSize(64, 64), colour);
 }
 
 QColor pixelAt(QWidget *widget, QPoint point)

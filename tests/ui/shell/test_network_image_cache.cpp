@@ -1,3 +1,4 @@
+#include "png_bytes.h"
 #include "fake_backend.h"
 #include "ui/shell/network_image_cache.h"
 
@@ -14,13 +15,7 @@ namespace {
 
 QByteArray pngOf(QSize size)
 {
-    QImage picture(size, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
+    return velmoro::testing::solidPng(size, Qt::red);
 }
 
 } // namespace

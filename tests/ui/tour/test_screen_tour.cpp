@@ -1,6 +1,7 @@
 // The screen tour: every screen with demo data, in the window frame, at the
 // two sizes the launcher is judged at, written to build/screens/<key>-<size>.png.
 // A new screen is one line in tourScreens().
+#include "png_bytes.h"
 #include "await_task.h"
 #include "session_fixture.h"
 #include "ui/app/velmoro_app.h"
@@ -232,10 +233,7 @@ public:
         painter.drawEllipse(QRectF(32, 18, 32, 32));
         painter.drawEllipse(QRectF(16, 56, 64, 60));
         painter.end();
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        const QByteArray png = velmoro::testing::pngBytes(image);
         const QString path = QStringLiteral("/messenger-art/%1.png").arg(QLatin1String(name));
         m_fixture.backend.route("GET", path.toUtf8(), FakeReply::bytes(png));
         return (m_fixture.backend.baseUrl().toString() + path).toStdString();
@@ -307,10 +305,7 @@ public:
             painter.setBrush(QColor(20, 60, 30, 120));
             painter.drawRect(QRectF(0, size.height() * 0.7, size.width(), size.height() * 0.3));
             painter.end();
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
+            const QByteArray png = velmoro::testing::pngBytes(image);
             const QString path = QStringLiteral("/art/%1.png").arg(QLatin1String(name));
             m_fixture.backend.route("GET", path.toUtf8(), FakeReply::bytes(png));
             return (m_fixture.backend.baseUrl().toString() + path).toStdString();
