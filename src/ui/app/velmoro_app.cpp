@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -178,6 +179,12 @@ void VelmoroLauncherApp::start()
         return;
     m_session = m_services.makeSession(!m_start.messengerWindow);
     SessionController &session = *m_session;
+    // The local steps below notify several times before anything is drawn
+    // (settings read, session check on, saved login read, check off); each
+    // would make and drop a page. One update at the end makes the page the
+    // first frame shows.
+    m_starting = true;
+    const auto startDone = qScopeGuard([this] { m_starting = false; });
     connect(&session, &SessionController::changed, this, &VelmoroLauncherApp::updateFromState);
     // Each step runs up to its first wait before the next: the settings read is
     // under way before the saved session is read, and a game invite finds
@@ -192,6 +199,7 @@ void VelmoroLauncherApp::start()
                  QStringLiteral("initial link"));
     if (m_start.gameInviteId)
         startGuarded(session.acceptGameInviteById(*m_start.gameInviteId), QStringLiteral("game invite"));
+    m_starting = false;
     updateFromState();
 }
 
@@ -229,7 +237,7 @@ void VelmoroLauncherApp::signInWhenShown(const QString &login, const QString &pa
 
 void VelmoroLauncherApp::updateFromState()
 {
-    if (!m_session || m_session->disposed())
+    if (!m_session || m_session->disposed() || m_starting)
         return;
     SessionController &session = *m_session;
     openInitialMessengerDialog();

@@ -126,6 +126,9 @@ private:
     QPointer<RootPage> m_page;
     std::optional<std::pair<QString, QString>> m_pendingSignIn;
     bool m_pendingSignInScheduled = false;
+    // While start() runs, notifications only mark the page stale: the window
+    // is not shown yet, so only the page its first frame shows is made.
+    bool m_starting = false;
 };
 
 // The session check: a card with the logo, a spinner and two texts; no controls.

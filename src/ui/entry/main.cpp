@@ -196,8 +196,10 @@ int runApplication(int argc, char **argv)
 #endif
     const QStringList arguments = processArguments(argc, argv);
     StartupDiagnostics::initialize(arguments);
-    // The web view module may load later; its contexts must be shareable from the start.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts here: with it the application makes its
+    // shared OpenGL context at once, loading the GL driver (with a software
+    // driver, a quarter of a second) for pages that are all raster. The web
+    // view loader sets up the shared context before the module loads.
     GuardedApplication application(argc, argv);
     LauncherProcess process;
     runGuarded([&] { runLauncher(arguments, process); }, QStringLiteral("launcher start"));

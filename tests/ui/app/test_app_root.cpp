@@ -8,6 +8,7 @@
 #include "session_fixture.h"
 #include "ui/shell/shell_frame.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -232,6 +233,21 @@ private slots:
         QTRY_VERIFY(h.shows("auth_bootstrap_loader"));
         QTRY_VERIFY(h.shows("auth_connection_error_screen"));
         QCOMPARE(h.f.backend.requestsTo("/loginToken").size(), 2);
+    }
+
+    void startMakesOnlyThePageTheFirstFrameShows()
+    {
+        // The start's local steps notify several times before anything is
+        // drawn; pages made and dropped meanwhile are start-up time for nothing.
+        // Dropped pages stay alive until the event loop runs, so they count here.
+        RootHarness h;
+        h.start();
+        int pages = 0;
+        for (QWidget *widget : QApplication::allWidgets())
+            pages += qobject_cast<RootPage *>(widget) ? 1 : 0;
+        QCOMPARE(pages, 1);
+        QVERIFY(h.root->screen().has_value());
+        QVERIFY(h.shows(app_root::identityKey(*h.root->screen())));
     }
 
     void welcomeToRegisterAndBackShowsLogin()
