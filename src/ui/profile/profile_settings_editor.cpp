@@ -6,13 +6,13 @@
 #include "ui/profile/profile_dialog_controls.h"
 #include "ui/profile/profile_editor_rules.h"
 #include "ui/profile/profile_editor_widgets.h"
+#include "ui/pages/wallet_route.h"
 #include "ui/profile/profile_image_upload.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QCoro/QCoroSignal>
-#include <QDialog>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -636,65 +636,35 @@ bool ProfileSettingsOverlay::eventFilter(QObject *watched, QEvent *event)
 
 namespace profile_editor_view {
 
-// A frameless, see-through modal window laid over the launcher window, holding the overlay.
-class ProfileSettingsWindow : public QDialog {
+// The editor as a layer inside the launcher window, like the other dialogs:
+// the scrim needs no see-through top-level window (and so no compositor), and
+// the screen below is out of reach while it is up.
+class ProfileSettingsLayer final : public WalletOverlayLayer {
 public:
-    ProfileSettingsWindow(SessionController &session, bool asBottomSheet, bool dismissible, QWidget *window)
-        : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint)
-        , m_window(window)
+    ProfileSettingsLayer(SessionController &session, bool asBottomSheet, bool dismissible, QWidget *host)
+        : WalletOverlayLayer(host)
         , m_overlay(new ProfileSettingsOverlay(session, asBottomSheet, dismissible, this))
     {
         setObjectName(QStringLiteral("profile_settings_window"));
-        setAttribute(Qt::WA_TranslucentBackground);
-        setModal(true);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_overlay);
-        connect(m_overlay, &ProfileSettingsOverlay::closeRequested, this, &QDialog::reject);
-        window->installEventFilter(this);
-        followWindow();
+        connect(m_overlay, &ProfileSettingsOverlay::closeRequested, this, &WalletOverlayLayer::dismiss);
     }
-    // Freed with its window while open: the opener still learns that the editor has closed.
-    ~ProfileSettingsWindow() override { tellClosed(); }
-    void done(int result) override
-    {
-        QDialog::done(result);
-        tellClosed();
-    }
-    void setClosedNotice(ProfileEditorClosedNotice *notice) { m_notice = notice; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
+        // Opened while the session was busy: only the editor's own buttons close it.
         if (event->key() == Qt::Key_Escape && !m_overlay->dismissible()) {
             event->accept();
             return;
         }
-        QDialog::keyPressEvent(event);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-            followWindow();
-        return QDialog::eventFilter(watched, event);
+        WalletOverlayLayer::keyPressEvent(event);
     }
 
 private:
-    void tellClosed()
-    {
-        if (m_notice)
-            emit m_notice->closed();
-        m_notice = nullptr;
-    }
-    void followWindow()
-    {
-        if (m_window)
-            setGeometry(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()));
-    }
-
-    QPointer<QWidget> m_window;
     ProfileSettingsOverlay *m_overlay;
-    QPointer<ProfileEditorClosedNotice> m_notice;
 };
 
 } // namespace profile_editor_view
@@ -706,18 +676,12 @@ QCoro::Task<> showProfileSettingsDialog(QWidget *context, SessionController &ses
     co_await refreshing;
     if (!view || !view->isVisible() || session.isDisposed())
         co_return;
-    QWidget *window = view->window();
-    const bool asDialog = profile_editor_rules::opensAsDialog(window->width());
-    auto *editorWindow = new profile_editor_view::ProfileSettingsWindow(session, !asDialog, !session.busy(), window);
-    const QPointer<QDialog> dialog(editorWindow);
-    auto *notice = new ProfileEditorClosedNotice;
-    editorWindow->setClosedNotice(notice);
-    auto closed = qCoro(notice, &ProfileEditorClosedNotice::closed);
-    dialog->open();
+    QWidget *host = WalletOverlayLayer::hostFor(view);
+    const bool asDialog = profile_editor_rules::opensAsDialog(view->window()->width());
+    auto *layer = new profile_editor_view::ProfileSettingsLayer(session, !asDialog, !session.busy(), host);
+    auto closed = WalletOverlayLayer::untilClosed(layer);
+    layer->present();
     co_await closed;
-    notice->deleteLater();
-    if (dialog)
-        dialog->deleteLater();
 }
 
 } // namespace velmoro

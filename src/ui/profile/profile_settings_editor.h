@@ -138,14 +138,6 @@ private:
     std::optional<QString> m_birthDateError;
 };
 
-// Tells the opener that the editor window has closed; it lives apart from that
-// window, so the news still arrives when the window is freed with its parent.
-class ProfileEditorClosedNotice : public QObject {
-    Q_OBJECT
-signals:
-    void closed();
-};
-
 // What sits over the window while the editor is open: the dimmed barrier
 // with the panel centred inside a 24-pixel inset (dialog), or the panel at
 // the window's bottom at 92 % of its height (sheet). A tap on the barrier, or
