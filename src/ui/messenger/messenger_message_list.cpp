@@ -293,11 +293,14 @@ MessengerMessageListModel::MessengerMessageListModel(SessionController &session,
 
 void MessengerMessageListModel::setContext(const QString &ownUserId, MessengerDialogPtr dialog)
 {
-    const bool changed = ownUserId != m_ownUserId || dialog != m_dialog;
+    // The interface language words some rows ("Message deleted", invite lines).
+    const QString language = m_session.strings().languageCode();
+    const bool changed = ownUserId != m_ownUserId || dialog != m_dialog || language != m_language;
     // Author lines come and go with these; the rest of a height is the message's and its neighbours'.
-    if (ownUserId != m_ownUserId || !dialog != !m_dialog
+    if (ownUserId != m_ownUserId || !dialog != !m_dialog || language != m_language
         || (dialog && m_dialog && (dialog->id() != m_dialog->id() || dialog->isGroup() != m_dialog->isGroup())))
         ++m_heightStamp;
+    m_language = language;
     m_ownUserId = ownUserId;
     m_dialog = std::move(dialog);
     if (changed)

@@ -70,6 +70,7 @@ private:
     MessengerDialogPtr m_dialog;
     std::optional<QString> m_acceptingInviteId;
     int m_heightStamp = 0;
+    QString m_language;
 };
 
 class MessengerMessageDelegate final : public QStyledItemDelegate {
