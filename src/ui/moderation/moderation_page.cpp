@@ -7,6 +7,7 @@
 #include "ui/moderation/moderation_widgets.h"
 #include "ui/moderation/moderation_world_type_dialog.h"
 #include "ui/shell/shell_chrome.h"
+#include "ui/widgets/page_snack.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTextLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcorosignal.h>
@@ -362,12 +362,8 @@ ModerationPage::ModerationPage(SessionController &session, bool isDesktop, Netwo
     // Extra height of a short page goes below the content, never into it.
     m_frame->column()->addStretch(1);
 
-    m_snack = new QLabel(this);
-    m_snack->setObjectName(QStringLiteral("moderation_error_snack"));
-    m_snack->setTextFormat(Qt::PlainText);
-    m_snack->setWordWrap(true);
-    m_snack->setStyleSheet(QStringLiteral("background:#CF3348;color:white;border-radius:8px;padding:12px 16px;"));
-    m_snack->hide();
+    m_snack = new PageSnack(this, QStringLiteral("moderation_error_snack"),
+                            QStringLiteral("background:#CF3348;color:white;border-radius:8px;padding:12px 16px;"));
 
     connect(&m_session, &SessionController::changed, this, &ModerationPage::refreshFromSession);
     setDesktop(m_desktop);
@@ -587,30 +583,12 @@ QCoro::Task<std::optional<QString>> ModerationPage::selectWorldType(QStringList 
 
 void ModerationPage::showError(const QString &text)
 {
-    m_snack->setText(text);
-    m_snack->setMaximumWidth(qMax(200, width() - 40));
-    m_snack->adjustSize();
-    m_snack->move((width() - m_snack->width()) / 2, height() - m_snack->height() - 20);
-    m_snack->show();
-    m_snack->raise();
-    QTimer::singleShot(7000, m_snack, [snack = QPointer<QLabel>(m_snack), text] {
-        if (snack && snack->text() == text)
-            snack->hide();
-    });
+    m_snack->showFor(text, 7000);
 }
 
 QString ModerationPage::snackText() const
 {
-    return m_snack->isVisibleTo(this) ? m_snack->text() : QString();
-}
-
-void ModerationPage::resizeEvent(QResizeEvent *event)
-{
-    ShellSectionPage::resizeEvent(event);
-    if (m_snack->isVisible()) {
-        m_snack->adjustSize();
-        m_snack->move((width() - m_snack->width()) / 2, height() - m_snack->height() - 20);
-    }
+    return m_snack->shownText();
 }
 
 } // namespace velmoro

@@ -25,6 +25,7 @@ class ModerationQueueGrid;
 class ModerationRefreshButton;
 class ModerationReviewView;
 class NetworkImageCache;
+class PageSnack;
 class SessionController;
 
 class ModerationPage : public ShellSectionPage {
@@ -51,9 +52,6 @@ public:
     void retryReview();
     // The launch of the shown review in review mode; nothing while one runs.
     QCoro::Task<> launchReview(ModerationReview review);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QCoro::Task<> loadReview(ModerationReview entry, quint64 ticket);
@@ -92,7 +90,7 @@ private:
     // Whether the review view shows the loaded review (else the entry).
     bool m_reviewShowsLoaded = false;
     QList<ModerationReview> m_shownItems;
-    QLabel *m_snack;
+    PageSnack *m_snack;
 };
 
 } // namespace velmoro

@@ -11,6 +11,7 @@
 #include "ui/pages/game_version_dialog.h"
 #include "ui/pages/world_type_dialog.h"
 #include "ui/shell/shell_chrome.h"
+#include "ui/widgets/page_snack.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -292,12 +293,8 @@ GamePage::GamePage(SessionController &session, LauncherGamePtr game, QWidget *pa
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     layout->addWidget(m_scroll);
 
-    m_snack = new QLabel(this);
-    m_snack->setObjectName(QStringLiteral("game_page_snack"));
-    m_snack->setTextFormat(Qt::PlainText);
-    m_snack->setWordWrap(true);
-    m_snack->setStyleSheet(QStringLiteral("background:#2B2F33;color:white;border-radius:8px;padding:10px 14px;"));
-    m_snack->hide();
+    m_snack = new PageSnack(this, QStringLiteral("game_page_snack"),
+                            QStringLiteral("background:#2B2F33;color:white;border-radius:8px;padding:10px 14px;"));
 
     connect(&m_session, &SessionController::changed, this, &GamePage::updateFromState);
     // The gestures watch the whole page without taking events from its controls.
@@ -375,7 +372,7 @@ void GamePage::updateLocalScreenshots()
 
 QString GamePage::snackText() const
 {
-    return m_snack->isVisibleTo(this) ? m_snack->text() : QString();
+    return m_snack->shownText();
 }
 
 void GamePage::requestDetail()
@@ -400,10 +397,6 @@ void GamePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     applyWidthRules();
-    if (m_snack->isVisible()) {
-        m_snack->adjustSize();
-        m_snack->move((width() - m_snack->width()) / 2, height() - m_snack->height() - 20);
-    }
 }
 
 bool GamePage::handleWheel(QObject *target, const QWheelEvent *event)
@@ -485,16 +478,7 @@ bool GamePage::eventFilter(QObject *watched, QEvent *event)
 
 void GamePage::showSnack(const QString &text)
 {
-    m_snack->setText(text);
-    m_snack->setMaximumWidth(qMax(200, width() - 40));
-    m_snack->adjustSize();
-    m_snack->move((width() - m_snack->width()) / 2, height() - m_snack->height() - 20);
-    m_snack->show();
-    m_snack->raise();
-    QTimer::singleShot(4000, m_snack, [snack = QPointer<QLabel>(m_snack), text] {
-        if (snack && snack->text() == text)
-            snack->hide();
-    });
+    m_snack->showFor(text, 4000);
 }
 
 void GamePage::openCreatorPage(const QUrl &url)

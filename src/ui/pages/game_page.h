@@ -28,6 +28,7 @@ class AppStrings;
 class GameActionButton;
 class GameNetworkImage;
 class GameScreenshotPreview;
+class PageSnack;
 class SessionController;
 
 namespace game_page_gestures {
@@ -102,7 +103,7 @@ private:
     GameActionButton *m_favorite = nullptr;
     GameActionButton *m_manage = nullptr;
     GameActionButton *m_edit = nullptr;
-    QLabel *m_snack = nullptr;
+    PageSnack *m_snack = nullptr;
     QWidget *m_statsCard = nullptr;
     QList<QWidget *> m_figures;
     QList<QWidget *> m_figureRules;
