@@ -7,6 +7,7 @@
 #include "ui/friends/friend_visuals.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/icon_canvas.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -44,31 +45,19 @@ QLabel *friendProfileLabel(QWidget *parent, const QString &key, int size, QFont:
 }
 
 // A spinner filling its area.
-class FriendProfileSpinner final : public QWidget {
+class FriendProfileSpinner final : public theme::BusyRing {
 public:
     explicit FriendProfileSpinner(QWidget *parent)
-        : QWidget(parent)
+        : theme::BusyRing(
+              20, 40,
+              [](QPainter &painter, const QRect &area, int angle) {
+                  friend_visuals::paintSpinner(painter, QRectF(area.width() / 2.0 - 16, area.height() / 2.0 - 16, 32, 32),
+                                               angle, QColor::fromRgba(friend_visuals::orange));
+              },
+              parent)
     {
         setObjectName(QStringLiteral("friend_profile_spinner"));
-        m_timer = startTimer(40);
     }
-
-protected:
-    void timerEvent(QTimerEvent *) override
-    {
-        m_angle = (m_angle + 20) % 360;
-        update();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        friend_visuals::paintSpinner(painter, QRectF(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32), m_angle,
-                                     QColor::fromRgba(friend_visuals::orange));
-    }
-
-private:
-    int m_timer = 0;
-    int m_angle = 0;
 };
 
 FriendActionButton *friendProfileBackButton(QWidget *parent, const AppStrings &texts)

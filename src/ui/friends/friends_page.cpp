@@ -9,6 +9,7 @@
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_rules.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/icon_canvas.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -27,41 +28,19 @@
 namespace velmoro {
 
 // A centred spinner for a body that waits.
-class FriendsBusySpinner final : public QWidget {
+class FriendsBusySpinner final : public theme::BusyRing {
 public:
     explicit FriendsBusySpinner(QWidget *parent)
-        : QWidget(parent)
+        : theme::BusyRing(
+              20, 40,
+              [](QPainter &painter, const QRect &area, int angle) {
+                  const QRectF box(area.width() / 2.0 - 16, std::min(area.height() / 2.0, 120.0) - 16, 32, 32);
+                  friend_visuals::paintSpinner(painter, box, angle, QColor::fromRgba(friend_visuals::orange));
+              },
+              parent)
     {
         setObjectName(QStringLiteral("friends_spinner"));
     }
-
-protected:
-    void showEvent(QShowEvent *) override
-    {
-        if (!m_timer)
-            m_timer = startTimer(40);
-    }
-    void hideEvent(QHideEvent *) override
-    {
-        if (m_timer)
-            killTimer(m_timer);
-        m_timer = 0;
-    }
-    void timerEvent(QTimerEvent *) override
-    {
-        m_angle = (m_angle + 20) % 360;
-        update();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRectF box(width() / 2.0 - 16, std::min(height() / 2.0, 120.0) - 16, 32, 32);
-        friend_visuals::paintSpinner(painter, box, m_angle, QColor::fromRgba(friend_visuals::orange));
-    }
-
-private:
-    int m_timer = 0;
-    int m_angle = 0;
 };
 
 // The person-add icon with the number of incoming requests ("99+" from 100 on);

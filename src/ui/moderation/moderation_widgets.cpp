@@ -450,38 +450,15 @@ void ModerationRefreshButton::paintEvent(QPaintEvent *)
 // ---- spinner ------------------------------------------------------------------------------
 
 ModerationSpinner::ModerationSpinner(QColor colour, int side, QWidget *parent)
-    : QWidget(parent)
-    , m_colour(colour)
+    : theme::BusyRing(
+          24, 40,
+          [colour](QPainter &painter, const QRect &area, int angle) {
+              theme::paintSpinnerArc(painter, QRectF(area).adjusted(1.5, 1.5, -1.5, -1.5), angle, colour, 2);
+          },
+          parent)
 {
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void ModerationSpinner::showEvent(QShowEvent *)
-{
-    if (!m_timer)
-        m_timer = startTimer(40);
-}
-
-void ModerationSpinner::hideEvent(QHideEvent *)
-{
-    if (m_timer)
-        killTimer(m_timer);
-    m_timer = 0;
-}
-
-void ModerationSpinner::timerEvent(QTimerEvent *)
-{
-    m_angle = (m_angle + 24) % 360;
-    update();
-}
-
-void ModerationSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(m_colour, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), -m_angle * 16, 270 * 16);
 }
 
 } // namespace velmoro

@@ -4,6 +4,8 @@
 // refresh button. Outside texts are plain text; pictures come only through
 // the shell's image cache.
 
+#include "ui/theme/icon_canvas.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFrame>
@@ -112,21 +114,9 @@ private:
 };
 
 // A small spinning arc, for buttons that show progress in place of an icon.
-class ModerationSpinner : public QWidget {
-    Q_OBJECT
+class ModerationSpinner : public theme::BusyRing {
 public:
     ModerationSpinner(QColor colour, int side, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void timerEvent(QTimerEvent *) override;
-    void showEvent(QShowEvent *) override;
-    void hideEvent(QHideEvent *) override;
-
-private:
-    QColor m_colour;
-    int m_timer = 0;
-    int m_angle = 0;
 };
 
 } // namespace velmoro

@@ -133,32 +133,14 @@ void WalletCoin::paintEvent(QPaintEvent *)
 }
 
 WalletSpinner::WalletSpinner(int side, QColor colour, QWidget *parent)
-    : QWidget(parent)
-    , m_colour(std::move(colour))
+    : theme::BusyRing(
+          8, walletSpinStepMs,
+          [colour](QPainter &painter, const QRect &area, int angle) {
+              wallet_paint::spinner(painter, area, angle, colour, std::max(2.0, area.width() / 10.0));
+          },
+          parent)
 {
     setFixedSize(side, side);
-}
-
-void WalletSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    wallet_paint::spinner(painter, rect(), m_angle, m_colour, std::max(2.0, width() / 10.0));
-}
-
-void WalletSpinner::timerEvent(QTimerEvent *)
-{
-    m_angle = (m_angle + 8) % 360;
-    update();
-}
-
-void WalletSpinner::showEvent(QShowEvent *)
-{
-    theme::setSpinTimer(*this, m_timer, true, walletSpinStepMs);
-}
-
-void WalletSpinner::hideEvent(QHideEvent *)
-{
-    theme::setSpinTimer(*this, m_timer, false, walletSpinStepMs);
 }
 
 WalletBusyButton::WalletBusyButton(QRgb fill, QWidget *parent)

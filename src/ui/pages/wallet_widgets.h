@@ -4,6 +4,7 @@
 // card, wallet card and empty card of the page, and a snack line.
 
 #include "core/models/launcher_top_up_package.h"
+#include "ui/theme/icon_canvas.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -34,21 +35,9 @@ protected:
     void paintEvent(QPaintEvent *) override;
 };
 
-class WalletSpinner final : public QWidget {
-    Q_OBJECT
+class WalletSpinner final : public theme::BusyRing {
 public:
     WalletSpinner(int side, QColor colour, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void timerEvent(QTimerEvent *) override;
-    void showEvent(QShowEvent *) override;
-    void hideEvent(QHideEvent *) override;
-
-private:
-    QColor m_colour;
-    int m_timer = 0;
-    int m_angle = 0;
 };
 
 // A filled button whose label gives way to a white spinner while busy.

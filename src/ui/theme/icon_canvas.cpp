@@ -84,4 +84,33 @@ void setSpinTimer(QObject &owner, int &timer, bool on, int stepMs)
     }
 }
 
+BusyRing::BusyRing(int stepDegrees, int stepMs, Paint paint, QWidget *parent)
+    : QWidget(parent)
+    , m_stepDegrees(stepDegrees)
+    , m_stepMs(stepMs)
+    , m_paint(std::move(paint))
+{}
+
+void BusyRing::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_paint(painter, rect(), m_angle);
+}
+
+void BusyRing::timerEvent(QTimerEvent *)
+{
+    m_angle = (m_angle + m_stepDegrees) % 360;
+    update();
+}
+
+void BusyRing::showEvent(QShowEvent *)
+{
+    setSpinTimer(*this, m_timer, true, m_stepMs);
+}
+
+void BusyRing::hideEvent(QHideEvent *)
+{
+    setSpinTimer(*this, m_timer, false, m_stepMs);
+}
+
 } // namespace velmoro::theme

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QRectF>
+#include <QWidget>
 
 #include <algorithm>
 #include <functional>
@@ -59,5 +60,26 @@ QPixmap iconPixmap(int side, const std::function<void(QPainter &, const QRectF &
 void paintSpinnerArc(QPainter &painter, const QRectF &ring, int angle, const QColor &colour, double width);
 // Starts or stops the timer that turns a busy ring; `timer` keeps its id, 0 while stopped.
 void setSpinTimer(QObject &owner, int &timer, bool on, int stepMs);
+
+// A widget that turns a busy ring while it is shown: `stepDegrees` every
+// `stepMs`; `paint` draws the ring for the widget's area at the current angle.
+class BusyRing : public QWidget {
+public:
+    using Paint = std::function<void(QPainter &, const QRect &area, int angle)>;
+    BusyRing(int stepDegrees, int stepMs, Paint paint, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void timerEvent(QTimerEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
+
+private:
+    const int m_stepDegrees;
+    const int m_stepMs;
+    const Paint m_paint;
+    int m_timer = 0;
+    int m_angle = 0;
+};
 
 } // namespace velmoro::theme
