@@ -1,12 +1,10 @@
 #include "platform/data_protection.h"
 
+#include "platform/openssl_functions.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -38,7 +36,7 @@ std::optional<QByteArray> readKeyFile(const QByteArray &path)
         ::fchmod(fd, 0600);
     ::close(fd);
     if (!usable) {
-        OPENSSL_cleanse(key.data(), size_t(key.size()));
+        openSsl().OPENSSL_cleanse(key.data(), size_t(key.size()));
         return std::nullopt;
     }
     return key;
@@ -49,7 +47,7 @@ std::optional<QByteArray> readKeyFile(const QByteArray &path)
 void createKeyFile(const QByteArray &path)
 {
     QByteArray key(keySize, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), keySize) != 1)
+    if (openSsl().RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), keySize) != 1)
         throw DataProtectionError("No random source for the protection key.");
     const QByteArray temp = path + ".new." + QByteArray::number(qint64(::getpid()));
     ::unlink(temp.constData());
@@ -58,7 +56,7 @@ void createKeyFile(const QByteArray &path)
         throw DataProtectionError("Cannot create the protection key file.");
     const bool written = ::write(fd, key.constData(), keySize) == keySize && ::fsync(fd) == 0;
     ::close(fd);
-    OPENSSL_cleanse(key.data(), size_t(key.size()));
+    openSsl().OPENSSL_cleanse(key.data(), size_t(key.size()));
     if (!written) {
         ::unlink(temp.constData());
         throw DataProtectionError("Cannot write the protection key file.");
@@ -78,25 +76,27 @@ public:
     ~KeyFileDataProtection() override
     {
         if (m_key)
-            OPENSSL_cleanse(m_key->data(), size_t(m_key->size()));
+            openSsl().OPENSSL_cleanse(m_key->data(), size_t(m_key->size()));
     }
 
     QByteArray protect(const QByteArray &plain) const override
     {
+        const OpenSslFunctions &ssl = openSsl();
         const QByteArray key = loadKey(true).value();
         QByteArray nonce(nonceSize, '\0');
-        if (RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), nonceSize) != 1)
+        if (ssl.RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), nonceSize) != 1)
             throw DataProtectionError("No random source for protection.");
         QByteArray sealed = magic + nonce;
         sealed.resize(magic.size() + nonceSize + plain.size() + tagSize);
         auto *out = reinterpret_cast<unsigned char *>(sealed.data()) + magic.size() + nonceSize;
-        CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+        CipherContext ctx(ssl.EVP_CIPHER_CTX_new(), ssl.EVP_CIPHER_CTX_free);
         int length = 0;
-        const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce)) == 1
-                        && EVP_EncryptUpdate(ctx.get(), nullptr, &length, bytes(magic), int(magic.size())) == 1
-                        && EVP_EncryptUpdate(ctx.get(), out, &length, bytes(plain), int(plain.size())) == 1
-                        && EVP_EncryptFinal_ex(ctx.get(), out + length, &length) == 1
-                        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, out + plain.size()) == 1;
+        const bool ok =
+            ctx && ssl.EVP_EncryptInit_ex(ctx.get(), ssl.EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce)) == 1
+            && ssl.EVP_EncryptUpdate(ctx.get(), nullptr, &length, bytes(magic), int(magic.size())) == 1
+            && ssl.EVP_EncryptUpdate(ctx.get(), out, &length, bytes(plain), int(plain.size())) == 1
+            && ssl.EVP_EncryptFinal_ex(ctx.get(), out + length, &length) == 1
+            && ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, out + plain.size()) == 1;
         if (!ok)
             throw DataProtectionError("Encryption failed.");
         return sealed;
@@ -104,6 +104,7 @@ public:
 
     std::optional<QByteArray> unprotect(const QByteArray &sealed) const override
     {
+        const OpenSslFunctions &ssl = openSsl();
         if (!sealed.startsWith(magic) || sealed.size() < magic.size() + nonceSize + tagSize)
             return std::nullopt;
         std::optional<QByteArray> key;
@@ -119,18 +120,19 @@ public:
             sealed.mid(magic.size() + nonceSize, sealed.size() - magic.size() - nonceSize - tagSize);
         QByteArray tag = sealed.right(tagSize);
         QByteArray plain(cipher.size(), '\0');
-        CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+        CipherContext ctx(ssl.EVP_CIPHER_CTX_new(), ssl.EVP_CIPHER_CTX_free);
         int length = 0;
         const bool ok =
-            ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(*key), bytes(nonce)) == 1
-            && EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytes(magic), int(magic.size())) == 1
-            && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &length, bytes(cipher),
-                                 int(cipher.size()))
+            ctx && ssl.EVP_DecryptInit_ex(ctx.get(), ssl.EVP_aes_256_gcm(), nullptr, bytes(*key), bytes(nonce)) == 1
+            && ssl.EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytes(magic), int(magic.size())) == 1
+            && ssl.EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &length, bytes(cipher),
+                                     int(cipher.size()))
                    == 1
-            && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tag.data()) == 1
-            && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + length, &length) == 1;
+            && ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tag.data()) == 1
+            && ssl.EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + length, &length)
+                   == 1;
         if (!ok) {
-            OPENSSL_cleanse(plain.data(), size_t(plain.size()));
+            ssl.OPENSSL_cleanse(plain.data(), size_t(plain.size()));
             return std::nullopt;
         }
         return plain;

@@ -1,10 +1,10 @@
 #include "core/net/file_hashing.h"
 
+#include "platform/openssl_functions.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <openssl/evp.h>
 
 #include <QCoro/QCoroFuture>
 
@@ -13,14 +13,14 @@
 namespace velmoro {
 
 struct Sha256::State {
-    EVP_MD_CTX *context = EVP_MD_CTX_new();
-    ~State() { EVP_MD_CTX_free(context); }
+    EVP_MD_CTX *context = platform::openSsl().EVP_MD_CTX_new();
+    ~State() { platform::openSsl().EVP_MD_CTX_free(context); }
 };
 
 Sha256::Sha256()
     : m_state(std::make_unique<State>())
 {
-    EVP_DigestInit_ex(m_state->context, EVP_sha256(), nullptr);
+    platform::openSsl().EVP_DigestInit_ex(m_state->context, platform::openSsl().EVP_sha256(), nullptr);
 }
 
 Sha256::~Sha256() = default;
@@ -28,14 +28,14 @@ Sha256::~Sha256() = default;
 void Sha256::update(const char *data, qint64 length)
 {
     if (length > 0)
-        EVP_DigestUpdate(m_state->context, data, static_cast<size_t>(length));
+        platform::openSsl().EVP_DigestUpdate(m_state->context, data, static_cast<size_t>(length));
 }
 
 QString Sha256::hexDigest()
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_DigestFinal_ex(m_state->context, digest, &length);
+    platform::openSsl().EVP_DigestFinal_ex(m_state->context, digest, &length);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 

@@ -1,5 +1,6 @@
 #include "ui/friends/friend_invite_dialog.h"
 
+#include "platform/system_library.h"
 #include "ui/friends/friend_visuals.h"
 #include "ui/theme/launcher_theme.h"
 
@@ -21,11 +22,38 @@ namespace velmoro {
 
 namespace friend_qr {
 
+namespace {
+
+// libqrencode is opened when the first code is drawn, not at start.
+struct QrEncodeFunctions {
+    decltype(&QRcode_encodeString8bit) encodeString8bit = nullptr;
+    decltype(&QRcode_free) free = nullptr;
+};
+
+const QrEncodeFunctions &qrEncode()
+{
+    static const QrEncodeFunctions functions = [] {
+        static platform::SystemLibrary library({QStringLiteral("qrencode"), QStringLiteral("libqrencode")}, 4);
+        QrEncodeFunctions resolved;
+        resolved.encodeString8bit =
+            reinterpret_cast<decltype(&QRcode_encodeString8bit)>(library.resolve("QRcode_encodeString8bit"));
+        resolved.free = reinterpret_cast<decltype(&QRcode_free)>(library.resolve("QRcode_free"));
+        if (!resolved.free)
+            resolved.encodeString8bit = nullptr;
+        return resolved;
+    }();
+    return functions;
+}
+
+} // namespace
+
 std::optional<FriendQrMatrix> encode(const QString &text)
 {
+    const QrEncodeFunctions &qr = qrEncode();
+    if (!qr.encodeString8bit)
+        return std::nullopt; // no library: a blank square, the link still works
     const QByteArray bytes = text.toUtf8();
-    std::unique_ptr<QRcode, void (*)(QRcode *)> code(QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_L),
-                                                     QRcode_free);
+    std::unique_ptr<QRcode, void (*)(QRcode *)> code(qr.encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_L), qr.free);
     if (!code)
         return std::nullopt;
     FriendQrMatrix matrix;

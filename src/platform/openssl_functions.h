@@ -1,0 +1,42 @@
+#pragma once
+// The OpenSSL functions the launcher calls, resolved from libcrypto on first
+// use (see system_library.h): loading it costs about 5 ms before the first
+// frame otherwise. Call them as `openSsl().EVP_DigestUpdate(...)`.
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+namespace velmoro::platform {
+
+#define VELMORO_OPENSSL_FUNCTIONS(X)                                                                                   \
+    X(EVP_MD_CTX_new)                                                                                                  \
+    X(EVP_MD_CTX_free)                                                                                                 \
+    X(EVP_DigestInit_ex)                                                                                               \
+    X(EVP_DigestUpdate)                                                                                                \
+    X(EVP_DigestFinal_ex)                                                                                              \
+    X(EVP_sha256)                                                                                                      \
+    X(EVP_CIPHER_CTX_new)                                                                                              \
+    X(EVP_CIPHER_CTX_free)                                                                                             \
+    X(EVP_CIPHER_CTX_ctrl)                                                                                             \
+    X(EVP_aes_256_gcm)                                                                                                 \
+    X(EVP_EncryptInit_ex)                                                                                              \
+    X(EVP_EncryptUpdate)                                                                                               \
+    X(EVP_EncryptFinal_ex)                                                                                             \
+    X(EVP_DecryptInit_ex)                                                                                              \
+    X(EVP_DecryptUpdate)                                                                                               \
+    X(EVP_DecryptFinal_ex)                                                                                             \
+    X(RAND_bytes)                                                                                                      \
+    X(OPENSSL_cleanse)
+
+struct OpenSslFunctions {
+#define VELMORO_OPENSSL_MEMBER(name) decltype(&::name) name = nullptr;
+    VELMORO_OPENSSL_FUNCTIONS(VELMORO_OPENSSL_MEMBER)
+#undef VELMORO_OPENSSL_MEMBER
+};
+
+// Loads libcrypto on the first call (from any thread); ends the process with
+// a message when it or one of the functions is missing.
+const OpenSslFunctions &openSsl();
+
+} // namespace velmoro::platform
