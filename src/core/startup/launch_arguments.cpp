@@ -2,7 +2,6 @@
 
 #include "core/startup/friend_invite_links.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace velmoro {
@@ -39,10 +38,14 @@ std::optional<QString> argumentValue(const QStringList &arguments, const QString
 
 std::optional<qint64> parseDecimalInteger(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    // Checked by hand: a pattern would be compiled at every start for this.
     const QString trimmed = text.trimmed();
-    if (!decimal.match(trimmed).hasMatch())
+    const qsizetype sign = trimmed.startsWith(u'+') || trimmed.startsWith(u'-') ? 1 : 0;
+    if (trimmed.size() == sign)
         return std::nullopt;
+    for (qsizetype i = sign; i < trimmed.size(); ++i)
+        if (trimmed.at(i) < u'0' || trimmed.at(i) > u'9')
+            return std::nullopt;
     bool ok = false;
     const qint64 value = trimmed.toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(value) : std::nullopt;

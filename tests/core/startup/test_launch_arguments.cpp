@@ -67,6 +67,13 @@ private slots:
         QTest::newRow("real number") << QStringList{"--dialog-id=12.5"} << std::optional<qint64>();
         QTest::newRow("hex is not decimal") << QStringList{"--dialog-id=0x1f"} << std::optional<qint64>();
         QTest::newRow("negative") << QStringList{"--dialog-id=-3"} << std::optional<qint64>(-3);
+        QTest::newRow("plus sign") << QStringList{"--dialog-id=+5"} << std::optional<qint64>(5);
+        QTest::newRow("sign alone") << QStringList{"--dialog-id=-"} << std::optional<qint64>();
+        QTest::newRow("blanks around") << QStringList{"--dialog-id= 12 "} << std::optional<qint64>(12);
+        QTest::newRow("blank inside") << QStringList{"--dialog-id=1 2"} << std::optional<qint64>();
+        QTest::newRow("other digits") << QStringList{QString::fromUtf8("--dialog-id=\u0663")}
+                                      << std::optional<qint64>();
+        QTest::newRow("beyond 64 bits") << QStringList{"--dialog-id=99999999999999999999"} << std::optional<qint64>();
     }
     void dialogIdOption()
     {
