@@ -27,12 +27,13 @@ std::vector<bool> matchBatch(const QList<MissingFile> &entries, qsizetype first,
 {
     std::vector<bool> results;
     results.reserve(size_t(last - first));
+    std::vector<char> buffer; // shared by the batch
     for (qsizetype i = first; i < last; ++i) {
         const MissingFile &entry = entries.at(i);
         const QFileInfo info(entry.localPath);
         bool matches = info.isFile() && info.size() == entry.file.size;
         if (matches) {
-            const QString digest = sha256OfFileBlocking(entry.localPath);
+            const QString digest = sha256OfFileBlocking(entry.localPath, buffer);
             matches = !digest.isEmpty() && digest == entry.file.sha256;
         }
         results.push_back(matches);
@@ -83,7 +84,11 @@ QList<MissingFile> localEntries(const QString &folder, const QList<RuntimeManife
 QCoro::Task<QList<MissingFile>> missingEntries(QList<MissingFile> entries)
 {
     const std::vector<bool> matches = co_await matchAll(entries);
+    const auto missingCount = qsizetype(std::count(matches.begin(), matches.end(), false));
+    if (missingCount == entries.size())
+        co_return entries; // a first install: shared, not copied
     QList<MissingFile> missing;
+    missing.reserve(missingCount);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (!matches[size_t(i)])
             missing.append(entries.at(i));

@@ -10,15 +10,14 @@ namespace velmoro {
 
 void DownloadCancelToken::cancel()
 {
-    if (m_cancelled)
+    if (m_cancelled.exchange(true, std::memory_order_acq_rel))
         return;
-    m_cancelled = true;
     emit cancelRequested();
 }
 
 void DownloadCancelToken::throwIfCancelled() const
 {
-    if (m_cancelled)
+    if (cancelled())
         throw DownloadCancelledException();
 }
 
@@ -33,7 +32,8 @@ QCoro::Task<> waitUnlessCancelled(std::chrono::milliseconds delay, DownloadCance
     QObject::connect(timer, &QTimer::timeout, wake, &RunNotifier::finished);
     // A cancel restarts the timer with no delay, so the wait ends on the next turn.
     QObject::connect(token.get(), &DownloadCancelToken::cancelRequested, timer, [timer] { timer->start(0); });
-    timer->start(delay);
+    // A cancel from another thread may land between the check above and the connection.
+    timer->start(token->cancelled() ? std::chrono::milliseconds(0) : delay);
     co_await qCoro(wake, &RunNotifier::finished);
     wake->deleteLater();
     token->throwIfCancelled();

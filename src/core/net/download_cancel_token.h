@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -22,10 +23,12 @@ public:
 
 // A flag that is set once and never reset. It also signals, so live
 // transfers and back-off waits end at once instead of at their next chunk.
+// Safe from any thread: download workers run on threads of their own, and
+// receivers there get the signal queued.
 class DownloadCancelToken : public QObject {
     Q_OBJECT
 public:
-    bool cancelled() const { return m_cancelled; }
+    bool cancelled() const { return m_cancelled.load(std::memory_order_acquire); }
     void cancel();
     void throwIfCancelled() const;
 
@@ -33,7 +36,7 @@ signals:
     void cancelRequested();
 
 private:
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false};
 };
 
 using DownloadCancelTokenPtr = std::shared_ptr<DownloadCancelToken>;

@@ -1,97 +1,188 @@
 #include "core/net/download_pool.h"
 
+#include "core/utils/shared_run.h"
+
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
-#include <QSet>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <vector>
+
+#include <QCoro/QCoroSignal>
 
 namespace velmoro {
 
 namespace {
 
-struct PoolRun {
-    DownloadCancelTokenPtr token;
+// What the calling thread and the worker threads of one run share. The file
+// list is read-only once the workers start; the rest is atomic or locked.
+struct PoolShared {
     QList<MissingFile> files;
-    DownloadTaskCallback progress;
-    AppStrings strings;
-    DownloadTaskBuilder builder;
     DownloadTimings timings;
-    qint64 total = 0;
-    qint64 done = 0;
-    qsizetype next = 0;
-    QElapsedTimer clock;
+    // The run's own token: the caller's cancel sets it, and so does an
+    // early end of the awaiting coroutine, which must not touch the caller's.
+    DownloadCancelTokenPtr stop = std::make_shared<DownloadCancelToken>();
+    std::shared_ptr<CheckedFolders> folders = std::make_shared<CheckedFolders>();
+    std::atomic<qsizetype> next{0};
+    std::atomic<qint64> done{0};
+    std::mutex failureMutex;
     std::exception_ptr firstFailure;
-    qint64 lastReportMs = -1;
-    bool unreported = false;
 };
 
-// Records go out at most every 100 ms: one per chunk of thousands of small
-// files would cost more than the files. The last state is sent at the end.
-constexpr qint64 kReportIntervalMs = 100;
-
-void report(PoolRun &run)
-{
-    run.unreported = false;
-    run.lastReportMs = run.clock.elapsed();
-    const double elapsed = double(run.clock.elapsed()) / 1000.0;
-    const double speed = elapsed > 0 ? double(run.done) / elapsed : 0.0;
-    const qint64 remainingBytes = std::clamp(run.total - run.done, qint64(0), run.total);
-    const qint64 remainingSeconds = speed > 0 ? qint64(std::ceil(double(remainingBytes) / speed)) : 0;
-    const double fraction = run.total != 0 ? double(run.done) / double(run.total) : 0.0;
-    DownloadTask::Changes changes;
-    changes.speedLabel = formatSpeed(speed);
-    changes.bytesDownloaded = run.done;
-    changes.totalBytes = run.total;
-    run.progress(
-        run.builder(run.strings, DownloadStatus::downloading, formatRemaining(remainingSeconds, run.strings), fraction)
-            .copyWith(changes));
-}
-
-void reportChunk(PoolRun &run, qint64 length)
-{
-    run.done += length;
-    if (!run.progress)
-        return;
-    run.unreported = true;
-    if (run.lastReportMs < 0 || run.clock.elapsed() - run.lastReportMs >= kReportIntervalMs)
-        report(run);
-}
-
-QCoro::Task<> worker(PoolRun &run, QNetworkAccessManager &network)
+QCoro::Task<> poolWorkerLoop(PoolShared &run, QNetworkAccessManager &network)
 {
     try {
+        const ByteProgress onChunk = [&run](qint64 length) { run.done.fetch_add(length, std::memory_order_relaxed); };
         for (;;) {
             // A failed worker stops; the others go on with the remaining files.
-            run.token->throwIfCancelled();
-            if (run.next >= run.files.size())
+            run.stop->throwIfCancelled();
+            const qsizetype index = run.next.fetch_add(1, std::memory_order_relaxed);
+            if (index >= run.files.size())
                 co_return;
-            const MissingFile &entry = run.files.at(run.next++);
+            const MissingFile &entry = run.files.at(index);
             ExpectedFile expected{entry.file.size, entry.file.sha256};
-            ByteProgress onChunk = [&run](qint64 length) { reportChunk(run, length); };
-            auto download = downloadFile(network, entry.file.downloadUri, entry.localPath, onChunk, run.token, expected,
-                                         run.timings, DownloadDestination{entry.folder, {}});
+            auto download = downloadFile(network, entry.file.downloadUri, entry.localPath, onChunk, run.stop, expected,
+                                         run.timings, DownloadDestination{entry.folder, {}, run.folders});
             co_await download;
         }
     } catch (...) {
+        const std::lock_guard lock(run.failureMutex);
         if (!run.firstFailure)
             run.firstFailure = std::current_exception();
     }
 }
 
-QList<MissingFile> withoutDuplicates(const QList<MissingFile> &files)
+// One worker: its own thread, event loop and network manager, so replies,
+// writes and hashing of all workers run in parallel and none on the caller's
+// thread. The manager is made here because a QObject belongs to the thread
+// that creates it.
+class PoolWorkerThread : public QThread {
+public:
+    explicit PoolWorkerThread(std::shared_ptr<PoolShared> run)
+        : m_run(std::move(run))
+    {}
+
+    // Joins the thread. The flag adds nothing to wait() but lets thread
+    // checkers, which cannot see into Qt's own locks, see the join.
+    void join()
+    {
+        wait();
+        (void)m_ended.load(std::memory_order_acquire);
+    }
+
+protected:
+    void run() override
+    {
+        QNetworkAccessManager network;
+        network.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+        QEventLoop loop;
+        bool ended = false;
+        auto task = [](PoolShared &run, QNetworkAccessManager &network, bool &ended,
+                       QEventLoop &loop) -> QCoro::Task<> {
+            auto working = poolWorkerLoop(run, network);
+            co_await working;
+            ended = true;
+            loop.quit();
+        }(*m_run, network, ended, loop);
+        if (!ended)
+            loop.exec();
+        m_ended.store(true, std::memory_order_release);
+    }
+
+private:
+    std::shared_ptr<PoolShared> m_run;
+    std::atomic<bool> m_ended{false};
+};
+
+// Owns the worker threads; whatever ends the awaiting coroutine, the workers
+// are stopped and joined before the state they use goes away.
+class PoolThreads {
+public:
+    explicit PoolThreads(std::shared_ptr<PoolShared> run)
+        : m_run(std::move(run))
+    {}
+    PoolThreads(const PoolThreads &) = delete;
+    PoolThreads &operator=(const PoolThreads &) = delete;
+    ~PoolThreads()
+    {
+        m_run->stop->cancel(); // nothing to workers that have ended
+        for (const auto &thread : m_threads)
+            thread->join();
+    }
+
+    std::vector<std::unique_ptr<PoolWorkerThread>> &threads() { return m_threads; }
+
+private:
+    std::shared_ptr<PoolShared> m_run;
+    std::vector<std::unique_ptr<PoolWorkerThread>> m_threads;
+};
+
+// Records go out at most every 100 ms: one per chunk of thousands of small
+// files would cost more than the files. The last state is sent at the end.
+constexpr int kReportIntervalMs = 100;
+
+struct PoolReport {
+    const DownloadTaskCallback &progress;
+    const AppStrings &strings;
+    const DownloadTaskBuilder &builder;
+    qint64 total = 0;
+    qint64 reported = 0;
+    QElapsedTimer clock;
+
+    void send(qint64 done)
+    {
+        reported = done;
+        const double elapsed = double(clock.elapsed()) / 1000.0;
+        const double speed = elapsed > 0 ? double(done) / elapsed : 0.0;
+        const qint64 remainingBytes = std::clamp(total - done, qint64(0), total);
+        const qint64 remainingSeconds = speed > 0 ? qint64(std::ceil(double(remainingBytes) / speed)) : 0;
+        const double fraction = total != 0 ? double(done) / double(total) : 0.0;
+        DownloadTask::Changes changes;
+        changes.speedLabel = formatSpeed(speed);
+        changes.bytesDownloaded = done;
+        changes.totalBytes = total;
+        progress(builder(strings, DownloadStatus::downloading, formatRemaining(remainingSeconds, strings), fraction)
+                     .copyWith(changes));
+    }
+    void sendIfChanged(qint64 done)
+    {
+        if (progress && done != reported)
+            send(done);
+    }
+};
+
+// Keeps the first entry of each path. Without repeats (the usual case) the
+// list is handed on shared, not copied: it can hold many thousands of files.
+QList<MissingFile> withoutDuplicates(QList<MissingFile> files)
 {
-    QList<MissingFile> unique;
-    QSet<QString> seen;
-    for (const MissingFile &file : files) {
-        if (!seen.contains(file.localPath)) {
-            seen.insert(file.localPath);
-            unique.append(file);
+    std::vector<qsizetype> order(size_t(files.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    const auto pathOf = [&files](qsizetype index) -> const QString & { return files.at(index).localPath; };
+    // Stable: among equal paths the earliest entry comes first.
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return pathOf(a) < pathOf(b); });
+    std::vector<bool> repeated(order.size(), false);
+    bool anyRepeated = false;
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (pathOf(order[i]) == pathOf(order[i - 1])) {
+            repeated[size_t(order[i])] = true;
+            anyRepeated = true;
         }
+    }
+    if (!anyRepeated)
+        return files;
+    QList<MissingFile> unique;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (!repeated[size_t(i)])
+            unique.append(files.at(i));
     }
     return unique;
 }
@@ -102,25 +193,59 @@ QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFi
                                    DownloadTaskCallback progress, AppStrings strings, DownloadTaskBuilder builder,
                                    DownloadPoolOptions options)
 {
-    PoolRun run{std::move(token),   withoutDuplicates(missing), std::move(progress),
-                std::move(strings), std::move(builder),         options.timings};
-    for (const MissingFile &file : std::as_const(run.files))
-        run.total += file.file.size;
-    run.clock.start();
-    const int count = int(std::min<qsizetype>(std::max(options.workers, 1), run.files.size()));
-    std::vector<std::unique_ptr<QNetworkAccessManager>> networks;
-    std::vector<QCoro::Task<>> workers;
+    auto run = std::make_shared<PoolShared>();
+    run->files = withoutDuplicates(std::move(missing));
+    run->timings = options.timings;
+    // Direct, so a cancel from any thread stops the workers' next file at once.
+    QObject::connect(
+        token.get(), &DownloadCancelToken::cancelRequested, run->stop.get(),
+        [stop = run->stop.get()] { stop->cancel(); }, Qt::DirectConnection);
+    if (token->cancelled())
+        run->stop->cancel();
+
+    PoolReport report{progress, strings, builder};
+    for (const MissingFile &file : std::as_const(run->files))
+        report.total += file.file.size;
+    report.clock.start();
+    QTimer ticker;
+    ticker.setInterval(kReportIntervalMs);
+    QObject::connect(&ticker, &QTimer::timeout, [&report, &run] { report.sendIfChanged(run->done.load()); });
+
+    RunNotifier ended;
+    int endedCount = 0;
+    const int count = int(std::min<qsizetype>(std::max(options.workers, 1), run->files.size()));
+    PoolThreads threads(run);
+    threads.threads().reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        networks.push_back(std::make_unique<QNetworkAccessManager>());
-        networks.back()->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-        workers.push_back(worker(run, *networks.back()));
+        auto &thread = threads.threads().emplace_back(std::make_unique<PoolWorkerThread>(run));
+        // Emitted on the worker thread, counted here.
+        QObject::connect(thread.get(), &QThread::finished, &ended, [&ended, &endedCount, count] {
+            if (++endedCount == count)
+                emit ended.finished();
+        });
+        thread->start();
+        if (!thread->isRunning() && !thread->isFinished()) {
+            // The system refused a thread: it will never signal, so it counts as ended now.
+            ++endedCount;
+            const std::lock_guard lock(run->failureMutex);
+            if (!run->firstFailure)
+                run->firstFailure =
+                    std::make_exception_ptr(DownloadFileException(QStringLiteral("Cannot start a download thread.")));
+        }
     }
-    for (auto &task : workers)
-        co_await task;
-    if (run.firstFailure)
-        std::rethrow_exception(run.firstFailure);
-    if (run.unreported)
-        report(run);
+    if (progress)
+        ticker.start();
+    if (endedCount < count)
+        co_await qCoro(&ended, &RunNotifier::finished);
+    ticker.stop();
+    std::exception_ptr failure;
+    {
+        const std::lock_guard lock(run->failureMutex);
+        failure = run->firstFailure;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    report.sendIfChanged(run->done.load());
 }
 
 } // namespace velmoro

@@ -24,9 +24,11 @@ struct DownloadPoolOptions {
 };
 
 // Downloads every missing file with up to `workers` transfers at once. Each
-// worker has its own network manager, because one manager opens at most six
-// connections per host. Fails, after every worker has ended, with the first
-// failure. A path listed twice is downloaded once.
+// worker runs on a thread of its own with its own network manager (one
+// manager opens at most six connections per host), so the calling thread
+// does nothing per file. Progress records, at most one per 100 ms and the
+// last state, arrive on the calling thread. Fails, after every worker has
+// ended, with the first failure. A path listed twice is downloaded once.
 QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFile> missing,
                                    DownloadTaskCallback progress, AppStrings strings, DownloadTaskBuilder builder,
                                    DownloadPoolOptions options);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 namespace velmoro {
@@ -103,9 +104,13 @@ void openPart(Attempt &attempt, QNetworkReply *reply)
         return;
     attempt.opened = true;
     // Whatever sits at the name (an old part, a planted link) is removed and
-    // the file created afresh, so nothing elsewhere is ever truncated.
-    removeEntry(attempt.partPath);
-    const platform::FileResult created = attempt.part->create(attempt.partPath);
+    // the file created afresh, so nothing elsewhere is ever truncated. The
+    // name is usually free, so the removal waits for a refused creation.
+    platform::FileResult created = attempt.part->create(attempt.partPath);
+    if (created.fault == platform::FileFault::exists) {
+        removeEntry(attempt.partPath);
+        created = attempt.part->create(attempt.partPath);
+    }
     if (!created)
         failAttempt(attempt, reply, std::make_exception_ptr(localFailure(created, attempt.partPath)));
 }
@@ -171,6 +176,9 @@ void connectAttempt(QObject &guard, Attempt &attempt, QNetworkReply *reply, QTim
     QObject::connect(&token, &DownloadCancelToken::cancelRequested, &guard, [&attempt, reply] {
         failAttempt(attempt, reply, std::make_exception_ptr(DownloadCancelledException()));
     });
+    // A cancel from another thread may have come before the connection.
+    if (token.cancelled())
+        failAttempt(attempt, reply, std::make_exception_ptr(DownloadCancelledException()));
 }
 
 QNetworkRequest fileRequest(const QUrl &uri)
@@ -201,12 +209,14 @@ void finishPart(Attempt &attempt, QNetworkReply *reply, const QString &target, c
         throw DownloadCheckException(QStringLiteral("Checksum mismatch for %1: expected %2, received %3.")
                                          .arg(QFileInfo(target).fileName(), *expected.sha256, digest),
                                      DownloadCheckException::Check::sha256, attempt.received);
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        throw DownloadFileException(QStringLiteral("Cannot replace %1.").arg(QDir::toNativeSeparators(target)));
-    QFile part(attempt.partPath);
-    if (!part.rename(target))
+    // One rename replaces an old target (or a link there, never what it
+    // points to) at once; QFile::rename refuses existing names and stats both.
+    std::error_code error;
+    std::filesystem::rename(QFile(attempt.partPath).filesystemFileName(), QFile(target).filesystemFileName(), error);
+    if (error)
         throw DownloadFileException(
-            QStringLiteral("Cannot replace %1: %2").arg(QDir::toNativeSeparators(target), part.errorString()));
+            QStringLiteral("Cannot replace %1: %2")
+                .arg(QDir::toNativeSeparators(target), QString::fromStdString(error.message())));
 }
 
 void throwForAnswer(Attempt &attempt, QNetworkReply *reply, const QUrl &uri)
@@ -299,6 +309,18 @@ void ensureInsideFolder(const QString &target, const QString &folder)
 
 } // namespace
 
+bool CheckedFolders::contains(const QString &folder, const QString &confinedTo) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_keys.contains(confinedTo + QChar(0) + folder);
+}
+
+void CheckedFolders::insert(const QString &folder, const QString &confinedTo)
+{
+    const std::lock_guard lock(m_mutex);
+    m_keys.insert(confinedTo + QChar(0) + folder);
+}
+
 std::unique_ptr<PartSink> newPartFile()
 {
     return std::make_unique<DiskPartFile>();
@@ -342,9 +364,14 @@ QCoro::Task<> downloadFile(QNetworkAccessManager &network, QUrl uri, QString tar
                                            + uri.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo),
                                        false);
     const QString partPath = target + QStringLiteral(".part");
-    ensureInsideFolder(target, destination.confinedTo);
-    if (!QDir().mkpath(QFileInfo(partPath).absolutePath()))
-        throw DownloadFileException(QStringLiteral("Cannot create the folder of ") + target);
+    const QString folder = QFileInfo(partPath).absolutePath();
+    if (!destination.checked || !destination.checked->contains(folder, destination.confinedTo)) {
+        ensureInsideFolder(target, destination.confinedTo);
+        if (!QDir().mkpath(folder))
+            throw DownloadFileException(QStringLiteral("Cannot create the folder of ") + target);
+        if (destination.checked)
+            destination.checked->insert(folder, destination.confinedTo);
+    }
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
         try {

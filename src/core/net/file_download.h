@@ -7,12 +7,14 @@
 #include "core/net/download_cancel_token.h"
 #include "platform/new_file.h"
 
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QCoro/QCoroTask>
@@ -79,11 +81,25 @@ public:
 using PartSinkFactory = std::function<std::unique_ptr<PartSink>()>;
 std::unique_ptr<PartSink> newPartFile();
 
+// The folders one run has already made and found inside their install
+// folder: thousands of files in a few folders then resolve each folder's
+// real path once. Shared by the run's workers, so thread-safe.
+class CheckedFolders {
+public:
+    bool contains(const QString &folder, const QString &confinedTo) const;
+    void insert(const QString &folder, const QString &confinedTo);
+
+private:
+    mutable std::mutex m_mutex;
+    QSet<QString> m_keys;
+};
+
 struct DownloadDestination {
     // When set, the target's real folder (links resolved) must lie inside
     // this folder's real path before anything is created or written.
     QString confinedTo;
-    PartSinkFactory sink; // empty: newPartFile
+    PartSinkFactory sink;                    // empty: newPartFile
+    std::shared_ptr<CheckedFolders> checked; // empty: every call checks and makes its folder
 };
 
 // Up to three attempts; retries only network failures (a local write

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
 #include <vector>
 
 namespace velmoro {
@@ -50,13 +51,17 @@ bool isSha256Hex(const QString &text)
     return true;
 }
 
-QString sha256OfFileBlocking(const QString &path)
+QString sha256OfFileBlocking(const QString &path, std::vector<char> &buffer)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
+    // One byte more than the size, so a small file is read to its end in one call.
+    constexpr qint64 largest = 1 << 20;
+    const size_t wanted = size_t(std::clamp<qint64>(file.size() + 1, 4096, largest));
+    if (buffer.size() < wanted)
+        buffer.resize(wanted);
     Sha256 hash;
-    std::vector<char> buffer(1 << 20);
     for (;;) {
         const qint64 read = file.read(buffer.data(), qint64(buffer.size()));
         if (read < 0)
@@ -66,6 +71,12 @@ QString sha256OfFileBlocking(const QString &path)
         hash.update(buffer.data(), read);
     }
     return hash.hexDigest();
+}
+
+QString sha256OfFileBlocking(const QString &path)
+{
+    std::vector<char> buffer;
+    return sha256OfFileBlocking(path, buffer);
 }
 
 QCoro::Task<QString> sha256OfFile(QString path)

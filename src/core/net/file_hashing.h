@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 #include <QCoro/QCoroTask>
 
@@ -30,6 +31,9 @@ bool isSha256Hex(const QString &text);
 
 // Hashes the file on the calling thread; empty when it cannot be read.
 QString sha256OfFileBlocking(const QString &path);
+// The same through a buffer the caller keeps between files: zeroing a fresh
+// buffer for each costs more than hashing a small file. Grown as needed.
+QString sha256OfFileBlocking(const QString &path, std::vector<char> &buffer);
 
 // Hashes the file on a pool thread, so the UI thread keeps running.
 QCoro::Task<QString> sha256OfFile(QString path);

@@ -5,10 +5,12 @@
 #include "core/install/runtime_manifest_exception.h"
 #include "core/net/download_pool.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -102,6 +104,32 @@ private:
     QTemporaryDir dir;
     QString target;
     QUrl url(const char *path) { return backend.baseUrl().resolved(QUrl(path)); }
+
+    // `count` files of 1000 bytes under "/<name>/<i>", each with its own route.
+    QList<MissingFile> poolFiles(const QByteArray &name, int count, const FakeReply *replyTemplate = nullptr)
+    {
+        QList<MissingFile> files;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray body = (name + QByteArray::number(i)).repeated(1000).left(1000);
+            FakeReply reply = replyTemplate ? *replyTemplate : FakeReply::bytes(body);
+            if (replyTemplate)
+                reply.body = body;
+            const QByteArray path = "/" + name + "/" + QByteArray::number(i);
+            backend.route("GET", path, reply);
+            files.append({dir.filePath(name + "/" + QString::number(i)),
+                          {QString::number(i), body.size(), sha256Hex(body), url(path.constData())},
+                          dir.path()});
+        }
+        return files;
+    }
+    static QStringList partFilesIn(const QString &folder)
+    {
+        QStringList parts;
+        QDirIterator it(folder, {"*.part"}, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            parts.append(it.next());
+        return parts;
+    }
 
 private slots:
     void initTestCase() { QVERIFY(backend.start()); }
@@ -306,6 +334,74 @@ private slots:
         QCOMPARE(records.last().status(), DownloadStatus::downloading);
         for (const MissingFile &file : files)
             QCOMPARE(sha256Hex(readFile(file.localPath)), file.file.sha256);
+    }
+
+    // Workers run on threads of their own; the installers update screen
+    // state from the records, so every one arrives on the calling thread.
+    void poolRecordsArriveOnTheCallingThread()
+    {
+        FakeReply slow;
+        slow.bytesPerChunk = 100;
+        slow.chunkIntervalMs = 10;
+        const QList<MissingFile> files = poolFiles("threaded", 40, &slow);
+        QList<QThread *> threads;
+        awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files,
+                                       [&](const DownloadTask &) { threads.append(QThread::currentThread()); },
+                                       AppStrings("en"), {"client-velmoro", "Velmoro client", "1.0"}, {8, quick()}));
+        QVERIFY(threads.size() >= 2); // at least one while running, and the last state
+        QCOMPARE(threads.count(QThread::currentThread()), threads.size());
+        for (const MissingFile &file : files)
+            QCOMPARE(sha256Hex(readFile(file.localPath)), file.file.sha256);
+    }
+
+    // One failing file stops its worker only: the others finish every other
+    // file, then its error comes back. A path listed twice is fetched once.
+    void poolFailureLetsTheOthersFinish()
+    {
+        QList<MissingFile> files = poolFiles("mixed", 30);
+        backend.route("GET", "/mixed/7", FakeReply::text("gone", 404));
+        files.append(files.at(3));
+        try {
+            awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, AppStrings("en"),
+                                           {"client-velmoro", "Velmoro client", "1.0"}, {4, quick()}));
+            QFAIL("no failure");
+        } catch (const DownloadStatusException &error) {
+            QCOMPARE(error.message(), QString("Runtime backend request /mixed/7 returned HTTP 404: gone"));
+        }
+        for (qsizetype i = 0; i < 30; ++i) {
+            if (i != 7)
+                QCOMPARE(sha256Hex(readFile(files.at(i).localPath)), files.at(i).file.sha256);
+        }
+        QVERIFY(!QFile::exists(files.at(7).localPath));
+        QCOMPARE(backend.requestsTo("/mixed/3").size(), 1);
+        QVERIFY(partFilesIn(dir.filePath("mixed")).isEmpty());
+    }
+
+    // A cancel from the calling thread ends the transfers on every worker
+    // thread at once, with the cancel error and no part file left.
+    void poolCancelEndsThreadedRunAtOnce()
+    {
+        FakeReply stall;
+        stall.stallAfterBodyBytes = 100;
+        const QList<MissingFile> files = poolFiles("cancelled", 20, &stall);
+        auto token = std::make_shared<DownloadCancelToken>();
+        QTimer::singleShot(200, token.get(), [token] { token->cancel(); });
+        DownloadTimings slow;
+        slow.idleLimit = 20s;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(
+            DownloadCancelledException,
+            awaitTask(downloadMissingFiles(token, files, {}, AppStrings("en"),
+                                           {"client-velmoro", "Velmoro client", "1.0"}, {8, slow})));
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        int started = 0;
+        for (int i = 0; i < 20; ++i)
+            started += int(backend.requestsTo("/cancelled/" + QByteArray::number(i)).size());
+        QCOMPARE(started, 8); // the stalled first file of each worker, no later one
+        QVERIFY(partFilesIn(dir.filePath("cancelled")).isEmpty());
+        for (const MissingFile &file : files)
+            QVERIFY(!QFile::exists(file.localPath));
     }
 };
 
