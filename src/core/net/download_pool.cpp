@@ -233,8 +233,11 @@ QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFi
                     std::make_exception_ptr(DownloadFileException(QStringLiteral("Cannot start a download thread.")));
         }
     }
-    if (progress)
+    if (progress && count > 0) {
+        // The downloading state shows at once, not at the first tick.
+        report.send(run->done.load());
         ticker.start();
+    }
     if (endedCount < count)
         co_await qCoro(&ended, &RunNotifier::finished);
     ticker.stop();
