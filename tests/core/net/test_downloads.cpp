@@ -385,7 +385,12 @@ private slots:
         stall.stallAfterBodyBytes = 100;
         const QList<MissingFile> files = poolFiles("cancelled", 20, &stall);
         auto token = std::make_shared<DownloadCancelToken>();
-        QTimer::singleShot(200, token.get(), [token] { token->cancel(); });
+        // Cancelled once every worker has its first transfer under way.
+        int arrived = 0;
+        const auto watch = connect(&backend, &FakeBackend::requestReceived, token.get(), [&arrived, token] {
+            if (++arrived == 8)
+                QTimer::singleShot(50, token.get(), [token] { token->cancel(); });
+        });
         DownloadTimings slow;
         slow.idleLimit = 20s;
         QElapsedTimer clock;
@@ -394,6 +399,7 @@ private slots:
             DownloadCancelledException,
             awaitTask(downloadMissingFiles(token, files, {}, AppStrings("en"),
                                            {"client-velmoro", "Velmoro client", "1.0"}, {8, slow})));
+        disconnect(watch);
         QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
         int started = 0;
         for (int i = 0; i < 20; ++i)
