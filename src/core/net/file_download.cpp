@@ -211,8 +211,19 @@ void finishPart(Attempt &attempt, QNetworkReply *reply, const QString &target, c
                                      DownloadCheckException::Check::sha256, attempt.received);
     // One rename replaces an old target (or a link there, never what it
     // points to) at once; QFile::rename refuses existing names and stats both.
+    const std::filesystem::path from = QFile(attempt.partPath).filesystemFileName();
+    const std::filesystem::path to = QFile(target).filesystemFileName();
     std::error_code error;
-    std::filesystem::rename(QFile(attempt.partPath).filesystemFileName(), QFile(target).filesystemFileName(), error);
+    std::filesystem::rename(from, to, error);
+    std::error_code probe;
+    if (error && std::filesystem::symlink_status(to, probe).type() != std::filesystem::file_type::not_found) {
+        // Some C libraries refuse to rename over an existing file: remove it (a link itself, never
+        // what it points to) and try once more.
+        std::error_code removed;
+        std::filesystem::remove(to, removed);
+        error.clear();
+        std::filesystem::rename(from, to, error);
+    }
     if (error)
         throw DownloadFileException(
             QStringLiteral("Cannot replace %1: %2")
