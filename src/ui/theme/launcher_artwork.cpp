@@ -1,22 +1,23 @@
 #include "ui/theme/launcher_artwork.h"
 
 #include <QDir>
-#include <QFontMetricsF>
-#include <QFileInfo>
-#include <QHash>
-#include <QMutex>
 #include <QFile>
-#include <QSaveFile>
-#include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace velmoro::artwork {
 
@@ -257,31 +258,40 @@ bool writeStoredArtwork(const QString &file, const QImage &picture)
 // A stored picture, or null when the file is missing, of another version or damaged.
 QImage readStoredArtwork(const QString &file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    auto in = std::make_unique<QFile>(file);
+    if (!in->open(QIODevice::ReadOnly))
         return {};
     char magic[sizeof kArtworkMagic];
     quint32 header[2];
-    if (in.read(magic, sizeof magic) != qint64(sizeof magic) || memcmp(magic, kArtworkMagic, sizeof magic) != 0 ||
-        in.read(reinterpret_cast<char *>(header), sizeof header) != qint64(sizeof header))
+    if (in->read(magic, sizeof magic) != qint64(sizeof magic) || memcmp(magic, kArtworkMagic, sizeof magic) != 0
+        || in->read(reinterpret_cast<char *>(header), sizeof header) != qint64(sizeof header))
         return {};
     const quint32 width = header[0];
     const quint32 height = header[1];
     if (width == 0 || height == 0 || width > kArtworkMaxSide || height > kArtworkMaxSide)
         return {};
     const qint64 rowBytes = qint64(width) * 4;
-    if (in.size() != qint64(sizeof magic + sizeof header) + rowBytes * height)
+    const qint64 offset = qint64(sizeof magic + sizeof header);
+    if (in->size() != offset + rowBytes * height)
         return {};
+    // The pixels stay in the file's mapping: no copy into fresh memory, and
+    // the system's file cache serves them. Our writes replace the file (a
+    // new one renamed over it), so a mapped picture never changes under us.
+    // Read-only: a picture that is painted on copies itself first.
+    if (const uchar *mapped = in->map(offset, rowBytes * height)) {
+        QFile *owner = in.release();
+        return QImage(
+            mapped, int(width), int(height), rowBytes, QImage::Format_ARGB32_Premultiplied,
+            [](void *file) { delete static_cast<QFile *>(file); }, owner);
+    }
     QImage picture(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
         return {};
-    if (picture.bytesPerLine() == rowBytes) {
-        if (in.read(reinterpret_cast<char *>(picture.bits()), rowBytes * height) != rowBytes * height)
-            return {};
-        return picture;
-    }
+    if (picture.bytesPerLine() == rowBytes)
+        return in->read(reinterpret_cast<char *>(picture.bits()), rowBytes * height) == rowBytes * height ? picture
+                                                                                                          : QImage();
     for (quint32 y = 0; y < height; ++y)
-        if (in.read(reinterpret_cast<char *>(picture.scanLine(int(y))), rowBytes) != rowBytes)
+        if (in->read(reinterpret_cast<char *>(picture.scanLine(int(y))), rowBytes) != rowBytes)
             return {};
     return picture;
 }

@@ -5,6 +5,7 @@
 #include "ui/widgets/auth_scaffold.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,7 +56,21 @@ private slots:
         const QString file = folder.filePath(QStringLiteral("cache/logo"));
         const QImage painted = artwork::image(artwork::logo);
         QVERIFY(artwork::writeStoredArtwork(file, painted));
-        QCOMPARE(artwork::readStoredArtwork(file), painted.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        const QImage expected = painted.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(artwork::readStoredArtwork(file), expected);
+
+        // A picture read back keeps its pixels when the file is written anew
+        // or removed, and painting on it leaves the file alone.
+        QImage kept = artwork::readStoredArtwork(file);
+        QVERIFY(artwork::writeStoredArtwork(file, QImage(expected.size(), QImage::Format_ARGB32_Premultiplied)));
+        QCOMPARE(kept, expected);
+        QFile::remove(file);
+        QCOMPARE(kept, expected);
+        QVERIFY(artwork::writeStoredArtwork(file, painted));
+        QImage painted2 = artwork::readStoredArtwork(file);
+        QPainter(&painted2).fillRect(0, 0, 4, 4, Qt::red);
+        QCOMPARE(painted2.pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(artwork::readStoredArtwork(file), expected);
 
         QFile stored(file);
         QVERIFY(stored.open(QIODevice::ReadOnly));
