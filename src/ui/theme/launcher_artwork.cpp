@@ -280,6 +280,7 @@ QImage readStoredArtwork(const QString &file)
     // Read-only: a picture that is painted on copies itself first.
     if (const uchar *mapped = in->map(offset, rowBytes * height)) {
         QFile *owner = in.release();
+        owner->moveToThread(nullptr); // the last copy of the picture may go on any thread
         return QImage(
             mapped, int(width), int(height), rowBytes, QImage::Format_ARGB32_Premultiplied,
             [](void *file) { delete static_cast<QFile *>(file); }, owner);
