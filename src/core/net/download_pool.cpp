@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -14,7 +15,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <numeric>
 #include <vector>
 
 #include <QCoro/QCoroSignal>
@@ -164,25 +164,19 @@ struct PoolReport {
 // list is handed on shared, not copied: it can hold many thousands of files.
 QList<MissingFile> withoutDuplicates(QList<MissingFile> files)
 {
-    std::vector<qsizetype> order(size_t(files.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    const auto pathOf = [&files](qsizetype index) -> const QString & { return files.at(index).localPath; };
-    // Stable: among equal paths the earliest entry comes first.
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return pathOf(a) < pathOf(b); });
-    std::vector<bool> repeated(order.size(), false);
-    bool anyRepeated = false;
-    for (size_t i = 1; i < order.size(); ++i) {
-        if (pathOf(order[i]) == pathOf(order[i - 1])) {
-            repeated[size_t(order[i])] = true;
-            anyRepeated = true;
-        }
-    }
-    if (!anyRepeated)
+    QSet<QString> seen;
+    seen.reserve(files.size());
+    for (const MissingFile &file : std::as_const(files))
+        seen.insert(file.localPath);
+    if (seen.size() == files.size())
         return files;
+    seen.clear();
     QList<MissingFile> unique;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        if (!repeated[size_t(i)])
-            unique.append(files.at(i));
+    for (const MissingFile &file : std::as_const(files)) {
+        if (!seen.contains(file.localPath)) {
+            seen.insert(file.localPath);
+            unique.append(file);
+        }
     }
     return unique;
 }
