@@ -139,7 +139,11 @@ QString LauncherDataStore::settingsFile() const
 }
 QString LauncherDataStore::screenshotsDirectory() const
 {
-    return QDir::toNativeSeparators(join(m_root, "screenshots"));
+    return screenshotsDirectoryIn(m_root);
+}
+QString LauncherDataStore::screenshotsDirectoryIn(const QString &rootDirectory)
+{
+    return QDir::toNativeSeparators(join(internal(rootDirectory), "screenshots"));
 }
 QString LauncherDataStore::runtimesDirectory() const
 {

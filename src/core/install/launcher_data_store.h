@@ -37,6 +37,8 @@ public:
     QString installRootDirectory() const;
     QString settingsFile() const;
     QString screenshotsDirectory() const;
+    // The same folder for a store at `rootDirectory`, without opening one there.
+    static QString screenshotsDirectoryIn(const QString &rootDirectory);
     QString savedSessionFile() const;
     QString runtimesDirectory() const;
     QString javaRuntimeDirectory() const;

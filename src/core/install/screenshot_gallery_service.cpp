@@ -69,7 +69,7 @@ ScreenshotGalleryService::ScreenshotGalleryService(QString directory)
 
 QString ScreenshotGalleryService::defaultScreenshotsDirectory()
 {
-    return LauncherDataStore(LauncherDataStore::defaultRootDirectory()).screenshotsDirectory();
+    return LauncherDataStore::screenshotsDirectoryIn(LauncherDataStore::defaultRootDirectory());
 }
 
 std::optional<std::pair<int, int>> ScreenshotGalleryService::readPngDimensions(const QString &path, qint64 size)

@@ -7,13 +7,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QFileInfo>
 #include <QMutex>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <typeinfo>
 
 namespace velmoro {
@@ -24,6 +26,8 @@ const QString readinessOption = QStringLiteral("--bootstrap-ready-file=");
 struct LogState {
     QMutex mutex; // Qt may report messages from its own threads
     std::optional<QString> logFile;
+    // Opened once: the lines before the first frame would each open and close it.
+    std::unique_ptr<QFile> output;
     bool handlersInstalled = false;
     QtMessageHandler previousMessageHandler = nullptr;
     std::terminate_handler previousTerminateHandler = nullptr;
@@ -36,17 +40,6 @@ LogState &state()
 }
 
 thread_local bool insideRecord = false;
-
-bool appendLine(const QString &path, const QByteArray &line)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return false;
-    const bool written = file.write(line) == line.size();
-    file.flush();
-    file.close();
-    return written;
-}
 
 void frameworkMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -77,14 +70,22 @@ void writeReadinessFile(const QString &path)
     if (!QDir().mkpath(info.absolutePath()))
         throw std::runtime_error("cannot create the folder " + info.absolutePath().toStdString());
     // Written beside and renamed into place: the bootstrap waits for the file to
-    // appear and must never read it half written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // appear and must never read it half written. Not flushed to disk: it only
+    // tells a running process that the window is up, and a flush would hold
+    // that signal back by a disk write.
+    QTemporaryFile file(info.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         throw std::runtime_error(file.errorString().toStdString());
     const QByteArray content =
         StartupDiagnostics::readinessFileContent(currentProcessId(), std::chrono::system_clock::now());
-    if (file.write(content) != content.size() || !file.commit())
+    if (file.write(content) != content.size() || !file.flush())
         throw std::runtime_error(file.errorString().toStdString());
+    file.close(); // Windows renames no open file
+    std::error_code error;
+    std::filesystem::rename(QFile(file.fileName()).filesystemFileName(), QFile(path).filesystemFileName(), error);
+    if (error)
+        throw std::runtime_error(error.message());
+    file.setAutoRemove(false);
 }
 
 } // namespace
@@ -105,9 +106,15 @@ void StartupDiagnostics::initialize(const QStringList &arguments, const Environm
         const QString folder = logDirectory(environment);
         if (!QDir().mkpath(folder))
             return;
+        const QString path = QDir(folder).filePath(QStringLiteral("launcher-startup.log"));
+        // Unbuffered: each line is on disk as it is written, before any crash.
+        auto output = std::make_unique<QFile>(path);
+        if (!output->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return;
         {
             QMutexLocker lock(&state().mutex);
-            state().logFile = QDir(folder).filePath(QStringLiteral("launcher-startup.log"));
+            state().logFile = path;
+            state().output = std::move(output);
         }
         record(QStringLiteral("=== Launcher process started ==="));
         record(QStringLiteral("PID: ") + QString::number(currentProcessId()));
@@ -116,6 +123,7 @@ void StartupDiagnostics::initialize(const QStringList &arguments, const Environm
     } catch (...) {
         QMutexLocker lock(&state().mutex);
         state().logFile.reset();
+        state().output.reset();
     }
 }
 
@@ -126,10 +134,10 @@ void StartupDiagnostics::record(const QString &message)
     insideRecord = true;
     try {
         QMutexLocker lock(&state().mutex);
-        if (state().logFile) {
+        if (state().output) {
             const QString line = QLatin1Char('[') + formatTimestamp(std::chrono::system_clock::now())
                                  + QStringLiteral("] ") + message + QLatin1Char('\n');
-            appendLine(*state().logFile, line.toUtf8());
+            state().output->write(line.toUtf8());
         }
     } catch (...) {}
     insideRecord = false;
@@ -275,6 +283,7 @@ void StartupDiagnostics::resetForTests()
 {
     QMutexLocker lock(&state().mutex);
     state().logFile.reset();
+    state().output.reset();
 }
 
 } // namespace velmoro

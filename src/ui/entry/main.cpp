@@ -16,6 +16,7 @@
 #include "platform/app_links.h"
 #include "platform/data_protection.h"
 #include "platform/display_info.h"
+#include "platform/font_configuration.h"
 #include "platform/process_info.h"
 #include "platform/self_launcher.h"
 #include "ui/app/velmoro_app.h"
@@ -58,6 +59,7 @@ struct LauncherProcess {
     std::unique_ptr<ScreenshotGalleryService> screenshots;
     std::unique_ptr<platform::CommandLineAppLinks> links;
     LauncherStartValues startValues;
+    platform::FontConfigurationWarmUp *fontConfiguration = nullptr;
 };
 
 QCoro::Task<> configureWindow(std::function<QCoro::Task<>()> action)
@@ -147,6 +149,7 @@ void startLauncherWindow(const QStringList &arguments, LauncherProcess &process)
         std::make_unique<DesktopPlatformBootstrap>(GameClientLauncher{}, process.clients->platformManagers());
     process.links = std::make_unique<platform::CommandLineAppLinks>(arguments);
     LauncherProcess *owner = &process;
+    process.fontConfiguration->wait();
     auto root = std::make_unique<VelmoroLauncherApp>(
         VelmoroLauncherApp::Services{
             .makeSession = [owner](bool background) { return makeLauncherSession(*owner, background); },
@@ -178,10 +181,12 @@ void runLauncher(const QStringList &arguments, LauncherProcess &process)
     StartupDiagnostics::record(QStringLiteral("Qt application initialised"));
     const std::optional<qint64> initialDialogId =
         parseDecimalInteger(argumentValue(arguments, QStringLiteral("--dialog-id")).value_or(QString()));
-    if (processModeFor(arguments) == ProcessMode::notificationWindow)
+    if (processModeFor(arguments) == ProcessMode::notificationWindow) {
+        process.fontConfiguration->wait();
         startNotificationWindow(arguments, initialDialogId, process);
-    else
+    } else {
         startLauncherWindow(arguments, process);
+    }
 }
 
 } // namespace
@@ -194,6 +199,8 @@ int runApplication(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
 #endif
+    // First, so that it runs beside everything up to the first window.
+    platform::FontConfigurationWarmUp fontConfiguration;
     const QStringList arguments = processArguments(argc, argv);
     StartupDiagnostics::initialize(arguments);
     // No Qt::AA_ShareOpenGLContexts here: with it the application makes its
@@ -202,6 +209,7 @@ int runApplication(int argc, char **argv)
     // view loader sets up the shared context before the module loads.
     GuardedApplication application(argc, argv);
     LauncherProcess process;
+    process.fontConfiguration = &fontConfiguration;
     runGuarded([&] { runLauncher(arguments, process); }, QStringLiteral("launcher start"));
     const int code = application.exec();
     process.windowService.reset();

@@ -205,6 +205,35 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList({"second.json"}, QDir::Files), QStringList());
     }
 
+    // A file or a link left by an earlier start is replaced, never written
+    // through, and nothing is left beside the file.
+    void readinessFileReplacesWhatIsThere()
+    {
+        QTemporaryDir dir;
+        QFile elsewhere(dir.filePath("elsewhere.txt"));
+        QVERIFY(elsewhere.open(QIODevice::WriteOnly));
+        elsewhere.write("keep");
+        elsewhere.close();
+        QFile stale(dir.filePath("stale.json"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("old");
+        stale.close();
+        QVERIFY(QFile::link(elsewhere.fileName(), dir.filePath("linked.json")));
+        startLog();
+        for (const QString name : {"stale.json", "linked.json"}) {
+            StartupDiagnostics::signalFirstFrame({"--bootstrap-ready-file=" + dir.filePath(name)});
+            const QFileInfo written(dir.filePath(name));
+            QVERIFY(written.isFile() && !written.isSymLink());
+            QFile file(written.filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().startsWith("{\"schemaVersion\":1,"));
+        }
+        QVERIFY(elsewhere.open(QIODevice::ReadOnly));
+        QCOMPARE(elsewhere.readAll(), QByteArray("keep"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 (QStringList{"elsewhere.txt", "linked.json", "stale.json"}));
+    }
+
     void unwritableReadinessFileIsLogged()
     {
         QTemporaryDir dir;
