@@ -1,5 +1,6 @@
 #include "core/backend/credential_store.h"
 
+#include "core/utils/bounded_read.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
 
@@ -175,7 +176,7 @@ std::optional<SavedCredentials> CredentialStore::_readSessionFile() const
     QFile file(_sessionFile());
     if (!file.exists() || file.size() > maxSessionFileBytes || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.read(maxSessionFileBytes + 1);
+    const QByteArray bytes = readAtMost(file, maxSessionFileBytes);
     const Json object = json_parse::parse(bytes, maxSessionFileBytes).value;
     if (!object.is_object())
         return std::nullopt;

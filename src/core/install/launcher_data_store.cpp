@@ -4,14 +4,15 @@
 #include "core/install/install_path_rules.h"
 #include "core/install/launcher_settings_file.h"
 #include "core/l10n/launcher_localizations.h"
+#include "core/utils/bounded_read.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
@@ -59,7 +60,7 @@ ParsedSettings parseSettingsFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {ReadProblem::unavailable, std::nullopt};
-    const QByteArray bytes = file.read(kMaxSettingsFileBytes + 1);
+    const QByteArray bytes = readAtMost(file, kMaxSettingsFileBytes);
     if (file.error() != QFileDevice::NoError)
         return {ReadProblem::unavailable, std::nullopt};
     // The parser refuses bytes that are not UTF-8 as well.
@@ -90,14 +91,34 @@ template <typename Work> QString failureOf(Work &&work)
 // A crash between writing and renaming leaves the unique temporary file of a
 // settings write ("settings.json." and six letters or digits) behind. Only
 // old ones go: another launcher process may be writing right now.
+// "settings.json." and six letters or digits: the temporary names writeSettings uses.
+bool isSettingsTemporaryName(const QString &name)
+{
+    static const QString stem = QStringLiteral("settings.json.");
+    if (name.size() != stem.size() + 6 || !name.startsWith(stem))
+        return false;
+    for (qsizetype at = stem.size(); at < name.size(); ++at) {
+        const char16_t c = name.at(at).unicode();
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
 void removeStaleSettingsTemporaries(const QString &root)
 {
-    static const QRegularExpression ours(QStringLiteral("^settings\\.json\\.[A-Za-z0-9]{6}$"));
-    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-60);
-    const QFileInfoList entries =
-        QDir(root).entryInfoList({QStringLiteral("settings.json.*")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        if (ours.match(entry.fileName()).hasMatch() && !entry.isSymLink() && entry.lastModified() < staleBefore)
+    // Every store opens here at start: names are checked by hand, since a
+    // name filter (and a pattern) would be compiled on each opening.
+    QDirIterator entries(root, QDir::Files | QDir::Hidden | QDir::System);
+    std::optional<QDateTime> staleBefore;
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        if (!isSettingsTemporaryName(entry.fileName()) || entry.isSymLink())
+            continue;
+        if (!staleBefore)
+            staleBefore = QDateTime::currentDateTimeUtc().addSecs(-60);
+        if (entry.lastModified() < *staleBefore)
             QFile::remove(entry.filePath());
     }
 }

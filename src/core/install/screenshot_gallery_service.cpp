@@ -1,6 +1,7 @@
 #include "core/install/screenshot_gallery_service.h"
 
 #include "core/install/launcher_data_store.h"
+#include "core/utils/bounded_read.h"
 #include "core/utils/json_parse.h"
 
 #include <QDir>
@@ -101,7 +102,7 @@ std::optional<ScreenshotMetadata> ScreenshotGalleryService::readMetadata(const Q
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.read(kMaxMetadataBytes + 1);
+    const QByteArray bytes = readAtMost(file, kMaxMetadataBytes);
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder(bytes);
     if (decoder.hasError())

@@ -1,6 +1,7 @@
 #include "core/startup/notification_hand_off.h"
 
 #include "core/startup/launch_arguments.h"
+#include "core/utils/bounded_read.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
 #include "platform/private_file.h"
@@ -163,7 +164,7 @@ std::optional<nlohmann::ordered_json> readNotificationFile(const std::optional<Q
     std::optional<nlohmann::ordered_json> result;
     QFile file(info.absoluteFilePath());
     if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.read(maxHandOffFileSize + 1);
+        const QByteArray bytes = readAtMost(file, maxHandOffFileSize);
         file.close();
         auto parsed = json_parse::parse(bytes, maxHandOffFileSize);
         if (parsed.ok() && parsed.value.is_object())

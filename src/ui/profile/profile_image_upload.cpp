@@ -1,6 +1,7 @@
 #include "ui/profile/profile_image_upload.h"
 
 #include "core/state/session_controller.h"
+#include "core/utils/bounded_read.h"
 #include "ui/profile/image_crop_dialog.h"
 #include "ui/profile/image_crop_geometry.h"
 #include "ui/shell/shell_frame.h"
@@ -73,7 +74,7 @@ QByteArray readPickedImageFile(const PickedImageFile &file, qint64 maxBytes, con
     QFile input(file.path);
     if (!input.open(QIODevice::ReadOnly))
         throw std::runtime_error("Unable to read the picked image file: " + input.errorString().toStdString());
-    QByteArray bytes = input.read(maxBytes + 1);
+    QByteArray bytes = readAtMost(input, maxBytes);
     if (bytes.size() > maxBytes)
         throw ImagePickException(requirements);
     return bytes;
