@@ -124,10 +124,16 @@ JsonObjectReply acceptJsonObject(const HttpReply &reply)
 JsonRequestClient::JsonRequestClient(QUrl baseUrl, std::chrono::milliseconds stepTimeout)
     : m_baseUrl(std::move(baseUrl))
     , m_stepTimeout(stepTimeout)
-    , m_network(std::make_unique<QNetworkAccessManager>())
 {}
 
 JsonRequestClient::~JsonRequestClient() = default;
+
+QNetworkAccessManager &JsonRequestClient::network()
+{
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
+    return *m_network;
+}
 
 QString JsonRequestClient::encodeQuery(const QueryItems &query)
 {
@@ -195,7 +201,7 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
 
     QPointer<QNetworkReply> reply =
-        method == "GET" ? m_network->get(request) : m_network->sendCustomRequest(request, method, body);
+        method == "GET" ? network().get(request) : network().sendCustomRequest(request, method, body);
     const auto cleanup = qScopeGuard([&reply] {
         if (!reply)
             return;

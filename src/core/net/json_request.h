@@ -110,7 +110,9 @@ public:
 
     const QUrl &baseUrl() const { return m_baseUrl; }
     std::chrono::milliseconds stepTimeout() const { return m_stepTimeout; }
-    QNetworkAccessManager &network() { return *m_network; }
+    // Made on first use: the first one costs the network stack's set-up, which
+    // start-up need not pay before the first frame.
+    QNetworkAccessManager &network();
 
     // The base address with the endpoint joined by address_policy::joinPath
     // (decoded text; it is percent-encoded here). The query is replaced when
