@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace velmoro {
 
 namespace {
@@ -124,6 +126,56 @@ private:
     QPixmap m_picture;
     qreal m_opacity = 1;
     qreal m_scale = 1;
+};
+
+// The language name with a chevron after it, white on the picker's glass.
+// Painted here rather than through a style sheet: the first style sheet in the
+// process costs several milliseconds of the first frame.
+class WelcomeLanguageButton final : public QToolButton {
+public:
+    explicit WelcomeLanguageButton(QWidget *parent)
+        : QToolButton(parent)
+    {
+        setPopupMode(QToolButton::InstantPopup);
+        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        setIconSize(QSize(chevronSize, chevronSize));
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        // Room for a space either side of the name, as a tool button leaves.
+        const int textWidth = metrics.horizontalAdvance(text()) + 2 * metrics.horizontalAdvance(QLatin1Char(' '));
+        return {edgeX + textWidth + gap + chevronSize + edgeX, edgeY + std::max(chevronSize, metrics.height()) + edgeY};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect chevron(width() - edgeX - chevronSize, (height() - chevronSize) / 2, chevronSize, chevronSize);
+        icon().paint(&painter, chevron);
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        // The name from the left edge; the slack (at least the two spaces) before the chevron.
+        const QRect name(textInset, 0, chevron.left() - gap - textInset, height());
+        painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (hasFocus()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor(255, 255, 255, 140), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        }
+    }
+
+private:
+    static constexpr int chevronSize = 14;
+    static constexpr int gap = 4;
+    // From the button's edge to its content, and where the name starts.
+    static constexpr int edgeX = 4;
+    static constexpr int edgeY = 6;
+    static constexpr int textInset = 2;
 };
 
 // A full-width button of the card: primary (gradient, glow) or secondary (glass).
@@ -240,26 +292,23 @@ WelcomeScreen::WelcomeScreen(SessionController &session, std::function<void()> o
     m_pickerLabel = welcomeText(QStringLiteral("welcome_language_label"), picker);
     welcomeStyleText(m_pickerLabel, 14, QFont::DemiBold, 0.82);
     m_pickerLabel->setWordWrap(false);
-    m_languageButton = new QToolButton(picker);
+    m_languageButton = new WelcomeLanguageButton(picker);
     m_languageButton->setObjectName(QStringLiteral("welcome_language_dropdown"));
-    m_languageButton->setPopupMode(QToolButton::InstantPopup);
-    m_languageButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_languageButton->setLayoutDirection(Qt::RightToLeft); // the chevron after the name
     m_languageButton->setIcon(artwork::icon(artwork::Icon::chevronDown, Qt::white, 14));
-    m_languageButton->setIconSize(QSize(14, 14));
     m_languageButton->setCursor(Qt::PointingHandCursor);
     m_languageButton->setFont(theme::launcherFont(14, QFont::Bold));
-    m_languageButton->setStyleSheet(
-        QStringLiteral("QToolButton { color: white; background: transparent; border: none; padding: 4px 2px; }"
-                       "QToolButton::menu-indicator { image: none; width: 0; }"));
     m_languageMenu = new QMenu(m_languageButton);
     m_languageMenu->setObjectName(QStringLiteral("welcome_language_menu"));
-    m_languageMenu->setStyleSheet(
-        QStringLiteral("QMenu { background: #4A236D; color: white; border: 1px solid rgba(255,255,255,0.18);"
-                       " border-radius: 10px; padding: 6px 0; }"
-                       "QMenu::item { min-height: 48px; padding: 0 28px 0 36px; }"
-                       "QMenu::item:selected { background: rgba(255,255,255,0.14); }"
-                       "QMenu::item:checked { font-weight: 700; }"));
+    // Styled when first opened, not with the page: see WelcomeLanguageButton.
+    connect(m_languageMenu, &QMenu::aboutToShow, m_languageMenu, [menu = m_languageMenu] {
+        if (menu->styleSheet().isEmpty())
+            menu->setStyleSheet(
+                QStringLiteral("QMenu { background: #4A236D; color: white; border: 1px solid rgba(255,255,255,0.18);"
+                               " border-radius: 10px; padding: 6px 0; }"
+                               "QMenu::item { min-height: 48px; padding: 0 28px 0 36px; }"
+                               "QMenu::item:selected { background: rgba(255,255,255,0.14); }"
+                               "QMenu::item:checked { font-weight: 700; }"));
+    });
     m_languageButton->setMenu(m_languageMenu);
     auto *pickerRow = new QHBoxLayout(picker);
     pickerRow->setContentsMargins(16, 4, 12, 4);

@@ -6,9 +6,12 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QVariantAnimation>
 #include <QSignalSpy>
 #include <QTest>
@@ -127,6 +130,32 @@ private slots:
         w.click("welcome_first_time_button");
         w.click("welcome_create_account_button");
         QCOMPARE(w.create, 1);
+    }
+
+    // The picker shows the whole name beside its chevron, and its menu opens
+    // laid out in its own style (styled on first opening, not with the page),
+    // the active language marked.
+    void languagePickerOpensItsStyledMenu()
+    {
+        Welcome w;
+        WelcomeScreen &screen = w.show();
+        auto *button = screen.findChild<QToolButton *>("welcome_language_dropdown");
+        QVERIFY(button);
+        QCOMPARE(button->text(), AppStrings("en").languageName("en"));
+        QVERIFY(button->width() >= QFontMetrics(button->font()).horizontalAdvance(button->text()) + 14);
+        auto *menu = screen.findChild<QMenu *>("welcome_language_menu");
+        QVERIFY(menu);
+        int itemHeight = 0;
+        bool shown = false;
+        QTimer::singleShot(0, menu, [&] {
+            shown = menu->isVisible();
+            itemHeight = menu->actionGeometry(menu->actions().constFirst()).height();
+            menu->close();
+        });
+        button->showMenu();
+        QVERIFY(shown);
+        QVERIFY2(itemHeight >= 48, qPrintable(QString::number(itemHeight)));
+        QVERIFY(screen.findChild<QAction *>("welcome_language_en")->isChecked());
     }
 
     // A language change redraws the texts in place: the intro keeps its
