@@ -5,6 +5,7 @@ namespace velmoro::platform {
 // Windows has no font configuration to read: the system's fonts are at hand.
 FontConfigurationWarmUp::FontConfigurationWarmUp() = default;
 FontConfigurationWarmUp::~FontConfigurationWarmUp() = default;
-void FontConfigurationWarmUp::wait() {}
+void FontConfigurationWarmUp::wait()
+{}
 
 } // namespace velmoro::platform

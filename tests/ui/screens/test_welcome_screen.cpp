@@ -10,11 +10,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
-#include <QSignalSpy>
-#include <QTest>
 
 #include <memory>
 
