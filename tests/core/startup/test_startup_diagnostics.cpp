@@ -153,6 +153,15 @@ private slots:
         StartupDiagnostics::record(QStringLiteral("nothing"));
     }
 
+    // The folder is there but the log cannot be opened (a folder stands in its place).
+    void logFileThatCannotBeOpenedTurnsLoggingOff()
+    {
+        QVERIFY(QDir(m_home.path()).mkpath("Velmoro/logs/launcher-startup.log"));
+        StartupDiagnostics::initialize({}, FakeEnvironment().set("LOCALAPPDATA", m_home.path()));
+        QVERIFY(!StartupDiagnostics::isLogging());
+        StartupDiagnostics::record(QStringLiteral("nothing"));
+    }
+
     void errorRecordKeepsTraceUnstamped()
     {
         startLog();
