@@ -156,8 +156,9 @@ private slots:
     // The folder is there but the log cannot be opened (a folder stands in its place).
     void logFileThatCannotBeOpenedTurnsLoggingOff()
     {
-        QVERIFY(QDir(m_home.path()).mkpath("Velmoro/logs/launcher-startup.log"));
-        StartupDiagnostics::initialize({}, FakeEnvironment().set("LOCALAPPDATA", m_home.path()));
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath("Velmoro/logs/launcher-startup.log"));
+        StartupDiagnostics::initialize({}, FakeEnvironment().set("LOCALAPPDATA", home.path()));
         QVERIFY(!StartupDiagnostics::isLogging());
         StartupDiagnostics::record(QStringLiteral("nothing"));
     }
