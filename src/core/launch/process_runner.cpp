@@ -23,7 +23,11 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, QS
     const platform::ProcessStart start = co_await platform::startProcess(process, QIODevice::ReadOnly, startBound);
     if (!start.started)
         throw ProcessStartException(start.error);
-    const bool finished = co_await qCoro(process).waitForFinished(limit);
+    // A short program may have ended before the wait begins; the wait then
+    // answers false, as for a time-out, though the program has finished.
+    bool finished = process.state() == QProcess::NotRunning;
+    if (!finished)
+        finished = co_await qCoro(process).waitForFinished(limit);
     if (!finished) {
         process.kill();
         process.waitForFinished(1000);

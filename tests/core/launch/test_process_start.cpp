@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 using namespace velmoro;
 using namespace std::chrono_literals;
@@ -73,6 +75,20 @@ private slots:
         } catch (const ProcessStartException &e) {
             QVERIFY(clock.elapsed() < 1000);
             QCOMPARE(e.message(), start.error);
+        }
+    }
+
+    // A program that has already ended when the runner gets to wait for it
+    // (here the event loop is held until it has) has finished: its result, not
+    // a time-out.
+    void programEndedBeforeTheWaitIsItsResult()
+    {
+        for (const int exitCode : {0, 3}) {
+            QTimer::singleShot(0, [] { QThread::msleep(300); });
+            const ProcessResult result = testing::awaitTask(
+                runProcess("/bin/sh", {"-c", QStringLiteral("echo done; exit %1").arg(exitCode)}, {}, 10s));
+            QCOMPARE(result.exitCode, exitCode);
+            QCOMPARE(result.standardOutput, QStringLiteral("done\n"));
         }
     }
 
