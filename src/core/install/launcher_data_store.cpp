@@ -88,9 +88,6 @@ template <typename Work> QString failureOf(Work &&work)
     }
 }
 
-// A crash between writing and renaming leaves the unique temporary file of a
-// settings write ("settings.json." and six letters or digits) behind. Only
-// old ones go: another launcher process may be writing right now.
 // "settings.json." and six letters or digits: the temporary names writeSettings uses.
 bool isSettingsTemporaryName(const QString &name)
 {
@@ -105,6 +102,9 @@ bool isSettingsTemporaryName(const QString &name)
     return true;
 }
 
+// A crash between writing and renaming leaves the unique temporary file of a
+// settings write behind. Only old ones go: another launcher process may be
+// writing right now.
 void removeStaleSettingsTemporaries(const QString &root)
 {
     // Every store opens here at start: names are checked by hand, since a
