@@ -35,7 +35,8 @@ MessengerController &startWithOpenDialog(MessengerRig &rig)
         MessengerJson::array({messageJson("m1", 3, 100, "one"), messageJson("m2", 3, 200, "two")}));
     auto &messenger = rig.start();
     awaitTask(messenger.openDialogById(3));
-    QTest::qWaitFor([&] { return rig.backend.requestsTo("/dialog/read").size() == 1; }, 3000); // the open's read mark
+    if (!QTest::qWaitFor([&] { return rig.backend.requestsTo("/dialog/read").size() == 1; }, 3000))
+        QTest::qFail("the open's read mark never came", __FILE__, __LINE__);
     rig.backend.clearRequests();
     return messenger;
 }

@@ -23,7 +23,8 @@ MessengerController &startChat(MessengerRig &rig, bool hasMore = false,
                   hasMore);
     auto &messenger = rig.start(std::move(user));
     awaitTask(messenger.openDialogById(3));
-    QTest::qWaitFor([&] { return rig.backend.requestsTo("/dialog/read").size() == 1; }, 3000);
+    if (!QTest::qWaitFor([&] { return rig.backend.requestsTo("/dialog/read").size() == 1; }, 3000))
+        QTest::qFail("the open's read mark never came", __FILE__, __LINE__);
     rig.backend.clearRequests();
     return messenger;
 }
