@@ -3,7 +3,7 @@
 #include "core/state/session_controller.h"
 #include "ui/friends/friend_invite_dialog.h"
 
-#include <qcorosignal.h>
+#include <QCoro/QCoroSignal>
 
 #include <optional>
 

@@ -8,8 +8,8 @@
 #include "ui/friends/friend_visuals.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_rules.h"
-#include "ui/theme/launcher_theme.h"
 #include "ui/theme/icon_canvas.h"
+#include "ui/theme/launcher_theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -23,7 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <qcorosignal.h>
+#include <QCoro/QCoroSignal>
 
 namespace velmoro {
 
@@ -32,12 +32,12 @@ class FriendsBusySpinner final : public theme::BusyRing {
 public:
     explicit FriendsBusySpinner(QWidget *parent)
         : theme::BusyRing(
-              20, 40,
-              [](QPainter &painter, const QRect &area, int angle) {
-                  const QRectF box(area.width() / 2.0 - 16, std::min(area.height() / 2.0, 120.0) - 16, 32, 32);
-                  friend_visuals::paintSpinner(painter, box, angle, QColor::fromRgba(friend_visuals::orange));
-              },
-              parent)
+            20, 40,
+            [](QPainter &painter, const QRect &area, int angle) {
+                const QRectF box(area.width() / 2.0 - 16, std::min(area.height() / 2.0, 120.0) - 16, 32, 32);
+                friend_visuals::paintSpinner(painter, box, angle, QColor::fromRgba(friend_visuals::orange));
+            },
+            parent)
     {
         setObjectName(QStringLiteral("friends_spinner"));
     }

@@ -14,7 +14,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include <qcorosignal.h>
+#include <QCoro/QCoroSignal>
 
 namespace velmoro {
 

@@ -10,7 +10,7 @@
 #include <QList>
 #include <QWidget>
 
-#include <qcorotask.h>
+#include <QCoro/QCoroTask>
 
 class QLabel;
 

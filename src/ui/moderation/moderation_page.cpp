@@ -18,7 +18,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
-#include <qcorosignal.h>
+#include <QCoro/QCoroSignal>
 
 namespace velmoro {
 

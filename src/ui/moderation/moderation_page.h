@@ -11,7 +11,7 @@
 
 #include <QPointer>
 
-#include <qcorotask.h>
+#include <QCoro/QCoroTask>
 
 #include <optional>
 

@@ -32,7 +32,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <qcorosignal.h>
+#include <QCoro/QCoroSignal>
 
 namespace velmoro {
 

@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <qcorotask.h>
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "ui/screens/welcome_screen.h"
 
+#include "core/startup/first_frame_gate.h"
 #include "core/startup/root_zone.h"
 #include "ui/theme/cross_fade.h"
 #include "ui/theme/launcher_artwork.h"
@@ -286,6 +287,25 @@ WelcomeScreen::WelcomeScreen(SessionController &session, std::function<void()> o
     regionColumn->addLayout(row);
     regionColumn->addStretch(1);
 
+    connect(&session, &SessionController::changed, this, &WelcomeScreen::refresh);
+    // The content fades in with the intro, so the window's first frame draws
+    // none of it: in a process still before that frame it is made just after,
+    // and the frame comes without its texts and layouts.
+    if (first_frame_gate::isOpen())
+        buildContent();
+    else
+        startGuarded(buildContentAfterFirstFrame(this), QStringLiteral("welcome content"));
+}
+
+QCoro::Task<> WelcomeScreen::buildContentAfterFirstFrame(QPointer<WelcomeScreen> screen)
+{
+    co_await first_frame_gate::wait();
+    if (screen)
+        screen->buildContent();
+}
+
+void WelcomeScreen::buildContent()
+{
     m_logo = new WelcomeLogo(m_content);
     auto *picker = new WelcomeFrostedPanel(20, m_content);
     picker->setObjectName(QStringLiteral("welcome_language_picker"));
@@ -376,7 +396,6 @@ WelcomeScreen::WelcomeScreen(SessionController &session, std::function<void()> o
         if (m_onCreateAccount)
             m_onCreateAccount();
     });
-    connect(&session, &SessionController::changed, this, &WelcomeScreen::refresh);
     applyMeasures();
     refresh();
 }
@@ -390,11 +409,13 @@ int WelcomeScreen::logoWidthFor(bool wide, bool compact)
 
 int WelcomeScreen::logoWidth() const
 {
-    return m_logo->logoWidth();
+    return m_logo ? m_logo->logoWidth() : 0;
 }
 
 void WelcomeScreen::refresh()
 {
+    if (!m_cards)
+        return;
     const AppStrings texts = strings();
     const std::optional<SavedCredentials> &saved = session().savedCredentials();
     const QString savedLogin = saved ? saved->login() : QString();
@@ -461,6 +482,8 @@ void WelcomeScreen::applyMeasures()
 {
     m_wide = width() >= AuthBackground::wideFromWidth;
     m_compact = height() < welcomeCompactBelowHeight;
+    if (!m_cards)
+        return;
     // The card's texts and buttons follow the window's height.
     const bool cardCompact = window()->height() < welcomeCompactBelowHeight;
     m_content->setMaximumWidth(m_wide ? 720 : 430);
@@ -501,7 +524,8 @@ void WelcomeScreen::showEvent(QShowEvent *event)
 void WelcomeScreen::applyIntro(qreal progress)
 {
     const qreal logo = qMin<qreal>(1, progress / 0.55);
-    m_logo->setIntro(logo, 0.94 + 0.06 * logo);
+    if (m_logo)
+        m_logo->setIntro(logo, 0.94 + 0.06 * logo);
     if (m_contentEffect) {
         const qreal content = qBound<qreal>(0, (progress - 0.25) / 0.75, 1);
         m_contentEffect->setOpacity(content);

@@ -6,6 +6,10 @@
 
 #include "ui/app/root_page.h"
 
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
 #include <functional>
 
 class QLabel;
@@ -50,6 +54,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static QCoro::Task<> buildContentAfterFirstFrame(QPointer<WelcomeScreen> screen);
+    void buildContent();
     void setShowFirstTimeStory(bool show);
     void applyMeasures();
     void applyIntro(qreal progress);
@@ -64,24 +70,24 @@ private:
 
     AuthBackground *m_page;
     QWidget *m_content;
-    QVBoxLayout *m_contentColumn;
+    QVBoxLayout *m_contentColumn = nullptr;
     theme::FadeSlideEffect *m_contentEffect = nullptr;
-    WelcomeLogo *m_logo;
-    QLabel *m_pickerLabel;
-    QToolButton *m_languageButton;
-    QMenu *m_languageMenu;
+    WelcomeLogo *m_logo = nullptr;
+    QLabel *m_pickerLabel = nullptr;
+    QToolButton *m_languageButton = nullptr;
+    QMenu *m_languageMenu = nullptr;
     QString m_menuLanguage;
-    QStackedWidget *m_cards;
-    QWidget *m_choice;
-    QLabel *m_title;
-    QLabel *m_subtitle;
-    WelcomeButton *m_firstTime;
-    WelcomeButton *m_existingAccount;
-    QWidget *m_story;
-    QLabel *m_storyTitle;
-    QLabel *m_storyBody;
-    WelcomeButton *m_createAccount;
-    WelcomeButton *m_backToChoice;
+    QStackedWidget *m_cards = nullptr;
+    QWidget *m_choice = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    WelcomeButton *m_firstTime = nullptr;
+    WelcomeButton *m_existingAccount = nullptr;
+    QWidget *m_story = nullptr;
+    QLabel *m_storyTitle = nullptr;
+    QLabel *m_storyBody = nullptr;
+    WelcomeButton *m_createAccount = nullptr;
+    WelcomeButton *m_backToChoice = nullptr;
 };
 
 } // namespace velmoro

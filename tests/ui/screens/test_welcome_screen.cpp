@@ -1,6 +1,7 @@
-// The welcome screen: its two measures, the returning-player texts, the
+// The welcome screen: its content made after the window's first frame, its two measures, the returning-player texts, the
 // first-time story and the language picker, which keeps the intro going.
 #include "await_task.h"
+#include "core/startup/first_frame_gate.h"
 #include "session_fixture.h"
 #include "ui/screens/welcome_screen.h"
 
@@ -155,6 +156,27 @@ private slots:
         QVERIFY(shown);
         QVERIFY2(itemHeight >= 48, qPrintable(QString::number(itemHeight)));
         QVERIFY(screen.findChild<QAction *>("welcome_language_en")->isChecked());
+    }
+
+    // Before the process's first frame the screen is only its backdrop: the
+    // content, invisible in that frame anyway, comes when the gate opens, with
+    // its texts, measures and a visible card, and the intro still running.
+    void contentWaitsForTheFirstFrame()
+    {
+        Welcome w;
+        first_frame_gate::close();
+        WelcomeScreen &screen = w.show();
+        QVERIFY(!screen.findChild<QLabel *>("welcome_title"));
+        QCOMPARE(screen.logoWidth(), 0);
+        QVERIFY(screen.introController());
+        first_frame_gate::open();
+        QTRY_VERIFY(screen.findChild<QLabel *>("welcome_title"));
+        QCOMPARE(w.text("welcome_title"), AppStrings("en").welcomeTitle());
+        QCOMPARE(screen.logoWidth(), WelcomeScreen::logoWidthFor(screen.isWide(), screen.isCompact()));
+        QTRY_VERIFY(screen.findChild<QPushButton *>("welcome_existing_account_button")->isVisible());
+        QCOMPARE(screen.introController()->state(), QAbstractAnimation::Running);
+        w.click("welcome_existing_account_button");
+        QCOMPARE(w.existing, 1);
     }
 
     // A language change redraws the texts in place: the intro keeps its
