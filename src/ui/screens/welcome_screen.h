@@ -43,6 +43,7 @@ public:
     bool showsFirstTimeStory() const { return m_showFirstTimeStory; }
     bool isWide() const { return m_wide; }
     bool isCompact() const { return m_compact; }
+    // 0 while the content waits for the window's first frame.
     int logoWidth() const;
     // Null until the screen is first shown.
     QVariantAnimation *introController() const { return m_introController; }
