@@ -4,7 +4,6 @@
 #include "platform/process_info.h"
 #include "platform/stack_trace.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -254,13 +253,19 @@ QByteArray StartupDiagnostics::readinessFileContent(qint64 pid, std::chrono::sys
 
 QString StartupDiagnostics::formatTimestamp(std::chrono::system_clock::time_point time)
 {
+    // By hand rather than through QDateTime: the first formatted date sets up
+    // the calendar and locale machinery, a cost the first log line would pay.
     using namespace std::chrono;
-    const qint64 micros = duration_cast<microseconds>(time.time_since_epoch()).count();
-    const qint64 millis = micros >= 0 ? micros / 1000 : (micros - 999) / 1000;
-    const qint64 extraMicros = micros - millis * 1000;
-    QString text = QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    if (extraMicros != 0)
-        text += QStringLiteral("%1").arg(extraMicros, 3, 10, QLatin1Char('0'));
+    const auto micros = floor<microseconds>(time);
+    const auto day = floor<days>(micros);
+    const year_month_day date(day);
+    const hh_mm_ss clock(micros - day);
+    const qint64 fraction = clock.subseconds().count(); // 0..999999
+    QString text = QString::asprintf("%04d-%02u-%02uT%02d:%02d:%02d.%03lld", int(date.year()), unsigned(date.month()),
+                                     unsigned(date.day()), int(clock.hours().count()), int(clock.minutes().count()),
+                                     int(clock.seconds().count()), static_cast<long long>(fraction / 1000));
+    if (fraction % 1000 != 0)
+        text += QString::asprintf("%03lld", static_cast<long long>(fraction % 1000));
     return text + QLatin1Char('Z');
 }
 

@@ -65,6 +65,8 @@ private slots:
         QTest::newRow("whole milliseconds") << qint64(1772356542) << qint64(318000) << "2026-03-01T09:15:42.318Z";
         QTest::newRow("zero fraction") << qint64(1772356542) << qint64(0) << "2026-03-01T09:15:42.000Z";
         QTest::newRow("micros only") << qint64(1772356542) << qint64(7) << "2026-03-01T09:15:42.000007Z";
+        QTest::newRow("leap day") << qint64(1709251199) << qint64(999999) << "2024-02-29T23:59:59.999999Z";
+        QTest::newRow("before 1970") << qint64(-1) << qint64(500) << "1969-12-31T23:59:59.000500Z";
     }
     void timestampFormat()
     {
