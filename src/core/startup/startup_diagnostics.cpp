@@ -24,8 +24,7 @@ const QString readinessOption = QStringLiteral("--bootstrap-ready-file=");
 
 struct LogState {
     QMutex mutex; // Qt may report messages from its own threads
-    std::optional<QString> logFile;
-    // Opened once: the lines before the first frame would each open and close it.
+    // The log, opened once: the lines before the first frame would each open and close it.
     std::unique_ptr<QFile> output;
     bool handlersInstalled = false;
     QtMessageHandler previousMessageHandler = nullptr;
@@ -98,7 +97,7 @@ void StartupDiagnostics::initialize(const QStringList &arguments, const Environm
 {
     {
         QMutexLocker lock(&state().mutex);
-        if (state().logFile)
+        if (state().output)
             return;
     }
     try {
@@ -112,7 +111,6 @@ void StartupDiagnostics::initialize(const QStringList &arguments, const Environm
             return;
         {
             QMutexLocker lock(&state().mutex);
-            state().logFile = path;
             state().output = std::move(output);
         }
         record(QStringLiteral("=== Launcher process started ==="));
@@ -121,7 +119,6 @@ void StartupDiagnostics::initialize(const QStringList &arguments, const Environm
         record(QStringLiteral("Arguments: ") + safeArgumentSummary(arguments));
     } catch (...) {
         QMutexLocker lock(&state().mutex);
-        state().logFile.reset();
         state().output.reset();
     }
 }
@@ -198,7 +195,9 @@ bool StartupDiagnostics::isLogging()
 std::optional<QString> StartupDiagnostics::logFilePath()
 {
     QMutexLocker lock(&state().mutex);
-    return state().logFile;
+    if (!state().output)
+        return std::nullopt;
+    return state().output->fileName();
 }
 
 QString StartupDiagnostics::logDirectory(const Environment &environment)
@@ -287,7 +286,6 @@ QString StartupDiagnostics::describeException(const std::exception_ptr &error)
 void StartupDiagnostics::resetForTests()
 {
     QMutexLocker lock(&state().mutex);
-    state().logFile.reset();
     state().output.reset();
 }
 

@@ -1,5 +1,6 @@
-// The welcome screen: its content made after the window's first frame, its two measures, the returning-player texts, the
-// first-time story and the language picker, which keeps the intro going.
+// The welcome screen: its content made after the window's first frame, its two
+// measures, the returning-player texts, the first-time story and the language
+// picker, which keeps the intro going.
 #include "await_task.h"
 #include "core/startup/first_frame_gate.h"
 #include "session_fixture.h"
