@@ -35,6 +35,9 @@ QString composeReplyText(const QString &text, const std::optional<QString> &repl
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QString author = replyAuthor.value_or(replyTo->fromLogin().value_or(QStringLiteral("Velmoro")));
     author = author.replace(authorBreaks, QStringLiteral(" ")).trimmed();
+    // A name as long as the whole message would leave the answer no room.
+    if (author.size() > kMaxAuthorLength)
+        author = cutToLength(author, kMaxAuthorLength - 1) + QStringLiteral("\u2026");
 
     QString quote = parseMessageText(replyTo->text()).body;
     quote = quote.replace(blanks, QStringLiteral(" ")).trimmed();

@@ -16,9 +16,11 @@
 
 namespace velmoro::messenger_reply {
 
-// Longest whole text the service takes, and the longest quote in a header.
+// Longest whole text the service takes, and the longest quote and author in a
+// header: a header is then at most 180 units, so an answer keeps at least 320.
 inline constexpr int kMaxTextLength = 500;
 inline constexpr int kMaxQuoteLength = 110;
+inline constexpr int kMaxAuthorLength = 64;
 
 struct MessageTextParts {
     QString body;
@@ -31,7 +33,8 @@ struct MessageTextParts {
 QString cutToLength(const QString &text, int limit);
 
 // The trimmed input alone, or with a reply target the header and as much of
-// the trimmed input as fits in 500 code units.
+// the trimmed input as fits in 500 code units. A longer author is cut to 63
+// units and "…", so a non-blank input is never sent as a bare header.
 QString composeReplyText(const QString &text, const std::optional<QString> &replyAuthor,
                          const std::optional<MessengerMessage> &replyTo);
 

@@ -10,14 +10,13 @@
 #include "ui/messenger/messenger_group_dialog.h"
 #include "ui/messenger/messenger_icons.h"
 #include "ui/messenger/messenger_message_list.h"
+#include "ui/messenger/messenger_swipe_reply.h"
 #include "ui/messenger/messenger_view_rules.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -25,7 +24,6 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -52,7 +50,7 @@ QToolButton *messengerWindowButton(QWidget *parent)
 // Texts shown elided on one line, plain.
 void messengerSetElided(QLabel *label, const QString &text, int width)
 {
-    QString line = text;
+    QString line = messenger_view::boundedText(text, messenger_view::kMaxShownLine);
     line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     label->setText(label->fontMetrics().elidedText(line, Qt::ElideRight, qMax(40, width)));
 }
@@ -200,6 +198,19 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setStyleSheet(QStringLiteral("QListView { background: #F4F5F7; padding: 10px 0; }"));
     m_list->viewport()->installEventFilter(this);
+    m_gestures = new MessengerMessageGestures(m_list, m_model, m_delegate);
+    m_delegate->setDragOffsets([gestures = QPointer<MessengerMessageGestures>(m_gestures)](const QString &key) {
+        return gestures ? gestures->dragOffsetOf(key) : 0.0;
+    });
+    connect(m_gestures, &MessengerMessageGestures::replyRequested, this, [this](const QString &key) {
+        if (const MessengerMessagePtr message = m_model->messageAt(m_model->rowOfKey(key)))
+            runAction(QStringLiteral("reply"), *message);
+    });
+    connect(m_gestures, &MessengerMessageGestures::longPressed, this, [this](const QString &key) {
+        if (const MessengerMessagePtr message = m_model->messageAt(m_model->rowOfKey(key)))
+            startGuarded(runActionSheet(QPointer<MessengerChatPanel>(this), *message),
+                         QStringLiteral("message actions"));
+    });
     m_noMessages = new QLabel;
     m_noMessages->setObjectName(QStringLiteral("messenger_no_messages"));
     m_noMessages->setAlignment(Qt::AlignCenter);
@@ -283,8 +294,33 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
 
 void MessengerChatPanel::setMessenger(MessengerController *messenger)
 {
+    if (messenger != m_messenger) {
+        // Another sign-in: nothing unsent of the last one stays.
+        m_drafts.clear();
+        m_replyTo.reset();
+        m_replyAuthor.reset();
+        m_composer->clearText();
+        m_shownDialogId = 0;
+    }
     m_messenger = messenger;
     updateFromState();
+}
+
+void MessengerChatPanel::switchDraft(qint64 from, qint64 to)
+{
+    if (from == to)
+        return;
+    if (from >= 1) {
+        Draft left{m_composer->text(), m_replyTo, m_replyAuthor};
+        if (left.text.isEmpty() && !left.replyTo)
+            m_drafts.remove(from);
+        else
+            m_drafts.insert(from, std::move(left));
+    }
+    const Draft next = m_drafts.take(to);
+    m_composer->setDraft(next.text);
+    m_replyTo = next.replyTo;
+    m_replyAuthor = next.replyAuthor;
 }
 
 void MessengerChatPanel::setForm(bool narrow, std::function<void()> onWindowButton)
@@ -310,9 +346,11 @@ void MessengerChatPanel::updateFromState()
         m_windowButtonIdle->setVisible(bool(m_onWindowButton));
         m_pages->setCurrentIndex(0);
         m_model->setMessages({});
+        switchDraft(m_shownDialogId, 0);
         m_shownDialogId = 0;
         return;
     }
+    switchDraft(m_shownDialogId, dialog->id());
     m_pages->setCurrentIndex(1);
     m_back->setVisible(m_narrow);
     m_avatar->setPerson(dialog->title(), dialog->avatarUrl());
@@ -421,6 +459,11 @@ void MessengerChatPanel::maybeLoadOlder()
 
 void MessengerChatPanel::send()
 {
+    // The input and the reply target are the shown dialog's: never sent into another one.
+    if (m_messenger && m_messenger->activeDialogId() != m_shownDialogId) {
+        updateFromState();
+        return;
+    }
     const QString text = messenger_reply::composeReplyText(m_composer->text(), m_replyAuthor, m_replyTo);
     m_composer->clearText();
     m_replyTo.reset();
@@ -462,39 +505,61 @@ void MessengerChatPanel::runAction(const QString &key, const MessengerMessage &m
     } else if (key == QLatin1String("delete")) {
         startGuarded(m_messenger->deleteMessage(message), QStringLiteral("delete a message"));
     } else if (key == QLatin1String("edit")) {
-        MessengerEditDialog dialog(m_session, *m_messenger, message, this);
-        dialog.exec();
+        // Not waited for: Save hands the text to the controller and closes.
+        auto *dialog = new MessengerEditDialog(m_session, *m_messenger, message, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
     }
+}
+
+QList<MessengerActionEntry> MessengerChatPanel::actionEntriesFor(const MessengerMessage &message) const
+{
+    const AppStrings texts = m_session.strings();
+    QList<MessengerActionEntry> entries;
+    for (const QString &key : actionKeysFor(message)) {
+        if (key == QLatin1String("reply"))
+            entries.append({key, texts.reply(), messenger_view::Glyph::reply});
+        else if (key == QLatin1String("copy"))
+            entries.append({key, texts.copyMessage(), messenger_view::Glyph::copy});
+        else if (key == QLatin1String("edit"))
+            entries.append({key, texts.edit(), messenger_view::Glyph::edit});
+        else if (key == QLatin1String("pin"))
+            entries.append({key, message.pinned() ? texts.unpin() : texts.pin(), messenger_view::Glyph::pin});
+        else
+            entries.append({key, texts.delete_(), messenger_view::Glyph::trash, true});
+    }
+    return entries;
+}
+
+QCoro::Task<> MessengerChatPanel::runActionSheet(QPointer<MessengerChatPanel> panel, MessengerMessage message)
+{
+    const std::optional<QString> key = co_await chooseMessageAction(panel.data(), panel->actionEntriesFor(message));
+    if (!panel || !key)
+        co_return;
+    panel->runAction(*key, message);
 }
 
 void MessengerChatPanel::showMessageMenu(const QPoint &position)
 {
+    // The right-click menu belongs to the wide layout; a long press serves both.
+    if (window()->width() < messenger_view::kWideLayoutWidth)
+        return;
     const QModelIndex index = m_list->indexAt(position);
     const MessengerMessagePtr message = m_model->messageAt(index.row());
     if (!message || index.data(MessengerMessageListModel::IsInviteRole).toBool())
         return;
     if (!m_delegate->bubbleRect(index, m_list->visualRect(index)).contains(position))
         return;
-    const AppStrings texts = m_session.strings();
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("messenger_message_actions"));
-    for (const QString &key : actionKeysFor(*message)) {
-        QString label;
-        if (key == QLatin1String("reply"))
-            label = texts.reply();
-        else if (key == QLatin1String("copy"))
-            label = texts.copyMessage();
-        else if (key == QLatin1String("edit"))
-            label = texts.edit();
-        else if (key == QLatin1String("pin"))
-            label = message->pinned() ? texts.unpin() : texts.pin();
-        else
-            label = texts.delete_();
-        menu.addAction(label)->setData(key);
-    }
-    const MessengerMessage chosenFor = *message;
-    if (QAction *chosen = menu.exec(m_list->viewport()->mapToGlobal(position)))
-        runAction(chosen->data().toString(), chosenFor);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("messenger_message_menu"));
+    menu->setStyleSheet(QStringLiteral("QMenu::item { height: 48px; padding: 0 24px; }"));
+    for (const MessengerActionEntry &entry : actionEntriesFor(*message))
+        menu->addAction(entry.label)->setData(entry.key);
+    // Not waited for in a loop of its own: the choice comes back as a signal.
+    connect(menu, &QMenu::triggered, this,
+            [this, chosenFor = *message](QAction *chosen) { runAction(chosen->data().toString(), chosenFor); });
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(m_list->viewport()->mapToGlobal(position));
 }
 
 void MessengerChatPanel::acceptInvite(const MessengerMessage &message)

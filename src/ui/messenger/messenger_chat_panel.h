@@ -1,12 +1,15 @@
 #pragma once
 // The open dialog: header, pinned message, "Load older", the message list and
 // the composer; "Select a dialog" while none is open. One panel serves every
-// dialog in the wide layout, so the unsent text and the reply target carry
-// over from one dialog to the next. The panel changes nothing itself: sends
-// and message actions go to the controller, invites to the session.
+// dialog, so it keeps the unsent text and the reply target per dialog: a
+// quote never leaves the dialog it was chosen in, and coming back to a dialog
+// finds both as they were. The panel changes nothing itself: sends and
+// message actions go to the controller, invites to the session.
 
 #include "core/models/messenger_message.h"
+#include "ui/messenger/messenger_action_sheet.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,6 +31,7 @@ class MessengerAvatarView;
 class MessengerComposer;
 class MessengerController;
 class MessengerMessageDelegate;
+class MessengerMessageGestures;
 class MessengerMessageListModel;
 class NetworkImageCache;
 class SessionController;
@@ -48,14 +52,23 @@ public:
     MessengerComposer *composer() const { return m_composer; }
     const std::optional<MessengerMessage> &replyTo() const { return m_replyTo; }
     MessengerAvatarView *headerAvatar() const { return m_avatar; }
+    MessengerMessageGestures *gestures() const { return m_gestures; }
 
-    // The actions of a message's menu, by key: "reply", "copy", "edit", "pin", "delete".
+    // The actions of a message's sheet and menu, in their order, by key: "reply", "copy", "edit", "pin", "delete".
     QStringList actionKeysFor(const MessengerMessage &message) const;
+    QList<MessengerActionEntry> actionEntriesFor(const MessengerMessage &message) const;
     void runAction(const QString &key, const MessengerMessage &message);
     void send();
 
 private:
+    struct Draft {
+        QString text;
+        std::optional<MessengerMessage> replyTo;
+        std::optional<QString> replyAuthor;
+    };
+    void switchDraft(qint64 from, qint64 to);
     void showMessageMenu(const QPoint &position);
+    static QCoro::Task<> runActionSheet(QPointer<MessengerChatPanel> panel, MessengerMessage message);
     void followLatest(bool animated);
     void applyCorrectedHeights();
     void maybeLoadOlder();
@@ -68,6 +81,7 @@ private:
     QPointer<MessengerController> m_messenger;
     MessengerMessageListModel *m_model;
     MessengerMessageDelegate *m_delegate;
+    MessengerMessageGestures *m_gestures;
     QStackedWidget *m_pages;
     QLabel *m_selectHint;
     QToolButton *m_windowButtonIdle;
@@ -93,6 +107,7 @@ private:
 
     std::optional<MessengerMessage> m_replyTo;
     std::optional<QString> m_replyAuthor;
+    QHash<qint64, Draft> m_drafts;
     std::optional<QString> m_acceptingInviteId;
     int m_lastMessageCount = 0;
     bool m_followScheduled = false;

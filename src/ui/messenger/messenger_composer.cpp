@@ -79,6 +79,15 @@ void MessengerComposerInput::fitHeight()
     setFixedHeight(sizeHint().height());
 }
 
+void MessengerComposerInput::setDraft(const QString &text)
+{
+    m_adjusting = true;
+    setPlainText(text);
+    moveCursor(QTextCursor::End);
+    m_adjusting = false;
+    fitHeight();
+}
+
 void MessengerComposerInput::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -214,7 +223,8 @@ void MessengerComposer::setState(const AppStrings &texts, bool sending, bool can
         static_cast<MessengerElidedLabel *>(m_replyTitle)
             ->setFullText(texts.replyTo(replyAuthor.value_or(QStringLiteral("Velmoro"))));
         static_cast<MessengerElidedLabel *>(m_replyBody)
-            ->setFullText(messenger_reply::parseMessageText(replyTo->text()).body);
+            ->setFullText(messenger_view::boundedText(messenger_reply::parseMessageText(replyTo->text()).body,
+                                                      messenger_view::kMaxShownLine));
     }
 }
 

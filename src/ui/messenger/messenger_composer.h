@@ -27,6 +27,8 @@ public:
     static constexpr int kMaxCharacters = 500;
 
     void setSending(bool sending) { m_sending = sending; }
+    // Puts back a dialog's unsent text as it was; a line break at its end does not send it.
+    void setDraft(const QString &text);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -54,6 +56,7 @@ public:
                   const std::optional<QString> &replyAuthor);
     QString text() const;
     void clearText();
+    void setDraft(const QString &text) { m_input->setDraft(text); }
     MessengerComposerInput *input() const { return m_input; }
 
 signals:

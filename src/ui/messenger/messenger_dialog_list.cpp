@@ -179,7 +179,8 @@ void MessengerDialogDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         badgeWidth = qMax(18, QFontMetrics(badgeFont).horizontalAdvance(badge) + 10);
     const QFontMetrics previewMetrics(preview);
     // One line: the preview never wraps, whatever line breaks it holds.
-    QString last = index.data(MessengerDialogListModel::LastMessageRole).toString();
+    QString last = messenger_view::boundedText(index.data(MessengerDialogListModel::LastMessageRole).toString(),
+                                               messenger_view::kMaxShownLine);
     last.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     const int previewRoom = qMax(0, right - textLeft - (badgeWidth ? badgeWidth + 8 : 0));
     painter->setFont(preview);

@@ -126,6 +126,16 @@ void paintGlyph(QPainter &painter, const QRectF &box, Glyph glyph, const QColor 
         painter.drawLine(QPointF(10, 10), QPointF(10, 16.5));
         painter.drawLine(QPointF(14, 10), QPointF(14, 16.5));
         break;
+    case Glyph::copy:
+        painter.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
+        painter.drawPolyline(
+            QPolygonF({QPointF(8, 16), QPointF(4, 16), QPointF(4, 3), QPointF(16, 3), QPointF(16, 8)}));
+        break;
+    case Glyph::edit:
+        painter.drawPolygon(
+            QPolygonF({QPointF(15, 4.5), QPointF(19.5, 9), QPointF(9, 19.5), QPointF(4.5, 19.5), QPointF(4.5, 15)}));
+        painter.drawLine(QPointF(13, 6.5), QPointF(17.5, 11));
+        break;
     }
 }
 

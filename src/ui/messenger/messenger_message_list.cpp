@@ -3,6 +3,7 @@
 #include "core/state/messenger_reply_text.h"
 #include "core/state/session_controller.h"
 #include "ui/messenger/messenger_icons.h"
+#include "ui/messenger/messenger_swipe_reply.h"
 #include "ui/messenger/messenger_view_rules.h"
 #include "ui/shell/network_image_cache.h"
 
@@ -69,8 +70,25 @@ MessengerWrappedText messengerWrap(const QString &text, const QFont &font, int w
     wrapped.lineHeight = metrics.height();
     width = qMax(10, width);
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    // The last allowed line takes the rest of the text, cut.
+    const auto takeRest = [&](int at, qsizetype from) {
+        QString rest = paragraphs[at].mid(from);
+        if (at + 1 < paragraphs.size())
+            rest += QLatin1Char(' ') + QStringList(paragraphs.mid(at + 1)).join(QLatin1Char(' '));
+        wrapped.lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+        wrapped.widest = qMax(wrapped.widest, metrics.horizontalAdvance(wrapped.lines.back()));
+    };
+    const auto full = [&] { return maxLines > 0 && wrapped.lines.size() == maxLines - 1; };
     for (int at = 0; at < paragraphs.size(); ++at) {
         const QString &paragraph = paragraphs[at];
+        if (full() && at + 1 < paragraphs.size()) {
+            takeRest(at, 0);
+            return wrapped;
+        }
+        if (paragraph.isEmpty()) {
+            wrapped.lines.append(QString());
+            continue;
+        }
         QTextLayout layout(paragraph, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -78,23 +96,16 @@ MessengerWrappedText messengerWrap(const QString &text, const QFont &font, int w
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            if (maxLines > 0 && wrapped.lines.size() == maxLines - 1) {
-                // The last allowed line takes the rest of the text, cut.
-                QString rest = paragraph.mid(line.textStart());
-                if (at + 1 < paragraphs.size())
-                    rest += QLatin1Char(' ') + QStringList(paragraphs.mid(at + 1)).join(QLatin1Char(' '));
-                wrapped.lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            if (full()) {
+                const int from = line.textStart();
                 layout.endLayout();
-                for (const QString &l : std::as_const(wrapped.lines))
-                    wrapped.widest = qMax(wrapped.widest, metrics.horizontalAdvance(l));
+                takeRest(at, from);
                 return wrapped;
             }
             wrapped.lines.append(paragraph.mid(line.textStart(), line.textLength()));
             wrapped.widest = qMax(wrapped.widest, int(std::ceil(line.naturalTextWidth())));
         }
         layout.endLayout();
-        if (paragraph.isEmpty())
-            wrapped.lines.append(QString());
     }
     return wrapped;
 }
@@ -210,7 +221,7 @@ MessengerRowGeometry messengerRowGeometry(const QModelIndex &index, const QAbstr
     const QString body = index.data(Qt::DisplayRole).toString();
     QFont bodyFont = messengerBodyFont();
     bodyFont.setItalic(g.deleted);
-    g.body = messengerWrap(body, bodyFont, innerMax);
+    g.body = messengerWrap(body, bodyFont, innerMax, messenger_view::kMaxShownBodyLines);
     g.tick = index.data(MessengerMessageListModel::TickRole).toInt();
     g.footer = status.isEmpty()
                    ? index.data(MessengerMessageListModel::ClockRole).toString()
@@ -323,8 +334,12 @@ void MessengerMessageListModel::setAcceptingInvite(const std::optional<QString> 
 
 int MessengerMessageListModel::rowOfKey(const QString &key) const
 {
+    static const QString prefix = QStringLiteral("messenger_message_");
+    if (!key.startsWith(prefix))
+        return -1;
+    const QStringView id = QStringView(key).mid(prefix.size());
     for (int row = 0; row < rows().size(); ++row)
-        if (QStringLiteral("messenger_message_") + rows()[row]->id() == key)
+        if (rows()[row]->id() == id)
             return row;
     return -1;
 }
@@ -364,7 +379,8 @@ QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) con
     case Qt::DisplayRole:
         if (message->deleted())
             return texts.deletedMessage();
-        return messenger_reply::parseMessageText(message->text()).body;
+        return messenger_view::boundedText(messenger_reply::parseMessageText(message->text()).body,
+                                           messenger_view::kMaxShownBody);
     case KeyRole:
         return QStringLiteral("messenger_message_") + message->id();
     case IsMineRole:
@@ -373,7 +389,7 @@ QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) con
         return invite;
     case AuthorRole:
         if (m_dialog && m_dialog->isGroup() && !mine && !message->deleted() && startsGroup(index.row()))
-            return authorNameOf(*message);
+            return messenger_view::boundedText(authorNameOf(*message), messenger_view::kMaxShownLine);
         return QString();
     case AuthorNameRole:
         return authorNameOf(*message);
@@ -385,8 +401,9 @@ QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) con
         if (!parts.author)
             return QString();
         if (role == QuoteRole)
-            return parts.quote.value_or(QString());
-        return parts.author->isEmpty() ? QStringLiteral("Velmoro") : *parts.author;
+            return messenger_view::boundedText(parts.quote.value_or(QString()), messenger_view::kMaxShownLine);
+        return parts.author->isEmpty() ? QStringLiteral("Velmoro")
+                                       : messenger_view::boundedText(*parts.author, messenger_view::kMaxShownLine);
     }
     case StatusRole:
         if (message->pending())
@@ -415,9 +432,11 @@ QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) con
     case DeletedRole:
         return message->deleted();
     case InviteTitleRole:
-        return invite ? message->gameInvite()->gameTitle() : QString();
+        return invite ? messenger_view::boundedText(message->gameInvite()->gameTitle(), messenger_view::kMaxShownLine)
+                      : QString();
     case InviteLineRole:
-        return authorNameOf(*message) + QLatin1Char(' ') + texts.inviteToGame().toLower();
+        return messenger_view::boundedText(authorNameOf(*message), messenger_view::kMaxShownLine) + QLatin1Char(' ')
+               + texts.inviteToGame().toLower();
     case InviteExpiredRole:
         return invite && message->gameInvite()->isExpired();
     case InviteAcceptingRole:
@@ -450,10 +469,11 @@ int MessengerMessageDelegate::estimatedHeight(const MessengerMessage &message, i
     const int room = qMax(80, viewportWidth - 2 * kMsgSidePadding);
     const int innerMax = qMax(40, qMin(room, wide ? 420 : int(windowWidth * 0.75)) - 2 * kMsgBubblePadX);
     const double perLine = qMax(1.0, innerMax / qMax(1.0, m_bodyCharWidth));
-    const QString &text = message.text();
+    // As much of the text as a bubble shows.
+    const QStringView text = QStringView(message.text()).left(messenger_view::kMaxShownBody);
     int lines = 0;
     int paragraph = 0;
-    for (qsizetype at = 0; at <= text.size(); ++at) {
+    for (qsizetype at = 0; at <= text.size() && lines < messenger_view::kMaxShownBodyLines; ++at) {
         if (at == text.size() || text.at(at) == QLatin1Char('\n')) {
             lines += qMax(1, int(std::ceil(paragraph / perLine)));
             paragraph = 0;
@@ -461,6 +481,7 @@ int MessengerMessageDelegate::estimatedHeight(const MessengerMessage &message, i
             ++paragraph;
         }
     }
+    lines = qMin(lines, messenger_view::kMaxShownBodyLines);
     int height = kMsgBubblePadY + lines * m_bodyLineHeight + 2 + m_smallLineHeight + kMsgBubblePadY + 2;
     if (text.startsWith(QStringLiteral("\u21A9 @")))
         height += 4 + m_boldLineHeight + m_smallLineHeight + 4 + 7 - m_bodyLineHeight;
@@ -533,7 +554,22 @@ void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         painter->drawText(g.chipRect, Qt::AlignCenter, g.chip);
     }
     const QRect bubble = g.bubble;
-    painter->translate(bubble.topLeft());
+    const double dragOffset =
+        !g.invite && m_dragOffsetOf ? m_dragOffsetOf(index.data(MessengerMessageListModel::KeyRole).toString()) : 0;
+    if (dragOffset > messenger_swipe::kIconFrom) {
+        // The reply icon behind a bubble dragged to the right, stronger as the reply nears.
+        painter->save();
+        painter->setOpacity(messenger_swipe::iconOpacity(dragOffset));
+        const double radius = messenger_swipe::kIconRadius;
+        const QRectF circle(kMsgSidePadding + messenger_swipe::kIconInset, bubble.center().y() - radius + 0.5,
+                            2 * radius, 2 * radius);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(kMsgChipGround);
+        painter->drawEllipse(circle);
+        messenger_view::paintGlyph(*painter, circle.adjusted(8, 8, -8, -8), messenger_view::Glyph::reply, kMsgQuoteBar);
+        painter->restore();
+    }
+    painter->translate(QPointF(bubble.topLeft()) + QPointF(dragOffset, 0));
     const QRect local(0, 0, bubble.width(), bubble.height());
 
     if (g.invite) {

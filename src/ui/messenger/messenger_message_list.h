@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class QAbstractItemView;
 
 namespace velmoro {
@@ -91,6 +93,11 @@ public:
     // The game icon of an invite card; empty for other rows.
     QRect gameIconRect(const QModelIndex &index, const QRect &rowRect) const;
     QRect deleteButtonRect(const QModelIndex &index, const QRect &rowRect) const;
+    // How far a row is dragged to the right, by its key; unset, every row is at rest.
+    void setDragOffsets(std::function<double(const QString &key)> dragOffsetOf)
+    {
+        m_dragOffsetOf = std::move(dragOffsetOf);
+    }
 
     // Long chats: rows away from the end are first sized by an estimate and
     // measured when they are painted, so opening one lays out no more text
@@ -125,6 +132,7 @@ private:
 
     QPointer<QAbstractItemView> m_view;
     QPointer<NetworkImageCache> m_images;
+    std::function<double(const QString &key)> m_dragOffsetOf;
     mutable QHash<const MessengerMessage *, HeightEntry> m_heights;
     mutable bool m_correctionPending = false;
     int m_bodyLineHeight = 0;

@@ -1,18 +1,31 @@
 #include "ui/messenger/messenger_view_rules.h"
 
+#include "core/state/messenger_reply_text.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
 #include <QTextBoundaryFinder>
+#include <QTimeZone>
 
 namespace velmoro::messenger_view {
 
 namespace {
 
-QDate messengerYesterdayOf(const QDateTime &now)
+// `time` on the clock `now` is told by: its zone, its offset, or local time.
+QDateTime messengerAsOf(const QDateTime &time, const QDateTime &now)
 {
-    // Midnight less a whole day, as a calendar date (not "the day before" by arithmetic on dates).
-    return QDateTime(now.date(), QTime(0, 0)).addSecs(-86400).date();
+    switch (now.timeSpec()) {
+    case Qt::TimeZone:
+        return time.toTimeZone(now.timeZone());
+    case Qt::UTC:
+        return time.toUTC();
+    case Qt::OffsetFromUTC:
+        return time.toOffsetFromUtc(now.offsetFromUtc());
+    case Qt::LocalTime:
+        break;
+    }
+    return time.toLocalTime();
 }
 
 } // namespace
@@ -24,17 +37,19 @@ QLocale interfaceLocale(const AppStrings &texts)
 
 QString dialogTimeLabel(const QDateTime &time, const QDateTime &now, const AppStrings &texts)
 {
-    const QDateTime local = time.toLocalTime();
-    const QDateTime today = now.toLocalTime();
+    // Calendar dates, not midnight less 86 400 s: a day around a clock change is 23 or 25 hours long.
+    const QDateTime local = messengerAsOf(time, now);
+    const QDate date = local.date();
+    const QDate today = messengerAsOf(now, now).date();
     const QLocale locale = interfaceLocale(texts);
-    if (local.date() == today.date())
+    if (date == today)
         return locale.toString(local.time(), QLocale::ShortFormat);
-    if (local.date() == messengerYesterdayOf(today))
+    if (date == today.addDays(-1))
         return texts.yesterday();
-    if (local.date().year() == today.date().year())
-        return locale.toString(local.date(), texts.languageCode() == QLatin1String("en") ? QStringLiteral("MMM d")
-                                                                                         : QStringLiteral("d MMM"));
-    return locale.toString(local.date(), QLocale::ShortFormat);
+    if (date.year() == today.year())
+        return locale.toString(date, texts.languageCode() == QLatin1String("en") ? QStringLiteral("MMM d")
+                                                                                 : QStringLiteral("d MMM"));
+    return locale.toString(date, QLocale::ShortFormat);
 }
 
 QString clockLabel(const QDateTime &time, const AppStrings &texts)
@@ -44,11 +59,11 @@ QString clockLabel(const QDateTime &time, const AppStrings &texts)
 
 QString dateChipLabel(const QDateTime &time, const QDateTime &now, const AppStrings &texts)
 {
-    const QDate date = time.toLocalTime().date();
-    const QDateTime today = now.toLocalTime();
-    if (date == today.date())
+    const QDate date = messengerAsOf(time, now).date();
+    const QDate today = messengerAsOf(now, now).date();
+    if (date == today)
         return texts.todayLabel();
-    if (date == messengerYesterdayOf(today))
+    if (date == today.addDays(-1))
         return texts.yesterdayLabel();
     return interfaceLocale(texts).toString(date, QLocale::ShortFormat);
 }
@@ -163,6 +178,13 @@ QString chatHeaderSubtitle(const MessengerDialog &dialog, const AppStrings &text
     if (!dialog.description().trimmed().isEmpty())
         line += QStringLiteral(" · ") + dialog.description();
     return line;
+}
+
+QString boundedText(const QString &text, int limit)
+{
+    if (text.size() <= limit)
+        return text;
+    return messenger_reply::cutToLength(text, limit - 1) + QStringLiteral("\u2026");
 }
 
 QString cutToGraphemes(const QString &text, int limit)

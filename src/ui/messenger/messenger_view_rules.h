@@ -29,6 +29,7 @@ inline constexpr qint64 kGroupSeconds = 300;
 // The interface locale of a language code.
 QLocale interfaceLocale(const AppStrings &texts);
 
+// Days are calendar days on the clock of `now`: its time zone, or local time.
 // Right end of a dialog row: time today, "yesterday", month and day this year, else the date.
 QString dialogTimeLabel(const QDateTime &time, const QDateTime &now, const AppStrings &texts);
 // Hour and minute of a message.
@@ -59,6 +60,15 @@ QString authorName(const MessengerMessage &message, const QString &ownUserId, co
 
 // The second line of a chat header: the official note, the member count and description of a group, or nothing.
 QString chatHeaderSubtitle(const MessengerDialog &dialog, const AppStrings &texts);
+
+// Texts from outside may be of any length; what a screen lays out of one is
+// bounded, so a chat opens within a frame: a bubble's body (and its lines), a
+// one-line label. Copying a message still copies its whole text.
+inline constexpr int kMaxShownBody = 2000;
+inline constexpr int kMaxShownBodyLines = 500;
+inline constexpr int kMaxShownLine = 300;
+// `text`, or its first `limit` - 1 code units and "…" when it is longer; never splits a surrogate pair.
+QString boundedText(const QString &text, int limit);
 
 // At most `limit` user-perceived characters of `text`; never splits one.
 QString cutToGraphemes(const QString &text, int limit);

@@ -632,6 +632,32 @@ private slots:
         }
     }
 
+    // An empty quote and a long author: the header alone would reach 500 units at 494.
+    void aLongAuthorLeavesTheAnswerItsRoom_data()
+    {
+        QTest::addColumn<int>("authorLength");
+        QTest::addColumn<QString>("author"); // the author as the header names it
+        QTest::newRow("64 kept") << 64 << QString(64, 'a');
+        QTest::newRow("65 cut") << 65 << QString(63, 'a') + QString::fromUtf8("…");
+        QTest::newRow("header of 499") << 493 << QString(63, 'a') + QString::fromUtf8("…");
+        QTest::newRow("header of 500") << 494 << QString(63, 'a') + QString::fromUtf8("…");
+        QTest::newRow("header of 501") << 495 << QString(63, 'a') + QString::fromUtf8("…");
+    }
+    void aLongAuthorLeavesTheAnswerItsRoom()
+    {
+        QFETCH(int, authorLength);
+        QFETCH(QString, author);
+        const QString answer = QString(400, 'b');
+        const QString composed = messenger_reply::composeReplyText(answer, QString(authorLength, 'a'),
+                                                                   MessengerMessage(MessengerMessage::Fields{}));
+        QVERIFY(composed.size() <= 500);
+        const auto parts = messenger_reply::parseMessageText(composed);
+        QCOMPARE(parts.author, std::optional<QString>(author));
+        QCOMPARE(parts.quote, std::optional<QString>(QString()));
+        // The header leaves at least 320 units: the whole answer fits.
+        QCOMPARE(parts.body, answer);
+    }
+
     void plainTextsParseWhole_data()
     {
         QTest::addColumn<QString>("text");

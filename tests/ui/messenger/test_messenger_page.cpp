@@ -1,8 +1,7 @@
 // The messenger page over the fake backend: the dialog list (order, badges,
 // search), opening a dialog, the composer's keys, older pages and plain-text
 // rendering of what other players write.
-#include "await_task.h"
-#include "session_fixture.h"
+#include "messenger_screen.h"
 
 #include "core/state/messenger_controller.h"
 #include "ui/messenger/messenger_chat_panel.h"
@@ -12,6 +11,9 @@
 #include "ui/messenger/messenger_page.h"
 #include "ui/messenger/messenger_view_rules.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -27,94 +29,6 @@
 
 using namespace velmoro;
 using namespace velmoro::testing;
-
-namespace {
-
-using Json = nlohmann::ordered_json;
-
-qint64 msAgo(qint64 ms)
-{
-    return QDateTime::currentMSecsSinceEpoch() - ms;
-}
-
-Json chatDialog(qint64 id, const QString &title, qint64 atMs, int unread, const QString &last = {})
-{
-    Json dialog{{"id", id}, {"title", title.toStdString()}, {"unread", unread}};
-    if (atMs != 0)
-        dialog["lastMessageTime"] = atMs;
-    if (!last.isEmpty())
-        dialog["lastMessage"] = last.toStdString();
-    return dialog;
-}
-
-Json chatMessage(const QString &id, qint64 dialogId, qint64 atMs, const QString &text, const QString &userId = "8")
-{
-    return {{"id", id.toStdString()},
-            {"dialogId", dialogId},
-            {"mills", atMs},
-            {"text", text.toStdString()},
-            {"userId", userId.toStdString()}};
-}
-
-// A signed-in session whose messenger lists `dialogs`; opening a dialog serves `messages`.
-struct MessengerScreen {
-    SessionFixture f;
-    Json dialogs = Json::array();
-    Json messages = Json::array();
-    bool hasMore = false;
-    std::unique_ptr<MessengerPage> page;
-
-    SessionController &signIn()
-    {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "t-1"}, {"login", "me"}}));
-        f.backend.route("POST", "/messenger", [this](const FakeRequest &request) {
-            const Json body = request.json();
-            const bool open = body.value("dialogId", Json(0)).is_number() && body.value("dialogId", Json(0)) != 0;
-            return FakeReply::json({{"dialogs", dialogs},
-                                    {"messages", open ? messages : Json::array()},
-                                    {"messagesHasMore", open && hasMore}});
-        });
-        f.backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
-        SessionController &session = f.start(false);
-        [&] { QVERIFY(awaitTask(session.signIn("me", "secret1"))); }();
-        return session;
-    }
-
-    MessengerPage &show(QSize size = {1200, 800})
-    {
-        SessionController &session = signIn();
-        page = std::make_unique<MessengerPage>(session, true);
-        page->resize(size);
-        page->show();
-        [&] { QVERIFY(QTest::qWaitForWindowExposed(page.get())); }();
-        return *page;
-    }
-
-    MessengerController &messenger() { return *f.session->messenger(); }
-    MessengerDialogListModel &dialogModel() { return *page->dialogsPanel()->model(); }
-    MessengerMessageListModel &messageModel() { return *page->chatPanel()->model(); }
-
-    QStringList rowKeys()
-    {
-        QStringList keys;
-        for (int row = 0; row < dialogModel().rowCount(); ++row)
-            keys.append(dialogModel().index(row).data(MessengerDialogListModel::KeyRole).toString());
-        return keys;
-    }
-
-    void clickDialog(const QString &key)
-    {
-        QListView *list = page->dialogsPanel()->list();
-        const int row = dialogModel().rowOfKey(key);
-        QVERIFY(row >= 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(dialogModel().index(row)).center());
-    }
-
-    MessengerComposerInput *input() { return page->findChild<MessengerComposerInput *>("messenger_message_input"); }
-};
-
-} // namespace
 
 class MessengerPageTest : public QObject {
     Q_OBJECT
@@ -350,6 +264,91 @@ private slots:
         QCOMPARE(row.data(Qt::DisplayRole).toString(), QString("ok"));
         QCOMPARE(row.data(MessengerMessageListModel::QuoteAuthorRole).toString(), QString("8"));
         QCOMPARE(row.data(MessengerMessageListModel::QuoteRole).toString(), QString("first line second"));
+    }
+
+    // One panel serves every dialog of the wide layout: what is chosen and typed in one stays there.
+    void aQuoteNeverLeavesItsDialog()
+    {
+        MessengerScreen s;
+        s.dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0), chatDialog(5, "Eli", msAgo(2000), 0)});
+        s.show();
+        s.f.backend.route("POST", "/messenger", [&s](const FakeRequest &request) {
+            const Json id = request.json().value("dialogId", Json(0));
+            const qint64 open = id.is_number() ? id.get<qint64>() : 0;
+            Json messages = Json::array();
+            if (open == 4)
+                messages.push_back(chatMessage("m1", 4, msAgo(5000), "secret plan for Dana only"));
+            if (open == 5)
+                messages.push_back(chatMessage("m2", 5, msAgo(5000), "hi"));
+            return FakeReply::json({{"dialogs", s.dialogs}, {"messages", messages}, {"messagesHasMore", false}});
+        });
+        s.f.backend.route("POST", "/message/send", FakeReply::json(Json::object(), 500));
+        QVERIFY(s.openChat(4, 1));
+        MessengerChatPanel *chat = s.page->chatPanel();
+        chat->runAction("reply", *s.messageModel().messageAt(0));
+        QTest::keyClicks(s.input(), "half typed");
+
+        QVERIFY(s.openChat(5, 1));
+        QVERIFY(!chat->replyTo());
+        QCOMPARE(chat->composer()->text(), QString());
+        QVERIFY(!s.page->findChild<QWidget *>("messenger_reply_preview")->isVisible());
+        QTest::keyClicks(s.input(), "hello five");
+        QTest::keyClick(s.input(), Qt::Key_Return);
+        QTRY_COMPARE(s.f.backend.requestsTo("/message/send").size(), 1);
+        const Json toFive = s.f.backend.requestsTo("/message/send")[0].json();
+        QCOMPARE(toFive["dialogId"], Json(5));
+        QCOMPARE(toFive["text"], Json("hello five"));
+
+        // Back in dialog 4, its quote and its text are as they were, and go out there.
+        QVERIFY(s.openChat(4, 1));
+        QVERIFY(chat->replyTo());
+        QCOMPARE(chat->replyTo()->id(), QString("m1"));
+        QCOMPARE(chat->composer()->text(), QString("half typed"));
+        QVERIFY(s.page->findChild<QWidget *>("messenger_reply_preview")->isVisible());
+        QTest::keyClick(s.input(), Qt::Key_Return);
+        QTRY_COMPARE(s.f.backend.requestsTo("/message/send").size(), 2);
+        const Json toFour = s.f.backend.requestsTo("/message/send")[1].json();
+        QCOMPARE(toFour["dialogId"], Json(4));
+        QCOMPARE(toFour["text"],
+                 Json(QStringLiteral("\u21A9 @8: secret plan for Dana only\nhalf typed").toStdString()));
+    }
+
+    // Any text from the service, however long, opens at once: a bubble lays out a
+    // bounded part of it, while copying still takes the whole text.
+    void aHugeMessageOpensAtOnce_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one word") << QString(1000000, 'x');
+        QTest::newRow("words") << QString("lorem ipsum ").repeated(90000);
+        QTest::newRow("lines") << QString("a\n").repeated(500000);
+    }
+    void aHugeMessageOpensAtOnce()
+    {
+        QFETCH(QString, text);
+        QElapsedTimer took;
+        took.start();
+        MessengerScreen s;
+        s.dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0, text)});
+        s.messages = Json::array({chatMessage("m1", 4, msAgo(5000), text), chatMessage("m2", 4, msAgo(4000), "after")});
+        Json pinned = s.messages[0];
+        pinned["pinned"] = true;
+        s.dialogs[0]["pinnedMessage"] = pinned;
+        s.show();
+        QVERIFY(s.openChat(4, 2));
+        MessengerChatPanel *chat = s.page->chatPanel();
+        chat->runAction("reply", *s.messageModel().messageAt(0));
+        QVERIFY(!chat->grab().isNull());
+        QVERIFY(!s.page->dialogsPanel()->grab().isNull());
+        const QModelIndex huge = s.messageModel().index(0);
+        QVERIFY(huge.data(Qt::DisplayRole).toString().size() <= messenger_view::kMaxShownBody);
+        QVERIFY(huge.data(Qt::DisplayRole).toString().endsWith(QString::fromUtf8("…")));
+        const int lineHeight = QFontMetrics(QFont()).height() + 8;
+        QVERIFY(chat->list()->visualRect(huge).height() < messenger_view::kMaxShownBodyLines * lineHeight);
+        chat->runAction("copy", *s.messageModel().messageAt(0));
+        QCOMPARE(QApplication::clipboard()->text(), s.messageModel().messageAt(0)->text());
+        QVERIFY(QApplication::clipboard()->text().size() > 100 * messenger_view::kMaxShownBody);
+        // Far more than a frame, far less than laying out the whole text took.
+        QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
     }
 
     void scrollingToTheTopLoadsTheOlderPage()

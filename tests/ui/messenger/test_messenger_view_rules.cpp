@@ -2,6 +2,7 @@
 #include "ui/messenger/messenger_view_rules.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace velmoro;
 
@@ -71,6 +72,50 @@ private slots:
         // A flag is one user-perceived character of four code units.
         QCOMPARE(messenger_view::avatarLetter(QString::fromUtf8("\xF0\x9F\x87\xBA\xF0\x9F\x87\xA6 team")),
                  QString::fromUtf8("\xF0\x9F\x87\xBA\xF0\x9F\x87\xA6"));
+    }
+
+    // "Yesterday" is the calendar day before today, also next to a clock change
+    // (Berlin: 2024-03-31 has 23 hours, 2024-10-27 has 25).
+    void yesterdayIsTheDayBeforeAcrossClockChanges_data()
+    {
+        const QTimeZone berlin("Europe/Berlin");
+        const auto at = [&](int month, int day, int hour, int minute) {
+            return QDateTime(QDate(2024, month, day), QTime(hour, minute), berlin);
+        };
+        const QLocale en("en");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("rowLabel");
+        QTest::addColumn<QString>("chip");
+        const QString yesterday[] = {"yesterday", "Yesterday"};
+        QTest::newRow("day after spring, yesterday morning")
+            << at(4, 1, 12, 0) << at(3, 31, 10, 0) << yesterday[0] << yesterday[1];
+        QTest::newRow("day after spring, yesterday just after midnight")
+            << at(4, 1, 0, 30) << at(3, 31, 0, 10) << yesterday[0] << yesterday[1];
+        QTest::newRow("day after spring, the day before yesterday")
+            << at(4, 1, 12, 0) << at(3, 30, 23, 30) << "Mar 30"
+            << en.toString(QDate(2024, 3, 30), QLocale::ShortFormat);
+        QTest::newRow("spring day, yesterday") << at(3, 31, 23, 50) << at(3, 30, 0, 10) << yesterday[0] << yesterday[1];
+        QTest::newRow("autumn day, yesterday")
+            << at(10, 27, 23, 50) << at(10, 26, 0, 10) << yesterday[0] << yesterday[1];
+        QTest::newRow("autumn day, today")
+            << at(10, 27, 23, 50) << at(10, 27, 0, 10) << en.toString(QTime(0, 10), QLocale::ShortFormat) << "Today";
+        QTest::newRow("day after autumn, yesterday")
+            << at(10, 28, 0, 5) << at(10, 27, 0, 5) << yesterday[0] << yesterday[1];
+        QTest::newRow("new year") << at(1, 1, 9, 0) << QDateTime(QDate(2023, 12, 31), QTime(23, 0), berlin)
+                                  << yesterday[0] << yesterday[1];
+    }
+    void yesterdayIsTheDayBeforeAcrossClockChanges()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, time);
+        QFETCH(QString, rowLabel);
+        QFETCH(QString, chip);
+        const AppStrings en("en");
+        // Told in another zone, the same instant is still read on the clock of `now`.
+        const QDateTime elsewhere = time.toTimeZone(QTimeZone("Asia/Tokyo"));
+        QCOMPARE(messenger_view::dialogTimeLabel(elsewhere, now, en), rowLabel);
+        QCOMPARE(messenger_view::dateChipLabel(elsewhere, now, en), chip);
     }
 
     void groupHeaderCountsMembersWhenTheCountIsMissing()
