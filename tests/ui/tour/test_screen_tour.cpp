@@ -26,7 +26,10 @@
 #include "ui/friends/friend_invite_dialog.h"
 #include "ui/friends/friend_profile_dialog.h"
 #include "ui/friends/friends_page.h"
+#include "ui/messenger/messenger_chat_panel.h"
 #include "ui/messenger/messenger_dialog_list.h"
+#include "ui/messenger/messenger_message_list.h"
+#include "ui/messenger/messenger_swipe_reply.h"
 #include "ui/messenger/messenger_group_dialog.h"
 #include "ui/messenger/messenger_new_dialog.h"
 #include "ui/messenger/messenger_page.h"
@@ -626,6 +629,35 @@ QWidget *tourMessengerDialog(TourContext &context, bool group)
     return host;
 }
 
+// The open chat in the middle of a gesture on a bubble: dragged to the right,
+// or long pressed (its action sheet open).
+void tourMessengerGesture(QWidget *screen, bool longPress)
+{
+    TourContext::openFirstDialog(screen);
+    auto *chat = screen->findChild<MessengerChatPanel *>();
+    if (!chat)
+        return;
+    const QString key = QStringLiteral("messenger_message_t4");
+    (void)QTest::qWaitFor([&] { return chat->model()->rowOfKey(key) >= 0; }, 2000);
+    QTest::qWait(300); // the list follows the newest message
+    const QModelIndex index = chat->model()->index(chat->model()->rowOfKey(key));
+    auto *delegate = qobject_cast<MessengerMessageDelegate *>(chat->list()->itemDelegate());
+    const QPoint at = delegate->bubbleRect(index, chat->list()->visualRect(index)).center();
+    QWidget *viewport = chat->list()->viewport();
+    chat->gestures()->setLongPressDelay(longPress ? 0 : 60000);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    if (longPress) {
+        (void)QTest::qWaitFor([&] { return screen->findChild<QWidget *>("messenger_message_actions"); }, 2000);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        return;
+    }
+    QTest::mouseMove(viewport, at + QPoint(30, 0));
+    QTest::mouseMove(viewport, at + QPoint(44, 0));
+    // Let go elsewhere: the bubble stays dragged for the picture.
+    QWidget elsewhere;
+    QTest::mouseRelease(&elsewhere, Qt::LeftButton);
+}
+
 const QList<TourScreen> &tourScreens()
 {
     static const QList<TourScreen> screens{
@@ -743,6 +775,10 @@ const QList<TourScreen> &tourScreens()
         // Wide: the local screenshots card; narrow: the narrow form of the page.
         {"game_local_screenshots_card", [](TourContext &c) { return c.galleryShell(std::nullopt, tourDemoGame()); },
          [](QWidget *, TourContext &) { QTest::qWait(300); }},
+        {"messenger_message_list", [](TourContext &c) { return c.messengerShell(); },
+         [](QWidget *s, TourContext &) { tourMessengerGesture(s, false); }},
+        {"messenger_message_actions", [](TourContext &c) { return c.messengerShell(); },
+         [](QWidget *s, TourContext &) { tourMessengerGesture(s, true); }},
     };
     return screens;
 }
