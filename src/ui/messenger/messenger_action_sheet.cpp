@@ -152,7 +152,11 @@ QCoro::Task<std::optional<QString>> chooseMessageAction(QWidget *context, QList<
     QObject::connect(sheet, &QObject::destroyed, wait.get(), &MessengerSheetWait::tell);
     sheet->show();
     sheet->raise();
-    sheet->setFocus(Qt::PopupFocusReason);
+    // Keys go to the sheet, not to the page under the scrim: Tab walks the entries, Escape dismisses.
+    if (auto *first = sheet->card()->findChild<QPushButton *>())
+        first->setFocus(Qt::PopupFocusReason);
+    else
+        sheet->setFocus(Qt::PopupFocusReason);
     // The signal awaiter connects only once suspended: an end before that is read from the flag.
     if (!wait->told())
         co_await qCoro(wait.get(), &MessengerSheetWait::ended);
