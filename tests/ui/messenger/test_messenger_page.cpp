@@ -351,6 +351,23 @@ private slots:
         QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
     }
 
+    void aBlankLineTakesOneLine()
+    {
+        MessengerScreen s;
+        s.dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0)});
+        s.messages = Json::array(
+            {chatMessage("m1", 4, msAgo(900000), "a\n\nb"), chatMessage("m2", 4, msAgo(400000), "a\nb\nc")});
+        s.show();
+        QVERIFY(s.openChat(4, 2));
+        QListView *list = s.page->chatPanel()->list();
+        auto *delegate = qobject_cast<MessengerMessageDelegate *>(list->itemDelegate());
+        const auto bubbleHeight = [&](int row) {
+            const QModelIndex index = s.messageModel().index(row);
+            return delegate->bubbleRect(index, list->visualRect(index)).height();
+        };
+        QCOMPARE(bubbleHeight(0), bubbleHeight(1));
+    }
+
     void scrollingToTheTopLoadsTheOlderPage()
     {
         MessengerScreen s;
