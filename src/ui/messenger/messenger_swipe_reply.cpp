@@ -142,7 +142,9 @@ bool MessengerMessageGestures::eventFilter(QObject *watched, QEvent *event)
     if (!m_list || watched != m_list->viewport())
         return false;
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // A quick second press comes as a double click: it may start a swipe all the same.
         cancel();
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
@@ -203,8 +205,6 @@ bool MessengerMessageGestures::eventFilter(QObject *watched, QEvent *event)
             emit replyRequested(press->key);
         return true;
     }
-    case QEvent::MouseButtonDblClick:
-        return m_press && m_press->dragging;
     case QEvent::Hide:
         // A release the viewport never sees leaves no row shifted.
         cancel();

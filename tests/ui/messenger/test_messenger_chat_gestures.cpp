@@ -177,6 +177,15 @@ private slots:
         QTest::mouseClick(g.list()->viewport(), Qt::LeftButton, {},
                           delegate->joinButtonRect(invite, g.list()->visualRect(invite)).center());
         QTRY_VERIFY(g.s.f.session->errorMessage().has_value());
+
+        // A press that comes quickly after a tap arrives as a double click, and still swipes.
+        const QPoint from = g.bubble("m1").center();
+        QTest::mouseClick(g.list()->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseDClick(g.list()->viewport(), Qt::LeftButton, {}, from);
+        g.moveTo(from, 30, 100);
+        g.moveTo(from, 60, 100);
+        QTest::mouseRelease(g.list()->viewport(), Qt::LeftButton, {}, from + QPoint(60, 0));
+        QCOMPARE(g.replyId(), std::optional<QString>("m1"));
     }
 
     void longPressOpensTheSheet_data()
