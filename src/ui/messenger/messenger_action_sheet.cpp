@@ -72,6 +72,7 @@ MessengerActionSheet::MessengerActionSheet(const QList<MessengerActionEntry> &en
         button->setFixedHeight(kSheetEntryHeight);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, key = entry.key] { finish(key); });
+        button->installEventFilter(this);
         column->addWidget(button);
     }
     host->installEventFilter(this);
@@ -91,6 +92,15 @@ bool MessengerActionSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    // Enter chooses the entry that has the focus, as Space does.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *entry = qobject_cast<QPushButton *>(watched);
+        if (entry && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            entry->click();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -255,7 +255,7 @@ private slots:
         QTest::mousePress(g.list()->viewport(), Qt::LeftButton, {}, g.bubble("m1").center());
         QTRY_VERIFY(g.sheet());
         QTest::mouseRelease(g.list()->viewport(), Qt::LeftButton, {}, g.bubble("m1").center());
-        g.sheet()->findChild<QPushButton *>("messenger_message_action_copy")->click();
+        QTest::keyClick(g.sheet()->findChild<QPushButton *>("messenger_message_action_copy"), Qt::Key_Return);
         QTRY_COMPARE(QApplication::clipboard()->text(), QString("hello there"));
         QVERIFY(!g.replyId());
     }
