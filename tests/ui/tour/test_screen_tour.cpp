@@ -52,6 +52,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -638,8 +639,17 @@ void tourMessengerGesture(QWidget *screen, bool longPress)
     if (!chat)
         return;
     const QString key = QStringLiteral("messenger_message_t4");
-    (void)QTest::qWaitFor([&] { return chat->model()->rowOfKey(key) >= 0; }, 2000);
-    QTest::qWait(300); // the list follows the newest message
+    // The list has its rows and has followed the newest message.
+    QScrollBar *bar = chat->list()->verticalScrollBar();
+    (void)QTest::qWaitFor(
+        [&] {
+            const auto animations = chat->findChildren<QAbstractAnimation *>();
+            return chat->model()->rowOfKey(key) >= 0 && bar->value() == bar->maximum()
+                   && std::none_of(animations.begin(), animations.end(), [](QAbstractAnimation *a) {
+                          return a->state() == QAbstractAnimation::Running;
+                      });
+        },
+        2000);
     const QModelIndex index = chat->model()->index(chat->model()->rowOfKey(key));
     auto *delegate = qobject_cast<MessengerMessageDelegate *>(chat->list()->itemDelegate());
     const QPoint at = delegate->bubbleRect(index, chat->list()->visualRect(index)).center();
