@@ -119,6 +119,11 @@ void MessengerMessageGestures::updateRowOf(const QString &key)
         m_list->viewport()->update(m_list->visualRect(m_model->index(row)));
 }
 
+qint64 MessengerMessageGestures::timeOf(const QMouseEvent &event) const
+{
+    return m_clock ? m_clock() : qint64(event.timestamp());
+}
+
 void MessengerMessageGestures::cancel()
 {
     m_longPress->stop();
@@ -160,7 +165,7 @@ bool MessengerMessageGestures::eventFilter(QObject *watched, QEvent *event)
         m_press->at = at;
         m_press->lastX = at.x();
         m_press->swipes = !index.data(MessengerMessageListModel::DeletedRole).toBool();
-        m_press->samples.push_back({m_clock ? m_clock() : qint64(mouse->timestamp()), double(at.x())});
+        m_press->samples.push_back({timeOf(*mouse), double(at.x())});
         m_longPress->start();
         return false;
     }
@@ -183,9 +188,11 @@ bool MessengerMessageGestures::eventFilter(QObject *watched, QEvent *event)
         }
         m_press->bubble.dragBy(at.x() - m_press->lastX);
         m_press->lastX = at.x();
-        m_press->samples.push_back({m_clock ? m_clock() : qint64(mouse->timestamp()), at.x()});
-        while (m_press->samples.size() > 32)
-            m_press->samples.pop_front();
+        std::deque<PointerSample> &samples = m_press->samples;
+        samples.push_back({timeOf(*mouse), at.x()});
+        // Only the last stretch counts for the velocity, and the one before it for a rest.
+        while (samples.size() > 2 && samples.back().at - samples[1].at > kVelocityWindowMs)
+            samples.pop_front();
         updateRowOf(m_press->key);
         return true;
     }
@@ -197,7 +204,7 @@ bool MessengerMessageGestures::eventFilter(QObject *watched, QEvent *event)
         std::unique_ptr<Press> press = std::move(m_press);
         if (!press->dragging)
             return press->longPressed; // a long press is not also a tap
-        press->samples.push_back({m_clock ? m_clock() : qint64(mouse->timestamp()), mouse->position().x()});
+        press->samples.push_back({timeOf(*mouse), mouse->position().x()});
         const bool fire = press->bubble.release(releaseVelocity(press->samples));
         updateRowOf(press->key);
         // The message may have gone while it was dragged.

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QListView;
+class QMouseEvent;
 class QTimer;
 
 namespace velmoro {
@@ -64,6 +65,7 @@ private:
     void onLongPress();
     void updateRowOf(const QString &key);
     void cancel();
+    qint64 timeOf(const QMouseEvent &event) const;
 
     QPointer<QListView> m_list;
     MessengerMessageListModel *m_model;
