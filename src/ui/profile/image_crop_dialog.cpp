@@ -70,7 +70,7 @@ void CropPreviewBox::paintEvent(QPaintEvent *)
 ProfileImageCropDialog::ProfileImageCropDialog(SessionController &session, ProfileImageTarget target,
                                                CropTargetConfig config, PickedImageFile file, QByteArray bytes,
                                                QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(parent)
     , m_session(session)
     , m_target(target)
     , m_config(std::move(config))
@@ -78,8 +78,9 @@ ProfileImageCropDialog::ProfileImageCropDialog(SessionController &session, Profi
     , m_bytes(std::move(bytes))
 {
     setObjectName(QStringLiteral("profile_image_crop_dialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setModal(true);
+    // A layer inside the window, not a window of its own: the title bar above stays in reach.
+    setWindowFlags(Qt::Widget);
+    setFocusPolicy(Qt::StrongFocus);
     const AppStrings texts = session.strings();
     const bool avatar = target == ProfileImageTarget::avatar;
 
@@ -277,28 +278,30 @@ QCoro::Task<> ProfileImageCropDialog::runReplace()
 
 void ProfileImageCropDialog::showEvent(QShowEvent *event)
 {
-    coverParentWindow();
+    coverHost();
     QDialog::showEvent(event);
+    raise();
+    setFocus(Qt::OtherFocusReason);
 }
 
-void ProfileImageCropDialog::coverParentWindow()
+void ProfileImageCropDialog::coverHost()
 {
-    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    if (!owner || !isWindow())
+    QWidget *host = parentWidget();
+    if (!host)
         return;
-    if (m_coveredWindow != owner) {
-        if (m_coveredWindow)
-            m_coveredWindow->removeEventFilter(this);
-        m_coveredWindow = owner;
-        owner->installEventFilter(this);
+    if (m_host != host) {
+        if (m_host)
+            m_host->removeEventFilter(this);
+        m_host = host;
+        host->installEventFilter(this);
     }
-    setGeometry(owner->geometry());
+    setGeometry(host->rect());
 }
 
 bool ProfileImageCropDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_coveredWindow && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        coverParentWindow();
+    if (watched == m_host && event->type() == QEvent::Resize)
+        coverHost();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -69,7 +69,7 @@ private:
     QCoro::Task<> runReplace();
     void refreshPanel();
     void placePanel();
-    void coverParentWindow();
+    void coverHost();
 
     SessionController &m_session;
     ProfileImageTarget m_target;
@@ -93,7 +93,7 @@ private:
     ProfileSecondaryButton *m_redo;
     ProfileSecondaryButton *m_replace;
     ProfilePrimaryButton *m_save;
-    QPointer<QWidget> m_coveredWindow;
+    QPointer<QWidget> m_host;
 };
 
 } // namespace velmoro
