@@ -72,6 +72,7 @@ HomeShell::HomeShell(SessionController &session, Options options, QWidget *paren
     m_edgeStrip = new ShellEdgeBackStrip([this] { handleNestedBack(); }, this);
     m_edgeStrip->hide();
     m_overlay = new DownloadOverlay(session, this);
+    m_overlay->setBackdropSource(m_pageHost);
     m_snackBars = new ShellSnackBars(this);
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &HomeShell::onApplicationStateChanged);

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -49,6 +50,21 @@ QColor pixelAt(QWidget *widget, QPoint point)
 {
     return widget->grab().toImage().pixelColor(point * widget->devicePixelRatioF());
 }
+
+// A page of black and white lines, 3 px each: what text behind a panel looks like up close.
+class StripedPage final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        for (int y = 0; y < height(); y += 6)
+            painter.fillRect(0, y, width(), 3, Qt::black);
+    }
+};
 
 struct ShellHarness {
     SessionFixture fixture;
@@ -420,6 +436,41 @@ private slots:
         overlay.setOptions(true, false, 0, {});
         overlay.refreshFrom({{}, game, 4242});
         QVERIFY(!overlay.isVisible());
+    }
+
+    // Both panels are frosted glass: sharp black and white lines of the page
+    // behind them blur into an even grey under the tint, so no text shows through.
+    void overlayPanelsBlurThePage()
+    {
+        SessionFixture fixture;
+        SessionController &session = fixture.start(false);
+        QWidget host;
+        host.resize(900, 600);
+        StripedPage page(&host);
+        page.setGeometry(host.rect());
+        DownloadOverlay overlay(session, &host);
+        overlay.setOptions(true, false, 0, [](LauncherGamePtr) {});
+        overlay.setBackdropSource(&page);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        overlay.refreshFrom({{DownloadTask({.id = "client-velmoro", .title = "Game client",
+                                            .status = DownloadStatus::downloading, .progress = 0.5})},
+                             demoGame("g1"),
+                             77});
+        for (const char *key : {"bottom_downloads_overlay", "bottom_running_game_overlay"}) {
+            auto *card = overlay.findChild<QWidget *>(key);
+            QVERIFY(card->isVisible());
+            // The card's left padding, clear of its content, across several of the page's lines, as the window shows it.
+            const QImage shot = host.grab(QRect(card->mapTo(&host, QPoint(0, 0)), card->size())).toImage();
+            const double ratio = shot.devicePixelRatio();
+            int darkest = 255, lightest = 0;
+            for (int y = card->height() / 2 - 8; y <= card->height() / 2 + 8; ++y) {
+                const int grey = qGray(shot.pixel(QPoint(7, y) * ratio));
+                darkest = std::min(darkest, grey);
+                lightest = std::max(lightest, grey);
+            }
+            QVERIFY2(lightest - darkest <= 4, qPrintable(QStringLiteral("%1: %2..%3").arg(key).arg(darkest).arg(lightest)));
+        }
     }
 
     void edgeStripPassesTapsThrough()
