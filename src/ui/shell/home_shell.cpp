@@ -19,6 +19,7 @@
 #include "ui/theme/launcher_theme.h"
 
 #include <QDialog>
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace velmoro {
 
@@ -74,6 +77,7 @@ HomeShell::HomeShell(SessionController &session, Options options, QWidget *paren
     m_overlay = new DownloadOverlay(session, this);
     m_overlay->setBackdropSource(m_pageHost);
     m_snackBars = new ShellSnackBars(this);
+    m_snackBars->setObstacles([this] { return snackBarObstacles(); });
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &HomeShell::onApplicationStateChanged);
     m_wasGameRunning = session.runningGame() != nullptr;
@@ -411,6 +415,38 @@ void HomeShell::layoutChrome()
     m_snackBars->place(bottomMenu ? 74 : 18);
 }
 
+QList<QRect> HomeShell::snackBarObstacles() const
+{
+    QList<QRect> obstacles;
+    const auto add = [&](const QWidget *widget) {
+        if (widget && widget->isVisible())
+            obstacles.append(QRect(widget->mapTo(this, QPoint(0, 0)), widget->size()));
+    };
+    add(m_overlay);
+    if (m_page)
+        add(m_page->findChild<QWidget *>(QStringLiteral("messenger_composer")));
+    // A layer over the shell (a dialog): its lowest row of buttons stays in reach.
+    const QList<const QWidget *> chrome{m_sidebar, m_header,  m_pageHost, m_bottomMenu,
+                                        m_edgeStrip, m_overlay, m_snackBars};
+    for (const QObject *child : children()) {
+        const auto *layer = qobject_cast<const QWidget *>(child);
+        if (!layer || chrome.contains(layer) || !layer->isVisible())
+            continue;
+        QList<const QAbstractButton *> buttons;
+        int lowest = std::numeric_limits<int>::min();
+        for (const QAbstractButton *button : layer->findChildren<QAbstractButton *>())
+            if (button->isVisible()) {
+                buttons.append(button);
+                lowest = std::max(lowest, button->mapTo(this, QPoint(0, button->height())).y());
+            }
+        constexpr int actionRowHeight = 64;
+        for (const QAbstractButton *button : buttons)
+            if (button->mapTo(this, QPoint(0, button->height())).y() > lowest - actionRowHeight)
+                add(button);
+    }
+    return obstacles;
+}
+
 void HomeShell::resizeEvent(QResizeEvent *event)
 {
     RootPage::resizeEvent(event);
@@ -492,18 +528,30 @@ void HomeShell::runMessageChecks()
             QTimer::singleShot(0, this, [self, text, dialogId, openText] {
                 if (!self)
                     return;
-                if (!dialogId) {
-                    self->m_snackBars->enqueue(text, false, 5000);
-                    return;
-                }
-                self->m_snackBars->enqueueWithAction(text, openText, [self, id = *dialogId] {
-                    if (!self)
-                        return;
-                    if (!self->m_options.messengerWindowMode)
-                        self->openSection(LauncherSection::messenger);
-                    if (MessengerController *chat = self->session().messenger())
-                        startGuarded(chat->openDialogById(id), QStringLiteral("open notified dialog"));
-                });
+                ShellSnackBars::MessageNotice notice;
+                notice.text = text;
+                notice.actionText = openText;
+                notice.key = dialogId.value_or(0);
+                notice.collapsedText = [self](int count) {
+                    return self ? self->strings().newMessagesCount(count) : QString();
+                };
+                if (dialogId)
+                    notice.open = [self, id = *dialogId] {
+                        if (!self)
+                            return;
+                        if (!self->m_options.messengerWindowMode)
+                            self->openSection(LauncherSection::messenger);
+                        if (MessengerController *chat = self->session().messenger())
+                            startGuarded(chat->openDialogById(id), QStringLiteral("open notified dialog"));
+                    };
+                // Messages from several chats: the messenger's list of them.
+                if (!self->m_options.messengerWindowMode)
+                    notice.openAll = [self] {
+                        if (self)
+                            self->openSection(LauncherSection::messenger);
+                    };
+                self->m_snackBars->enqueueMessage(std::move(notice),
+                                                  dialogId ? ShellSnackBars::actionDurationMs : 5000);
             });
         }
     }

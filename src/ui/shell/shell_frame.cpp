@@ -601,10 +601,56 @@ void ShellEdgeBackStrip::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- snack bars -----------------------------------------------------------------------
 
+namespace {
+
+class QtSnackBarTimer final : public SnackBarTimer {
+public:
+    explicit QtSnackBarTimer(QObject *owner)
+        : m_timer(new QTimer(owner))
+    {
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer, &QTimer::timeout, owner, [this] {
+            if (m_expire)
+                m_expire();
+        });
+    }
+    void start(int ms, std::function<void()> expire) override
+    {
+        m_expire = std::move(expire);
+        m_timer->start(ms);
+    }
+    void stop() override { m_timer->stop(); }
+
+private:
+    QTimer *m_timer;
+    std::function<void()> m_expire;
+};
+
+// The bar's rectangle moved up above every obstacle it would cover; never above `top`.
+QRect clearOf(QRect bar, const QList<QRect> &obstacles, int top)
+{
+    constexpr int gap = 10;
+    for (qsizetype round = 0; round <= obstacles.size(); ++round) {
+        bool moved = false;
+        for (const QRect &obstacle : obstacles)
+            if (obstacle.isValid() && bar.intersects(obstacle)) {
+                bar.moveBottom(obstacle.top() - gap - 1);
+                moved = true;
+            }
+        if (!moved)
+            break;
+    }
+    if (bar.top() < top)
+        bar.moveTop(top);
+    return bar;
+}
+
+} // namespace
+
 ShellSnackBars::ShellSnackBars(QWidget *parent)
     : QWidget(parent)
     , m_label(new QLabel(this))
-    , m_timer(new QTimer(this))
+    , m_timer(std::make_unique<QtSnackBarTimer>(this))
 {
     setObjectName(QStringLiteral("shell_snack_bar"));
     auto *row = new QHBoxLayout(this);
@@ -620,40 +666,81 @@ ShellSnackBars::ShellSnackBars(QWidget *parent)
                                            " font-weight: 800; padding: 0 14px; }"));
     m_action->hide();
     connect(m_action, &QPushButton::clicked, this, [this] {
-        std::function<void()> action = std::move(m_currentAction);
+        std::function<void()> action = m_current ? m_current->action : std::function<void()>();
         dismiss();
         if (action)
             action();
     });
     row->addWidget(m_action);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &ShellSnackBars::dismiss);
     hide();
 }
 
-void ShellSnackBars::enqueueWithAction(const QString &text, const QString &actionText, std::function<void()> action)
+ShellSnackBars::~ShellSnackBars() = default;
+
+void ShellSnackBars::setTimer(std::unique_ptr<SnackBarTimer> timer)
 {
-    m_queue.append({text, false, 0, actionText, std::move(action)});
-    if (!m_showing)
-        showNext();
+    m_timer = std::move(timer);
 }
 
-void ShellSnackBars::dismiss()
+void ShellSnackBars::setObstacles(std::function<QList<QRect>()> obstacles)
 {
-    if (!m_showing)
-        return;
-    m_timer->stop();
-    m_showing = false;
-    m_currentAction = {};
-    hide();
-    showNext();
+    m_obstacles = std::move(obstacles);
+    place(m_bottomInset);
 }
 
 void ShellSnackBars::enqueue(const QString &text, bool error, int durationMs)
 {
     m_queue.append({text, error, durationMs});
-    if (!m_showing)
+    if (!m_current)
         showNext();
+}
+
+void ShellSnackBars::enqueueWithAction(const QString &text, const QString &actionText, std::function<void()> action,
+                                       int durationMs)
+{
+    m_queue.append({text, false, durationMs, actionText, std::move(action)});
+    if (!m_current)
+        showNext();
+}
+
+void ShellSnackBars::join(Item &bar, MessageNotice &notice)
+{
+    ++bar.messages;
+    bar.mixedKeys = bar.mixedKeys || bar.key != notice.key;
+    bar.text = notice.collapsedText ? notice.collapsedText(bar.messages) : notice.text;
+    bar.action = bar.mixedKeys ? std::move(notice.openAll) : std::move(notice.open);
+    bar.actionText = bar.action ? notice.actionText : QString();
+}
+
+void ShellSnackBars::enqueueMessage(MessageNotice notice, int durationMs)
+{
+    // A burst of messages is one bar: it keeps its own time, so errors behind it still come.
+    if (m_current && m_current->messages > 0) {
+        join(*m_current, notice);
+        showItem();
+        return;
+    }
+    for (Item &waiting : m_queue)
+        if (waiting.messages > 0) {
+            join(waiting, notice);
+            return;
+        }
+    Item item{notice.text, false, durationMs, notice.open ? notice.actionText : QString(), std::move(notice.open)};
+    item.messages = 1;
+    item.key = notice.key;
+    m_queue.append(std::move(item));
+    if (!m_current)
+        showNext();
+}
+
+void ShellSnackBars::dismiss()
+{
+    if (!m_current)
+        return;
+    m_timer->stop();
+    m_current.reset();
+    hide();
+    showNext();
 }
 
 QStringList ShellSnackBars::queuedTexts() const
@@ -666,31 +753,38 @@ QStringList ShellSnackBars::queuedTexts() const
 
 QString ShellSnackBars::shownText() const
 {
-    return m_showing ? m_label->text() : QString();
+    return m_current ? m_current->text : QString();
+}
+
+QString ShellSnackBars::shownActionText() const
+{
+    return m_current && m_current->action ? m_current->actionText : QString();
 }
 
 void ShellSnackBars::showNext()
 {
     if (m_queue.isEmpty())
         return;
-    const Item item = m_queue.takeFirst();
-    m_showing = true;
+    m_current = m_queue.takeFirst();
+    showItem();
+    m_timer->start(m_current->durationMs, [this] { dismiss(); });
+}
+
+void ShellSnackBars::showItem()
+{
+    const Item &item = *m_current;
+    const QString fill = item.error ? QStringLiteral("#EA445A") : QStringLiteral("#2E2E38");
     m_label->setText(item.text);
     m_label->setStyleSheet(
-        QStringLiteral("QLabel { color: white; background: %1; border-radius: 10px; padding: 12px 16px; }")
-            .arg(item.error ? QStringLiteral("#EA445A") : QStringLiteral("#2E2E38")));
+        QStringLiteral("QLabel { color: white; background: %1; border-radius: 10px; padding: 12px 16px; }").arg(fill));
     setProperty("error", item.error);
     setProperty("durationMs", item.durationMs);
-    m_currentAction = item.action;
     m_action->setText(item.actionText);
     m_action->setVisible(bool(item.action));
-    setStyleSheet(QStringLiteral("#shell_snack_bar { background: %1; border-radius: 10px; }")
-                      .arg(item.error ? QStringLiteral("#EA445A") : QStringLiteral("#2E2E38")));
+    setStyleSheet(QStringLiteral("#shell_snack_bar { background: %1; border-radius: 10px; }").arg(fill));
     setAttribute(Qt::WA_StyledBackground);
     show();
     place(m_bottomInset);
-    if (!item.action)
-        m_timer->start(item.durationMs);
 }
 
 void ShellSnackBars::place(int bottomInset)
@@ -702,7 +796,8 @@ void ShellSnackBars::place(int bottomInset)
     const int width = std::min(560, area.width() - 32);
     const int height =
         m_label->heightForWidth(width) > 0 ? m_label->heightForWidth(width) : m_label->sizeHint().height();
-    setGeometry((area.width() - width) / 2, area.height() - bottomInset - height, width, height);
+    const QRect bottom((area.width() - width) / 2, area.height() - bottomInset - height, width, height);
+    setGeometry(m_obstacles ? clearOf(bottom, m_obstacles(), 8) : bottom);
     raise();
 }
 

@@ -66,6 +66,28 @@ protected:
     }
 };
 
+// Snack timing by hand: the test decides when the shown bar's time is up.
+class ManualSnackTimer final : public SnackBarTimer {
+public:
+    int durationMs = 0;
+    int starts = 0;
+    std::function<void()> expire;
+    void start(int ms, std::function<void()> onExpire) override
+    {
+        durationMs = ms;
+        ++starts;
+        expire = std::move(onExpire);
+    }
+    void stop() override { expire = {}; }
+    void fire()
+    {
+        auto run = std::move(expire);
+        expire = {};
+        if (run)
+            run();
+    }
+};
+
 struct ShellHarness {
     SessionFixture fixture;
     std::unique_ptr<HomeShell> shell;
@@ -261,6 +283,108 @@ private slots:
         // The same text again is a new appearance: it queues behind the first.
         velmoro::testing::awaitTask(session.launchGame(demoGame("g1")));
         QTRY_COMPARE(snack->queuedTexts(), QStringList{text});
+    }
+
+    // Message notices time out like every bar and collapse into one; no bar
+    // holds back the errors queued after it, even under a flood of notices.
+    void snackBarsTimeOutAndCollapse()
+    {
+        QWidget host;
+        host.resize(900, 600);
+        ShellSnackBars bars(&host);
+        auto *timer = new ManualSnackTimer;
+        bars.setTimer(std::unique_ptr<SnackBarTimer>(timer));
+        host.show();
+        QStringList opened;
+        const AppStrings en("en");
+        const auto notice = [&](const QString &text, qint64 dialog) {
+            ShellSnackBars::MessageNotice n;
+            n.text = text;
+            n.actionText = QStringLiteral("Open");
+            n.key = dialog;
+            n.open = [&opened, text] { opened.append(text); };
+            n.collapsedText = [en](int count) { return en.newMessagesCount(count); };
+            n.openAll = [&opened] { opened.append(QStringLiteral("all")); };
+            return n;
+        };
+        auto *action = bars.findChild<QPushButton *>("shell_snack_bar_action");
+
+        bars.enqueueMessage(notice("Ann: hi", 4), ShellSnackBars::actionDurationMs);
+        QCOMPARE(bars.shownText(), QStringLiteral("Ann: hi"));
+        QCOMPARE(bars.shownActionText(), QStringLiteral("Open"));
+        QCOMPARE(timer->durationMs, 6000);
+        // A second from the same chat: one bar, opening the newest; its time is not extended.
+        bars.enqueueMessage(notice("Ann: there?", 4), ShellSnackBars::actionDurationMs);
+        QCOMPARE(bars.shownText(), QStringLiteral("2 new messages"));
+        QCOMPARE(timer->starts, 1);
+        bars.enqueue(QStringLiteral("Boom"), true, 7000);
+        bars.enqueueMessage(notice("Bob: yo", 9), ShellSnackBars::actionDurationMs);
+        QCOMPARE(bars.shownText(), QStringLiteral("3 new messages"));
+        QCOMPARE(bars.queuedTexts(), QStringList{"Boom"});
+        timer->fire();
+        QCOMPARE(bars.shownText(), QStringLiteral("Boom"));
+
+        // A flood while the error shows: one waiting bar, and a later error still comes after it.
+        for (int i = 0; i < 1000; ++i)
+            bars.enqueueMessage(notice(QStringLiteral("Ann: %1").arg(i), i % 2 ? 4 : 9), 6000);
+        bars.enqueue(QStringLiteral("Later"), true, 7000);
+        QCOMPARE(bars.queuedTexts(), (QStringList{"1000 new messages", "Later"}));
+        timer->fire();
+        QCOMPARE(bars.shownText(), QStringLiteral("1000 new messages"));
+        QCOMPARE(timer->durationMs, 6000);
+        // Several chats: the action opens the messenger, not one of them.
+        QTest::mouseClick(action, Qt::LeftButton);
+        QCOMPARE(opened, QStringList{"all"});
+        QCOMPARE(bars.shownText(), QStringLiteral("Later"));
+        timer->fire();
+        QCOMPARE(bars.shownText(), QString());
+
+        // One chat only: the newest notice's chat opens.
+        bars.enqueueMessage(notice("Ann: a", 4), 6000);
+        bars.enqueueMessage(notice("Ann: b", 4), 6000);
+        QTest::mouseClick(action, Qt::LeftButton);
+        QCOMPARE(opened, (QStringList{"all", "Ann: b"}));
+    }
+
+    // A snack bar sits above whatever lies at the bottom: the running-game
+    // panel, the chat composer, a dialog's buttons.
+    void snackBarsKeepClearOfBottomPanels_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("running-game panel") << "panel";
+        QTest::newRow("chat composer") << "composer";
+        QTest::newRow("dialog button") << "dialog";
+    }
+    void snackBarsKeepClearOfBottomPanels()
+    {
+        QFETCH(QString, obstacle);
+        ShellHarness h;
+        QVERIFY(QTest::qWaitForWindowExposed(h.shell.get()));
+        QWidget *covered = nullptr;
+        if (obstacle == "panel") {
+            auto *overlay = h.shell->findChild<DownloadOverlay *>();
+            overlay->refreshFrom({{}, demoGame("g1"), 42});
+            covered = overlay->findChild<QWidget *>("bottom_running_game_overlay");
+        } else if (obstacle == "composer") {
+            covered = new QWidget(h.page());
+            covered->setObjectName("messenger_composer");
+            covered->setGeometry(0, h.page()->height() - 90, h.page()->width(), 90);
+        } else {
+            auto *layer = new QWidget(h.shell.get());
+            layer->setGeometry(h.shell->rect());
+            covered = new QPushButton(QStringLiteral("Continue"), layer);
+            covered->setGeometry(layer->width() / 2 - 200, layer->height() - 60, 400, 50);
+            layer->show();
+        }
+        covered->show();
+        QVERIFY(covered->isVisible());
+        auto *bars = h.shell->findChild<ShellSnackBars *>();
+        bars->enqueue(QStringLiteral("Game launched."), false, 6000);
+        const QRect area(covered->mapTo(h.shell.get(), QPoint(0, 0)), covered->size());
+        QVERIFY2(!bars->geometry().intersects(area), qPrintable(obstacle));
+        // Just above it, not thrown to the top.
+        QVERIFY(bars->geometry().bottom() < area.top());
+        QVERIFY(bars->geometry().bottom() > area.top() - 40);
     }
 
     void swipeStrip()
