@@ -63,6 +63,8 @@ HomeShell::HomeShell(SessionController &session, Options options, QWidget *paren
     }
     m_pageHost = new QWidget(this);
     m_pageHost->setObjectName(QStringLiteral("home_page_host"));
+    // The window's width chooses the layout, so a wide page's minimum must not hold the window wide.
+    m_pageHost->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_pageSlot = new QVBoxLayout(m_pageHost);
     m_pageSlot->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_pageHost, 1);
@@ -412,7 +414,7 @@ void HomeShell::layoutChrome()
         messengerWindow ? std::function<void(LauncherGamePtr)>()
                         : [this](LauncherGamePtr game) { openGame(std::move(game)); });
     m_overlay->refreshFromSession();
-    m_snackBars->place(bottomMenu ? 74 : 18);
+    m_snackBars->place(bottomMenu ? 74 : 18, sidebar ? home_shell::sidebarWidth : 0);
 }
 
 QList<QRect> HomeShell::snackBarObstacles() const

@@ -4,6 +4,7 @@
 
 #include "ui/shell/shell_rules.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +13,9 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
+class QSpacerItem;
+class QVBoxLayout;
 
 namespace velmoro {
 
@@ -66,12 +70,27 @@ public:
                    QWidget *parent = nullptr);
     void refresh(LauncherSection section, bool hasScreenshots);
     void setImageCache(NetworkImageCache *images);
+    bool isCompact() const { return m_metrics.compact; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int shownEntries() const;
+    void applyMetrics(const home_shell::SidebarMetrics &metrics);
+    // Tighter rows when the full ones do not fit, and the open entry in view.
+    void fitToHeight(bool resized);
+
     SessionController &m_session;
+    QVBoxLayout *m_column;
+    QLabel *m_logo;
+    QScrollArea *m_scroll;
+    QVBoxLayout *m_entries;
+    QSpacerItem *m_groupGap;
+    QList<ShellNavItem *> m_rows;
+    QPointer<ShellNavItem> m_keptInView;
+    home_shell::SidebarMetrics m_metrics{};
     QLabel *m_libraryTitle;
     QLabel *m_launcherTitle;
     ShellNavItem *m_home, *m_catalog, *m_screenshots, *m_moderation, *m_gameSettings, *m_messages, *m_friends,
@@ -174,7 +193,8 @@ public:
     QString shownActionText() const;
     // The places the bar keeps clear of, in the parent's coordinates; asked at every placing.
     void setObstacles(std::function<QList<QRect>()> obstacles);
-    void place(int bottomInset);
+    // `leftInset`: the sidebar beside the page; the bar is centred over the page.
+    void place(int bottomInset, int leftInset = 0);
 
 private:
     struct Item {
@@ -202,6 +222,7 @@ private:
     std::unique_ptr<SnackBarTimer> m_timer;
     std::function<QList<QRect>()> m_obstacles;
     int m_bottomInset = 18;
+    int m_leftInset = 0;
 };
 
 } // namespace velmoro

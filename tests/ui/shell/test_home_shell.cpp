@@ -7,6 +7,7 @@
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/shell/shell_rules.h"
+#include "ui/theme/launcher_scroll_bars.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSignalSpy>
 #include <QTest>
@@ -245,6 +248,109 @@ private slots:
         h.shell->openSection(S::character);
         QVERIFY(!h.shell->findChild<QWidget *>("bottom_nav_bar")->isVisible());
         QVERIFY(!h.shell->findChild<QWidget *>("mobile_header")->isVisible());
+    }
+
+    // A wide page's minimum width never holds the window wide: narrowing it
+    // below the breakpoint gives the narrow layout in every section.
+    void narrowingIsNotHeldBackByThePage_data()
+    {
+        QTest::addColumn<LauncherSection>("section");
+        QTest::newRow("messenger") << S::messenger;
+        QTest::newRow("friends") << S::friends;
+        QTest::newRow("catalog") << S::catalog;
+    }
+    void narrowingIsNotHeldBackByThePage()
+    {
+        QFETCH(LauncherSection, section);
+        ShellHarness h({}, QSize(1200, 700));
+        h.shell->openSection(section);
+        QVERIFY(QTest::qWaitForWindowExposed(h.shell.get()));
+        QVERIFY(h.shell->isDesktopLayout());
+        h.shell->resize(700, 700);
+        QTRY_COMPARE(h.shell->width(), 700);
+        QVERIFY(!h.shell->isDesktopLayout());
+        QVERIFY(h.shell->minimumSizeHint().width() < home_shell::desktopBreakpoint);
+    }
+
+    // The full rows fit only a tall window; below that the sidebar tightens
+    // so that every entry, a moderator's nine included, fits the default window.
+    void sidebarSizes_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<int>("rowHeight");
+        const int fullFit = hs::sidebarNeededHeight(hs::sidebarMetrics(false), 7);
+        QTest::newRow("tall, nine entries") << 900 << 9 << false << 48;
+        QTest::newRow("full rows just fit") << fullFit << 7 << false << 48;
+        QTest::newRow("one pixel short") << fullFit - 1 << 7 << true << 48;
+        QTest::newRow("default window, seven entries") << 608 << 7 << true << 48;
+        QTest::newRow("default window, nine entries") << 608 << 9 << true << 36;
+        QTest::newRow("short, nine entries") << 400 << 9 << true << 34;
+    }
+    void sidebarSizes()
+    {
+        QFETCH(int, height);
+        QFETCH(int, entries);
+        QFETCH(bool, compact);
+        QFETCH(int, rowHeight);
+        const hs::SidebarMetrics metrics = hs::sidebarMetricsFor(height, entries);
+        QCOMPARE(metrics.compact, compact);
+        QCOMPARE(metrics.rowHeight, rowHeight);
+        // Whatever the rows, all of them fit unless even the tightest ones cannot.
+        if (height >= hs::sidebarNeededHeight(hs::sidebarMetrics(true), entries))
+            QVERIFY(hs::sidebarNeededHeight(metrics, entries) <= height);
+    }
+
+    // At the default window size every entry shows without a scroll bar; in a
+    // shorter window the list scrolls, with the launcher's own bar, and the open
+    // entry is brought into view.
+    void sidebarShowsEveryEntryAndTheOpenOne()
+    {
+        theme::installLauncherScrollBars();
+        SessionFixture fixture;
+        SessionController &session = fixture.start(false);
+        DesktopSidebar sidebar(session, [](LauncherSection) {});
+        sidebar.resize(hs::sidebarWidth, 648 - 40); // the default window less its title bar
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        sidebar.refresh(S::home, true);
+        auto *scroll = sidebar.findChild<QScrollArea *>("desktop_sidebar_scroll");
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const auto inView = [&](const char *key) {
+            auto *row = sidebar.findChild<QWidget *>(key);
+            const QRect shown(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+            return scroll->viewport()->rect().contains(shown);
+        };
+        const QList<const char *> rows{"desktop_nav_home",      "desktop_nav_catalog",    "screenshot_gallery_nav_item",
+                                       "desktop_nav_messenger", "desktop_nav_friends",    "desktop_nav_character",
+                                       "desktop_nav_profile",   "desktop_nav_game_settings"};
+        QTRY_VERIFY(inView("desktop_nav_profile"));
+        for (const char *key : rows)
+            QVERIFY2(inView(key), key);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(sidebar.isCompact());
+
+        // Short: the list scrolls, and opening the last entry brings it into view.
+        sidebar.resize(hs::sidebarWidth, 420);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(!inView("desktop_nav_profile"));
+        sidebar.refresh(S::settings, true);
+        QTRY_VERIFY(inView("desktop_nav_profile"));
+        QVERIFY(bar->value() > 0);
+        // The bar is the launcher's: slim, its handle in the launcher's grey.
+        QCOMPARE(bar->width(), theme::scrollBarExtent);
+        const QImage shot = bar->grab().toImage();
+        bool handle = false;
+        for (int y = 0; y < shot.height() && !handle; ++y)
+            handle = shot.pixel(shot.width() / 2, y) == theme::scrollBarHandle;
+        QVERIFY(handle);
+
+        // Tall: the full rows again, and no bar.
+        sidebar.resize(hs::sidebarWidth, 900);
+        QTRY_VERIFY(!sidebar.isCompact());
+        QTRY_VERIFY(!bar->isVisible());
+        QCOMPARE(sidebar.findChild<QWidget *>("desktop_nav_home")->height(), 48);
     }
 
     // The narrow header cuts a long title to the room it has once laid out, and

@@ -31,6 +31,7 @@
 #include "ui/messenger/messenger_new_dialog.h"
 #include "ui/messenger/messenger_page.h"
 #include "ui/theme/launcher_artwork.h"
+#include "ui/theme/launcher_scroll_bars.h"
 #include "ui/widgets/launcher_window_frame.h"
 
 #include <QAbstractAnimation>
@@ -768,13 +769,15 @@ private slots:
     {
         (void)artwork::image(artwork::authBackground);
         (void)artwork::image(artwork::authBackgroundSmall);
+        // As the application has them once its first frame is drawn.
+        theme::installLauncherScrollBars();
     }
     void tour_data()
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<QSize>("size");
         for (int i = 0; i < tourScreens().size(); ++i)
-            for (const QSize size : {QSize(1440, 810), QSize(760, 700)})
+            for (const QSize size : {QSize(1440, 810), QSize(1152, 648), QSize(760, 700)})
                 QTest::addRow("%s-%dx%d", qPrintable(tourScreens()[i].key), size.width(), size.height()) << i << size;
     }
     void tour()
