@@ -39,10 +39,12 @@ QLabel *cropPanelLabel(const QString &text, int pixelSize, QFont::Weight weight,
 
 CropPreviewBox::CropPreviewBox(int height, int radius, QWidget *parent)
     : QWidget(parent)
+    , m_height(height)
     , m_radius(radius)
 {
     setObjectName(QStringLiteral("crop_preview"));
-    setFixedHeight(height);
+    setMaximumHeight(height);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void CropPreviewBox::setImage(const QImage &image)
@@ -56,7 +58,8 @@ void CropPreviewBox::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    const double radius = m_radius < 0 ? height() / 2.0 : m_radius;
+    box.addRoundedRect(QRectF(rect()), radius, radius);
     painter.setClipPath(box);
     painter.fillRect(rect(), QColor(0xE7, 0xE7, 0xEA));
     if (m_image.isNull())
@@ -110,7 +113,7 @@ ProfileImageCropDialog::ProfileImageCropDialog(SessionController &session, Profi
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
     column->addWidget(cropPanelLabel(texts.cropPreview(), 18, QFont::ExtraBold, 0xFF1D1F24));
-    m_preview = new CropPreviewBox(avatar ? 130 : 74, avatar ? 65 : 8);
+    m_preview = new CropPreviewBox(avatar ? 130 : 74, avatar ? -1 : 8);
     column->addWidget(m_preview);
     m_fileName = new ElidedText(m_file.name, 2);
     m_fileName->setObjectName(QStringLiteral("crop_file_name"));

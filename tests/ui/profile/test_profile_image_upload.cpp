@@ -502,6 +502,16 @@ private slots:
             QCOMPARE(framed.control.calls.value(i), expected.at(i));
             QVERIFY(dialog->isVisible());
         }
+        // A short window: the preview gives way, so no line of the side panel lies over another.
+        const auto bottomOf = [&](const char *key) {
+            const QWidget *w = dialog->findChild<QWidget *>(key);
+            return w->mapTo(dialog, QPoint(0, w->height())).y();
+        };
+        const auto topOf = [&](const char *key) { return dialog->findChild<QWidget *>(key)->mapTo(dialog, QPoint()).y(); };
+        QTRY_VERIFY(bottomOf("crop_preview") <= topOf("crop_file_name"));
+        QVERIFY(bottomOf("crop_file_name") <= topOf("crop_file_size"));
+        QVERIFY(bottomOf("crop_save_button") <= bottomOf("crop_side_panel"));
+
         // Escape still closes it: the layer holds the keyboard.
         QSignalSpy closed(dialog, &QDialog::finished);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

@@ -731,7 +731,7 @@ const QList<TourScreen> &tourScreens()
         {"screenshot_gallery_page", [](TourContext &c) { return c.galleryShell(LauncherSection::screenshots); },
          [](QWidget *, TourContext &) { QTest::qWait(400); }}, // the pictures decode
         {"screenshot_gallery_grid", [](TourContext &c) { return c.emptyGalleryPage(); }},
-        // The viewer opened over the gallery (it sits on the window, so the gallery names the picture).
+        // The viewer opened over the gallery (a layer of the shell; the gallery names the picture).
         {"screenshot_gallery_content", [](TourContext &c) { return c.galleryShell(LauncherSection::screenshots); },
          [](QWidget *s, TourContext &) {
              // The middle Sky Isles shot: both arrows enabled.
