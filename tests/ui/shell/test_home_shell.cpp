@@ -1,8 +1,10 @@
 #include "png_bytes.h"
 #include "await_task.h"
+#include "framed_window.h"
 #include "session_fixture.h"
 #include "ui/pages/game_page.h"
 #include "ui/shell/download_overlay.h"
+#include "ui/shell/game_failure_layer.h"
 #include "ui/shell/home_shell.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_frame.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -491,6 +494,46 @@ private slots:
         // Just above it, not thrown to the top.
         QVERIFY(bars->geometry().bottom() < area.top());
         QVERIFY(bars->geometry().bottom() > area.top() - 40);
+    }
+
+    // A failed start: a layer beneath the title bar with the error icon and the
+    // selectable diagnosis; the folder button only with a log, opening its folder
+    // and leaving the notice open; Close or a press beside the card closes it.
+    void gameFailureNotice_data()
+    {
+        QTest::addColumn<QString>("logPath");
+        QTest::addColumn<bool>("withFolder");
+        QTest::newRow("with a log") << "/tmp/velmoro-logs/latest.log" << true;
+        QTest::newRow("blank log path") << "  " << false;
+    }
+    void gameFailureNotice()
+    {
+        QFETCH(QString, logPath);
+        QFETCH(bool, withFolder);
+        SessionFixture fixture;
+        velmoro::testing::FramedWindow framed(fixture.start(false));
+        QStringList folders;
+        QPointer<GameFailureLayer> layer =
+            new GameFailureLayer(framed.page, AppStrings("en"), QStringLiteral("Java exited with code 1.\n<see log>"),
+                                 logPath, [&folders](const QString &folder) { folders.append(folder); });
+        layer->present();
+        QVERIFY(layer->isVisible() && !layer->isWindow());
+        QCOMPARE(layer->mapTo(&framed.window, QPoint(0, 0)).y(), WindowsTitleBar::barHeight);
+        QCOMPARE(layer->findChild<QWidget *>("game_failure_icon")->size(), QSize(42, 42));
+        auto *details = layer->findChild<QLabel *>("game_failure_details");
+        QVERIFY(details->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(details->text().contains(QStringLiteral("&lt;see log&gt;"))); // shown as text, not markup
+        auto *folder = layer->findChild<QPushButton *>("game_failure_open_log_folder_button");
+        QCOMPARE(folder != nullptr, withFolder);
+        if (withFolder) {
+            folder->click();
+            QCOMPARE(folders, QStringList{"/tmp/velmoro-logs"});
+            QVERIFY(layer && layer->isVisible());
+            layer->findChild<QPushButton *>("game_failure_close_button")->click();
+        } else {
+            QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        QTRY_VERIFY(!layer);
     }
 
     void swipeStrip()

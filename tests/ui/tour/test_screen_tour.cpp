@@ -19,6 +19,7 @@
 #include "ui/screens/login_screen.h"
 #include "ui/screens/register_screen.h"
 #include "ui/screens/welcome_screen.h"
+#include "ui/shell/game_failure_layer.h"
 #include "ui/shell/home_shell.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
@@ -653,6 +654,14 @@ const QList<TourScreen> &tourScreens()
          [](QWidget *s, TourContext &) {
              if (auto *bars = s->findChild<ShellSnackBars *>())
                  bars->enqueue("The game servers are busy. Try again in a minute.", true, 7000);
+         }},
+        {"game_failure_dialog", [](TourContext &c) { return c.shell(LauncherSection::home); },
+         [](QWidget *s, TourContext &) {
+             (new GameFailureLayer(s, AppStrings("en"),
+                                   "The game client stopped with exit code 1.\nJava reported: Could not reserve enough "
+                                   "space for object heap.\nLower the game's memory in Game settings and try again.",
+                                   QString("/home/player/Velmoro/logs/latest.log"), {}))
+                 ->present();
          }},
         {"messenger_page", [](TourContext &c) { return c.messengerShell(); },
          [](QWidget *s, TourContext &) { TourContext::openFirstDialog(s); }},
