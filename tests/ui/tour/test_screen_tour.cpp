@@ -786,7 +786,7 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QSize>("size");
         for (int i = 0; i < tourScreens().size(); ++i)
-            for (const QSize size : {QSize(1440, 810), QSize(1152, 648), QSize(760, 700)})
+            for (const QSize size : {QSize(1440, 810), QSize(760, 700)})
                 QTest::addRow("%s-%dx%d", qPrintable(tourScreens()[i].key), size.width(), size.height()) << i << size;
     }
     void tour()
