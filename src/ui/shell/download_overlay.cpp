@@ -6,6 +6,7 @@
 #include "ui/shell/shell_rules.h"
 #include "ui/theme/frosted_glass.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/elided_label.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -47,7 +48,10 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(m_fill));
         painter.drawRoundedRect(rect(), 12, 12);
-        shell_chrome::paintIcon(painter, QRectF(rect()).adjusted(10, 10, -10, -10), m_icon, QColor::fromRgba(m_ink));
+        // A quarter of the side on each edge: the 24 px chevron keeps a readable glyph.
+        const double inset = width() / 4.0;
+        shell_chrome::paintIcon(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_icon,
+                                QColor::fromRgba(m_ink));
     }
 
 private:
@@ -141,7 +145,7 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
     texts->setSpacing(2);
     m_downloadTitle = new QLabel(m_download);
     m_downloadTitle->setFont(theme::launcherFont(15, QFont::Bold));
-    m_downloadItem = new QLabel(m_download);
+    m_downloadItem = new ElidedLabel(m_download);
     m_downloadItem->setObjectName(QStringLiteral("bottom_downloads_item"));
     m_downloadItem->setTextFormat(Qt::PlainText);
     m_downloadItem->setFont(theme::launcherFont(13));
@@ -231,11 +235,9 @@ void DownloadOverlay::refreshFrom(const Snapshot &snapshot)
     m_runningGame = m_openGame ? snapshot.runningGame : nullptr;
     m_taskId = task ? task->id() : QString();
     if (task) {
-        const QFontMetrics metrics(m_downloadItem->font());
         m_downloadTitle->setText(strings.downloadSheetTitle());
-        const QString item = strings.downloadSheetItem() + QStringLiteral(": ") + task->title();
-        m_downloadItem->setText(metrics.elidedText(item, Qt::ElideRight, std::max(60, m_downloadItem->width())));
-        m_downloadItem->setToolTip(item);
+        // Cut to the width the line has once laid out, not to the width it had before.
+        m_downloadItem->setFullText(strings.downloadSheetItem() + QStringLiteral(": ") + task->title());
         m_percent->setText(QString::number(home_shell::downloadPercent(task->progress())) + QStringLiteral("%"));
         m_cancel->setText(strings.downloadSheetCancel());
         m_cancel->setVisible(m_session.canCancelDownload(*task));

@@ -20,6 +20,7 @@ class QTimer;
 
 namespace velmoro {
 
+class ElidedLabel;
 class SessionController;
 
 class DownloadOverlay : public QWidget {
@@ -62,7 +63,7 @@ private:
 
     QWidget *m_download;
     QLabel *m_downloadTitle;
-    QLabel *m_downloadItem;
+    ElidedLabel *m_downloadItem;
     QLabel *m_percent;
     QPushButton *m_cancel;
     QProgressBar *m_bar;

@@ -672,8 +672,10 @@ private slots:
         QVERIFY(overlay.isVisible());
         QCOMPARE(overlay.shownTaskId(), QStringLiteral("client-velmoro"));
         QCOMPARE(text("bottom_downloads_percent"), QStringLiteral("13%"));
-        // The line may be cut to its width; the full text stays in the tooltip.
-        QVERIFY(overlay.findChild<QLabel *>("bottom_downloads_item")->toolTip().endsWith(QStringLiteral(": Game client")));
+        // The line is cut to the width it has once laid out: here all of it fits.
+        auto *item = overlay.findChild<QLabel *>("bottom_downloads_item");
+        QVERIFY(item->toolTip().endsWith(QStringLiteral(": Game client")));
+        QTRY_COMPARE(item->text(), item->toolTip());
         QVERIFY(cancel->isVisible());
         QCOMPARE(overlay.findChild<QProgressBar *>("bottom_downloads_progress")->value(), 125);
 

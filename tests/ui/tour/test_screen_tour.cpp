@@ -19,6 +19,7 @@
 #include "ui/screens/login_screen.h"
 #include "ui/screens/register_screen.h"
 #include "ui/screens/welcome_screen.h"
+#include "ui/shell/download_overlay.h"
 #include "ui/shell/game_failure_layer.h"
 #include "ui/shell/home_shell.h"
 #include "ui/shell/network_image_cache.h"
@@ -662,6 +663,21 @@ const QList<TourScreen> &tourScreens()
                                    "space for object heap.\nLower the game's memory in Game settings and try again.",
                                    QString("/home/player/Velmoro/logs/latest.log"), {}))
                  ->present();
+         }},
+        // A game client download and a running game over the home page.
+        {"bottom_downloads_overlay", [](TourContext &c) { return c.shell(LauncherSection::home); },
+         [](QWidget *s, TourContext &) {
+             QTest::qWait(200); // the catalogue arrives first
+             if (auto *overlay = s->findChild<DownloadOverlay *>())
+                 overlay->refreshFrom({{DownloadTask({.id = "client-velmoro",
+                                                      .title = "Game client",
+                                                      .currentVersion = "1.20.4",
+                                                      .status = DownloadStatus::downloading,
+                                                      .progress = 0.42,
+                                                      .speedLabel = "38 KB/s",
+                                                      .remainingLabel = "4m 12s"})},
+                                       tourDemoGame(),
+                                       4242});
          }},
         {"messenger_page", [](TourContext &c) { return c.messengerShell(); },
          [](QWidget *s, TourContext &) { TourContext::openFirstDialog(s); }},
