@@ -284,6 +284,9 @@ void DownloadOverlay::captureBackdrop()
         m_backdropTimer->stop();
         return;
     }
+    // A minimised window shows nothing: no page to draw while the game runs.
+    if (window()->isMinimized())
+        return;
     // What lies under the layer, taken from the page alone (the layer is not its child).
     const QRect under(m_backdropSource->mapFrom(parentWidget(), geometry().topLeft()), size());
     const QImage shot = m_backdropSource->grab(under).toImage();
