@@ -246,6 +246,11 @@ QString AppStrings::memberCount(qint64 count) const
     VELMORO_FILL(memberCount, {{QStringLiteral("count"), count}});
 }
 
+QString AppStrings::newMessagesCount(qint64 count) const
+{
+    VELMORO_FILL(newMessagesCount, {{QStringLiteral("count"), count}});
+}
+
 QString AppStrings::replyTo(const QString &login) const
 {
     VELMORO_FILL(replyTo, {{QStringLiteral("login"), login}});

@@ -500,6 +500,8 @@ public:
     QString selectedFriends(qint64 count) const;
     QString memberCount(qint64 count) const;
     QString replyTo(const QString &login) const;
+    // Several message notices collapsed into one.
+    QString newMessagesCount(qint64 count) const;
 
     // Moderation
     QString moderationPendingCount(qint64 count) const;

@@ -9,8 +9,15 @@ QString formatSpeed(double bytesPerSecond)
 {
     if (!(bytesPerSecond > 0))
         return QStringLiteral("0 MB/s");
+    // A slow line in kilobytes: "0.0 MB/s" would read as a stall.
+    const double kb = bytesPerSecond / 1024.0;
+    // The unit and the decimal are chosen on the rounded figure: never "10.0" or "1024".
+    if (std::llround(kb * 10) < 100)
+        return QString::number(kb, 'f', 1) + QStringLiteral(" KB/s");
+    if (std::llround(kb) < 1024)
+        return QString::number(std::llround(kb)) + QStringLiteral(" KB/s");
     const double mb = bytesPerSecond / 1048576.0;
-    if (mb < 10)
+    if (std::llround(mb * 10) < 100)
         return QString::number(mb, 'f', 1) + QStringLiteral(" MB/s");
     return QString::number(std::llround(mb)) + QStringLiteral(" MB/s");
 }

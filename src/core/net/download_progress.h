@@ -11,7 +11,8 @@ namespace velmoro {
 
 using DownloadTaskCallback = std::function<void(const DownloadTask &)>;
 
-// "0 MB/s" at or below 0; one decimal below 10 MB/s, none from 10 up.
+// "0 MB/s" at or below 0; below 1 MB/s in KB/s (one decimal below 10 KB/s);
+// then one decimal below 10 MB/s, none from 10 up.
 QString formatSpeed(double bytesPerSecond);
 // "Waiting" below 1 s, "42s" below a minute, else "2m 5s".
 QString formatRemaining(qint64 seconds, const AppStrings &strings);

@@ -22,6 +22,7 @@
 #include "ui/app/velmoro_app.h"
 #include "ui/entry/first_frame_watcher.h"
 #include "ui/entry/guarded_application.h"
+#include "ui/theme/launcher_scroll_bars.h"
 #include "ui/windows/notification_window.h"
 #include "ui/windows/widget_window_control.h"
 #include "velmoro_build_config.h"
@@ -171,6 +172,8 @@ void startLauncherWindow(const QStringList &arguments, LauncherProcess &process)
     StartupDiagnostics::record(QStringLiteral("Main user interface started"));
     StartupDiagnostics::registerFirstFrameSignal(arguments, *process.frames);
     process.frames->addPostFrameCallback([] { first_frame_gate::open(); });
+    // The scroll bars' look re-polishes every widget: not before the first frame.
+    process.frames->addPostFrameCallback([] { theme::installLauncherScrollBars(); });
     DesktopWindowService *service = process.windowService.get();
     configureWindowAfterFirstFrame(*process.frames, [service] { return service->configureInitialWindow(); });
 }

@@ -3,6 +3,7 @@
 #include "ui/gallery/gallery_widgets.h"
 #include "ui/gallery/local_screenshot_image.h"
 #include "ui/gallery/screenshot_gallery_rules.h"
+#include "ui/pages/wallet_route.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -41,8 +42,8 @@ QWidget *viewerNavigationColumn(GalleryIconButton *button, QWidget *parent)
 } // namespace
 
 ScreenshotViewer::ScreenshotViewer(const AppStrings &texts, QList<GameScreenshot> screenshots, int initialIndex,
-                                   const QList<GameScreenshot> &listed, QWidget *window)
-    : QWidget(window)
+                                   const QList<GameScreenshot> &listed, QWidget *host)
+    : QWidget(host)
     , m_texts(texts)
     , m_screenshots(std::move(screenshots))
     , m_listed(listed)
@@ -126,8 +127,8 @@ ScreenshotViewer::ScreenshotViewer(const AppStrings &texts, QList<GameScreenshot
     bottomRow->addWidget(m_counter);
     column->addWidget(bottom);
 
-    window->installEventFilter(this);
-    setGeometry(window->rect());
+    host->installEventFilter(this);
+    setGeometry(host->rect());
     showIndex(m_index);
 }
 
@@ -240,8 +241,9 @@ QCoro::Task<> showScreenshotViewer(QWidget *context, const AppStrings &texts, in
 {
     if (!context || screenshots.isEmpty())
         co_return;
-    QWidget *window = context->window();
-    QPointer<ScreenshotViewer> viewer = new ScreenshotViewer(texts, std::move(screenshots), startIndex, listed, window);
+    // Over the signed-in page, beneath the window's title bar: its buttons stay in reach.
+    QWidget *host = WalletOverlayLayer::hostFor(context);
+    QPointer<ScreenshotViewer> viewer = new ScreenshotViewer(texts, std::move(screenshots), startIndex, listed, host);
     auto closed = qCoro(viewer.data(), &ScreenshotViewer::closed);
     viewer->show();
     viewer->raise();
@@ -253,7 +255,7 @@ ScreenshotViewer *openScreenshotViewer(QWidget *window)
 {
     if (!window)
         return nullptr;
-    const auto viewers = window->findChildren<ScreenshotViewer *>(Qt::FindDirectChildrenOnly);
+    const auto viewers = window->findChildren<ScreenshotViewer *>();
     for (ScreenshotViewer *viewer : viewers)
         if (viewer->isVisible())
             return viewer;

@@ -24,7 +24,7 @@ class ScreenshotViewer : public QWidget {
 public:
     // `listed`: the gallery's screenshots; an entry of `screenshots` not among them shows as broken.
     ScreenshotViewer(const AppStrings &texts, QList<GameScreenshot> screenshots, int initialIndex,
-                     const QList<GameScreenshot> &listed, QWidget *window);
+                     const QList<GameScreenshot> &listed, QWidget *host);
     ~ScreenshotViewer() override;
 
     int index() const { return m_index; }
@@ -67,7 +67,7 @@ private:
     LocalScreenshotImage *m_image = nullptr;
 };
 
-// Opens the viewer over the context's window at the start index (clamped) and
+// Opens the viewer over the context's page at the start index (clamped) and
 // completes when it closes. `listed` is what the gallery holds now.
 QCoro::Task<> showScreenshotViewer(QWidget *context, const AppStrings &texts, int startIndex,
                                    QList<GameScreenshot> screenshots, QList<GameScreenshot> listed);

@@ -238,8 +238,9 @@ QCoro::Task<> OrmelTopUpDialog::runContinue()
     const TopUpChoiceState::CheckoutOutcome outcome = co_await opening;
     if (!self || !outcome.started || dismissed())
         co_return;
+    // Above Continue, so the player can press it again.
     if (outcome.failure)
-        m_snack->showText(*outcome.failure);
+        m_snack->showText(*outcome.failure, height() - m_continue->mapTo(this, QPoint(0, 0)).y() + 12);
     else
         dismiss();
 }

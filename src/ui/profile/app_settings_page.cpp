@@ -300,11 +300,12 @@ void AppSettingsLinkRow::paintEvent(QPaintEvent *)
 // ---- language sheet -----------------------------------------------------------------
 
 AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &currentCode, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("language_sheet"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setModal(true);
+    // A layer over the page, beneath the window's title bar, not a window of its own.
+    setWindowFlags(Qt::Widget);
+    setFocusPolicy(Qt::StrongFocus);
     m_sheet = new QWidget(this);
     m_sheet->setObjectName(QStringLiteral("language_sheet_panel"));
     m_sheet->setAttribute(Qt::WA_StyledBackground);
@@ -346,9 +347,20 @@ AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &cur
 
 void AppLanguageSheet::showEvent(QShowEvent *event)
 {
-    if (isWindow() && parentWidget())
-        setGeometry(parentWidget()->window()->geometry());
+    if (QWidget *host = parentWidget()) {
+        setGeometry(host->rect());
+        host->installEventFilter(this);
+    }
     QDialog::showEvent(event);
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool AppLanguageSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QDialog::eventFilter(watched, event);
 }
 
 void AppLanguageSheet::resizeEvent(QResizeEvent *event)
@@ -585,7 +597,8 @@ QCoro::Task<> MobileAppSettingsPage::showLanguagePicker()
 {
     QPointer<MobileAppSettingsPage> self(this);
     SessionController &session = m_session;
-    QPointer<AppLanguageSheet> sheet = new AppLanguageSheet(session.strings(), session.languageCode(), window());
+    // Over this page, which lies beneath the window's title bar.
+    QPointer<AppLanguageSheet> sheet = new AppLanguageSheet(session.strings(), session.languageCode(), this);
     auto closed = qCoro(sheet.data(), &QDialog::finished);
     sheet->open();
     co_await closed;

@@ -39,10 +39,12 @@ QLabel *cropPanelLabel(const QString &text, int pixelSize, QFont::Weight weight,
 
 CropPreviewBox::CropPreviewBox(int height, int radius, QWidget *parent)
     : QWidget(parent)
+    , m_height(height)
     , m_radius(radius)
 {
     setObjectName(QStringLiteral("crop_preview"));
-    setFixedHeight(height);
+    setMaximumHeight(height);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void CropPreviewBox::setImage(const QImage &image)
@@ -56,7 +58,8 @@ void CropPreviewBox::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    const double radius = m_radius < 0 ? height() / 2.0 : m_radius;
+    box.addRoundedRect(QRectF(rect()), radius, radius);
     painter.setClipPath(box);
     painter.fillRect(rect(), QColor(0xE7, 0xE7, 0xEA));
     if (m_image.isNull())
@@ -70,7 +73,7 @@ void CropPreviewBox::paintEvent(QPaintEvent *)
 ProfileImageCropDialog::ProfileImageCropDialog(SessionController &session, ProfileImageTarget target,
                                                CropTargetConfig config, PickedImageFile file, QByteArray bytes,
                                                QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(parent)
     , m_session(session)
     , m_target(target)
     , m_config(std::move(config))
@@ -78,8 +81,9 @@ ProfileImageCropDialog::ProfileImageCropDialog(SessionController &session, Profi
     , m_bytes(std::move(bytes))
 {
     setObjectName(QStringLiteral("profile_image_crop_dialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setModal(true);
+    // A layer inside the window, not a window of its own: the title bar above stays in reach.
+    setWindowFlags(Qt::Widget);
+    setFocusPolicy(Qt::StrongFocus);
     const AppStrings texts = session.strings();
     const bool avatar = target == ProfileImageTarget::avatar;
 
@@ -109,7 +113,7 @@ ProfileImageCropDialog::ProfileImageCropDialog(SessionController &session, Profi
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
     column->addWidget(cropPanelLabel(texts.cropPreview(), 18, QFont::ExtraBold, 0xFF1D1F24));
-    m_preview = new CropPreviewBox(avatar ? 130 : 74, avatar ? 65 : 8);
+    m_preview = new CropPreviewBox(avatar ? 130 : 74, avatar ? -1 : 8);
     column->addWidget(m_preview);
     m_fileName = new ElidedText(m_file.name, 2);
     m_fileName->setObjectName(QStringLiteral("crop_file_name"));
@@ -277,28 +281,30 @@ QCoro::Task<> ProfileImageCropDialog::runReplace()
 
 void ProfileImageCropDialog::showEvent(QShowEvent *event)
 {
-    coverParentWindow();
+    coverHost();
     QDialog::showEvent(event);
+    raise();
+    setFocus(Qt::OtherFocusReason);
 }
 
-void ProfileImageCropDialog::coverParentWindow()
+void ProfileImageCropDialog::coverHost()
 {
-    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    if (!owner || !isWindow())
+    QWidget *host = parentWidget();
+    if (!host)
         return;
-    if (m_coveredWindow != owner) {
-        if (m_coveredWindow)
-            m_coveredWindow->removeEventFilter(this);
-        m_coveredWindow = owner;
-        owner->installEventFilter(this);
+    if (m_host != host) {
+        if (m_host)
+            m_host->removeEventFilter(this);
+        m_host = host;
+        host->installEventFilter(this);
     }
-    setGeometry(owner->geometry());
+    setGeometry(host->rect());
 }
 
 bool ProfileImageCropDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_coveredWindow && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        coverParentWindow();
+    if (watched == m_host && event->type() == QEvent::Resize)
+        coverHost();
     return QDialog::eventFilter(watched, event);
 }
 

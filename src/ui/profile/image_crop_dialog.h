@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <algorithm>
 #include <optional>
 
 class QLabel;
@@ -22,18 +23,23 @@ class ProfilePrimaryButton;
 class ProfileSecondaryButton;
 class SessionController;
 
-// The picked image in the side panel, cropped to fill its rounded box.
+// The picked image in the side panel, cropped to fill its rounded box. It is
+// `height` high where the panel has the room and gives way in a short window.
 class CropPreviewBox : public QWidget {
     Q_OBJECT
 public:
+    // `radius` below 0: fully round ends at whatever height the box gets.
     CropPreviewBox(int height, int radius, QWidget *parent = nullptr);
     void setImage(const QImage &image);
+    QSize sizeHint() const override { return {0, m_height}; }
+    QSize minimumSizeHint() const override { return {0, std::min(m_height, 48)}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QImage m_image;
+    int m_height;
     int m_radius;
 };
 
@@ -69,7 +75,7 @@ private:
     QCoro::Task<> runReplace();
     void refreshPanel();
     void placePanel();
-    void coverParentWindow();
+    void coverHost();
 
     SessionController &m_session;
     ProfileImageTarget m_target;
@@ -93,7 +99,7 @@ private:
     ProfileSecondaryButton *m_redo;
     ProfileSecondaryButton *m_replace;
     ProfilePrimaryButton *m_save;
-    QPointer<QWidget> m_coveredWindow;
+    QPointer<QWidget> m_host;
 };
 
 } // namespace velmoro

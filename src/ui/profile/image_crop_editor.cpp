@@ -1,11 +1,14 @@
 #include "ui/profile/image_crop_editor.h"
 
 #include <QBuffer>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointingDevice>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QTouchEvent>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -28,6 +31,7 @@ ImageCropEditor::ImageCropEditor(double aspectRatio, bool circular, QWidget *par
     setObjectName(QStringLiteral("crop_editor"));
     setMinimumSize(200, 160);
     setMouseTracking(true);
+    setAttribute(Qt::WA_AcceptTouchEvents);
 }
 
 void ImageCropEditor::setImage(const QByteArray &bytes)
@@ -179,15 +183,8 @@ std::optional<CropCorner> ImageCropEditor::cornerAt(QPointF point) const
 
 void ImageCropEditor::mousePressEvent(QMouseEvent *event)
 {
-    if (m_history.isEmpty() || event->button() != Qt::LeftButton)
-        return;
-    m_lastPoint = event->position();
-    if (const auto corner = cornerAt(event->position())) {
-        m_drag = Drag::corner;
-        m_corner = *corner;
-    } else {
-        m_drag = Drag::pan;
-    }
+    if (event->button() == Qt::LeftButton)
+        pressAt(event->position());
 }
 
 void ImageCropEditor::mouseMoveEvent(QMouseEvent *event)
@@ -196,21 +193,53 @@ void ImageCropEditor::mouseMoveEvent(QMouseEvent *event)
         setCursor(cornerAt(event->position()) ? Qt::SizeAllCursor : Qt::OpenHandCursor);
         return;
     }
-    if (m_drag == Drag::corner)
-        m_live = image_crop::cornerDragged(m_live, imageSize(), QSizeF(size()), m_aspect, m_corner, event->position());
-    else
-        m_live = image_crop::panned(m_live, imageSize(), event->position() - m_lastPoint);
-    m_lastPoint = event->position();
-    update();
+    dragTo(event->position());
 }
 
 void ImageCropEditor::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_drag == Drag::none || event->button() != Qt::LeftButton)
+    if (event->button() == Qt::LeftButton)
+        finishDrag();
+}
+
+void ImageCropEditor::pressAt(QPointF point)
+{
+    if (m_history.isEmpty())
+        return;
+    m_lastPoint = point;
+    if (const auto corner = cornerAt(point)) {
+        m_drag = Drag::corner;
+        m_corner = *corner;
+    } else {
+        m_drag = Drag::pan;
+    }
+}
+
+void ImageCropEditor::dragTo(QPointF point)
+{
+    if (m_drag == Drag::corner)
+        m_live = image_crop::cornerDragged(m_live, imageSize(), QSizeF(size()), m_aspect, m_corner, point);
+    else if (m_drag == Drag::pan)
+        m_live = image_crop::panned(m_live, imageSize(), point - m_lastPoint);
+    m_lastPoint = point;
+    update();
+}
+
+void ImageCropEditor::finishDrag()
+{
+    if (m_drag == Drag::none)
         return;
     m_drag = Drag::none;
     m_lastWasWheel = false;
     commit(m_live);
+}
+
+void ImageCropEditor::commitStep(const CropViewState &view)
+{
+    const bool merge = m_lastWasWheel && m_wheelClock.isValid() && m_wheelClock.elapsed() < cropWheelMergeMs;
+    m_lastWasWheel = true;
+    m_wheelClock.start();
+    commit(view, merge);
 }
 
 void ImageCropEditor::wheelEvent(QWheelEvent *event)
@@ -220,14 +249,114 @@ void ImageCropEditor::wheelEvent(QWheelEvent *event)
     const int delta = event->angleDelta().y();
     if (delta == 0)
         return;
-    const CropViewState next =
-        image_crop::zoomed(m_live, imageSize(), QSizeF(size()), image_crop::wheelZoomFactor(delta), event->position());
     // A run of wheel steps is one change of the history.
-    const bool merge = m_lastWasWheel && m_wheelClock.isValid() && m_wheelClock.elapsed() < cropWheelMergeMs;
-    m_lastWasWheel = true;
-    m_wheelClock.start();
-    commit(next, merge);
+    commitStep(
+        image_crop::zoomed(m_live, imageSize(), QSizeF(size()), image_crop::wheelZoomFactor(delta), event->position()));
     event->accept();
+}
+
+bool ImageCropEditor::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        auto *touchEvent = static_cast<QTouchEvent *>(event);
+        // A touchpad's fingers are not on the picture: it speaks through the wheel and native gestures.
+        if (touchEvent->device() && touchEvent->device()->type() == QInputDevice::DeviceType::TouchPad)
+            return QWidget::event(event);
+        touch(touchEvent);
+        event->accept();
+        return true;
+    }
+    case QEvent::NativeGesture:
+        nativeGesture(static_cast<QNativeGestureEvent *>(event));
+        event->accept();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void ImageCropEditor::touch(QTouchEvent *event)
+{
+    if (m_history.isEmpty())
+        return;
+    if (event->type() == QEvent::TouchCancel) {
+        // The system took the touch back: the view returns to the last finished change.
+        m_drag = Drag::none;
+        m_live = m_history.at(m_index);
+        update();
+        return;
+    }
+    QList<QPointF> down;
+    for (const QEventPoint &point : event->points())
+        if (point.state() != QEventPoint::Released)
+            down.append(point.position());
+    if (down.isEmpty()) {
+        finishDrag();
+        return;
+    }
+    if (down.size() >= 2) {
+        // Two fingers: the image follows their middle and scales with their distance.
+        const QPointF centre = (down.at(0) + down.at(1)) / 2;
+        const double span = QLineF(down.at(0), down.at(1)).length();
+        if (m_drag == Drag::pinch) {
+            m_live = image_crop::panned(m_live, imageSize(), centre - m_lastPoint);
+            if (m_lastSpan > 1 && span > 1)
+                m_live = image_crop::zoomed(m_live, imageSize(), QSizeF(size()), span / m_lastSpan, centre);
+            update();
+        }
+        m_drag = Drag::pinch;
+        m_lastPoint = centre;
+        m_lastSpan = span;
+        return;
+    }
+    // One finger: a mouse drag, or the pan goes on with the finger that stayed.
+    if (m_drag == Drag::none) {
+        pressAt(down.first());
+    } else if (m_drag == Drag::pinch) {
+        m_drag = Drag::pan;
+        m_lastPoint = down.first();
+    } else {
+        dragTo(down.first());
+    }
+}
+
+void ImageCropEditor::nativeGesture(QNativeGestureEvent *event)
+{
+    if (m_history.isEmpty() || (m_drag != Drag::none && m_drag != Drag::pinch))
+        return;
+    CropViewState next = m_live;
+    switch (event->gestureType()) {
+    case Qt::BeginNativeGesture:
+        m_nativeGesture = true;
+        return;
+    case Qt::EndNativeGesture:
+        if (m_nativeGesture) {
+            m_nativeGesture = false;
+            m_lastWasWheel = false;
+            commit(m_live);
+        }
+        return;
+    case Qt::ZoomNativeGesture:
+        // The value is the change of scale since the last event: 0.1 is ten percent larger.
+        next = image_crop::zoomed(m_live, imageSize(), QSizeF(size()), std::max(0.05, 1.0 + event->value()),
+                                  event->position());
+        break;
+    case Qt::PanNativeGesture:
+        next = image_crop::panned(m_live, imageSize(), event->delta());
+        break;
+    default:
+        return;
+    }
+    if (m_nativeGesture) {
+        m_live = next;
+        update();
+    } else {
+        commitStep(next);
+    }
 }
 
 void ImageCropEditor::paintEvent(QPaintEvent *)

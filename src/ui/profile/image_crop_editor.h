@@ -1,7 +1,8 @@
 #pragma once
 // The crop editor: the picked image under a frame of a fixed ratio. The
-// frame's corners drag; the image pans with the mouse and zooms with the
-// wheel. Every finished change is a step of an undo history.
+// frame's corners drag; the image pans with the mouse, one finger or two, and
+// zooms with the wheel, a pinch or the touchpad's zoom. Every finished change
+// is a step of an undo history.
 
 #include "ui/profile/image_crop_geometry.h"
 
@@ -11,6 +12,9 @@
 #include <QWidget>
 
 #include <optional>
+
+class QNativeGestureEvent;
+class QTouchEvent;
 
 namespace velmoro {
 
@@ -51,9 +55,17 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
-    enum class Drag { none, pan, corner };
+    enum class Drag { none, pan, corner, pinch };
+    void pressAt(QPointF point);
+    void dragTo(QPointF point);
+    void finishDrag();
+    void touch(QTouchEvent *event);
+    void nativeGesture(QNativeGestureEvent *event);
+    // A zoom or pan outside a drag: steps close together make one change, like the wheel's.
+    void commitStep(const CropViewState &view);
     void readImage();
     void startHistory();
     void commit(const CropViewState &view, bool mergeWithLast = false);
@@ -73,6 +85,8 @@ private:
     Drag m_drag = Drag::none;
     CropCorner m_corner = CropCorner::topLeft;
     QPointF m_lastPoint;
+    double m_lastSpan = 0; // the distance of the two fingers of a pinch
+    bool m_nativeGesture = false;
     bool m_lastWasWheel = false;
     QElapsedTimer m_wheelClock;
 };

@@ -2,6 +2,7 @@
 
 #include "core/state/session_controller.h"
 #include "core/utils/bounded_read.h"
+#include "ui/pages/wallet_route.h"
 #include "ui/profile/image_crop_dialog.h"
 #include "ui/profile/image_crop_geometry.h"
 #include "ui/shell/shell_frame.h"
@@ -123,8 +124,8 @@ QCoro::Task<> pickAndUploadProfileImage(QWidget *context, SessionController &ses
         showProfileSnack(view, failure.message());
         co_return;
     }
-    QPointer<ProfileImageCropDialog> dialog =
-        new ProfileImageCropDialog(session, target, config, *picked, std::move(bytes), view->window());
+    QPointer<ProfileImageCropDialog> dialog = new ProfileImageCropDialog(
+        session, target, config, *picked, std::move(bytes), WalletOverlayLayer::hostFor(view));
     dialog->setBarrierDismissible(!session.busy());
     auto closed = qCoro(dialog.data(), &QDialog::finished);
     dialog->open();

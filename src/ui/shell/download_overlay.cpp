@@ -4,15 +4,19 @@
 #include "core/state/session_controller.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_rules.h"
+#include "ui/theme/frosted_glass.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/elided_label.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -20,6 +24,10 @@
 namespace velmoro {
 
 namespace {
+
+constexpr double backdropBlurSigma = 20;
+// The page may scroll or change under the layer; its blurred copy follows this often.
+constexpr int backdropRefreshMs = 400;
 
 class OverlayIconBox final : public QWidget {
 public:
@@ -40,7 +48,10 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(m_fill));
         painter.drawRoundedRect(rect(), 12, 12);
-        shell_chrome::paintIcon(painter, QRectF(rect()).adjusted(10, 10, -10, -10), m_icon, QColor::fromRgba(m_ink));
+        // A quarter of the side on each edge: the 24 px chevron keeps a readable glyph.
+        const double inset = width() / 4.0;
+        shell_chrome::paintIcon(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_icon,
+                                QColor::fromRgba(m_ink));
     }
 
 private:
@@ -49,13 +60,15 @@ private:
     QRgb m_ink;
 };
 
-// A rounded card; the whole running-game card is one tap target.
+// A rounded card of frosted glass: the blurred page behind it under a tint.
+// The whole running-game card is one tap target.
 class OverlayCard final : public QWidget {
 public:
-    OverlayCard(QRgb tint, QRgb border, QWidget *parent)
+    OverlayCard(QRgb tint, QRgb border, const QImage &backdrop, QWidget *parent)
         : QWidget(parent)
         , m_tint(tint)
         , m_border(border)
+        , m_backdrop(backdrop)
     {
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(24);
@@ -70,9 +83,21 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (!m_backdrop.isNull()) {
+            // The backdrop covers the whole layer; this card shows its own part of it.
+            QPainterPath shape;
+            shape.addRoundedRect(card, 22, 22);
+            painter.save();
+            painter.setClipPath(shape);
+            const double ratio = m_backdrop.devicePixelRatio();
+            const QRectF part(QPointF(pos()) * ratio, QSizeF(size()) * ratio);
+            painter.drawImage(QRectF(rect()), m_backdrop, part);
+            painter.restore();
+        }
         painter.setPen(QPen(QColor::fromRgba(m_border), 1));
         painter.setBrush(QColor::fromRgba(m_tint));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+        painter.drawRoundedRect(card, 22, 22);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -83,6 +108,7 @@ protected:
 private:
     QRgb m_tint;
     QRgb m_border;
+    const QImage &m_backdrop;
 };
 
 QString overlayMetric(const QString &label, const QString &value)
@@ -102,7 +128,11 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    auto *download = new OverlayCard(0xDBFFFFFF, 0xFFECECF1, this);
+    m_backdropTimer = new QTimer(this);
+    m_backdropTimer->setInterval(backdropRefreshMs);
+    connect(m_backdropTimer, &QTimer::timeout, this, &DownloadOverlay::captureBackdrop);
+
+    auto *download = new OverlayCard(0xDBFFFFFF, 0xFFECECF1, m_backdrop, this);
     m_download = download;
     m_download->setObjectName(QStringLiteral("bottom_downloads_overlay"));
     auto *panel = new QVBoxLayout(m_download);
@@ -115,7 +145,7 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
     texts->setSpacing(2);
     m_downloadTitle = new QLabel(m_download);
     m_downloadTitle->setFont(theme::launcherFont(15, QFont::Bold));
-    m_downloadItem = new QLabel(m_download);
+    m_downloadItem = new ElidedLabel(m_download);
     m_downloadItem->setObjectName(QStringLiteral("bottom_downloads_item"));
     m_downloadItem->setTextFormat(Qt::PlainText);
     m_downloadItem->setFont(theme::launcherFont(13));
@@ -153,7 +183,7 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
     panel->addWidget(m_metrics);
     column->addWidget(m_download);
 
-    auto *running = new OverlayCard(0xEBFFF8E8, 0xFFFFC95C, this);
+    auto *running = new OverlayCard(0xEBFFF8E8, 0xFFFFC95C, m_backdrop, this);
     m_running = running;
     m_running->setObjectName(QStringLiteral("bottom_running_game_overlay"));
     m_running->setCursor(Qt::PointingHandCursor);
@@ -205,11 +235,9 @@ void DownloadOverlay::refreshFrom(const Snapshot &snapshot)
     m_runningGame = m_openGame ? snapshot.runningGame : nullptr;
     m_taskId = task ? task->id() : QString();
     if (task) {
-        const QFontMetrics metrics(m_downloadItem->font());
         m_downloadTitle->setText(strings.downloadSheetTitle());
-        const QString item = strings.downloadSheetItem() + QStringLiteral(": ") + task->title();
-        m_downloadItem->setText(metrics.elidedText(item, Qt::ElideRight, std::max(60, m_downloadItem->width())));
-        m_downloadItem->setToolTip(item);
+        // Cut to the width the line has once laid out, not to the width it had before.
+        m_downloadItem->setFullText(strings.downloadSheetItem() + QStringLiteral(": ") + task->title());
         m_percent->setText(QString::number(home_shell::downloadPercent(task->progress())) + QStringLiteral("%"));
         m_cancel->setText(strings.downloadSheetCancel());
         m_cancel->setVisible(m_session.canCancelDownload(*task));
@@ -234,6 +262,46 @@ void DownloadOverlay::refreshFrom(const Snapshot &snapshot)
     m_running->setVisible(m_runningGame != nullptr);
     setVisible(task || m_runningGame);
     place();
+    if (isVisible() && m_backdropSource) {
+        if (!m_backdropTimer->isActive()) {
+            captureBackdrop();
+            m_backdropTimer->start();
+        }
+    } else {
+        m_backdropTimer->stop();
+        m_backdrop = {};
+    }
+}
+
+void DownloadOverlay::setBackdropSource(QWidget *source)
+{
+    m_backdropSource = source;
+}
+
+void DownloadOverlay::captureBackdrop()
+{
+    if (!m_backdropSource || !isVisible() || !parentWidget()) {
+        m_backdropTimer->stop();
+        return;
+    }
+    // A minimised window shows nothing: no page to draw while the game runs.
+    if (window()->isMinimized())
+        return;
+    // What lies under the layer, taken from the page alone (the layer is not its child).
+    const QRect under(m_backdropSource->mapFrom(parentWidget(), geometry().topLeft()), size());
+    const QImage shot = m_backdropSource->grab(under).toImage();
+    m_backdrop = theme::frostedBackdrop(shot, backdropBlurSigma * shot.devicePixelRatio());
+    if (!m_backdrop.isNull() && m_backdrop.size() != size() * m_backdrop.devicePixelRatio())
+        m_backdrop = m_backdrop.scaled(size() * m_backdrop.devicePixelRatio());
+    for (QWidget *card : {m_download, m_running})
+        card->update();
+}
+
+void DownloadOverlay::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_backdropTimer->isActive())
+        captureBackdrop();
 }
 
 void DownloadOverlay::place()

@@ -6,6 +6,8 @@
 #include "core/models/download_task.h"
 #include "core/models/launcher_game.h"
 
+#include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,9 +16,11 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace velmoro {
 
+class ElidedLabel;
 class SessionController;
 
 class DownloadOverlay : public QWidget {
@@ -36,9 +40,15 @@ public:
     };
     void refreshFrom(const Snapshot &snapshot);
     const QString &shownTaskId() const { return m_taskId; }
+    // The widget whose picture the panels blur behind their tint (the page under the layer).
+    void setBackdropSource(QWidget *source);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void place();
+    void captureBackdrop();
 
     SessionController &m_session;
     bool m_desktop = true;
@@ -47,10 +57,13 @@ private:
     std::function<void(LauncherGamePtr)> m_openGame;
     QString m_taskId;
     LauncherGamePtr m_runningGame;
+    QPointer<QWidget> m_backdropSource;
+    QImage m_backdrop; // the layer's area of the page, blurred
+    QTimer *m_backdropTimer;
 
     QWidget *m_download;
     QLabel *m_downloadTitle;
-    QLabel *m_downloadItem;
+    ElidedLabel *m_downloadItem;
     QLabel *m_percent;
     QPushButton *m_cancel;
     QProgressBar *m_bar;

@@ -12,24 +12,21 @@
 #include "ui/pages/game_page.h"
 #include "ui/pages/profile_page.h"
 #include "ui/shell/download_overlay.h"
+#include "ui/shell/game_failure_layer.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/shell/shell_pages.h"
 #include "platform/url_opener.h"
 #include "ui/theme/launcher_theme.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QDir>
-#include <QFileInfo>
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace velmoro {
 
@@ -60,6 +57,8 @@ HomeShell::HomeShell(SessionController &session, Options options, QWidget *paren
     }
     m_pageHost = new QWidget(this);
     m_pageHost->setObjectName(QStringLiteral("home_page_host"));
+    // The window's width chooses the layout, so a wide page's minimum must not hold the window wide.
+    m_pageHost->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_pageSlot = new QVBoxLayout(m_pageHost);
     m_pageSlot->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_pageHost, 1);
@@ -72,7 +71,9 @@ HomeShell::HomeShell(SessionController &session, Options options, QWidget *paren
     m_edgeStrip = new ShellEdgeBackStrip([this] { handleNestedBack(); }, this);
     m_edgeStrip->hide();
     m_overlay = new DownloadOverlay(session, this);
+    m_overlay->setBackdropSource(m_pageHost);
     m_snackBars = new ShellSnackBars(this);
+    m_snackBars->setObstacles([this] { return snackBarObstacles(); });
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &HomeShell::onApplicationStateChanged);
     m_wasGameRunning = session.runningGame() != nullptr;
@@ -407,7 +408,39 @@ void HomeShell::layoutChrome()
         messengerWindow ? std::function<void(LauncherGamePtr)>()
                         : [this](LauncherGamePtr game) { openGame(std::move(game)); });
     m_overlay->refreshFromSession();
-    m_snackBars->place(bottomMenu ? 74 : 18);
+    m_snackBars->place(bottomMenu ? 74 : 18, sidebar ? home_shell::sidebarWidth : 0);
+}
+
+QList<QRect> HomeShell::snackBarObstacles() const
+{
+    QList<QRect> obstacles;
+    const auto add = [&](const QWidget *widget) {
+        if (widget && widget->isVisible())
+            obstacles.append(QRect(widget->mapTo(this, QPoint(0, 0)), widget->size()));
+    };
+    add(m_overlay);
+    if (m_page)
+        add(m_page->findChild<QWidget *>(QStringLiteral("messenger_composer")));
+    // A layer over the shell (a dialog): its lowest row of buttons stays in reach.
+    const QList<const QWidget *> chrome{m_sidebar, m_header,  m_pageHost, m_bottomMenu,
+                                        m_edgeStrip, m_overlay, m_snackBars};
+    for (const QObject *child : children()) {
+        const auto *layer = qobject_cast<const QWidget *>(child);
+        if (!layer || chrome.contains(layer) || !layer->isVisible())
+            continue;
+        QList<const QAbstractButton *> buttons;
+        int lowest = std::numeric_limits<int>::min();
+        for (const QAbstractButton *button : layer->findChildren<QAbstractButton *>())
+            if (button->isVisible()) {
+                buttons.append(button);
+                lowest = std::max(lowest, button->mapTo(this, QPoint(0, button->height())).y());
+            }
+        constexpr int actionRowHeight = 64;
+        for (const QAbstractButton *button : buttons)
+            if (button->mapTo(this, QPoint(0, button->height())).y() > lowest - actionRowHeight)
+                add(button);
+    }
+    return obstacles;
 }
 
 void HomeShell::resizeEvent(QResizeEvent *event)
@@ -491,18 +524,30 @@ void HomeShell::runMessageChecks()
             QTimer::singleShot(0, this, [self, text, dialogId, openText] {
                 if (!self)
                     return;
-                if (!dialogId) {
-                    self->m_snackBars->enqueue(text, false, 5000);
-                    return;
-                }
-                self->m_snackBars->enqueueWithAction(text, openText, [self, id = *dialogId] {
-                    if (!self)
-                        return;
-                    if (!self->m_options.messengerWindowMode)
-                        self->openSection(LauncherSection::messenger);
-                    if (MessengerController *chat = self->session().messenger())
-                        startGuarded(chat->openDialogById(id), QStringLiteral("open notified dialog"));
-                });
+                ShellSnackBars::MessageNotice notice;
+                notice.text = text;
+                notice.actionText = openText;
+                notice.key = dialogId.value_or(0);
+                notice.collapsedText = [self](int count) {
+                    return self ? self->strings().newMessagesCount(count) : QString();
+                };
+                if (dialogId)
+                    notice.open = [self, id = *dialogId] {
+                        if (!self)
+                            return;
+                        if (!self->m_options.messengerWindowMode)
+                            self->openSection(LauncherSection::messenger);
+                        if (MessengerController *chat = self->session().messenger())
+                            startGuarded(chat->openDialogById(id), QStringLiteral("open notified dialog"));
+                    };
+                // Messages from several chats: the messenger's list of them.
+                if (!self->m_options.messengerWindowMode)
+                    notice.openAll = [self] {
+                        if (self)
+                            self->openSection(LauncherSection::messenger);
+                    };
+                self->m_snackBars->enqueueMessage(std::move(notice),
+                                                  dialogId ? ShellSnackBars::actionDurationMs : 5000);
             });
         }
     }
@@ -544,48 +589,15 @@ void HomeShell::runMessageChecks()
 
 void HomeShell::showGameFailureDialog(const QString &text, const std::optional<QString> &logPath)
 {
-    const AppStrings s = strings();
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("game_failure_dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(s.gameLaunchFailedTitle());
-    auto *column = new QVBoxLayout(dialog);
-    auto *title = new QLabel(s.gameLaunchFailedTitle(), dialog);
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(theme::launcherFont(18, QFont::Bold));
-    column->addWidget(title);
-    auto *scroll = new QScrollArea(dialog);
-    scroll->setWidgetResizable(true);
-    scroll->setMaximumSize(620, 520);
-    auto *details = new QLabel(text);
-    details->setObjectName(QStringLiteral("game_failure_details"));
-    details->setTextFormat(Qt::PlainText);
-    details->setWordWrap(true);
-    details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    details->setFont(theme::launcherFont(14));
-    scroll->setWidget(details);
-    column->addWidget(scroll, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    if (logPath && !logPath->trimmed().isEmpty()) {
-        auto *folder = new QPushButton(s.gameFailureOpenLogFolder(), dialog);
-        folder->setObjectName(QStringLiteral("game_failure_open_log_folder_button"));
-        const QString path = *logPath;
-        connect(folder, &QPushButton::clicked, this, [this, path] {
-            const QString dir = QFileInfo(QFileInfo(path).absoluteFilePath()).absolutePath();
-            // The platform's own folder view; the launcher does not wait for it.
-            const bool opened = platform::urlOpener().openFolder(dir);
-            if (!opened)
-                m_snackBars->enqueue(strings().technicalProblems(), true, 4000);
-        });
-        buttons->addWidget(folder);
-    }
-    auto *close = new QPushButton(s.close(), dialog);
-    close->setObjectName(QStringLiteral("game_failure_close_button"));
-    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    buttons->addWidget(close);
-    column->addLayout(buttons);
-    dialog->open();
+    QPointer<HomeShell> self(this);
+    auto *layer = new GameFailureLayer(WalletOverlayLayer::hostFor(this), strings(), text, logPath,
+                                       [self](const QString &folder) {
+                                           // The platform's own folder view; the launcher does not wait for it.
+                                           if (self && !platform::urlOpener().openFolder(folder))
+                                               self->m_snackBars->enqueue(self->strings().technicalProblems(), true,
+                                                                          4000);
+                                       });
+    layer->present();
 }
 
 } // namespace velmoro

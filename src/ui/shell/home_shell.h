@@ -75,6 +75,7 @@ private:
     void redraw();
     void runMessageChecks();
     void layoutChrome();
+    QList<QRect> snackBarObstacles() const;
     void ensurePage();
     QWidget *buildPage();
     bool dialogOpen() const;

@@ -183,6 +183,13 @@ ShellNavItem::ShellNavItem(ShellIcon icon, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
 }
 
+void ShellNavItem::setRowSize(int height, int iconSize)
+{
+    setFixedHeight(height);
+    m_iconSize = iconSize;
+    update();
+}
+
 void ShellNavItem::setState(const QString &label, bool selected, int badgeCount)
 {
     if (text() == label && m_selected == selected && m_badge == badgeCount)
@@ -208,7 +215,8 @@ void ShellNavItem::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(box, 8, 8);
     }
     const QColor iconColour = m_selected ? QColor(Qt::white) : QColor::fromRgba(chromeGrey);
-    shell_chrome::paintIcon(painter, QRectF(12, (height() - 25) / 2.0, 25, 25), m_icon, iconColour);
+    shell_chrome::paintIcon(painter, QRectF(12, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize), m_icon,
+                            iconColour);
     double right = width() - 12;
     if (m_badge > 0) {
         const QSize badge = shell_chrome::badgeSize(m_badge, 22);
@@ -219,7 +227,7 @@ void ShellNavItem::paintEvent(QPaintEvent *)
     painter.setPen(m_selected ? QColor(Qt::white) : QColor::fromRgba(chromeDark));
     const QFont font = theme::launcherFont(16, QFont::DemiBold);
     painter.setFont(font);
-    const QRectF textBox(12 + 25 + 12, 0, right - (12 + 25 + 12), height());
+    const QRectF textBox(12 + m_iconSize + 12, 0, right - (12 + m_iconSize + 12), height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(font).elidedText(text(), Qt::ElideRight, int(textBox.width())));
 }

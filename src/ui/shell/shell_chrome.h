@@ -50,9 +50,12 @@ class ShellNavItem : public QAbstractButton {
 public:
     ShellNavItem(ShellIcon icon, QWidget *parent = nullptr);
     void setState(const QString &label, bool selected, int badgeCount);
+    // The row's height and icon side; the compact sidebar has tighter rows.
+    void setRowSize(int height, int iconSize);
     bool selected() const { return m_selected; }
     int badgeCount() const { return m_badge; }
-    QSize sizeHint() const override { return {240, 48}; }
+    // Narrower than the list beside a scroll bar: the label is cut, never the row.
+    QSize sizeHint() const override { return {200, height()}; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -61,6 +64,7 @@ private:
     ShellIcon m_icon;
     bool m_selected = false;
     int m_badge = 0;
+    int m_iconSize = 25;
 };
 
 // A round bottom-menu button.

@@ -52,7 +52,7 @@ QLabel *shellFrameGroupTitle(QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setFont(theme::launcherFont(12, QFont::Bold));
-    label->setStyleSheet(QStringLiteral("color: #8D8D96; padding: 6px 12px 4px 12px;"));
+    label->setStyleSheet(QStringLiteral("color: #8D8D96; padding: 0 12px;"));
     return label;
 }
 
@@ -299,16 +299,16 @@ DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(La
     setObjectName(QStringLiteral("desktop_sidebar"));
     setFixedWidth(home_shell::sidebarWidth);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 18, 16, 16);
-    column->setSpacing(10);
+    m_column = column;
     auto *logo = new QLabel(QStringLiteral("VELMORO"), this);
+    m_logo = logo;
     logo->setObjectName(QStringLiteral("desktop_sidebar_logo"));
-    logo->setFixedHeight(42);
-    logo->setFont(theme::launcherFont(24, QFont::Black));
     logo->setStyleSheet(QStringLiteral("color: #FFA500; padding-left: 8px;"));
     column->addWidget(logo);
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
+    scroll->setObjectName(QStringLiteral("desktop_sidebar_scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -316,14 +316,15 @@ DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(La
     list->setObjectName(QStringLiteral("desktop_sidebar_list"));
     list->setStyleSheet(QStringLiteral("#desktop_sidebar_list { background: white; }"));
     auto *entries = new QVBoxLayout(list);
+    m_entries = entries;
     entries->setContentsMargins(0, 0, 0, 0);
-    entries->setSpacing(4);
     const auto item = [&](ShellIcon icon, const char *key, std::function<void()> action) {
         auto *row = new ShellNavItem(icon, list);
         if (key)
             row->setObjectName(QLatin1String(key));
         connect(row, &QAbstractButton::clicked, this, std::move(action));
         entries->addWidget(row);
+        m_rows.append(row);
         return row;
     };
     const auto open = [onSelect](LauncherSection section) { return [onSelect, section] { onSelect(section); }; };
@@ -333,7 +334,8 @@ DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(La
     m_catalog = item(ShellIcon::search, "desktop_nav_catalog", open(LauncherSection::catalog));
     m_screenshots = item(ShellIcon::images, "screenshot_gallery_nav_item", open(LauncherSection::screenshots));
     m_moderation = item(ShellIcon::factCheck, "moderation_nav_item", open(LauncherSection::moderation));
-    entries->addSpacing(16);
+    m_groupGap = new QSpacerItem(0, 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    entries->addSpacerItem(m_groupGap);
     m_launcherTitle = shellFrameGroupTitle(list);
     entries->addWidget(m_launcherTitle);
     m_gameSettings = item(ShellIcon::settings, "desktop_nav_game_settings", [this] {
@@ -354,7 +356,6 @@ DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(La
     m_signOut = new QPushButton(this);
     m_signOut->setObjectName(QStringLiteral("home_sign_out_button"));
     m_signOut->setIcon(shellFrameIcon(ShellIcon::logOut, 0xFF8D8D96, 18));
-    m_signOut->setMinimumHeight(44);
     m_signOut->setCursor(Qt::PointingHandCursor);
     m_signOut->setStyleSheet(QStringLiteral(
         "QPushButton { background: white; border: 1px solid #DADAE2; border-radius: 8px; font-weight: 600; }"
@@ -362,6 +363,66 @@ DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(La
     connect(m_signOut, &QPushButton::clicked, this,
             [this] { startGuarded(m_session.signOut(), QStringLiteral("sign out")); });
     column->addWidget(m_signOut);
+    applyMetrics(home_shell::sidebarMetrics(false));
+}
+
+int DesktopSidebar::shownEntries() const
+{
+    int shown = 0;
+    for (const ShellNavItem *row : m_rows)
+        shown += row->isVisibleTo(m_scroll->widget()) ? 1 : 0;
+    return shown;
+}
+
+void DesktopSidebar::applyMetrics(const home_shell::SidebarMetrics &m)
+{
+    m_metrics = m;
+    const bool compact = m.compact;
+    m_column->setContentsMargins(16, m.marginTop, 16, m.marginBottom);
+    m_column->setSpacing(m.spacing);
+    m_logo->setFixedHeight(m.logoHeight);
+    m_logo->setFont(theme::launcherFont(compact ? 20 : 24, QFont::Black));
+    for (QLabel *title : {m_libraryTitle, m_launcherTitle}) {
+        title->setFixedHeight(m.groupTitleHeight);
+        title->setContentsMargins(0, compact ? 0 : 4, 0, 0);
+    }
+    for (ShellNavItem *row : m_rows)
+        row->setRowSize(m.rowHeight, m.iconSize);
+    m_entries->setSpacing(m.rowSpacing);
+    m_groupGap->changeSize(0, m.groupGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    for (QWidget *tile : {static_cast<QWidget *>(m_balance), static_cast<QWidget *>(m_user)}) {
+        tile->setFixedHeight(m.tileHeight);
+        const QMargins margins = tile->layout()->contentsMargins();
+        tile->layout()->setContentsMargins(margins.left(), m.tileMargin, margins.right(), m.tileMargin);
+    }
+    m_signOut->setFixedHeight(m.signOutHeight);
+    m_entries->invalidate();
+}
+
+void DesktopSidebar::fitToHeight(bool resized)
+{
+    const home_shell::SidebarMetrics metrics = home_shell::sidebarMetricsFor(height(), shownEntries());
+    if (metrics.rowHeight != m_metrics.rowHeight || metrics.compact != m_metrics.compact)
+        applyMetrics(metrics);
+    ShellNavItem *open = nullptr;
+    for (ShellNavItem *row : m_rows)
+        if (row->selected() && row->isVisibleTo(m_scroll->widget()))
+            open = row;
+    // A newly opened entry, or any after a resize, is brought into view once the list has its layout;
+    // otherwise the player's own scrolling stays.
+    if (!open || (open == m_keptInView && !resized))
+        return;
+    m_keptInView = open;
+    QTimer::singleShot(0, this, [self = QPointer<DesktopSidebar>(this), row = QPointer<ShellNavItem>(open)] {
+        if (self && row)
+            self->m_scroll->ensureWidgetVisible(row, 0, 4);
+    });
+}
+
+void DesktopSidebar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitToHeight(true);
 }
 
 void DesktopSidebar::refresh(LauncherSection section, bool hasScreenshots)
@@ -414,6 +475,7 @@ void DesktopSidebar::refresh(LauncherSection section, bool hasScreenshots)
     m_user->setUser(name, QStringLiteral("@") + login, avatarUrl);
     m_signOut->setText(s.pick(QStringLiteral("Вийти"), QStringLiteral("Выйти"), QStringLiteral("Log out")));
     m_signOut->setEnabled(!m_session.busy());
+    fitToHeight(false);
 }
 
 void DesktopSidebar::setImageCache(NetworkImageCache *images)
@@ -601,10 +663,56 @@ void ShellEdgeBackStrip::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- snack bars -----------------------------------------------------------------------
 
+namespace {
+
+class QtSnackBarTimer final : public SnackBarTimer {
+public:
+    explicit QtSnackBarTimer(QObject *owner)
+        : m_timer(new QTimer(owner))
+    {
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer, &QTimer::timeout, owner, [this] {
+            if (m_expire)
+                m_expire();
+        });
+    }
+    void start(int ms, std::function<void()> expire) override
+    {
+        m_expire = std::move(expire);
+        m_timer->start(ms);
+    }
+    void stop() override { m_timer->stop(); }
+
+private:
+    QTimer *m_timer;
+    std::function<void()> m_expire;
+};
+
+// The bar's rectangle moved up above every obstacle it would cover; never above `top`.
+QRect clearOf(QRect bar, const QList<QRect> &obstacles, int top)
+{
+    constexpr int gap = 10;
+    for (qsizetype round = 0; round <= obstacles.size(); ++round) {
+        bool moved = false;
+        for (const QRect &obstacle : obstacles)
+            if (obstacle.isValid() && bar.intersects(obstacle)) {
+                bar.moveBottom(obstacle.top() - gap - 1);
+                moved = true;
+            }
+        if (!moved)
+            break;
+    }
+    if (bar.top() < top)
+        bar.moveTop(top);
+    return bar;
+}
+
+} // namespace
+
 ShellSnackBars::ShellSnackBars(QWidget *parent)
     : QWidget(parent)
     , m_label(new QLabel(this))
-    , m_timer(new QTimer(this))
+    , m_timer(std::make_unique<QtSnackBarTimer>(this))
 {
     setObjectName(QStringLiteral("shell_snack_bar"));
     auto *row = new QHBoxLayout(this);
@@ -620,40 +728,81 @@ ShellSnackBars::ShellSnackBars(QWidget *parent)
                                            " font-weight: 800; padding: 0 14px; }"));
     m_action->hide();
     connect(m_action, &QPushButton::clicked, this, [this] {
-        std::function<void()> action = std::move(m_currentAction);
+        std::function<void()> action = m_current ? m_current->action : std::function<void()>();
         dismiss();
         if (action)
             action();
     });
     row->addWidget(m_action);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &ShellSnackBars::dismiss);
     hide();
 }
 
-void ShellSnackBars::enqueueWithAction(const QString &text, const QString &actionText, std::function<void()> action)
+ShellSnackBars::~ShellSnackBars() = default;
+
+void ShellSnackBars::setTimer(std::unique_ptr<SnackBarTimer> timer)
 {
-    m_queue.append({text, false, 0, actionText, std::move(action)});
-    if (!m_showing)
-        showNext();
+    m_timer = std::move(timer);
 }
 
-void ShellSnackBars::dismiss()
+void ShellSnackBars::setObstacles(std::function<QList<QRect>()> obstacles)
 {
-    if (!m_showing)
-        return;
-    m_timer->stop();
-    m_showing = false;
-    m_currentAction = {};
-    hide();
-    showNext();
+    m_obstacles = std::move(obstacles);
+    place(m_bottomInset, m_leftInset);
 }
 
 void ShellSnackBars::enqueue(const QString &text, bool error, int durationMs)
 {
     m_queue.append({text, error, durationMs});
-    if (!m_showing)
+    if (!m_current)
         showNext();
+}
+
+void ShellSnackBars::enqueueWithAction(const QString &text, const QString &actionText, std::function<void()> action,
+                                       int durationMs)
+{
+    m_queue.append({text, false, durationMs, actionText, std::move(action)});
+    if (!m_current)
+        showNext();
+}
+
+void ShellSnackBars::join(Item &bar, MessageNotice &notice)
+{
+    ++bar.messages;
+    bar.mixedKeys = bar.mixedKeys || bar.key != notice.key;
+    bar.text = notice.collapsedText ? notice.collapsedText(bar.messages) : notice.text;
+    bar.action = bar.mixedKeys ? std::move(notice.openAll) : std::move(notice.open);
+    bar.actionText = bar.action ? notice.actionText : QString();
+}
+
+void ShellSnackBars::enqueueMessage(MessageNotice notice, int durationMs)
+{
+    // A burst of messages is one bar: it keeps its own time, so errors behind it still come.
+    if (m_current && m_current->messages > 0) {
+        join(*m_current, notice);
+        showItem();
+        return;
+    }
+    for (Item &waiting : m_queue)
+        if (waiting.messages > 0) {
+            join(waiting, notice);
+            return;
+        }
+    Item item{notice.text, false, durationMs, notice.open ? notice.actionText : QString(), std::move(notice.open)};
+    item.messages = 1;
+    item.key = notice.key;
+    m_queue.append(std::move(item));
+    if (!m_current)
+        showNext();
+}
+
+void ShellSnackBars::dismiss()
+{
+    if (!m_current)
+        return;
+    m_timer->stop();
+    m_current.reset();
+    hide();
+    showNext();
 }
 
 QStringList ShellSnackBars::queuedTexts() const
@@ -666,43 +815,52 @@ QStringList ShellSnackBars::queuedTexts() const
 
 QString ShellSnackBars::shownText() const
 {
-    return m_showing ? m_label->text() : QString();
+    return m_current ? m_current->text : QString();
+}
+
+QString ShellSnackBars::shownActionText() const
+{
+    return m_current && m_current->action ? m_current->actionText : QString();
 }
 
 void ShellSnackBars::showNext()
 {
     if (m_queue.isEmpty())
         return;
-    const Item item = m_queue.takeFirst();
-    m_showing = true;
-    m_label->setText(item.text);
-    m_label->setStyleSheet(
-        QStringLiteral("QLabel { color: white; background: %1; border-radius: 10px; padding: 12px 16px; }")
-            .arg(item.error ? QStringLiteral("#EA445A") : QStringLiteral("#2E2E38")));
-    setProperty("error", item.error);
-    setProperty("durationMs", item.durationMs);
-    m_currentAction = item.action;
-    m_action->setText(item.actionText);
-    m_action->setVisible(bool(item.action));
-    setStyleSheet(QStringLiteral("#shell_snack_bar { background: %1; border-radius: 10px; }")
-                      .arg(item.error ? QStringLiteral("#EA445A") : QStringLiteral("#2E2E38")));
-    setAttribute(Qt::WA_StyledBackground);
-    show();
-    place(m_bottomInset);
-    if (!item.action)
-        m_timer->start(item.durationMs);
+    m_current = m_queue.takeFirst();
+    showItem();
+    m_timer->start(m_current->durationMs, [this] { dismiss(); });
 }
 
-void ShellSnackBars::place(int bottomInset)
+void ShellSnackBars::showItem()
+{
+    const Item &item = *m_current;
+    const QString fill = item.error ? QStringLiteral("#EA445A") : QStringLiteral("#2E2E38");
+    m_label->setText(item.text);
+    m_label->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: %1; border-radius: 10px; padding: 12px 16px; }").arg(fill));
+    setProperty("error", item.error);
+    setProperty("durationMs", item.durationMs);
+    m_action->setText(item.actionText);
+    m_action->setVisible(bool(item.action));
+    setStyleSheet(QStringLiteral("#shell_snack_bar { background: %1; border-radius: 10px; }").arg(fill));
+    setAttribute(Qt::WA_StyledBackground);
+    show();
+    place(m_bottomInset, m_leftInset);
+}
+
+void ShellSnackBars::place(int bottomInset, int leftInset)
 {
     m_bottomInset = bottomInset;
+    m_leftInset = leftInset;
     if (!parentWidget() || !isVisible())
         return;
-    const QRect area = parentWidget()->rect();
+    const QRect area = parentWidget()->rect().adjusted(leftInset, 0, 0, 0);
     const int width = std::min(560, area.width() - 32);
     const int height =
         m_label->heightForWidth(width) > 0 ? m_label->heightForWidth(width) : m_label->sizeHint().height();
-    setGeometry((area.width() - width) / 2, area.height() - bottomInset - height, width, height);
+    const QRect bottom(area.left() + (area.width() - width) / 2, area.height() - bottomInset - height, width, height);
+    setGeometry(m_obstacles ? clearOf(bottom, m_obstacles(), 8) : bottom);
     raise();
 }
 

@@ -4,13 +4,18 @@
 
 #include "ui/shell/shell_rules.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
-class QTimer;
+class QScrollArea;
+class QSpacerItem;
+class QVBoxLayout;
 
 namespace velmoro {
 
@@ -65,12 +70,27 @@ public:
                    QWidget *parent = nullptr);
     void refresh(LauncherSection section, bool hasScreenshots);
     void setImageCache(NetworkImageCache *images);
+    bool isCompact() const { return m_metrics.compact; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int shownEntries() const;
+    void applyMetrics(const home_shell::SidebarMetrics &metrics);
+    // Tighter rows when the full ones do not fit, and the open entry in view.
+    void fitToHeight(bool resized);
+
     SessionController &m_session;
+    QVBoxLayout *m_column;
+    QLabel *m_logo;
+    QScrollArea *m_scroll;
+    QVBoxLayout *m_entries;
+    QSpacerItem *m_groupGap;
+    QList<ShellNavItem *> m_rows;
+    QPointer<ShellNavItem> m_keptInView;
+    home_shell::SidebarMetrics m_metrics{};
     QLabel *m_libraryTitle;
     QLabel *m_launcherTitle;
     ShellNavItem *m_home, *m_catalog, *m_screenshots, *m_moderation, *m_gameSettings, *m_messages, *m_friends,
@@ -133,40 +153,76 @@ private:
     double m_travel = 0;
 };
 
-// Snack bars one after another at the bottom of the shell.
+// Single-shot timing of the snack bars; tests hand in one they fire by hand.
+class SnackBarTimer {
+public:
+    virtual ~SnackBarTimer() = default;
+    virtual void start(int ms, std::function<void()> expire) = 0;
+    virtual void stop() = 0;
+};
+
+// Snack bars one after another at the bottom of the shell, above whatever
+// panel, composer or layer button lies there. Every bar times out, so none
+// holds back the ones queued after it.
 class ShellSnackBars : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int actionDurationMs = 6000;
+
     explicit ShellSnackBars(QWidget *parent);
+    ~ShellSnackBars() override;
+    void setTimer(std::unique_ptr<SnackBarTimer> timer);
     void enqueue(const QString &text, bool error, int durationMs);
-    // With an action the bar stays until the action is used or the bar dismissed.
-    void enqueueWithAction(const QString &text, const QString &actionText, std::function<void()> action);
+    void enqueueWithAction(const QString &text, const QString &actionText, std::function<void()> action,
+                           int durationMs = actionDurationMs);
+    // A message notice (`open` empty: no action). A notice arriving while another is shown or
+    // waiting joins it: the one bar reads `collapsedText(count)`, and its action opens the latest
+    // notice when all share `key`, else runs `openAll`.
+    struct MessageNotice {
+        QString text;
+        QString actionText;
+        std::function<void()> open;
+        qint64 key = 0;
+        std::function<QString(int)> collapsedText;
+        std::function<void()> openAll;
+    };
+    void enqueueMessage(MessageNotice notice, int durationMs);
     void dismiss();
     QStringList queuedTexts() const;
     QString shownText() const;
-    void place(int bottomInset);
+    QString shownActionText() const;
+    // The places the bar keeps clear of, in the parent's coordinates; asked at every placing.
+    void setObstacles(std::function<QList<QRect>()> obstacles);
+    // `leftInset`: the sidebar beside the page; the bar is centred over the page.
+    void place(int bottomInset, int leftInset = 0);
 
 private:
     struct Item {
         QString text;
-        bool error;
-        int durationMs;
+        bool error = false;
+        int durationMs = 0;
         QString actionText = {};
         std::function<void()> action = {};
+        int messages = 0; // notices collapsed into this bar; 0 for any other bar
+        qint64 key = 0;
+        bool mixedKeys = false;
     };
+    static void join(Item &bar, MessageNotice &notice);
     void showNext();
+    void showItem();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *) override { dismiss(); }
 
 private:
     QList<Item> m_queue;
+    std::optional<Item> m_current;
     QLabel *m_label;
     QPushButton *m_action;
-    std::function<void()> m_currentAction;
-    QTimer *m_timer;
-    bool m_showing = false;
+    std::unique_ptr<SnackBarTimer> m_timer;
+    std::function<QList<QRect>()> m_obstacles;
     int m_bottomInset = 18;
+    int m_leftInset = 0;
 };
 
 } // namespace velmoro

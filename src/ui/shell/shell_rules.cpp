@@ -26,6 +26,64 @@ bool isDesktopWidth(int width)
     return width >= desktopBreakpoint;
 }
 
+SidebarMetrics sidebarMetrics(bool compact)
+{
+    if (compact)
+        return {.compact = true,
+                .marginTop = 10,
+                .marginBottom = 10,
+                .spacing = 6,
+                .logoHeight = 30,
+                .groupTitleHeight = 20,
+                .rowHeight = 34,
+                .iconSize = 22,
+                .rowSpacing = 2,
+                .groupGap = 8,
+                .tileHeight = 50,
+                .tileMargin = 4,
+                .signOutHeight = 34};
+    return {.compact = false,
+            .marginTop = 18,
+            .marginBottom = 16,
+            .spacing = 10,
+            .logoHeight = 42,
+            .groupTitleHeight = 26,
+            .rowHeight = 48,
+            .iconSize = 25,
+            .rowSpacing = 4,
+            .groupGap = 16,
+            .tileHeight = 62,
+            .tileMargin = 10,
+            .signOutHeight = 44};
+}
+
+int sidebarNeededHeight(const SidebarMetrics &m, int entries)
+{
+    // The list: two titles and the rows, spaced apart, and the gap between the groups.
+    const int list = 2 * m.groupTitleHeight + entries * m.rowHeight + (entries + 1) * m.rowSpacing + m.groupGap;
+    // Logo, list, balance tile, user tile and Log out, with the column's spacing between them.
+    return m.marginTop + m.logoHeight + list + 2 * m.tileHeight + m.signOutHeight + 4 * m.spacing + m.marginBottom;
+}
+
+bool sidebarCompact(int height, int entries)
+{
+    return sidebarNeededHeight(sidebarMetrics(false), entries) > height;
+}
+
+SidebarMetrics sidebarMetricsFor(int height, int entries)
+{
+    const bool compact = sidebarCompact(height, entries);
+    SidebarMetrics metrics = sidebarMetrics(compact);
+    if (!compact || entries <= 0)
+        return metrics;
+    const int full = sidebarMetrics(false).rowHeight;
+    const int room = height - sidebarNeededHeight(metrics, entries);
+    metrics.rowHeight = std::clamp(metrics.rowHeight + room / entries, metrics.rowHeight, full);
+    if (metrics.rowHeight >= 44)
+        metrics.iconSize = sidebarMetrics(false).iconSize;
+    return metrics;
+}
+
 NestedBack nestedBackFor(bool gameSelected, LauncherSection section, bool dialogOpen)
 {
     if (gameSelected)
@@ -102,8 +160,8 @@ std::optional<QString> categoryIconAssetPath(const QString &categoryId)
     if (categoryId.isEmpty() || categoryId.size() > 64)
         return std::nullopt;
     for (const QChar c : categoryId) {
-        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                           c == u'_' || c == u'-';
+        const bool plain =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
         if (!plain)
             return std::nullopt;
     }

@@ -23,6 +23,22 @@ QString sectionText(LauncherSection section);
 LauncherSection initialSection(bool startInMessenger, bool showOnboarding);
 bool isDesktopWidth(int width);
 
+// The sidebar's sizes: the full ones while every entry fits, tighter ones
+// below that height; its list scrolls only when even those do not fit.
+struct SidebarMetrics {
+    bool compact;
+    int marginTop, marginBottom, spacing; // of the sidebar's column
+    int logoHeight, groupTitleHeight, rowHeight, iconSize, rowSpacing, groupGap;
+    int tileHeight, tileMargin, signOutHeight;
+};
+SidebarMetrics sidebarMetrics(bool compact);
+// The whole column's height with `entries` navigation rows shown (two group titles besides).
+int sidebarNeededHeight(const SidebarMetrics &metrics, int entries);
+bool sidebarCompact(int height, int entries);
+// The sizes for a sidebar of that height: compact ones grow their rows back
+// towards the full 48 px as far as the room allows.
+SidebarMetrics sidebarMetricsFor(int height, int entries);
+
 // What one step back does inside the shell; first match wins.
 enum class NestedBack { closeGame, closeDialog, openSettings, openHome, nothing };
 NestedBack nestedBackFor(bool gameSelected, LauncherSection section, bool dialogOpen);

@@ -107,12 +107,33 @@ private slots:
         QCOMPARE(httpFailureMessage("/v1/x", 404, " "), QString("Runtime backend request /v1/x returned HTTP 404"));
     }
 
+    void speedLabels_data()
+    {
+        QTest::addColumn<double>("bytesPerSecond");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("nothing") << 0.0 << "0 MB/s";
+        QTest::newRow("not a number") << qQNaN() << "0 MB/s";
+        QTest::newRow("a trickle") << 300.0 << "0.3 KB/s";
+        QTest::newRow("just under 10 KB/s") << 10137.0 << "9.9 KB/s";
+        QTest::newRow("rounds up to 10 KB/s") << 10189.0 << "10 KB/s";
+        QTest::newRow("30 KB/s") << 30720.0 << "30 KB/s";
+        QTest::newRow("just under 50 KB/s") << 51100.0 << "50 KB/s";
+        QTest::newRow("just under 1 MB/s") << 1048000.0 << "1023 KB/s";
+        QTest::newRow("rounds up to 1 MB/s") << 1048500.0 << "1.0 MB/s";
+        QTest::newRow("3.5 MB/s") << 3670016.0 << "3.5 MB/s";
+        QTest::newRow("rounds up to 10 MB/s") << 10440000.0 << "10 MB/s";
+        QTest::newRow("15 MB/s") << 15728640.0 << "15 MB/s";
+    }
+    void speedLabels()
+    {
+        QFETCH(double, bytesPerSecond);
+        QFETCH(QString, label);
+        QCOMPARE(formatSpeed(bytesPerSecond), label);
+    }
+
     void labels()
     {
         const AppStrings en("en");
-        QCOMPARE(formatSpeed(0), QString("0 MB/s"));
-        QCOMPARE(formatSpeed(15728640), QString("15 MB/s"));
-        QCOMPARE(formatSpeed(3670016), QString("3.5 MB/s"));
         QCOMPARE(formatRemaining(0, en), QString("Waiting"));
         QCOMPARE(formatRemaining(59, en), QString("59s"));
         QCOMPARE(formatRemaining(61, en), QString("1m 1s"));

@@ -77,7 +77,7 @@ void L10nCatalogueTest::englishSourceHasTheCoveredTexts()
     const QStringList mainKeys = englishCatalogueKeys(TextCatalogue::main);
     QCOMPARE(friendsKeys.size(), 27);
     QCOMPARE(mainKeys.size(), 291);
-    QCOMPARE(catalogueTemplateIds().size(), 16);
+    QCOMPARE(catalogueTemplateIds().size(), 17);
     QVERIFY(!catalogueTemplateIds().contains("onlinePlayersCount"));
     QVERIFY(!catalogueTemplateIds().contains("replyTo"));
     QVERIFY(!catalogueTemplateIds().contains("friendInvitePrompt"));

@@ -3,6 +3,7 @@
 // keys and zoom, the viewer's refusal of unlisted files; and the game page's
 // local screenshots card, its narrow form and its closing gestures.
 #include "await_task.h"
+#include "framed_window.h"
 #include "session_fixture.h"
 
 #include "core/install/screenshot_gallery_service.h"
@@ -414,6 +415,35 @@ private slots:
         QCOMPARE(viewer->index(), 0);
         QTRY_VERIFY(viewer->imageArea()->loaded());
         QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(5, 5)); // the scrim
+        awaitTask(std::move(shown));
+    }
+
+    // The viewer covers the page, not the window: the caption buttons stay in
+    // reach and act, and a press on them leaves the viewer open.
+    void viewerLeavesTheTitleBarInReach()
+    {
+        Gallery g;
+        SessionFixture f;
+        velmoro::testing::FramedWindow framed(f.start(false));
+        auto *tile = new QWidget(framed.page);
+        auto shown = showScreenshotViewer(tile, AppStrings("en"), 0, g.controller.screenshots(),
+                                          g.controller.screenshots());
+        ScreenshotViewer *viewer = openScreenshotViewer(&framed.window);
+        QVERIFY(viewer);
+        QPointer<ScreenshotViewer> alive(viewer);
+        QCOMPARE(viewer->mapTo(&framed.window, QPoint(0, 0)).y(), WindowsTitleBar::barHeight);
+        const QStringList expected{"minimize", "maximize", "close"};
+        const QList<QAbstractButton *> buttons = framed.captionButtons();
+        for (int i = 0; i < buttons.size(); ++i) {
+            QAbstractButton *button = buttons.at(i);
+            const QPoint centre = button->mapTo(&framed.window, button->rect().center());
+            QCOMPARE(framed.window.childAt(centre), button);
+            QCOMPARE(velmoro::testing::FramedWindow::widgetAtCentreOf(button), button);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(framed.control.calls.value(i), expected.at(i));
+            QVERIFY(alive && alive->isVisible());
+        }
+        viewer->closeViewer();
         awaitTask(std::move(shown));
     }
 

@@ -228,6 +228,9 @@ private slots:
         // Refused: the error's text, the dialog stays, Continue can be pressed again.
         const QString link = rig.opener.opened.first().toString(QUrl::FullyEncoded);
         QCOMPARE(dialog->snackText(), "Unable to open " + link);
+        // Above Continue, which stays in reach.
+        const QWidget *snack = dialog->findChild<QWidget *>("top_up_snack");
+        QVERIFY(snack->geometry().bottom() < next->mapTo(dialog, QPoint(0, 0)).y());
         QVERIFY(!shown.isReady());
         QVERIFY(next->isEnabled() && !next->busy());
         rig.opener.refuse = false;

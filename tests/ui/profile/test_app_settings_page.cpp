@@ -1,6 +1,7 @@
 // The narrow form's app settings page: where each row leads, what a refused
 // or disallowed address shows, and the language sheet changing the language.
 #include "await_task.h"
+#include "framed_window.h"
 #include "session_fixture.h"
 
 #include "core/backend/velmoro_web_config.h"
@@ -63,6 +64,30 @@ AppLanguageSheet *openLanguageSheet(MobileAppSettingsPage &page)
 class AppSettingsPageTest : public QObject {
     Q_OBJECT
 private slots:
+    // The language sheet lies over the page, beneath the window's title bar:
+    // the caption buttons are reached and act, and leave the sheet open.
+    void languageSheetLeavesTheTitleBarInReach()
+    {
+        SettingsRig rig;
+        velmoro::testing::FramedWindow framed(*rig.session);
+        auto *page = new MobileAppSettingsPage(*rig.session, framed.page);
+        page->setGeometry(framed.page->rect());
+        page->show();
+        AppLanguageSheet *sheet = openLanguageSheet(*page);
+        QVERIFY(sheet && !sheet->isWindow());
+        QCOMPARE(sheet->mapTo(&framed.window, QPoint(0, 0)).y(), WindowsTitleBar::barHeight);
+        const QStringList expected{"minimize", "maximize", "close"};
+        const QList<QAbstractButton *> buttons = framed.captionButtons();
+        for (int i = 0; i < buttons.size(); ++i) {
+            QCOMPARE(velmoro::testing::FramedWindow::widgetAtCentreOf(buttons.at(i)), buttons.at(i));
+            QTest::mouseClick(buttons.at(i), Qt::LeftButton);
+            QCOMPARE(framed.control.calls.value(i), expected.at(i));
+            QVERIFY(sheet->isVisible());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!page->findChild<AppLanguageSheet *>());
+    }
+
     void linkRows_data()
     {
         QTest::addColumn<QString>("row");

@@ -2,6 +2,7 @@
 // editor's frame maths, the box resize and JPEG output, the size check of the
 // pick, and the crop dialog uploading through the session over the fake backend.
 #include "await_task.h"
+#include "framed_window.h"
 #include "session_fixture.h"
 
 #include "ui/profile/image_crop_dialog.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWheelEvent>
@@ -302,6 +304,64 @@ private slots:
         QCOMPARE(editor.redoCount(), 3);
     }
 
+    // Fingers on a touch screen and the touchpad's zoom: a pinch zooms about the
+    // fingers' middle, two fingers moving together pan, each gesture is one step.
+    void editorTouchGestures()
+    {
+        ImageCropEditor editor(1.0, true);
+        editor.resize(400, 300);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.setImage(encoded(halvesImage(400, 300), "PNG"));
+        QTRY_VERIFY(!editor.isLoading());
+        const QRect start = editor.cropRect();
+        const QPoint middle = editor.view().frame.center().toPoint();
+        static QPointingDevice *const screen = QTest::createTouchDevice();
+        const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 2; };
+
+        // The fingers move apart to twice their distance: the crop halves about the same centre.
+        QTest::touchEvent(&editor, screen).press(0, middle - QPoint(40, 0)).press(1, middle + QPoint(40, 0));
+        QTest::touchEvent(&editor, screen).move(0, middle - QPoint(80, 0)).move(1, middle + QPoint(80, 0));
+        QCOMPARE(editor.undoCount(), 0); // nothing is a step before the fingers lift
+        QTest::touchEvent(&editor, screen).release(0, middle - QPoint(80, 0)).release(1, middle + QPoint(80, 0));
+        QCOMPARE(editor.undoCount(), 1);
+        const QRect pinched = editor.cropRect();
+        QVERIFY2(qAbs(pinched.width() - start.width() / 2) <= 1, qPrintable(QString::number(pinched.width())));
+        QVERIFY(near(pinched.center(), start.center()));
+
+        // Both fingers to the left: the image follows, the crop slides right.
+        QTest::touchEvent(&editor, screen).press(0, middle - QPoint(30, 0)).press(1, middle + QPoint(30, 0));
+        QTest::touchEvent(&editor, screen).move(0, middle - QPoint(60, 0)).move(1, middle);
+        QTest::touchEvent(&editor, screen).release(0, middle - QPoint(60, 0)).release(1, middle);
+        QCOMPARE(editor.undoCount(), 2);
+        QCOMPARE(editor.cropRect().size(), pinched.size());
+        QVERIFY(editor.cropRect().x() > pinched.x());
+        QCOMPARE(editor.cropRect().y(), pinched.y());
+
+        // The touchpad's native zoom, half again larger, as one step.
+        QPointingDevice pad(QStringLiteral("test touchpad"), 9001, QInputDevice::DeviceType::TouchPad,
+                            QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 2, 0);
+        const QRect beforeZoom = editor.cropRect();
+        const QPointF at = editor.view().frame.center();
+        const auto gesture = [&](Qt::NativeGestureType type, double value) {
+            QNativeGestureEvent event(type, &pad, 2, at, at, editor.mapToGlobal(at), value, QPointF());
+            QApplication::sendEvent(&editor, &event);
+        };
+        gesture(Qt::BeginNativeGesture, 0);
+        gesture(Qt::ZoomNativeGesture, 0.25);
+        gesture(Qt::ZoomNativeGesture, 0.2);
+        gesture(Qt::EndNativeGesture, 0);
+        QCOMPARE(editor.undoCount(), 3);
+        QVERIFY2(qAbs(editor.cropRect().width() - beforeZoom.width() / 1.5) <= 1,
+                 qPrintable(QString::number(editor.cropRect().width())));
+        QVERIFY(near(editor.cropRect().center(), beforeZoom.center()));
+
+        editor.undo();
+        editor.undo();
+        editor.undo();
+        QCOMPARE(editor.cropRect(), start);
+    }
+
     void resizeAveragesAreas()
     {
         // Halves collapse into one pixel each.
@@ -416,6 +476,47 @@ private slots:
         QVERIFY2(left.red() > 200 && left.green() < 60, qPrintable(left.name()));
         QVERIFY2(right.green() > 200 && right.red() < 60, qPrintable(right.name()));
         QCOMPARE(rig.session->successMessage().value_or(QString()), rig.session->strings().avatarUpdated());
+    }
+
+    // The crop layer lies over the page beneath the title bar: the caption
+    // buttons are reached and act, and a press on them keeps the layer open.
+    void cropLayerLeavesTheTitleBarInReach()
+    {
+        UploadRig rig;
+        velmoro::testing::FramedWindow framed(*rig.session);
+        auto *view = new QWidget(framed.page);
+        view->show();
+        rig.picker.answer = rig.writeFile("halves.png", encoded(halvesImage(300, 200), "PNG"));
+        auto flow = pickAndUploadProfileImage(view, *rig.session, ProfileImageTarget::avatar);
+        ProfileImageCropDialog *dialog = openDialogOf(framed.window);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isWindow());
+        QCOMPARE(dialog->mapTo(&framed.window, QPoint(0, 0)).y(), WindowsTitleBar::barHeight);
+        const QStringList expected{"minimize", "maximize", "close"};
+        const QList<QAbstractButton *> buttons = framed.captionButtons();
+        for (int i = 0; i < buttons.size(); ++i) {
+            QAbstractButton *button = buttons.at(i);
+            QCOMPARE(framed.window.childAt(button->mapTo(&framed.window, button->rect().center())), button);
+            QCOMPARE(velmoro::testing::FramedWindow::widgetAtCentreOf(button), button);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(framed.control.calls.value(i), expected.at(i));
+            QVERIFY(dialog->isVisible());
+        }
+        // A short window: the preview gives way, so no line of the side panel lies over another.
+        const auto bottomOf = [&](const char *key) {
+            const QWidget *w = dialog->findChild<QWidget *>(key);
+            return w->mapTo(dialog, QPoint(0, w->height())).y();
+        };
+        const auto topOf = [&](const char *key) { return dialog->findChild<QWidget *>(key)->mapTo(dialog, QPoint()).y(); };
+        QTRY_VERIFY(bottomOf("crop_preview") <= topOf("crop_file_name"));
+        QVERIFY(bottomOf("crop_file_name") <= topOf("crop_file_size"));
+        QVERIFY(bottomOf("crop_save_button") <= bottomOf("crop_side_panel"));
+
+        // Escape still closes it: the layer holds the keyboard.
+        QSignalSpy closed(dialog, &QDialog::finished);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(closed.size(), 1);
+        awaitTask(std::move(flow));
     }
 
     void coverUploadAndRefusal()

@@ -1,18 +1,25 @@
 #include "png_bytes.h"
 #include "await_task.h"
+#include "framed_window.h"
 #include "session_fixture.h"
 #include "ui/pages/game_page.h"
 #include "ui/shell/download_overlay.h"
+#include "ui/shell/game_failure_layer.h"
 #include "ui/shell/home_shell.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/shell/shell_rules.h"
+#include "ui/theme/launcher_scroll_bars.h"
 
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +56,43 @@ QColor pixelAt(QWidget *widget, QPoint point)
 {
     return widget->grab().toImage().pixelColor(point * widget->devicePixelRatioF());
 }
+
+// A page of black and white lines, 3 px each: what text behind a panel looks like up close.
+class StripedPage final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        for (int y = 0; y < height(); y += 6)
+            painter.fillRect(0, y, width(), 3, Qt::black);
+    }
+};
+
+// Snack timing by hand: the test decides when the shown bar's time is up.
+class ManualSnackTimer final : public SnackBarTimer {
+public:
+    int durationMs = 0;
+    int starts = 0;
+    std::function<void()> expire;
+    void start(int ms, std::function<void()> onExpire) override
+    {
+        durationMs = ms;
+        ++starts;
+        expire = std::move(onExpire);
+    }
+    void stop() override { expire = {}; }
+    void fire()
+    {
+        auto run = std::move(expire);
+        expire = {};
+        if (run)
+            run();
+    }
+};
 
 struct ShellHarness {
     SessionFixture fixture;
@@ -209,6 +253,109 @@ private slots:
         QVERIFY(!h.shell->findChild<QWidget *>("mobile_header")->isVisible());
     }
 
+    // A wide page's minimum width never holds the window wide: narrowing it
+    // below the breakpoint gives the narrow layout in every section.
+    void narrowingIsNotHeldBackByThePage_data()
+    {
+        QTest::addColumn<LauncherSection>("section");
+        QTest::newRow("messenger") << S::messenger;
+        QTest::newRow("friends") << S::friends;
+        QTest::newRow("catalog") << S::catalog;
+    }
+    void narrowingIsNotHeldBackByThePage()
+    {
+        QFETCH(LauncherSection, section);
+        ShellHarness h({}, QSize(1200, 700));
+        h.shell->openSection(section);
+        QVERIFY(QTest::qWaitForWindowExposed(h.shell.get()));
+        QVERIFY(h.shell->isDesktopLayout());
+        h.shell->resize(700, 700);
+        QTRY_COMPARE(h.shell->width(), 700);
+        QVERIFY(!h.shell->isDesktopLayout());
+        QVERIFY(h.shell->minimumSizeHint().width() < home_shell::desktopBreakpoint);
+    }
+
+    // The full rows fit only a tall window; below that the sidebar tightens
+    // so that every entry, a moderator's nine included, fits the default window.
+    void sidebarSizes_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<int>("rowHeight");
+        const int fullFit = hs::sidebarNeededHeight(hs::sidebarMetrics(false), 7);
+        QTest::newRow("tall, nine entries") << 900 << 9 << false << 48;
+        QTest::newRow("full rows just fit") << fullFit << 7 << false << 48;
+        QTest::newRow("one pixel short") << fullFit - 1 << 7 << true << 48;
+        QTest::newRow("default window, seven entries") << 608 << 7 << true << 48;
+        QTest::newRow("default window, nine entries") << 608 << 9 << true << 36;
+        QTest::newRow("short, nine entries") << 400 << 9 << true << 34;
+    }
+    void sidebarSizes()
+    {
+        QFETCH(int, height);
+        QFETCH(int, entries);
+        QFETCH(bool, compact);
+        QFETCH(int, rowHeight);
+        const hs::SidebarMetrics metrics = hs::sidebarMetricsFor(height, entries);
+        QCOMPARE(metrics.compact, compact);
+        QCOMPARE(metrics.rowHeight, rowHeight);
+        // Whatever the rows, all of them fit unless even the tightest ones cannot.
+        if (height >= hs::sidebarNeededHeight(hs::sidebarMetrics(true), entries))
+            QVERIFY(hs::sidebarNeededHeight(metrics, entries) <= height);
+    }
+
+    // At the default window size every entry shows without a scroll bar; in a
+    // shorter window the list scrolls, with the launcher's own bar, and the open
+    // entry is brought into view.
+    void sidebarShowsEveryEntryAndTheOpenOne()
+    {
+        theme::installLauncherScrollBars();
+        SessionFixture fixture;
+        SessionController &session = fixture.start(false);
+        DesktopSidebar sidebar(session, [](LauncherSection) {});
+        sidebar.resize(hs::sidebarWidth, 648 - 40); // the default window less its title bar
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        sidebar.refresh(S::home, true);
+        auto *scroll = sidebar.findChild<QScrollArea *>("desktop_sidebar_scroll");
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const auto inView = [&](const char *key) {
+            auto *row = sidebar.findChild<QWidget *>(key);
+            const QRect shown(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+            return scroll->viewport()->rect().contains(shown);
+        };
+        const QList<const char *> rows{"desktop_nav_home",      "desktop_nav_catalog",    "screenshot_gallery_nav_item",
+                                       "desktop_nav_messenger", "desktop_nav_friends",    "desktop_nav_character",
+                                       "desktop_nav_profile",   "desktop_nav_game_settings"};
+        QTRY_VERIFY(inView("desktop_nav_profile"));
+        for (const char *key : rows)
+            QVERIFY2(inView(key), key);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(sidebar.isCompact());
+
+        // Short: the list scrolls, and opening the last entry brings it into view.
+        sidebar.resize(hs::sidebarWidth, 420);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(!inView("desktop_nav_profile"));
+        sidebar.refresh(S::settings, true);
+        QTRY_VERIFY(inView("desktop_nav_profile"));
+        QVERIFY(bar->value() > 0);
+        // The bar is the launcher's: slim, its handle in the launcher's grey.
+        QCOMPARE(bar->width(), theme::scrollBarExtent);
+        const QImage shot = bar->grab().toImage();
+        bool handle = false;
+        for (int y = 0; y < shot.height() && !handle; ++y)
+            handle = shot.pixel(shot.width() / 2, y) == theme::scrollBarHandle;
+        QVERIFY(handle);
+
+        // Tall: the full rows again, and no bar.
+        sidebar.resize(hs::sidebarWidth, 900);
+        QTRY_VERIFY(!sidebar.isCompact());
+        QTRY_VERIFY(!bar->isVisible());
+        QCOMPARE(sidebar.findChild<QWidget *>("desktop_nav_home")->height(), 48);
+    }
+
     // The narrow header cuts a long title to the room it has once laid out, and
     // shows all of it again when the window grows.
     void narrowHeaderTitleFollowsItsWidth()
@@ -245,6 +392,148 @@ private slots:
         // The same text again is a new appearance: it queues behind the first.
         velmoro::testing::awaitTask(session.launchGame(demoGame("g1")));
         QTRY_COMPARE(snack->queuedTexts(), QStringList{text});
+    }
+
+    // Message notices time out like every bar and collapse into one; no bar
+    // holds back the errors queued after it, even under a flood of notices.
+    void snackBarsTimeOutAndCollapse()
+    {
+        QWidget host;
+        host.resize(900, 600);
+        ShellSnackBars bars(&host);
+        auto *timer = new ManualSnackTimer;
+        bars.setTimer(std::unique_ptr<SnackBarTimer>(timer));
+        host.show();
+        QStringList opened;
+        const AppStrings en("en");
+        const auto notice = [&](const QString &text, qint64 dialog) {
+            ShellSnackBars::MessageNotice n;
+            n.text = text;
+            n.actionText = QStringLiteral("Open");
+            n.key = dialog;
+            n.open = [&opened, text] { opened.append(text); };
+            n.collapsedText = [en](int count) { return en.newMessagesCount(count); };
+            n.openAll = [&opened] { opened.append(QStringLiteral("all")); };
+            return n;
+        };
+        auto *action = bars.findChild<QPushButton *>("shell_snack_bar_action");
+
+        bars.enqueueMessage(notice("Ann: hi", 4), ShellSnackBars::actionDurationMs);
+        QCOMPARE(bars.shownText(), QStringLiteral("Ann: hi"));
+        QCOMPARE(bars.shownActionText(), QStringLiteral("Open"));
+        QCOMPARE(timer->durationMs, 6000);
+        // A second from the same chat: one bar, opening the newest; its time is not extended.
+        bars.enqueueMessage(notice("Ann: there?", 4), ShellSnackBars::actionDurationMs);
+        QCOMPARE(bars.shownText(), QStringLiteral("2 new messages"));
+        QCOMPARE(timer->starts, 1);
+        bars.enqueue(QStringLiteral("Boom"), true, 7000);
+        bars.enqueueMessage(notice("Bob: yo", 9), ShellSnackBars::actionDurationMs);
+        QCOMPARE(bars.shownText(), QStringLiteral("3 new messages"));
+        QCOMPARE(bars.queuedTexts(), QStringList{"Boom"});
+        timer->fire();
+        QCOMPARE(bars.shownText(), QStringLiteral("Boom"));
+
+        // A flood while the error shows: one waiting bar, and a later error still comes after it.
+        for (int i = 0; i < 1000; ++i)
+            bars.enqueueMessage(notice(QStringLiteral("Ann: %1").arg(i), i % 2 ? 4 : 9), 6000);
+        bars.enqueue(QStringLiteral("Later"), true, 7000);
+        QCOMPARE(bars.queuedTexts(), (QStringList{"1000 new messages", "Later"}));
+        timer->fire();
+        QCOMPARE(bars.shownText(), QStringLiteral("1000 new messages"));
+        QCOMPARE(timer->durationMs, 6000);
+        // Several chats: the action opens the messenger, not one of them.
+        QTest::mouseClick(action, Qt::LeftButton);
+        QCOMPARE(opened, QStringList{"all"});
+        QCOMPARE(bars.shownText(), QStringLiteral("Later"));
+        timer->fire();
+        QCOMPARE(bars.shownText(), QString());
+
+        // One chat only: the newest notice's chat opens.
+        bars.enqueueMessage(notice("Ann: a", 4), 6000);
+        bars.enqueueMessage(notice("Ann: b", 4), 6000);
+        QTest::mouseClick(action, Qt::LeftButton);
+        QCOMPARE(opened, (QStringList{"all", "Ann: b"}));
+    }
+
+    // A snack bar sits above whatever lies at the bottom: the running-game
+    // panel, the chat composer, a dialog's buttons.
+    void snackBarsKeepClearOfBottomPanels_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("running-game panel") << "panel";
+        QTest::newRow("chat composer") << "composer";
+        QTest::newRow("dialog button") << "dialog";
+    }
+    void snackBarsKeepClearOfBottomPanels()
+    {
+        QFETCH(QString, obstacle);
+        ShellHarness h;
+        QVERIFY(QTest::qWaitForWindowExposed(h.shell.get()));
+        QWidget *covered = nullptr;
+        if (obstacle == "panel") {
+            auto *overlay = h.shell->findChild<DownloadOverlay *>();
+            overlay->refreshFrom({{}, demoGame("g1"), 42});
+            covered = overlay->findChild<QWidget *>("bottom_running_game_overlay");
+        } else if (obstacle == "composer") {
+            covered = new QWidget(h.page());
+            covered->setObjectName("messenger_composer");
+            covered->setGeometry(0, h.page()->height() - 90, h.page()->width(), 90);
+        } else {
+            auto *layer = new QWidget(h.shell.get());
+            layer->setGeometry(h.shell->rect());
+            covered = new QPushButton(QStringLiteral("Continue"), layer);
+            covered->setGeometry(layer->width() / 2 - 200, layer->height() - 60, 400, 50);
+            layer->show();
+        }
+        covered->show();
+        QVERIFY(covered->isVisible());
+        auto *bars = h.shell->findChild<ShellSnackBars *>();
+        bars->enqueue(QStringLiteral("Game launched."), false, 6000);
+        const QRect area(covered->mapTo(h.shell.get(), QPoint(0, 0)), covered->size());
+        QVERIFY2(!bars->geometry().intersects(area), qPrintable(obstacle));
+        // Just above it, not thrown to the top.
+        QVERIFY(bars->geometry().bottom() < area.top());
+        QVERIFY(bars->geometry().bottom() > area.top() - 40);
+    }
+
+    // A failed start: a layer beneath the title bar with the error icon and the
+    // selectable diagnosis; the folder button only with a log, opening its folder
+    // and leaving the notice open; Close or a press beside the card closes it.
+    void gameFailureNotice_data()
+    {
+        QTest::addColumn<QString>("logPath");
+        QTest::addColumn<bool>("withFolder");
+        QTest::newRow("with a log") << "/tmp/velmoro-logs/latest.log" << true;
+        QTest::newRow("blank log path") << "  " << false;
+    }
+    void gameFailureNotice()
+    {
+        QFETCH(QString, logPath);
+        QFETCH(bool, withFolder);
+        SessionFixture fixture;
+        velmoro::testing::FramedWindow framed(fixture.start(false));
+        QStringList folders;
+        QPointer<GameFailureLayer> layer =
+            new GameFailureLayer(framed.page, AppStrings("en"), QStringLiteral("Java exited with code 1.\n<see log>"),
+                                 logPath, [&folders](const QString &folder) { folders.append(folder); });
+        layer->present();
+        QVERIFY(layer->isVisible() && !layer->isWindow());
+        QCOMPARE(layer->mapTo(&framed.window, QPoint(0, 0)).y(), WindowsTitleBar::barHeight);
+        QCOMPARE(layer->findChild<QWidget *>("game_failure_icon")->size(), QSize(42, 42));
+        auto *details = layer->findChild<QLabel *>("game_failure_details");
+        QVERIFY(details->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(details->text().contains(QStringLiteral("&lt;see log&gt;"))); // shown as text, not markup
+        auto *folder = layer->findChild<QPushButton *>("game_failure_open_log_folder_button");
+        QCOMPARE(folder != nullptr, withFolder);
+        if (withFolder) {
+            folder->click();
+            QCOMPARE(folders, QStringList{"/tmp/velmoro-logs"});
+            QVERIFY(layer && layer->isVisible());
+            layer->findChild<QPushButton *>("game_failure_close_button")->click();
+        } else {
+            QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        QTRY_VERIFY(!layer);
     }
 
     void swipeStrip()
@@ -383,8 +672,10 @@ private slots:
         QVERIFY(overlay.isVisible());
         QCOMPARE(overlay.shownTaskId(), QStringLiteral("client-velmoro"));
         QCOMPARE(text("bottom_downloads_percent"), QStringLiteral("13%"));
-        // The line may be cut to its width; the full text stays in the tooltip.
-        QVERIFY(overlay.findChild<QLabel *>("bottom_downloads_item")->toolTip().endsWith(QStringLiteral(": Game client")));
+        // The line is cut to the width it has once laid out: here all of it fits.
+        auto *item = overlay.findChild<QLabel *>("bottom_downloads_item");
+        QVERIFY(item->toolTip().endsWith(QStringLiteral(": Game client")));
+        QTRY_COMPARE(item->text(), item->toolTip());
         QVERIFY(cancel->isVisible());
         QCOMPARE(overlay.findChild<QProgressBar *>("bottom_downloads_progress")->value(), 125);
 
@@ -420,6 +711,41 @@ private slots:
         overlay.setOptions(true, false, 0, {});
         overlay.refreshFrom({{}, game, 4242});
         QVERIFY(!overlay.isVisible());
+    }
+
+    // Both panels are frosted glass: sharp black and white lines of the page
+    // behind them blur into an even grey under the tint, so no text shows through.
+    void overlayPanelsBlurThePage()
+    {
+        SessionFixture fixture;
+        SessionController &session = fixture.start(false);
+        QWidget host;
+        host.resize(900, 600);
+        StripedPage page(&host);
+        page.setGeometry(host.rect());
+        DownloadOverlay overlay(session, &host);
+        overlay.setOptions(true, false, 0, [](LauncherGamePtr) {});
+        overlay.setBackdropSource(&page);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        overlay.refreshFrom({{DownloadTask({.id = "client-velmoro", .title = "Game client",
+                                            .status = DownloadStatus::downloading, .progress = 0.5})},
+                             demoGame("g1"),
+                             77});
+        for (const char *key : {"bottom_downloads_overlay", "bottom_running_game_overlay"}) {
+            auto *card = overlay.findChild<QWidget *>(key);
+            QVERIFY(card->isVisible());
+            // The card's left padding, clear of its content, across several of the page's lines, as the window shows it.
+            const QImage shot = host.grab(QRect(card->mapTo(&host, QPoint(0, 0)), card->size())).toImage();
+            const double ratio = shot.devicePixelRatio();
+            int darkest = 255, lightest = 0;
+            for (int y = card->height() / 2 - 8; y <= card->height() / 2 + 8; ++y) {
+                const int grey = qGray(shot.pixel(QPoint(7, y) * ratio));
+                darkest = std::min(darkest, grey);
+                lightest = std::max(lightest, grey);
+            }
+            QVERIFY2(lightest - darkest <= 4, qPrintable(QStringLiteral("%1: %2..%3").arg(key).arg(darkest).arg(lightest)));
+        }
     }
 
     void edgeStripPassesTapsThrough()

@@ -19,6 +19,8 @@
 #include "ui/screens/login_screen.h"
 #include "ui/screens/register_screen.h"
 #include "ui/screens/welcome_screen.h"
+#include "ui/shell/download_overlay.h"
+#include "ui/shell/game_failure_layer.h"
 #include "ui/shell/home_shell.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
@@ -34,6 +36,7 @@
 #include "ui/messenger/messenger_new_dialog.h"
 #include "ui/messenger/messenger_page.h"
 #include "ui/theme/launcher_artwork.h"
+#include "ui/theme/launcher_scroll_bars.h"
 #include "ui/widgets/launcher_window_frame.h"
 
 #include <QAbstractAnimation>
@@ -695,6 +698,29 @@ const QList<TourScreen> &tourScreens()
              if (auto *bars = s->findChild<ShellSnackBars *>())
                  bars->enqueue("The game servers are busy. Try again in a minute.", true, 7000);
          }},
+        {"game_failure_dialog", [](TourContext &c) { return c.shell(LauncherSection::home); },
+         [](QWidget *s, TourContext &) {
+             (new GameFailureLayer(s, AppStrings("en"),
+                                   "The game client stopped with exit code 1.\nJava reported: Could not reserve enough "
+                                   "space for object heap.\nLower the game's memory in Game settings and try again.",
+                                   QString("/home/player/Velmoro/logs/latest.log"), {}))
+                 ->present();
+         }},
+        // A game client download and a running game over the home page.
+        {"bottom_downloads_overlay", [](TourContext &c) { return c.shell(LauncherSection::home); },
+         [](QWidget *s, TourContext &) {
+             QTest::qWait(200); // the catalogue arrives first
+             if (auto *overlay = s->findChild<DownloadOverlay *>())
+                 overlay->refreshFrom({{DownloadTask({.id = "client-velmoro",
+                                                      .title = "Game client",
+                                                      .currentVersion = "1.20.4",
+                                                      .status = DownloadStatus::downloading,
+                                                      .progress = 0.42,
+                                                      .speedLabel = "38 KB/s",
+                                                      .remainingLabel = "4m 12s"})},
+                                       tourDemoGame(),
+                                       4242});
+         }},
         {"messenger_page", [](TourContext &c) { return c.messengerShell(); },
          [](QWidget *s, TourContext &) { TourContext::openFirstDialog(s); }},
         {"messenger_dialog_search", [](TourContext &c) { return c.messengerShell(); }},
@@ -772,7 +798,7 @@ const QList<TourScreen> &tourScreens()
         {"screenshot_gallery_page", [](TourContext &c) { return c.galleryShell(LauncherSection::screenshots); },
          [](QWidget *, TourContext &) { QTest::qWait(400); }}, // the pictures decode
         {"screenshot_gallery_grid", [](TourContext &c) { return c.emptyGalleryPage(); }},
-        // The viewer opened over the gallery (it sits on the window, so the gallery names the picture).
+        // The viewer opened over the gallery (a layer of the shell; the gallery names the picture).
         {"screenshot_gallery_content", [](TourContext &c) { return c.galleryShell(LauncherSection::screenshots); },
          [](QWidget *s, TourContext &) {
              // The middle Sky Isles shot: both arrows enabled.
@@ -814,6 +840,8 @@ private slots:
     {
         (void)artwork::image(artwork::authBackground);
         (void)artwork::image(artwork::authBackgroundSmall);
+        // As the application has them once its first frame is drawn.
+        theme::installLauncherScrollBars();
     }
     void tour_data()
     {
