@@ -8,6 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace velmoro;
 using namespace velmoro::testing;
 
@@ -76,6 +82,52 @@ private slots:
         QCOMPARE(again.installRootDirectory(), QDir::toNativeSeparators(install));
         QCOMPARE(readFile(settingsPath()), bytes); // a successful read writes nothing
         QVERIFY(QFileInfo(install + "/clients/velmoro").isDir());
+    }
+
+    // A disk that takes no more bytes (a file size limit of 0 in a child
+    // process stands in for it): the write fails as no space, the old
+    // settings stay byte for byte and no empty file takes a name.
+    void fullDiskKeepsTheOldFiles_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("settings") << QString("en");
+        QTest::newRow("warning file of a new language") << QString("ru");
+    }
+    void fullDiskKeepsTheOldFiles()
+    {
+        QFETCH(QString, language);
+        auto data = store();
+        const QString install = dir->filePath("games");
+        awaitTask(data.writeSettings(LauncherSettings("en", install, 2048, false, true, false, std::nullopt)));
+        const QByteArray before = readFile(settingsPath());
+        const QStringList warningsBefore = QDir(install).entryList({"*.txt"}, QDir::Files);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 0;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            int code = 3;
+            try {
+                awaitTask(
+                    data.writeSettings(LauncherSettings(language, install, 4096, true, true, false, std::nullopt)));
+            } catch (const LauncherDataStoreException &error) {
+                code = error.noSpace() ? 0 : 2;
+            } catch (...) {
+                code = 4;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(readFile(settingsPath()), before);
+        QCOMPARE(QDir(dir->filePath("data")).entryList({"settings.json*"}, QDir::Files), QStringList{"settings.json"});
+        QCOMPARE(QDir(install).entryList({"*.txt"}, QDir::Files), warningsBefore);
+        QCOMPARE(awaitTask(store().readSettings("en")).maxMemoryMb(), 2048);
     }
 
     // Content that is not settings is replaced; a file that cannot be used
