@@ -1,18 +1,13 @@
 // The data store: layout, the settings file's exact bytes and its failure
 // cases, the install path rules, migration and clearing.
 #include "desktop_fixtures.h"
+#include "full_disk.h"
 
 #include "core/install/install_path_rules.h"
 #include "core/install/launcher_data_store.h"
 
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace velmoro;
 using namespace velmoro::testing;
@@ -101,29 +96,18 @@ private slots:
         awaitTask(data.writeSettings(LauncherSettings("en", install, 2048, false, true, false, std::nullopt)));
         const QByteArray before = readFile(settingsPath());
         const QStringList warningsBefore = QDir(install).entryList({"*.txt"}, QDir::Files);
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = 0;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            int code = 3;
+        const int code = exitCodeOnFullDisk([&] {
             try {
                 awaitTask(
                     data.writeSettings(LauncherSettings(language, install, 4096, true, true, false, std::nullopt)));
             } catch (const LauncherDataStoreException &error) {
-                code = error.noSpace() ? 0 : 2;
+                return error.noSpace() ? 0 : 2;
             } catch (...) {
-                code = 4;
+                return 3;
             }
-            ::_exit(code);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+            return 1;
+        });
+        QCOMPARE(code, 0);
         QCOMPARE(readFile(settingsPath()), before);
         QCOMPARE(QDir(dir->filePath("data")).entryList({"settings.json*"}, QDir::Files), QStringList{"settings.json"});
         QCOMPARE(QDir(install).entryList({"*.txt"}, QDir::Files), warningsBefore);
