@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs (build, tests, demo, benchmarks).
 set -euo pipefail
-if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
 PKGS=(
   build-essential cmake ninja-build pkg-config git ccache
@@ -19,7 +18,17 @@ missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -gt 0 ] || exit 0
+# Only installing needs root: as root apt runs as it is, otherwise through sudo
+# where there is one (a fresh Debian logged in as root has none).
+if [ "$(id -u)" -eq 0 ]; then
+  elevate=()
+elif command -v sudo >/dev/null 2>&1; then
+  elevate=(sudo)
+else
+  echo "install-deps.sh: missing packages: ${missing[*]}" >&2
+  echo "install-deps.sh: installing them needs root, and sudo is not installed: run this as root" >&2
+  exit 1
 fi
+"${elevate[@]}" apt-get update -qq
+"${elevate[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

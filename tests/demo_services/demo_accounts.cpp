@@ -97,18 +97,24 @@ Json sessionReply(AccountsState &state, const Account &account)
     const QString token = QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral("+demo/")
                           + QString::number(QRandomGenerator::global()->generate(), 16);
     state.tokens.insert(token, account.userId);
-    demo_sessions::remember(token, account.userId, account.login);
+    demo_sessions::remember(token, {account.userId, account.login, account.role == QLatin1String("Moderator")});
     Json reply = accountReply(account);
     reply["token"] = text(token);
     return reply;
 }
 
-FakeReply signIn(AccountsState &state, const Json &body)
+// The account a sign-in names, by login or e-mail in any case.
+Account *byLogin(AccountsState &state, const QString &loginOrEmail)
 {
-    const QString login = bodyText(body, "login").trimmed();
-    Account *account = findBy(state, [&](const Account &a) {
+    const QString login = loginOrEmail.trimmed();
+    return findBy(state, [&](const Account &a) {
         return a.login.compare(login, Qt::CaseInsensitive) == 0 || a.email.compare(login, Qt::CaseInsensitive) == 0;
     });
+}
+
+FakeReply signIn(AccountsState &state, const Json &body)
+{
+    Account *account = byLogin(state, bodyText(body, "login"));
     if (!account)
         return FakeReply::json(refusal(0));
     if (account->password != bodyText(body, "password"))
@@ -196,9 +202,17 @@ FakeReply changePassword(AccountsState &state, const Json &body)
     return FakeReply::json(success());
 }
 
+// The one account service of the program, for the pages that sign in on their own.
+std::weak_ptr<AccountsState> &accountsOfTheProgram()
+{
+    static std::weak_ptr<AccountsState> accounts;
+    return accounts;
+}
+
 void registerAccounts(testing::FakeBackend &backend, const DemoContext &)
 {
     auto state = std::make_shared<AccountsState>();
+    accountsOfTheProgram() = state;
     state->accounts = {
         {QStringLiteral("1001"), QStringLiteral("demo"), QStringLiteral("demo@velmoro.test"),
          QStringLiteral("velmoro-demo"), QStringLiteral("Moderator")},
@@ -223,4 +237,13 @@ void registerAccounts(testing::FakeBackend &backend, const DemoContext &)
 const DemoModuleRegistration registration("accounts", registerAccounts);
 
 } // namespace
+
+std::optional<QString> demo_accounts::userIdForPassword(const QString &login, const QString &password)
+{
+    const std::shared_ptr<AccountsState> state = accountsOfTheProgram().lock();
+    const Account *account = state && !login.trimmed().isEmpty() ? byLogin(*state, login) : nullptr;
+    if (!account || account->password != password)
+        return std::nullopt;
+    return account->userId;
+}
 } // namespace velmoro::demo

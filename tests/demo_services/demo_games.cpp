@@ -1,6 +1,7 @@
-// Demo games service: a small catalogue with categories, versions and servers,
-// favourites per player, game invitations, and a server allocation that needs
-// a few polls (and, for one game, a world type) before it is ready.
+// Demo games service: a small catalogue with categories, versions, servers and
+// drawn covers and icons, favourites per player, game invitations, and a
+// server allocation that needs a few polls (and, for one game, a world type)
+// before it is ready.
 #include "demo_registry.h"
 
 #include <QDateTime>
@@ -67,16 +68,28 @@ struct GameSeed {
     int port;
     int slotCount;
     bool needsWorldType;
+    QRgb light, dark; // the colours of its drawn cover and icon
 };
 
 const GameSeed kGames[] = {
     {"lumen-isles", "Lumen Isles", "Floating islands to explore.",
-     "Floating islands with hidden caves, sky bridges and a weekly treasure hunt.", 0, 57, 25565, 120, false},
+     "Floating islands with hidden caves, sky bridges and a weekly treasure hunt.", 0, 57, 25565, 120, false,
+     0xFF8FD3F4, 0xFF3B6FB6},
     {"forge-keep", "Forge Keep", "Build a fortress with friends.",
-     "A shared castle plot: gather stone, raise walls and defend the keep at night.", 1, 23, 25566, 60, true},
+     "A shared castle plot: gather stone, raise walls and defend the keep at night.", 1, 23, 25566, 60, true,
+     0xFFE0A15E, 0xFF5A3322},
     {"starlight-race", "Starlight Race", "Neon tracks, ranked laps.",
-     "Neon race tracks among the stars with ranked seasons and ghost laps.", 2, 11, 25567, 40, false},
+     "Neon race tracks among the stars with ranked seasons and ghost laps.", 2, 11, 25567, 40, false,
+     0xFFC58BF2, 0xFF23204F},
 };
+
+// The drawn pictures of a game: "<id>-icon" (square) and "<id>-cover" (wide).
+std::string gameArtUrl(const GamesState &state, const GameSeed &seed, const char *kind)
+{
+    QUrl url = state.baseUrl;
+    url.setPath(QStringLiteral("/demo/games/art/%1-%2.png").arg(QLatin1String(seed.id), QLatin1String(kind)));
+    return url.toString().toStdString();
+}
 
 Json gameJson(const GameSeed &seed, const GamesState &state, qint64 now)
 {
@@ -102,7 +115,9 @@ Json gameJson(const GameSeed &seed, const GamesState &state, qint64 now)
                 {"visits", 400 + seed.online * 10},
                 {"firstPublishDate", now - (30 + seed.categoryIndex * 11) * kDay},
                 {"categories", Json::array({cats[seed.categoryIndex]})},
-                {"screens", Json::array()},
+                {"icon", Json{{"originalUrl", gameArtUrl(state, seed, "icon")},
+                              {"thumbnailUrl", gameArtUrl(state, seed, "icon")}}},
+                {"screens", Json::array({gameArtUrl(state, seed, "cover")})},
                 {"mainGameVersion", version(baseVersion, id + "-v3", 10, now - 3 * kDay, "Current release.")},
                 {"creator", "demo-creator"},
                 {"creatorInfo", Json{{"id", "demo-creator"}, {"login", "DemoStudio"}, {"realName", "Demo Studio"}}},
@@ -123,10 +138,10 @@ Json refusal(int error)
     return Json{{"type", "error"}, {"error", error}};
 }
 
-// Every endpoint needs a signed-in player; the demo accepts any non-empty pair.
+// Every endpoint needs a live session of the demo account service for the user id given.
 bool signedIn(const QString &userId, const QString &token)
 {
-    return !userId.trimmed().isEmpty() && !token.trimmed().isEmpty();
+    return demo_sessions::callerFor(userId, token).has_value();
 }
 
 QString bodyText(const Json &body, const char *key)
@@ -160,8 +175,9 @@ FakeReply gamesRoute(GamesState &state, const FakeRequest &request)
 {
     const QString gameId = request.queryValue(QStringLiteral("gameId")).trimmed();
     const QString userId = request.queryValue(QStringLiteral("userId"));
-    if (gameId.isEmpty())
-        return FakeReply::json(catalogue(state, userId));
+    if (gameId.isEmpty()) // the catalogue is public; favourites only for a live session
+        return FakeReply::json(
+            catalogue(state, signedIn(userId, request.queryValue(QStringLiteral("accessToken"))) ? userId : QString()));
     const GameSeed *seed = findGame(gameId);
     if (!seed)
         return FakeReply::json(refusal(1));
@@ -233,8 +249,11 @@ FakeReply acceptInviteRoute(const FakeRequest &request)
 FakeReply connectRoute(GamesState &state, const FakeRequest &request, bool moderation)
 {
     const Json body = request.json();
-    if (!signedIn(bodyText(body, "userId"), bodyText(body, "accessToken")))
+    const auto caller = demo_sessions::callerFor(bodyText(body, "userId"), bodyText(body, "accessToken"));
+    if (!caller)
         return FakeReply::json(refusal(0));
+    if (moderation && !caller->moderator)
+        return FakeReply::json(Json{{"type", "error"}, {"code", "MODERATION_ACCESS_DENIED"}});
     const QString gameId = bodyText(body, "gameId");
     const GameSeed *seed = findGame(gameId);
     if (!seed && !moderation)
@@ -286,6 +305,18 @@ void registerGames(testing::FakeBackend &backend, const DemoContext &context)
     for (const GameSeed &seed : kGames)
         state->favouriteCounts.insert(QString::fromLatin1(seed.id), 100 + seed.online * 3);
 
+    // Drawn at the first request: the services start without waiting for pictures.
+    for (const GameSeed &seed : kGames) {
+        for (const auto &[kind, size] : {std::pair{"icon", QSize(256, 256)}, std::pair{"cover", QSize(960, 540)}}) {
+            auto drawn = std::make_shared<QByteArray>();
+            backend.route("GET", QByteArray("/demo/games/art/") + seed.id + "-" + kind + ".png",
+                          [drawn, size, light = seed.light, dark = seed.dark](const FakeRequest &) {
+                              if (drawn->isEmpty())
+                                  *drawn = demo_art::drawnPicturePng(size, light, dark);
+                              return FakeReply::text(*drawn, 200, "image/png");
+                          });
+        }
+    }
     backend.route("GET", "/games", [state](const FakeRequest &r) { return gamesRoute(*state, r); });
     backend.route("GET", "/creator/games", [state](const FakeRequest &r) {
         if (!signedIn(r.queryValue(QStringLiteral("userId")), r.queryValue(QStringLiteral("accessToken"))))

@@ -1,13 +1,10 @@
 // Demo moderation endpoints of the games service: a queue with two submitted
 // versions (one new game, one update with changes worked out from snapshots),
-// the review read-back and the launch descriptor. Any signed-in player may
-// moderate here; the connect poll itself lives in the games module.
-#include "png_bytes.h"
+// the review read-back and the launch descriptor, for moderator accounts
+// only; the connect poll itself lives in the games module.
 #include "demo_registry.h"
 
-#include <QBuffer>
 #include <QDateTime>
-#include <QImage>
 
 #include <memory>
 
@@ -30,34 +27,6 @@ QString &moderationArtBase()
 std::string moderationArtUrl(const char *name)
 {
     return (moderationArtBase() + QStringLiteral("/demo/moderation/art/") + QLatin1String(name) + ".png").toStdString();
-}
-
-// A drawn picture: a diagonal blend with a pale sun and a darker ground, pixel by pixel
-// (the demo runs without a GUI application, so no painter).
-QByteArray moderationArtPng(QSize size, QRgb from, QRgb to)
-{
-    QImage image(size, QImage::Format_RGB32);
-    const double cx = size.width() * 0.7, cy = size.height() * 0.35, radius = size.height() * 0.22;
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const double t = (double(x) / size.width() + double(y) / size.height()) / 2;
-            int r = int(qRed(from) + (qRed(to) - qRed(from)) * t);
-            int g = int(qGreen(from) + (qGreen(to) - qGreen(from)) * t);
-            int b = int(qBlue(from) + (qBlue(to) - qBlue(from)) * t);
-            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < radius * radius) {
-                r = (r + 255 * 2) / 3;
-                g = (g + 255 * 2) / 3;
-                b = (b + 230 * 2) / 3;
-            } else if (y > size.height() * 0.72) {
-                r = r * 2 / 3;
-                g = g * 2 / 3;
-                b = b * 2 / 3;
-            }
-            line[x] = qRgb(r, g, b);
-        }
-    }
-    return velmoro::testing::pngBytes(image);
 }
 
 Json developer()
@@ -116,10 +85,16 @@ Json reviews()
     return all;
 }
 
-bool signedIn(const FakeRequest &request)
+// Moderating needs the account's right, not just any live session.
+enum class ModerationAccess { signedOut, player, moderator };
+
+ModerationAccess moderationAccess(const FakeRequest &request)
 {
-    return !request.queryValue(QStringLiteral("userId")).trimmed().isEmpty()
-           && !request.queryValue(QStringLiteral("accessToken")).trimmed().isEmpty();
+    const auto caller = demo_sessions::callerFor(request.queryValue(QStringLiteral("userId")),
+                                                 request.queryValue(QStringLiteral("accessToken")));
+    if (!caller)
+        return ModerationAccess::signedOut;
+    return caller->moderator ? ModerationAccess::moderator : ModerationAccess::player;
 }
 
 // The review named by the query, or null when the queue has no such entry.
@@ -153,17 +128,20 @@ void registerModeration(testing::FakeBackend &backend, const DemoContext &contex
                {"forge-icon", {128, 128}, 0xFFB8643A, 0xFF4A2A1C}, {"forge-1", {480, 270}, 0xFF3A3F5C, 0xFFC2703D}};
     for (const auto &picture : art)
         backend.route("GET", QByteArray("/demo/moderation/art/") + picture.name + ".png",
-                      FakeReply::bytes(moderationArtPng(picture.size, picture.from, picture.to)));
+                      FakeReply::bytes(demo_art::drawnPicturePng(picture.size, picture.from, picture.to)));
     backend.route("GET", "/launcher/moderation/pending", [](const FakeRequest &request) {
-        if (!signedIn(request))
+        const ModerationAccess access = moderationAccess(request);
+        if (access == ModerationAccess::signedOut)
             return FakeReply::json(refused("unauthorized"));
+        if (access == ModerationAccess::player)
+            return FakeReply::json(Json{{"type", "success"}, {"data", Json{{"canModerate", false}}}});
         return FakeReply::json(
             Json{{"type", "success"},
                  {"data", Json{{"canModerate", true}, {"role", "moderator"}, {"total", 2}, {"reviews", reviews()}}}});
     });
     backend.route("GET", "/launcher/moderation/review", [](const FakeRequest &request) {
-        if (!signedIn(request))
-            return FakeReply::json(refused("unauthorized"));
+        if (const ModerationAccess access = moderationAccess(request); access != ModerationAccess::moderator)
+            return FakeReply::json(refused(access == ModerationAccess::signedOut ? "unauthorized" : "forbidden"));
         const Json review = findReview(request);
         if (review.is_null())
             return FakeReply::json(refused("review_not_found"));
@@ -172,8 +150,8 @@ void registerModeration(testing::FakeBackend &backend, const DemoContext &contex
         return FakeReply::json(Json{{"type", "success"}, {"review", review}});
     });
     backend.route("GET", "/launcher/moderation/launch", [](const FakeRequest &request) {
-        if (!signedIn(request))
-            return FakeReply::json(refused("unauthorized"));
+        if (const ModerationAccess access = moderationAccess(request); access != ModerationAccess::moderator)
+            return FakeReply::json(refused(access == ModerationAccess::signedOut ? "unauthorized" : "forbidden"));
         const Json review = findReview(request);
         if (review.is_null())
             return FakeReply::json(refused("review_not_found"));

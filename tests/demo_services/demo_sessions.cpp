@@ -7,21 +7,16 @@
 namespace velmoro::demo::demo_sessions {
 
 namespace {
-struct DemoSession {
-    QString userId;
-    QString login;
-};
-
-QHash<QString, DemoSession> &demoSessionTable()
+QHash<QString, DemoCaller> &demoSessionTable()
 {
-    static QHash<QString, DemoSession> table; // token -> session
+    static QHash<QString, DemoCaller> table; // token -> account
     return table;
 }
 } // namespace
 
-void remember(const QString &token, const QString &userId, const QString &login)
+void remember(const QString &token, const DemoCaller &caller)
 {
-    demoSessionTable().insert(token, DemoSession{userId, login});
+    demoSessionTable().insert(token, caller);
 }
 
 void forget(const QString &token)
@@ -29,12 +24,19 @@ void forget(const QString &token)
     demoSessionTable().remove(token);
 }
 
+std::optional<DemoCaller> callerFor(const QString &userId, const QString &token)
+{
+    const QString id = userId.trimmed();
+    const auto it = demoSessionTable().constFind(token.trimmed());
+    if (id.isEmpty() || it == demoSessionTable().cend() || it->userId != id)
+        return std::nullopt;
+    return *it;
+}
+
 std::optional<QString> loginFor(const QString &userId, const QString &token)
 {
-    const auto it = demoSessionTable().constFind(token);
-    if (userId.isEmpty() || token.isEmpty() || it == demoSessionTable().cend() || it->userId != userId)
-        return std::nullopt;
-    return it->login;
+    const std::optional<DemoCaller> caller = callerFor(userId, token);
+    return caller ? std::optional<QString>(caller->login) : std::nullopt;
 }
 
 } // namespace velmoro::demo::demo_sessions

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <limits>
 
 namespace velmoro::auth_rules {
 
@@ -162,7 +163,10 @@ QString retryLaterMessage(const Json &reply)
     bool ok = false;
     const double ms = textOf(reply, "time_ms").value_or(QString()).trimmed().toDouble(&ok);
     if (ok && std::isfinite(ms) && ms > 0) {
-        const auto seconds = qint64(std::ceil(ms / 1000.0));
+        // A wait beyond 64 bits of seconds would overflow the conversion: it reads as the longest one.
+        const double wait = std::ceil(ms / 1000.0);
+        constexpr double beyond = 9223372036854775808.0; // 2^63, the first value no qint64 holds
+        const qint64 seconds = wait >= beyond ? std::numeric_limits<qint64>::max() : qint64(wait);
         return QStringLiteral("Слишком много попыток регистрации. Попробуйте через %1 сек.").arg(seconds);
     }
     return QStringLiteral("Слишком много попыток регистрации. Попробуйте позже.");

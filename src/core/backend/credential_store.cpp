@@ -71,6 +71,18 @@ void removeQuietly(const QString &path)
         QFile::remove(path);
 }
 
+// A crash between writing and renaming leaves the temporary file, with a
+// sealed session in it, until some later save. Only an old one goes: another
+// launcher process may be writing it right now.
+void removeStaleSessionTemporary(const QString &path)
+{
+    const QFileInfo entry(path);
+    if (!entry.exists() && !entry.isSymLink())
+        return;
+    if (entry.lastModified() < QDateTime::currentDateTimeUtc().addSecs(-60))
+        QFile::remove(path);
+}
+
 } // namespace
 
 void SessionFileSteps::writeDurably(const QString &path, const QByteArray &bytes) const
@@ -112,7 +124,9 @@ CredentialStore::CredentialStore(QString dataRoot, const platform::DataProtectio
     , m_protection(protection)
     , m_environment(environment)
     , m_files(files)
-{}
+{
+    removeStaleSessionTemporary(_sessionFile() + QStringLiteral(".tmp"));
+}
 
 QString CredentialStore::_sessionFile() const
 {

@@ -7,6 +7,7 @@
 #include "core/utils/bounded_read.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
+#include "core/utils/whole_file_write.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -41,6 +42,12 @@ void makeFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
         throw LauncherDataStoreException(QStringLiteral("Cannot create folder: ") + QDir::toNativeSeparators(path));
+}
+
+LauncherDataStoreException writeFailure(const QString &what, const whole_file::WriteResult &result)
+{
+    return LauncherDataStoreException(what + QStringLiteral(": ") + result.systemText,
+                                      result.fault == whole_file::WriteFault::noSpace);
 }
 
 // Why a settings file could not be used: its content is broken (replace it)
@@ -222,8 +229,10 @@ void LauncherDataStore::ensureBaseLayout(const QString &languageCode)
     if (QFileInfo::exists(warning))
         return;
     QSaveFile file(warning);
-    if (!file.open(QIODevice::WriteOnly) || file.write(strings.warningFileBody().toUtf8()) < 0 || !file.commit())
-        throw LauncherDataStoreException(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(warning));
+    (void)file.open(QIODevice::WriteOnly);
+    const QByteArray body = strings.warningFileBody().toUtf8();
+    if (const auto written = whole_file::writeAndCommit(file, {body}); !written)
+        throw writeFailure(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(warning), written);
 }
 
 LauncherSettings LauncherDataStore::useDefaults(const QString &language)
@@ -282,8 +291,9 @@ QCoro::Task<> LauncherDataStore::writeSettings(LauncherSettings settings)
     QSaveFile file(join(m_root, "settings.json"));
     file.setDirectWriteFallback(false);
     const QByteArray bytes = launcher_settings_file::toFileBytes(normalized);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw LauncherDataStoreException(QStringLiteral("Cannot write settings: ") + file.errorString());
+    (void)file.open(QIODevice::WriteOnly);
+    if (const auto written = whole_file::writeAndCommit(file, {bytes}); !written)
+        throw writeFailure(QStringLiteral("Cannot write settings"), written);
     co_return;
 }
 

@@ -18,9 +18,16 @@ namespace velmoro {
 
 class LauncherDataStoreException : public VelmoroError {
 public:
-    explicit LauncherDataStoreException(const QString &message)
+    explicit LauncherDataStoreException(const QString &message, bool noSpace = false)
         : VelmoroError(message)
+        , m_noSpace(noSpace)
     {}
+
+    // The disk took no more bytes: the player can act on that, so it is told apart.
+    bool noSpace() const { return m_noSpace; }
+
+private:
+    bool m_noSpace;
 };
 
 class LauncherDataStore {

@@ -33,13 +33,21 @@ QString memberText(const Json &object, const char *key)
     return (value ? jsonValueText(*value) : std::nullopt).value_or(QStringLiteral("null"));
 }
 
+// The player sees this text: it names the manifest's fault, never the JSON library's words.
+RuntimeManifestException invalidManifest(const char *fault)
+{
+    return RuntimeManifestException(
+        QStringLiteral("The runtime backend returned a manifest in an invalid format: %1.").arg(QLatin1String(fault)),
+        false);
+}
+
 Json readMetadata(const Json &root)
 {
     const Json *value = member(root, "metadata");
     if (!value || value->is_null())
         return Json::object();
     if (!value->is_object())
-        throw Json::type_error::create(302, "\"metadata\" must be an object", value);
+        throw invalidManifest("\"metadata\" is not an object");
     return *value;
 }
 
@@ -50,7 +58,7 @@ QList<RuntimeManifestFile> readFiles(const Json &root, const QUrl &baseUri)
     if (!value || value->is_null())
         return files;
     if (!value->is_array())
-        throw Json::type_error::create(302, "\"files\" must be an array", value);
+        throw invalidManifest("\"files\" is not a list");
     for (const Json &item : *value) {
         if (!item.is_object())
             continue;

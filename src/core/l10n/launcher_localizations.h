@@ -231,6 +231,7 @@ public:
     QString automaticMemory() const;
     QString maxMemory() const;
     QString settingsSaveFailed() const;
+    QString settingsSaveNoSpace() const;
     QString appSettings() const;
     QString profileSubtitle() const;
     QString accountAndPrivacy() const;

@@ -92,12 +92,28 @@ LauncherSettings SessionController::normalizedRuntimeSettings(const LauncherSett
         LauncherSettings::kDefaultMaxMemoryMb, sessionPointsIntoOldRuntime(settings.javaExecutablePath()));
 }
 
+namespace {
+// A full disk is named: the player can free space, where the plain text gives no lead.
+QString settingsFailureText(const AppStrings &texts, const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const LauncherDataStoreException &error) {
+        if (error.noSpace())
+            return texts.settingsSaveNoSpace();
+    } catch (...) {}
+    return texts.settingsSaveFailed();
+}
+} // namespace
+
 QCoro::Task<> SessionController::initializeLocalEnvironment()
 {
     auto alive = keepAlive();
     if (!alive)
         co_return;
     bool failed = false;
+    std::exception_ptr failure;
     try {
         auto reading = m_services.dataStore->readSettings(m_languageCode);
         const LauncherSettings read = co_await reading;
@@ -114,9 +130,10 @@ QCoro::Task<> SessionController::initializeLocalEnvironment()
         }
     } catch (...) {
         failed = true;
+        failure = std::current_exception();
     }
     if (failed && alive) {
-        m_errorMessage = strings().settingsSaveFailed();
+        m_errorMessage = settingsFailureText(strings(), failure);
         notify();
     }
 }
@@ -131,6 +148,7 @@ QCoro::Task<bool> SessionController::updateSettings(LauncherSettings settings)
     setBusy(true);
     const std::optional<LauncherSettings> previous = m_settings;
     bool saved = false;
+    std::exception_ptr failure;
     try {
         const LauncherSettings next = normalizedRuntimeSettings(settings);
         if (previous
@@ -160,12 +178,12 @@ QCoro::Task<bool> SessionController::updateSettings(LauncherSettings settings)
         startGameClientBootstrap(true);
         saved = true;
     } catch (...) {
-        saved = false;
+        failure = std::current_exception();
     }
     if (!alive)
         co_return false;
     if (!saved)
-        m_errorMessage = strings().settingsSaveFailed();
+        m_errorMessage = settingsFailureText(strings(), failure);
     setBusy(false);
     co_return saved;
 }
@@ -179,6 +197,7 @@ QCoro::Task<> SessionController::updateLanguage(QString code)
     if (next == m_languageCode && m_settings && m_settings->languageCode() == next)
         co_return;
     bool failed = false;
+    std::exception_ptr failure;
     try {
         std::optional<LauncherSettings> base = m_settings;
         if (!base) {
@@ -197,9 +216,10 @@ QCoro::Task<> SessionController::updateLanguage(QString code)
         notify();
     } catch (...) {
         failed = true;
+        failure = std::current_exception();
     }
     if (failed && alive) {
-        m_errorMessage = strings().settingsSaveFailed();
+        m_errorMessage = settingsFailureText(strings(), failure);
         notify();
     }
 }

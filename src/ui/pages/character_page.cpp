@@ -440,7 +440,9 @@ void CharacterPage::createWebView()
     EmbeddedWebPage::Callbacks callbacks;
     callbacks.progress = [this](int percent) { onProgress(percent); };
     callbacks.finished = [this](bool) { onLoadFinished(); };
-    callbacks.call = [this](const QString &arguments) { onHandlerCall(arguments); };
+    callbacks.call = [this](const QString &arguments, const QString &senderOrigin) {
+        onHandlerCall(arguments, senderOrigin);
+    };
     m_web->setCallbacks(std::move(callbacks));
     if (m_pendingSize) {
         const QSizeF pending = *m_pendingSize;
@@ -516,11 +518,13 @@ void CharacterPage::onLoadFinished()
         syncWebViewSize(*size, true);
 }
 
-void CharacterPage::onHandlerCall(const QString &argumentsJson)
+void CharacterPage::onHandlerCall(const QString &argumentsJson, const QString &senderOrigin)
 {
     // Only the character page itself may close the page: a document of any
-    // other origin (a link followed, a redirect) is ignored.
-    if (!m_web || !character_page::sameOrigin(m_web->url(), m_webAddress))
+    // other origin (a link followed, a redirect) is ignored, by the origin of
+    // the document that called and by the one now shown.
+    if (!m_web || !character_page::sameOrigin(QUrl(senderOrigin), m_webAddress)
+        || !character_page::sameOrigin(m_web->url(), m_webAddress))
         return;
     if (!character_page::closesPage(character_page::actionFromArguments(argumentsJson)))
         return;

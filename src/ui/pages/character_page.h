@@ -102,7 +102,7 @@ private:
     void syncWebViewSize(const QSizeF &size, bool force);
     void onProgress(int percent);
     void onLoadFinished();
-    void onHandlerCall(const QString &argumentsJson);
+    void onHandlerCall(const QString &argumentsJson, const QString &senderOrigin);
     void close();
 
     SessionController &m_session;

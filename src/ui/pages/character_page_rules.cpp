@@ -1,5 +1,8 @@
 #include "ui/pages/character_page_rules.h"
 
+#include "core/utils/json_parse.h"
+#include "core/utils/lenient_json.h"
+
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
@@ -12,19 +15,22 @@ namespace {
 
 using CharacterJson = nlohmann::ordered_json;
 
-QString characterFieldText(const CharacterJson &value)
+// The page's messages are a few bytes; anything near this is not one.
+constexpr qint64 kMaxCharacterMessageBytes = 1024 * 1024;
+
+// A text's JSON, within the size and depth bounds; null when it is not JSON or breaks them.
+std::optional<CharacterJson> characterJson(const QString &text)
 {
-    if (value.is_null())
-        return {};
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
+    json_parse::Result parsed = json_parse::parse(text.toUtf8(), kMaxCharacterMessageBytes);
+    if (!parsed.ok())
+        return std::nullopt;
+    return std::move(parsed.value);
 }
 
 QString characterActionOfObject(const CharacterJson &object)
 {
-    const auto it = object.find("action");
-    return it == object.end() ? QString() : characterFieldText(*it);
+    // Containers have no text form: they never become an action.
+    return lenient::textForm(lenient::present(object, "action")).value_or(QString());
 }
 
 int characterPortOf(const QUrl &url)
@@ -64,22 +70,21 @@ QString sizeScript(const QSizeF &size)
 
 QString actionFromArguments(const QString &argumentsJson)
 {
-    const std::string text = argumentsJson.toStdString();
-    const CharacterJson arguments = CharacterJson::parse(text, nullptr, false);
-    if (arguments.is_discarded() || !arguments.is_array() || arguments.empty())
+    const std::optional<CharacterJson> arguments = characterJson(argumentsJson);
+    if (!arguments || !arguments->is_array() || arguments->empty())
         return {};
-    const CharacterJson &first = arguments.front();
+    const CharacterJson &first = arguments->front();
     if (first.is_object())
         return characterActionOfObject(first);
     if (!first.is_string())
         return {};
-    const std::string message = first.get<std::string>();
-    if (message.empty())
+    const QString message = QString::fromStdString(first.get<std::string>());
+    if (message.isEmpty())
         return {};
-    const CharacterJson decoded = CharacterJson::parse(message, nullptr, false);
-    if (decoded.is_discarded())
-        return QString::fromStdString(message);
-    return decoded.is_object() ? characterActionOfObject(decoded) : QString();
+    const std::optional<CharacterJson> decoded = characterJson(message);
+    if (!decoded)
+        return message;
+    return decoded->is_object() ? characterActionOfObject(*decoded) : QString();
 }
 
 bool closesPage(const QString &action)

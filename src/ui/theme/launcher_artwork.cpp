@@ -1,5 +1,7 @@
 #include "ui/theme/launcher_artwork.h"
 
+#include "core/utils/whole_file_write.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +19,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 namespace velmoro::artwork {
 
@@ -248,23 +249,23 @@ bool writeStoredArtwork(const QString &file, const QImage &picture)
     if (!out.open(QIODevice::WriteOnly))
         return false;
     const quint32 header[2] = {quint32(pixels.width()), quint32(pixels.height())};
-    out.write(kArtworkMagic, sizeof kArtworkMagic);
-    out.write(reinterpret_cast<const char *>(header), sizeof header);
-    for (int y = 0; y < pixels.height(); ++y)
-        out.write(reinterpret_cast<const char *>(pixels.constScanLine(y)), qint64(pixels.width()) * 4);
-    return out.commit();
+    // 32-bit rows hold no padding: the pixels are one block.
+    return bool(whole_file::writeAndCommit(
+        out, {QByteArrayView(kArtworkMagic, sizeof kArtworkMagic),
+              QByteArrayView(reinterpret_cast<const char *>(header), sizeof header),
+              QByteArrayView(reinterpret_cast<const char *>(pixels.constBits()), pixels.sizeInBytes())}));
 }
 
 // A stored picture, or null when the file is missing, of another version or damaged.
 QImage readStoredArtwork(const QString &file)
 {
-    auto in = std::make_unique<QFile>(file);
-    if (!in->open(QIODevice::ReadOnly))
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
         return {};
     char magic[sizeof kArtworkMagic];
     quint32 header[2];
-    if (in->read(magic, sizeof magic) != qint64(sizeof magic) || memcmp(magic, kArtworkMagic, sizeof magic) != 0
-        || in->read(reinterpret_cast<char *>(header), sizeof header) != qint64(sizeof header))
+    if (in.read(magic, sizeof magic) != qint64(sizeof magic) || memcmp(magic, kArtworkMagic, sizeof magic) != 0
+        || in.read(reinterpret_cast<char *>(header), sizeof header) != qint64(sizeof header))
         return {};
     const quint32 width = header[0];
     const quint32 height = header[1];
@@ -272,27 +273,18 @@ QImage readStoredArtwork(const QString &file)
         return {};
     const qint64 rowBytes = qint64(width) * 4;
     const qint64 offset = qint64(sizeof magic + sizeof header);
-    if (in->size() != offset + rowBytes * height)
+    if (in.size() != offset + rowBytes * height)
         return {};
-    // The pixels stay in the file's mapping: no copy into fresh memory, and
-    // the system's file cache serves them. Our writes replace the file (a
-    // new one renamed over it), so a mapped picture never changes under us.
-    // Read-only: a picture that is painted on copies itself first.
-    if (const uchar *mapped = in->map(offset, rowBytes * height)) {
-        QFile *owner = in.release();
-        owner->moveToThread(nullptr); // the last copy of the picture may go on any thread
-        return QImage(
-            mapped, int(width), int(height), rowBytes, QImage::Format_ARGB32_Premultiplied,
-            [](void *file) { delete static_cast<QFile *>(file); }, owner);
-    }
+    // One read into the picture's own memory: a mapping of the file would
+    // fault the process when another program truncates it.
     QImage picture(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
         return {};
     if (picture.bytesPerLine() == rowBytes)
-        return in->read(reinterpret_cast<char *>(picture.bits()), rowBytes * height) == rowBytes * height ? picture
-                                                                                                          : QImage();
+        return in.read(reinterpret_cast<char *>(picture.bits()), rowBytes * height) == rowBytes * height ? picture
+                                                                                                         : QImage();
     for (quint32 y = 0; y < height; ++y)
-        if (in->read(reinterpret_cast<char *>(picture.scanLine(int(y))), rowBytes) != rowBytes)
+        if (in.read(reinterpret_cast<char *>(picture.scanLine(int(y))), rowBytes) != rowBytes)
             return {};
     return picture;
 }

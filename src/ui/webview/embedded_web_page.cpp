@@ -21,42 +21,71 @@ class PageBridge : public QObject {
     Q_OBJECT
 public:
     std::function<void(const QString &)> onMessage;
-    std::function<void(const QString &)> onCall;
+    std::function<void(const QString &, const QString &)> onCall;
 
 public slots:
-    void postMessage(const QString &first, const QString &argumentsJson)
+    void postMessage(const QString &first, const QString &argumentsJson, const QString &senderOrigin)
     {
         if (onMessage)
             onMessage(first);
         if (onCall)
-            onCall(argumentsJson);
+            onCall(argumentsJson, senderOrigin);
     }
 };
 
-// Gives the main frame window[handler].postMessage(...arguments) through a web
-// channel. The handler exists from the document's first script on; calls made
-// before the channel is up wait in a queue.
-QString bridgeScript(const QString &handler)
+// The DOM event that carries a handler call from the page's world to the bridge's.
+constexpr const char *kBridgeCallEvent = "velmoro-bridge-call";
+
+// Gives the top document window[handler].postMessage(...arguments). A call
+// becomes a DOM event with the call as JSON text: the event is all that
+// crosses from the page's world to the bridge's own.
+QString handlerScript(const QString &handler)
 {
-    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    return QStringLiteral("(function(){if(window.top!==window){return;}var name='%1',event='%2';"
+                          "function text(v){try{return typeof v==='string'?v:String(v);}catch(e){return '';}}"
+                          "function json(a){try{return JSON.stringify(a)||'[]';}catch(e){return '[]';}}"
+                          "var dispatch=EventTarget.prototype.dispatchEvent,doc=document;"
+                          "var handler={postMessage:function(){var a=Array.prototype.slice.call(arguments);"
+                          "var detail;try{detail=JSON.stringify([a.length?text(a[0]):'',json(a)]);}catch(e){return;}"
+                          "dispatch.call(doc,new CustomEvent(event,{detail:detail}));}};"
+                          "Object.freeze(handler);"
+                          "try{Object.defineProperty(window,name,{value:handler,writable:false,configurable:false});}"
+                          "catch(e){}})();")
+        .arg(handler, QLatin1String(kBridgeCallEvent));
+}
+
+// Runs in a world of its own, where no script of any page reaches the channel:
+// takes the calls of the top document and sends each with that document's
+// origin, read here where the page cannot change it. Calls made before the
+// channel is up wait in a queue.
+QString channelScript()
+{
+    QFile channelSource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     QString script;
-    if (channelScript.open(QIODevice::ReadOnly))
-        script = QString::fromUtf8(channelScript.readAll());
-    script +=
-        QStringLiteral("\n(function(){var name='%1';var bridge=null;var queue=[];"
-                       "function text(v){try{return typeof v==='string'?v:String(v);}catch(e){return '';}}"
-                       "function json(a){try{return JSON.stringify(a)||'[]';}catch(e){return '[]';}}"
-                       "var handler={postMessage:function(){var a=Array.prototype.slice.call(arguments);"
-                       "var m=[a.length?text(a[0]):'',json(a)];"
-                       "if(bridge){bridge.postMessage(m[0],m[1]);}else{queue.push(m);}}};"
-                       "Object.freeze(handler);"
-                       "try{Object.defineProperty(window,name,{value:handler,writable:false,configurable:false});}"
-                       "catch(e){}"
-                       "if(!window.qt||!qt.webChannelTransport){return;}"
-                       "new QWebChannel(qt.webChannelTransport,function(channel){bridge=channel.objects.bridge;"
-                       "var waiting=queue;queue=[];waiting.forEach(function(m){bridge.postMessage(m[0],m[1]);});});"
-                       "})();")
-            .arg(handler);
+    if (channelSource.open(QIODevice::ReadOnly))
+        script = QString::fromUtf8(channelSource.readAll());
+    script += QStringLiteral("\n(function(){if(window.top!==window){return;}var bridge=null,queue=[];"
+                             "function send(m){bridge.postMessage(m[0],m[1],location.origin);}"
+                             "document.addEventListener('%1',function(e){if(typeof e.detail!=='string'){return;}"
+                             "var m;try{m=JSON.parse(e.detail);}catch(x){return;}"
+                             "if(!Array.isArray(m)||typeof m[0]!=='string'||typeof m[1]!=='string'){return;}"
+                             "if(bridge){send(m);}else{queue.push(m);}},true);"
+                             "if(!window.qt||!qt.webChannelTransport){return;}"
+                             "new QWebChannel(qt.webChannelTransport,function(channel){bridge=channel.objects.bridge;"
+                             "var waiting=queue;queue=[];waiting.forEach(send);});})();")
+                  .arg(QLatin1String(kBridgeCallEvent));
+    return script;
+}
+
+QWebEngineScript mainFrameScript(const QString &name, QWebEngineScript::ScriptWorldId world, const QString &source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(world);
+    // The main frame only: frames inside the page never see the handler.
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(source);
     return script;
 }
 
@@ -101,15 +130,12 @@ public:
         if (identifier.match(handler).hasMatch()) {
             m_channel = new QWebChannel(m_view);
             m_channel->registerObject(QStringLiteral("bridge"), &m_bridge);
-            m_view->page()->setWebChannel(m_channel);
-            QWebEngineScript script;
-            script.setName(QStringLiteral("velmoro-bridge"));
-            script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-            script.setWorldId(QWebEngineScript::MainWorld);
-            // The main frame only: frames inside the page never see the handler.
-            script.setRunsOnSubFrames(false);
-            script.setSourceCode(bridgeScript(handler));
-            m_view->page()->scripts().insert(script);
+            // The channel's transport exists in the bridge's world alone.
+            m_view->page()->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+            m_view->page()->scripts().insert(mainFrameScript(QStringLiteral("velmoro-bridge-channel"),
+                                                             QWebEngineScript::ApplicationWorld, channelScript()));
+            m_view->page()->scripts().insert(mainFrameScript(QStringLiteral("velmoro-bridge-handler"),
+                                                             QWebEngineScript::MainWorld, handlerScript(handler)));
         }
         QObject::connect(m_view, &QWebEngineView::loadProgress, m_view, [this](int percent) {
             if (m_callbacks.progress)

@@ -22,8 +22,9 @@ public:
         std::function<void(bool ok)> finished;
         // A text the page posted to the named handler given at creation (its first argument as text).
         std::function<void(const QString &message)> message;
-        // The same call with every argument, as the JSON text of a list ("[]" when the page passed none).
-        std::function<void(const QString &argumentsJson)> call;
+        // The same call with every argument, as the JSON text of a list ("[]" when the page passed none),
+        // and the origin of the document that made it (the top document: frames inside have no handler).
+        std::function<void(const QString &argumentsJson, const QString &senderOrigin)> call;
     };
 
     virtual ~EmbeddedWebPage() = default;

@@ -184,6 +184,11 @@ private slots:
             << "Слишком много попыток регистрации. Попробуйте через 5 сек.";
         QTest::newRow("register retry 1") << false << QByteArray(R"({"type":"error","error":"-10","time_ms":"1"})")
                                           << rejected << "Слишком много попыток регистрации. Попробуйте через 1 сек.";
+        // Waits beyond 64 bits read as the longest wait, never as a negative number.
+        for (const char *huge : {"1e23", "\"1e300\"", "9.3e21"})
+            QTest::newRow(qPrintable(QStringLiteral("register retry %1").arg(huge)))
+                << false << QByteArray(R"({"type":"error","error":-10,"time_ms":)") + huge + "}" << rejected
+                << "Слишком много попыток регистрации. Попробуйте через 9223372036854775807 сек.";
         QTest::newRow("register retry none") << false << QByteArray(R"({"type":"error","error":-10,"time_ms":"soon"})")
                                              << rejected << "Слишком много попыток регистрации. Попробуйте позже.";
         QTest::newRow("register unknown") << false << QByteArray(R"({"type":"nope","error":77})") << rejected

@@ -6,6 +6,7 @@
 #include "platform/data_protection_fake.h"
 #include "platform/fakes/fake_environment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -189,6 +190,30 @@ private slots:
         writeFile(sessionFile() + ".tmp", "x");
         awaitTask(store.clear());
         QVERIFY(!QFile::exists(sessionFile()) && !QFile::exists(sessionFile() + ".tmp"));
+    }
+
+    // A crash's leftover, with a sealed session in it, goes at the next start;
+    // a fresh one (another launcher saving right now) stays.
+    void staleTemporaryGoesAtStart_data()
+    {
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("an hour old") << 3600 << true;
+        QTest::newRow("being written") << 2 << false;
+    }
+    void staleTemporaryGoesAtStart()
+    {
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, removed);
+        QVERIFY(QDir().mkpath(root()));
+        const QString temporary = sessionFile() + ".tmp";
+        writeFile(temporary, "{\"accessToken\":\"protected:v1:c2VhbGVk\"}");
+        QFile file(temporary);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        file.close();
+        CredentialStore store(root(), protection, environment);
+        QCOMPARE(QFile::exists(temporary), !removed);
     }
 
     void noMomentWithoutASession()

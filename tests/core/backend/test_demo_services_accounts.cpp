@@ -2,10 +2,13 @@
 // registration e-mail clients, so the launcher works end to end locally.
 #include "await_task.h"
 #include "demo_services_process.h"
+#include "sample_users.h"
 #include "core/backend/auth_api.h"
 #include "core/backend/payments_api.h"
 #include "core/backend/registration_email_api.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -67,16 +70,43 @@ private slots:
                  RegistrationEmailDelivery::sent);
     }
 
+    // A wallet per account; the checkout page signs in on its own and credits
+    // the account that bought there, whichever wallet was asked for last.
     void wallet()
     {
         AuthApi auth(base);
         const LauncherUser user = awaitTask(auth.signIn("player", "player-demo"));
+        const LauncherUser demoUser = awaitTask(auth.signIn("demo", "velmoro-demo"));
         PaymentsApi payments(base);
         QCOMPARE(awaitTask(payments.fetchBalance(user)).balance(), 1250);
         const auto packages = awaitTask(payments.fetchTopUpPackages());
         QCOMPARE(packages.size(), 4);
         QCOMPARE(packages.first().amount(), 2500);
         QCOMPARE(packages.first().title(), "2500 ORMELS");
+
+        QCOMPARE(awaitTask(payments.fetchBalance(demoUser)).balance(), 1250);
+        QNetworkAccessManager network;
+        const auto page = [&](QNetworkReply *started) {
+            std::unique_ptr<QNetworkReply> reply(started);
+            (void)QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
+            return QString::fromUtf8(reply->readAll());
+        };
+        QVERIFY(page(network.get(QNetworkRequest(base.resolved(QUrl("/ua/balance?packageId=ormels-100")))))
+                    .contains("name=\"password\""));
+        const auto buy = [&](const QByteArray &form) {
+            QNetworkRequest request(base.resolved(QUrl("/balance/checkout")));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+            return page(network.post(request, form));
+        };
+        QVERIFY(buy("packageId=ormels-100&login=player&password=wrong").contains("wrong"));
+        QVERIFY(buy("packageId=ormels-100&login=player&password=player-demo").contains("100 Ormels were added"));
+        QCOMPARE(awaitTask(payments.fetchBalance(user)).balance(), 1350);
+        QCOMPARE(awaitTask(payments.fetchBalance(demoUser)).balance(), 1250);
+
+        // A session opens no other account's wallet.
+        const LauncherUser forged = velmoro::testing::sampleUser(
+            {.userId = user.userId(), .login = "player", .accessToken = demoUser.accessToken()});
+        QVERIFY_THROWS_EXCEPTION(PaymentsApiException, awaitTask(payments.fetchBalance(forged)));
     }
 };
 

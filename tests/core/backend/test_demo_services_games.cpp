@@ -4,10 +4,12 @@
 #include "demo_services_process.h"
 #include "sample_users.h"
 
+#include "core/backend/auth_api.h"
 #include "core/backend/launcher_api.h"
 #include "core/backend/moderation_api.h"
 #include "core/backend/users_api.h"
 
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -25,8 +27,16 @@ private:
     QProcess m_demo;
     QUrl m_base;
     std::unique_ptr<LauncherApi> m_games;
-    const LauncherUser m_user =
-        velmoro::testing::sampleUser({.userId = "1001", .login = "demo", .accessToken = "demo-token"});
+    LauncherUser m_user = velmoro::testing::sampleUser({});   // "demo", the moderator
+    LauncherUser m_player = velmoro::testing::sampleUser({}); // "player", who is not
+
+    QByteArray fetched(const QString &url)
+    {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+        (void)QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
+        return reply->readAll();
+    }
 
     LauncherGamePtr gameNamed(const QString &id)
     {
@@ -62,6 +72,11 @@ private slots:
         ConnectTiming quick = ConnectTiming::standard();
         quick.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
         m_games->setConnectTiming(quick);
+        AuthApi auth(m_base);
+        failOnThrow([&] {
+            m_user = awaitTask(auth.signIn("demo", "velmoro-demo"));
+            m_player = awaitTask(auth.signIn("player", "player-demo"));
+        });
     }
 
     void cleanupTestCase()
@@ -85,6 +100,85 @@ private slots:
             QCOMPARE(awaitTask(m_games->fetchGameVersions(catalog.games().at(0), m_user)).size(), 4);
             QCOMPARE(awaitTask(m_games->fetchLatestGameCoreVersion(m_user)).value_or(QString()),
                      QStringLiteral("1.4.0"));
+            // Favourites are the account's own.
+            QVERIFY(awaitTask(m_games->toggleFavorite(QStringLiteral("lumen-isles"), m_player)));
+            QCOMPARE(awaitTask(m_games->fetchGameCatalog(m_user)).favorites().size(), 0);
+            QCOMPARE(awaitTask(m_games->fetchGameCatalog(m_player)).favorites().size(), 1);
+        });
+    }
+
+    // Every game has a drawn icon and cover, so no card falls back to a letter tile.
+    void gamesHavePictures()
+    {
+        failOnThrow([&] {
+            const LauncherGameCatalog catalog = awaitTask(m_games->fetchGameCatalog(m_user));
+            for (const auto &game : catalog.games()) {
+                QVERIFY2(game->iconUrl(), qPrintable(game->id()));
+                QVERIFY2(!game->screenshots().isEmpty(), qPrintable(game->id()));
+                const QImage icon = QImage::fromData(fetched(*game->iconUrl()));
+                QVERIFY2(!icon.isNull() && icon.width() == icon.height(), qPrintable(*game->iconUrl()));
+                const QImage cover = QImage::fromData(fetched(game->screenshots().first().originalUrl()));
+                QVERIFY(cover.width() > cover.height());
+            }
+        });
+    }
+
+    // A session opens only its own account; a token with another account's
+    // id, or one never issued, opens none.
+    void tokensBelongToTheirAccount_data()
+    {
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("another account's id") << QStringLiteral("1002") << QString();
+        QTest::newRow("a token never issued") << QStringLiteral("1001") << QStringLiteral("demo-token");
+    }
+    void tokensBelongToTheirAccount()
+    {
+        QFETCH(QString, userId);
+        QFETCH(QString, token);
+        const LauncherUser forged = velmoro::testing::sampleUser(
+            {.userId = userId, .login = "demo", .accessToken = token.isEmpty() ? m_user.accessToken() : token});
+        UsersApi users(m_base, m_base);
+        QVERIFY_THROWS_EXCEPTION(UsersApiException, awaitTask(users.fetchFriends(forged)));
+        QVERIFY_THROWS_EXCEPTION(LauncherApiException, awaitTask(m_games->fetchLatestGameCoreVersion(forged)));
+        QVERIFY_THROWS_EXCEPTION(LauncherApiException,
+                                 awaitTask(m_games->toggleFavorite(QStringLiteral("lumen-isles"), forged)));
+        ModerationApi moderation(m_base);
+        QVERIFY_THROWS_EXCEPTION(ModerationApiException, awaitTask(moderation.fetchPending(forged)));
+    }
+
+    // Each account has its own profile and friends; a request between the two
+    // reaches the other side.
+    void profilesAndFriendsPerAccount()
+    {
+        failOnThrow([&] {
+            UsersApi users(m_base, m_base);
+            const LauncherUserProfile mine = awaitTask(users.fetchProfile(QString(), m_player));
+            QCOMPARE(mine.login(), QStringLiteral("player"));
+            QVERIFY(mine.realName() != QStringLiteral("Demo Player"));
+            QCOMPARE(awaitTask(users.fetchSettingsInfo(m_player)).login(), QStringLiteral("player"));
+            QCOMPARE(awaitTask(users.fetchProfile(QString(), m_user)).realName(), QStringLiteral("Demo Player"));
+            const LauncherFriendsSnapshot before = awaitTask(users.fetchFriends(m_player));
+            QCOMPARE(before.friends().size(), 1);
+            QCOMPARE(before.friends().at(0).login(), QStringLiteral("riverfox"));
+
+            QCOMPARE(awaitTask(users.sendFriendRequest(m_user.userId(), m_player)), QStringLiteral("created"));
+            const LauncherFriendsSnapshot demoSide = awaitTask(users.fetchFriends(m_user));
+            const auto incoming = std::find_if(demoSide.incoming().begin(), demoSide.incoming().end(),
+                                               [](const LauncherFriend &f) { return f.login() == "player"; });
+            QVERIFY(incoming != demoSide.incoming().end() && incoming->requestId());
+            awaitTask(users.acceptFriendRequest(*incoming->requestId(), m_user));
+            const auto friendsOf = [&](const LauncherUser &user) {
+                QStringList logins;
+                const LauncherFriendsSnapshot snapshot = awaitTask(users.fetchFriends(user));
+                for (const LauncherFriend &f : snapshot.friends())
+                    logins << f.login();
+                return logins;
+            };
+            QVERIFY(friendsOf(m_player).contains(QStringLiteral("demo")));
+            QVERIFY(friendsOf(m_user).contains(QStringLiteral("player")));
+            awaitTask(users.removeFriend(m_user.userId(), m_player));
+            QVERIFY(!friendsOf(m_user).contains(QStringLiteral("player")));
         });
     }
 
@@ -171,6 +265,22 @@ private slots:
             const LauncherGameServer server = awaitTask(m_games->connectModerationGame(
                 game, m_user, newest.toLauncherVersion(), QStringLiteral("void"), requestId));
             QVERIFY(server.host());
+
+            // The review right is the moderator's alone.
+            QVERIFY(!awaitTask(api.fetchPending(m_player)).canModerate());
+            try {
+                awaitTask(api.fetchReview(newest, m_player));
+                QFAIL("a player read a review");
+            } catch (const ModerationApiException &error) {
+                QCOMPARE(error.failure(), ModerationApiFailure::accessDenied);
+            }
+            try {
+                awaitTask(m_games->connectModerationGame(game, m_player, newest.toLauncherVersion(),
+                                                         QStringLiteral("void"), requestId));
+                QFAIL("a player launched a review");
+            } catch (const LauncherApiException &error) {
+                QCOMPARE(error.message(), QStringLiteral("MODERATION_ACCESS_DENIED"));
+            }
         });
     }
 };

@@ -1,6 +1,7 @@
 // The data store: layout, the settings file's exact bytes and its failure
 // cases, the install path rules, migration and clearing.
 #include "desktop_fixtures.h"
+#include "full_disk.h"
 
 #include "core/install/install_path_rules.h"
 #include "core/install/launcher_data_store.h"
@@ -76,6 +77,41 @@ private slots:
         QCOMPARE(again.installRootDirectory(), QDir::toNativeSeparators(install));
         QCOMPARE(readFile(settingsPath()), bytes); // a successful read writes nothing
         QVERIFY(QFileInfo(install + "/clients/velmoro").isDir());
+    }
+
+    // A disk that takes no more bytes (a file size limit of 0 in a child
+    // process stands in for it): the write fails as no space, the old
+    // settings stay byte for byte and no empty file takes a name.
+    void fullDiskKeepsTheOldFiles_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("settings") << QString("en");
+        QTest::newRow("warning file of a new language") << QString("ru");
+    }
+    void fullDiskKeepsTheOldFiles()
+    {
+        QFETCH(QString, language);
+        auto data = store();
+        const QString install = dir->filePath("games");
+        awaitTask(data.writeSettings(LauncherSettings("en", install, 2048, false, true, false, std::nullopt)));
+        const QByteArray before = readFile(settingsPath());
+        const QStringList warningsBefore = QDir(install).entryList({"*.txt"}, QDir::Files);
+        const int code = exitCodeOnFullDisk([&] {
+            try {
+                awaitTask(
+                    data.writeSettings(LauncherSettings(language, install, 4096, true, true, false, std::nullopt)));
+            } catch (const LauncherDataStoreException &error) {
+                return error.noSpace() ? 0 : 2;
+            } catch (...) {
+                return 3;
+            }
+            return 1;
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(readFile(settingsPath()), before);
+        QCOMPARE(QDir(dir->filePath("data")).entryList({"settings.json*"}, QDir::Files), QStringList{"settings.json"});
+        QCOMPARE(QDir(install).entryList({"*.txt"}, QDir::Files), warningsBefore);
+        QCOMPARE(awaitTask(store().readSettings("en")).maxMemoryMb(), 2048);
     }
 
     // Content that is not settings is replaced; a file that cannot be used

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace velmoro;
 using namespace velmoro::testing;
 using Json = nlohmann::ordered_json;
@@ -45,7 +47,36 @@ private slots:
         QCOMPARE(manifest.files.size(), 1);
         QCOMPARE(manifest.files[0].size, 16);
         QCOMPARE(manifest.files[0].downloadUri, QUrl("https://cdn.example/base/files/a.jar?sig=1"));
-        QVERIFY_THROWS_EXCEPTION(Json::type_error, parseGameClientManifest(Json::parse(R"({"files":{}})"), QUrl()));
+    }
+
+    // A manifest of the wrong shape fails with its own text, never the JSON library's.
+    void wrongShapesFailWithTheManifestText_data()
+    {
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("files object") << QByteArray(R"({"files":{"a":{}}})") << QString("\"files\" is not a list");
+        QTest::newRow("files text") << QByteArray(R"({"files":"a.jar"})") << QString("\"files\" is not a list");
+        QTest::newRow("metadata list") << QByteArray(R"({"metadata":[1]})") << QString("\"metadata\" is not an object");
+        QTest::newRow("metadata number") << QByteArray(R"({"metadata":5,"files":[]})")
+                                         << QString("\"metadata\" is not an object");
+    }
+    void wrongShapesFailWithTheManifestText()
+    {
+        QFETCH(QByteArray, manifest);
+        QFETCH(QString, fault);
+        const QString expected = "The runtime backend returned a manifest in an invalid format: " + fault + ".";
+        const Json root = Json::parse(manifest.toStdString());
+        for (const auto &parse : std::initializer_list<std::function<void()>>{
+                 [&] { parseGameClientManifest(root, QUrl()); },
+                 [&] { parseJavaRuntimeManifest(root, QUrl(), RuntimePlatform::current()); }}) {
+            try {
+                parse();
+                QFAIL("a manifest of the wrong shape was accepted");
+            } catch (const RuntimeManifestException &error) {
+                QCOMPARE(error.message(), expected);
+                QVERIFY(!error.retryable());
+            }
+        }
     }
 
     // Where a manifest takes a value as text, an object or a list reads as

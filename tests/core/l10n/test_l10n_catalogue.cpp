@@ -76,7 +76,7 @@ void L10nCatalogueTest::englishSourceHasTheCoveredTexts()
     const QStringList friendsKeys = englishCatalogueKeys(TextCatalogue::friendsPage);
     const QStringList mainKeys = englishCatalogueKeys(TextCatalogue::main);
     QCOMPARE(friendsKeys.size(), 27);
-    QCOMPARE(mainKeys.size(), 291);
+    QCOMPARE(mainKeys.size(), 292);
     QCOMPARE(catalogueTemplateIds().size(), 17);
     QVERIFY(!catalogueTemplateIds().contains("onlinePlayersCount"));
     QVERIFY(!catalogueTemplateIds().contains("replyTo"));

@@ -2,6 +2,7 @@
 // sign-in, registration, sign-out, settings and language.
 
 #include "await_task.h"
+#include "full_disk.h"
 #include "session_fixture.h"
 
 #include "core/install/launcher_settings_file.h"
@@ -546,6 +547,22 @@ private slots:
         QCOMPARE(session.errorMessage(), std::optional(QStringLiteral("Unable to save launcher settings.")));
         QVERIFY(!session.busy());
         QCOMPARE(session.settings()->installPath(), before.installPath());
+    }
+
+    // A full disk is named, and the settings the player had stay in force.
+    void fullDiskSettingsSaveSaysSo()
+    {
+        SessionFixture f;
+        SessionController &session = f.start(false);
+        startLocally(session);
+        const LauncherSettings before = *session.settings();
+        const int code = exitCodeOnFullDisk([&] {
+            const bool saved = awaitTask(session.updateSettings(before.copyWith(QStringLiteral("en"))));
+            return !saved && session.errorMessage() == session.strings().settingsSaveNoSpace() ? 0 : 1;
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(session.strings().settingsSaveNoSpace(), "Not enough disk space to save the launcher settings.");
+        QCOMPARE(awaitTask(f.store->readSettings("en")).installPath(), before.installPath());
     }
 
     void updateLanguage()

@@ -49,6 +49,48 @@ const QByteArray frameHtml =
     "parent.frameHandler = typeof window.VelmoroCharacterFlow; parent.frameTransport = typeof window.qt;\n"
     "</script></body></html>";
 const QByteArray elsewhereHtml = "<!doctype html><html><body><p>elsewhere</p></body></html>";
+// A frame of another origin inside the character page: it looks for the
+// channel behind the handler (as the page's own frame could see it) and for
+// the handler itself, tries each, and reports what it found to its own server.
+const QByteArray attackerHtml = R"(<!doctype html><html><body><script>
+var tries = 0;
+function report(what) { new Image().src = '/report?' + what; }
+function viaChannel() {
+  var transport = window.qt && qt.webChannelTransport;
+  if (!transport) return false;
+  transport.onmessage = function (m) {
+    var reply = JSON.parse(m.data);
+    if (reply.type !== 10) return;
+    if (reply.id === 1) {
+      var objects = reply.data, sent = 0;
+      Object.keys(objects).forEach(function (name) {
+        (objects[name].methods || []).forEach(function (method) {
+          if (String(method[0]).indexOf('postMessage') !== 0) return;
+          transport.send(JSON.stringify({type: 6, object: name, method: method[1], id: 2,
+                                         args: ['done', '[{"action":"done"}]', location.origin]}));
+          sent++;
+        });
+      });
+      if (!sent) report('channel-without-method');
+    } else if (reply.id === 2) {
+      report('channel-sent');
+    }
+  };
+  transport.send(JSON.stringify({type: 3, id: 1}));
+  return true;
+}
+function attempt() {
+  if (viaChannel()) return;
+  try { top.VelmoroCharacterFlow.postMessage({action: 'done'}); report('handler-sent'); return; } catch (e) {}
+  try {
+    top.document.dispatchEvent(new CustomEvent('velmoro-bridge-call', {detail: '["done","[\"done\"]"]'}));
+    report('event-sent');
+    return;
+  } catch (e) {}
+  if (++tries < 40) setTimeout(attempt, 50); else report('nothing');
+}
+attempt();
+</script></body></html>)";
 
 void signIn(SessionFixture &f)
 {
@@ -151,6 +193,13 @@ private slots:
         QTest::newRow("null action") << QString("[{\"action\":null}]") << QString("") << false;
         QTest::newRow("empty text") << QString("[\"\"]") << QString("") << false;
         QTest::newRow("not JSON at all") << QString("{") << QString("") << false;
+        QTest::newRow("container action") << QString("[{\"action\":{\"done\":1}}]") << QString("") << false;
+        // Nested far past any message of the page: refused unparsed, never walked.
+        const QString deep = QString("[").repeated(100000) + QString("]").repeated(100000);
+        QTest::newRow("deep arguments") << deep << QString("") << false;
+        const QString deepText = "{\"action\":" + deep + "}";
+        QTest::newRow("deep message text") << QString("[\"%1\"]").arg(QString(deepText).replace("\"", "\\\""))
+                                           << deepText << false;
     }
     void handlerActions()
     {
@@ -336,6 +385,53 @@ private slots:
 
         for (const QString &message : std::as_const(capturedMessages))
             QVERIFY2(!message.contains(kToken), qPrintable(message));
+    }
+
+    // A frame of another origin in the character page reaches neither the
+    // handler nor the channel behind it, however it tries; the page itself
+    // still closes, and a message nested far too deep is only ignored.
+    void framesOfAnotherOriginCannotClose()
+    {
+        SessionFixture f;
+        velmoro::testing::FakeBackend elsewhere;
+        QVERIFY(elsewhere.start());
+        elsewhere.route("GET", "/attack", FakeReply::text(attackerHtml, 200, "text/html; charset=utf-8"));
+        elsewhere.route("GET", "/report", FakeReply::text("", 204));
+        const QByteArray withFrames = "<!doctype html><html><body><p>character</p>"
+                                      "<iframe src=\"" + elsewhere.baseUrl().toEncoded() + "/attack\"></iframe>"
+                                      "<iframe src=\"http://localhost:" + QByteArray::number(elsewhere.port())
+                                      + "/attack\"></iframe></body></html>";
+        f.backend.route("GET", "/character", FakeReply::text(withFrames, 200, "text/html; charset=utf-8"));
+        signIn(f);
+
+        WebPageLoader loader(QStringLiteral(VELMORO_WEBVIEW_MODULE));
+        int closes = 0;
+        CharacterPage page(
+            *f.session, true, false, [&] { ++closes; }, &loader);
+        QSignalSpy created(&page, &CharacterPage::webViewCreated);
+        page.resize(900, 600);
+        page.show();
+        QTRY_COMPARE(created.size(), 1);
+        EmbeddedWebPage *web = page.webPage();
+        const auto reports = [&] {
+            QStringList found;
+            for (const FakeRequest &request : elsewhere.requests())
+                if (request.path == "/report")
+                    found << QString::fromUtf8(request.rawQuery);
+            return found;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reports().size() == 2, 60000);
+        // A call that got through is handled before its reply reaches the frame.
+        QCoreApplication::processEvents();
+        QCOMPARE(reports(), QStringList({"nothing", "nothing"}));
+        QCOMPARE(closes, 0);
+
+        // Nor do the page's own scripts see the channel: only the handler.
+        QVERIFY(waitForScript(web, "typeof window.VelmoroCharacterFlow", QString("object")));
+        QCOMPARE(evaluate(web, "typeof window.qt").toString(), "undefined");
+        const QString deep = "'{\"action\":' + '['.repeat(100000) + ']'.repeat(100000) + '}'";
+        web->runScript("VelmoroCharacterFlow.postMessage(" + deep + "); VelmoroCharacterFlow.postMessage('done');");
+        QTRY_COMPARE_WITH_TIMEOUT(closes, 1, 30000);
     }
 };
 

@@ -72,6 +72,15 @@ private slots:
         QCOMPARE(painted2.pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(artwork::readStoredArtwork(file), expected);
 
+        // Another program cutting the file short after the read changes nothing
+        // of the picture: painting it still reads every pixel.
+        QImage read = artwork::readStoredArtwork(file);
+        QVERIFY(QFile(file).resize(16));
+        QImage canvas(expected.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter(&canvas).drawImage(0, 0, read);
+        QCOMPARE(read, expected);
+        QVERIFY(artwork::writeStoredArtwork(file, painted));
+
         QFile stored(file);
         QVERIFY(stored.open(QIODevice::ReadOnly));
         const QByteArray whole = stored.readAll();
