@@ -6,6 +6,7 @@
 #include "core/net/address_policy.h"
 #include "core/net/file_hashing.h"
 #include "core/utils/json_parse.h"
+#include "core/utils/shared_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,8 +36,8 @@ struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
-// State of one attempt. Signal handlers only record what happened and queue
-// an abort; the coroutine decides after the reply has finished.
+// State of one attempt. Signal handlers only record what happened and end
+// the reply; the coroutine decides after the reply has finished.
 struct Attempt {
     std::unique_ptr<PartSink> part;
     QString partPath;
@@ -62,7 +63,9 @@ void failAttempt(Attempt &attempt, QNetworkReply *reply, std::exception_ptr fail
     if (attempt.failure)
         return;
     attempt.failure = std::move(failure);
-    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    // At once: every byte that arrives meanwhile is one more to buffer. The
+    // coroutine resumes on a later turn, never inside this handler.
+    reply->abort();
 }
 
 class DiskPartFile : public PartSink {
@@ -100,6 +103,14 @@ void removeEntry(const QString &path)
 void openPart(Attempt &attempt, QNetworkReply *reply)
 {
     attempt.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Qt drops every header of a head beyond its limits and then reads the
+    // body until the server closes, which a keep-alive server never does. No
+    // server of ours answers without headers, and asking again cannot help.
+    if (attempt.status >= 200 && reply->rawHeaderPairs().isEmpty())
+        return failAttempt(
+            attempt, reply,
+            std::make_exception_ptr(RuntimeManifestException(
+                QStringLiteral("The reply from %1 has headers too large to read.").arg(reply->url().host()), false)));
     if (attempt.status < 200 || attempt.status > 299 || attempt.opened)
         return;
     attempt.opened = true;
@@ -272,17 +283,18 @@ QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, c
     // allocation from the system for every one of thousands of files.
     attempt.buffer.resize(expected.size ? std::clamp<qint64>(*expected.size + 1, 4096, kChunkBuffer) : kChunkBuffer);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.get(fileRequest(uri)));
-    // A read limit costs Qt several system calls per reply; only a large body needs one.
-    if (!expected.size || *expected.size > 4 * kChunkBuffer)
-        reply->setReadBufferSize(4 * kChunkBuffer);
+    // Without a bound Qt reads an endless body into memory as fast as it comes.
+    reply->setReadBufferSize(4 * kChunkBuffer);
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(idleLimit);
     QObject guard;
+    RunNotifier ended;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &ended, &RunNotifier::finished, Qt::QueuedConnection);
     connectAttempt(guard, attempt, reply.get(), idle, expected, progress, token);
     idle.start();
     if (!reply->isFinished())
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
+        co_await qCoro(&ended, &RunNotifier::finished);
     idle.stop();
     takeChunk(attempt, reply.get(), expected, progress);
     QObject::disconnect(&guard, nullptr, nullptr, nullptr);

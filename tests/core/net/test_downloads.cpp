@@ -184,6 +184,62 @@ private slots:
         QVERIFY(!QFile::exists(target + ".part"));
     }
 
+    // An endless body is refused as larger than its entry at once, whatever
+    // the entry's size, and the client takes in no more than its read bound
+    // (the pool's transfers run off this thread, so the fake sends freely).
+    void endlessBodyIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("small entry") << qint64(1024);
+        QTest::newRow("large entry") << qint64(2 * 1024 * 1024);
+    }
+    void endlessBodyIsRefusedAtOnce()
+    {
+        QFETCH(qint64, size);
+        backend.route("GET", "/endless", FakeReply::endless());
+        const qint64 sentBefore = backend.endlessBodyBytes();
+        const QList<MissingFile> files{{target, {"endless", size, QString(64, 'a'), url("/endless")}, dir.path()}};
+        try {
+            awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, AppStrings("en"),
+                                           {"client-velmoro", "Velmoro client", "1.0"}, {8, quick()}));
+            QFAIL("no failure");
+        } catch (const RuntimeManifestException &error) {
+            QCOMPARE(error.message(),
+                     QString("Download is larger than expected: received more than %1 bytes.").arg(size));
+        } catch (const std::exception &error) {
+            QFAIL(error.what());
+        }
+        QCOMPARE(backend.requestsTo("/endless").size(), 3);
+        // Per attempt: the read bound and the system's socket buffers.
+        const qint64 sent = backend.endlessBodyBytes() - sentBefore;
+        QVERIFY2(sent < 3 * 24 * 1024 * 1024, qPrintable(QString::number(sent)));
+        QCOMPARE(readFile(target), QByteArray("old content"));
+        QVERIFY(!QFile::exists(target + ".part"));
+    }
+
+    // Qt drops a head beyond its limits and would wait for the body's end
+    // until the idle limit, three times: the cause is named, once.
+    void oversizeHeadIsNamedAndNotRetried_data()
+    {
+        QTest::addColumn<bool>("oneLongLine");
+        QTest::newRow("a 300 KB header line") << true;
+        QTest::newRow("20 000 headers") << false;
+    }
+    void oversizeHeadIsNamedAndNotRetried()
+    {
+        QFETCH(bool, oneLongLine);
+        const QByteArray body(1024, 'b');
+        backend.route("GET", "/head",
+                      oneLongLine ? FakeReply::hugeHeaderLine(300 * 1000, body) : FakeReply::manyHeaders(20000, body));
+        DownloadTimings timings = quick();
+        timings.idleLimit = 5s;
+        QCOMPARE(download(network, url("/head"), target, {body.size(), sha256Hex(body)}, timings),
+                 QString("The reply from 127.0.0.1 has headers too large to read."));
+        QCOMPARE(backend.requestsTo("/head").size(), 1);
+        QCOMPARE(readFile(target), QByteArray("old content"));
+        QVERIFY(!QFile::exists(target + ".part"));
+    }
+
     void retriesServerErrorsWithGrowingWaits()
     {
         backend.route("GET", "/busy", FakeReply::text("busy", 503));
