@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -191,9 +192,18 @@ QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFi
     run->files = withoutDuplicates(std::move(missing));
     run->timings = options.timings;
     // Direct, so a cancel from any thread stops the workers' next file at once.
-    QObject::connect(
-        token.get(), &DownloadCancelToken::cancelRequested, run->stop.get(),
-        [stop = run->stop.get()] { stop->cancel(); }, Qt::DirectConnection);
+    // The cancelling thread may still be inside the signal when the run ends
+    // and lets go of its token: the connection hangs on the caller's token,
+    // which that thread holds, and the call keeps a share of ours until it
+    // returns, as the handler itself may go meanwhile.
+    const QMetaObject::Connection forward = QObject::connect(
+        token.get(), &DownloadCancelToken::cancelRequested, token.get(),
+        [stop = run->stop] {
+            const DownloadCancelTokenPtr held = stop;
+            held->cancel();
+        },
+        Qt::DirectConnection);
+    const auto unhook = qScopeGuard([&forward] { QObject::disconnect(forward); });
     if (token->cancelled())
         run->stop->cancel();
 

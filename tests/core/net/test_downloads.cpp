@@ -15,6 +15,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
+#include <thread>
+
 using namespace velmoro;
 using namespace velmoro::testing;
 using namespace std::chrono_literals;
@@ -199,9 +202,11 @@ private slots:
         backend.route("GET", "/endless", FakeReply::endless());
         const qint64 sentBefore = backend.endlessBodyBytes();
         const QList<MissingFile> files{{target, {"endless", size, QString(64, 'a'), url("/endless")}, dir.path()}};
+        DownloadTimings timings = quick();
+        timings.idleLimit = 5s; // the failure must not be a time-out, even on a slow machine
         try {
             awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, AppStrings("en"),
-                                           {"client-velmoro", "Velmoro client", "1.0"}, {8, quick()}));
+                                           {"client-velmoro", "Velmoro client", "1.0"}, {8, timings}));
             QFAIL("no failure");
         } catch (const RuntimeManifestException &error) {
             QCOMPARE(error.message(),
@@ -210,9 +215,10 @@ private slots:
             QFAIL(error.what());
         }
         QCOMPARE(backend.requestsTo("/endless").size(), 3);
-        // Per attempt: the read bound and the system's socket buffers.
+        // Per attempt: the read bound and the system's socket buffers (on
+        // loopback up to 32 MiB); without a bound the fake runs to its cap.
         const qint64 sent = backend.endlessBodyBytes() - sentBefore;
-        QVERIFY2(sent < 3 * 24 * 1024 * 1024, qPrintable(QString::number(sent)));
+        QVERIFY2(sent < 3 * 64 * 1024 * 1024, qPrintable(QString::number(sent)));
         QCOMPARE(readFile(target), QByteArray("old content"));
         QVERIFY(!QFile::exists(target + ".part"));
     }
@@ -431,6 +437,35 @@ private slots:
         QVERIFY(!QFile::exists(files.at(7).localPath));
         QCOMPARE(backend.requestsTo("/mixed/3").size(), 1);
         QVERIFY(partFilesIn(dir.filePath("mixed")).isEmpty());
+    }
+
+    // A cancel may come from any thread, also while the run is ending and
+    // freeing its own state: the cancels here land from the first request to
+    // well after the end. Thread checkers see what a plain run rarely hits.
+    void cancelFromAnotherThreadDuringTeardown()
+    {
+        const QList<MissingFile> files = poolFiles("teardown", 2);
+        for (int round = 0; round < 40; ++round) {
+            for (const MissingFile &file : files)
+                QFile::remove(file.localPath);
+            auto token = std::make_shared<DownloadCancelToken>();
+            std::atomic<bool> started{false};
+            const auto watch = connect(&backend, &FakeBackend::requestReceived, this, [&started] { started = true; });
+            std::thread canceller([token, &started, delay = std::chrono::microseconds(round * 50)] {
+                while (!started)
+                    std::this_thread::yield();
+                std::this_thread::sleep_for(delay);
+                token->cancel();
+            });
+            try {
+                awaitTask(downloadMissingFiles(token, files, {}, AppStrings("en"),
+                                               {"client-velmoro", "Velmoro client", "1.0"}, {2, quick()}));
+            } catch (const DownloadCancelledException &) {}
+            disconnect(watch);
+            started = true; // a run that ended before any request
+            canceller.join();
+            QVERIFY(partFilesIn(dir.filePath("teardown")).isEmpty());
+        }
     }
 
     // A cancel from the calling thread ends the transfers on every worker
