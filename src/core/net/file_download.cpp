@@ -5,6 +5,7 @@
 #include "core/install/runtime_manifest_exception.h"
 #include "core/net/address_policy.h"
 #include "core/net/file_hashing.h"
+#include "core/net/plain_http_reply.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/shared_run.h"
 
@@ -100,6 +101,13 @@ void removeEntry(const QString &path)
         QFile::remove(path); // a link itself goes, never what it points to
 }
 
+// Asking again cannot help: the same server sends the same head.
+RuntimeManifestException headTooLarge(const QUrl &uri)
+{
+    return RuntimeManifestException(QStringLiteral("The reply from %1 has headers too large to read.").arg(uri.host()),
+                                    false);
+}
+
 void openPart(Attempt &attempt, QNetworkReply *reply)
 {
     attempt.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -107,10 +115,7 @@ void openPart(Attempt &attempt, QNetworkReply *reply)
     // body until the server closes, which a keep-alive server never does. No
     // server of ours answers without headers, and asking again cannot help.
     if (attempt.status >= 200 && reply->rawHeaderPairs().isEmpty())
-        return failAttempt(
-            attempt, reply,
-            std::make_exception_ptr(RuntimeManifestException(
-                QStringLiteral("The reply from %1 has headers too large to read.").arg(reply->url().host()), false)));
+        return failAttempt(attempt, reply, std::make_exception_ptr(headTooLarge(reply->url())));
     if (attempt.status < 200 || attempt.status > 299 || attempt.opened)
         return;
     attempt.opened = true;
@@ -245,6 +250,8 @@ void throwForAnswer(Attempt &attempt, QNetworkReply *reply, const QUrl &uri)
 {
     if (attempt.failure)
         std::rethrow_exception(attempt.failure);
+    if (plain_http::headTooLarge(reply))
+        throw headTooLarge(uri);
     if (attempt.status >= 200 && attempt.status <= 299) {
         if (reply->error() == QNetworkReply::NoError)
             return;
@@ -282,7 +289,9 @@ QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, c
     // A small file needs a small buffer: a full chunk per file costs an
     // allocation from the system for every one of thousands of files.
     attempt.buffer.resize(expected.size ? std::clamp<qint64>(*expected.size + 1, 4096, kChunkBuffer) : kChunkBuffer);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.get(fileRequest(uri)));
+    const QNetworkRequest request = fileRequest(uri);
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        uri.scheme() == QLatin1String("http") ? plain_http::get(network, request) : network.get(request));
     // Without a bound Qt reads an endless body into memory as fast as it comes.
     reply->setReadBufferSize(4 * kChunkBuffer);
     QTimer idle;

@@ -268,6 +268,32 @@ private slots:
         QCOMPARE(readFile(target).size(), 5000);
     }
 
+    // Plain http is read by our own reader: the framings a server may choose.
+    void plainHttpBodyFramings_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("chunked, an extension and a trailer")
+            << QByteArray("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n"
+                          "4;name=value\r\nabcd\r\nA\r\n0123456789\r\n0\r\nx-sum: 1\r\n\r\n")
+            << QByteArray("abcd0123456789");
+        QTest::newRow("an interim answer first")
+            << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\nabc")
+            << QByteArray("abc");
+        QTest::newRow("an empty body") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 0\r\n\r\n") << QByteArray();
+        QTest::newRow("bare line feeds") << QByteArray("HTTP/1.1 200 OK\ncontent-length: 2\n\nok") << QByteArray("ok");
+    }
+    void plainHttpBodyFramings()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, body);
+        FakeReply raw;
+        raw.raw = reply;
+        backend.route("GET", "/framed", raw);
+        QCOMPARE(download(network, url("/framed"), target, {body.size(), sha256Hex(body)}), QString());
+        QCOMPARE(readFile(target), body);
+    }
+
     void stalledTransferTimesOutAndRetries()
     {
         FakeReply stall = FakeReply::bytes(QByteArray(1000, 's'));
