@@ -388,16 +388,21 @@ private slots:
         QVERIFY(!QFileInfo::exists(target + ".part") && !QFileInfo(target + ".part").isSymLink());
     }
 
-    // Eight (client) and six (runtime) transfers really run at once.
+    // Eight (client) and six (runtime) transfers really run at once, however
+    // few threads they share.
     void poolRunsWorkersInParallel_data()
     {
         QTest::addColumn<int>("workers");
-        QTest::newRow("client") << 8;
-        QTest::newRow("runtime") << 6;
+        QTest::addColumn<int>("threads");
+        QTest::newRow("client") << 8 << 0;
+        QTest::newRow("runtime") << 6 << 0;
+        QTest::newRow("client on one thread") << 8 << 1;
+        QTest::newRow("runtime on four threads") << 6 << 4;
     }
     void poolRunsWorkersInParallel()
     {
         QFETCH(int, workers);
+        QFETCH(int, threads);
         QList<MissingFile> files;
         for (int i = 0; i < 12; ++i) {
             const QByteArray body = QByteArray::number(i).repeated(1000);
@@ -414,7 +419,7 @@ private slots:
         auto token = std::make_shared<DownloadCancelToken>();
         DownloadTaskBuilder builder{"client-velmoro", "Velmoro client", "1.0"};
         awaitTask(downloadMissingFiles(token, files, [&](const DownloadTask &t) { records.append(t); },
-                                       AppStrings("en"), builder, {workers, quick()}));
+                                       AppStrings("en"), builder, {workers, quick(), threads}));
         QCOMPARE(backend.peakConcurrentRequests() - stalledBefore, workers);
         QVERIFY(!records.isEmpty());
         QCOMPARE(records.last().bytesDownloaded(), records.last().totalBytes());
