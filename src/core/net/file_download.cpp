@@ -4,8 +4,8 @@
 #include "core/install/runtime_manifest.h"
 #include "core/install/runtime_manifest_exception.h"
 #include "core/net/address_policy.h"
+#include "core/net/download_reply.h"
 #include "core/net/file_hashing.h"
-#include "core/net/plain_http_reply.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/shared_run.h"
 
@@ -101,21 +101,9 @@ void removeEntry(const QString &path)
         QFile::remove(path); // a link itself goes, never what it points to
 }
 
-// Asking again cannot help: the same server sends the same head.
-RuntimeManifestException headTooLarge(const QUrl &uri)
-{
-    return RuntimeManifestException(QStringLiteral("The reply from %1 has headers too large to read.").arg(uri.host()),
-                                    false);
-}
-
 void openPart(Attempt &attempt, QNetworkReply *reply)
 {
     attempt.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // Qt drops every header of a head beyond its limits and then reads the
-    // body until the server closes, which a keep-alive server never does. No
-    // server of ours answers without headers, and asking again cannot help.
-    if (attempt.status >= 200 && reply->rawHeaderPairs().isEmpty())
-        return failAttempt(attempt, reply, std::make_exception_ptr(headTooLarge(reply->url())));
     if (attempt.status < 200 || attempt.status > 299 || attempt.opened)
         return;
     attempt.opened = true;
@@ -250,8 +238,9 @@ void throwForAnswer(Attempt &attempt, QNetworkReply *reply, const QUrl &uri)
 {
     if (attempt.failure)
         std::rethrow_exception(attempt.failure);
-    if (plain_http::headTooLarge(reply))
-        throw headTooLarge(uri);
+    // Asking again cannot help: the same server sends the same head.
+    if (download_reply::headTooLarge(reply))
+        throw RuntimeManifestException(reply->errorString(), false);
     if (attempt.status >= 200 && attempt.status <= 299) {
         if (reply->error() == QNetworkReply::NoError)
             return;
@@ -290,8 +279,7 @@ QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, c
     // allocation from the system for every one of thousands of files.
     attempt.buffer.resize(expected.size ? std::clamp<qint64>(*expected.size + 1, 4096, kChunkBuffer) : kChunkBuffer);
     const QNetworkRequest request = fileRequest(uri);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        uri.scheme() == QLatin1String("http") ? plain_http::get(network, request) : network.get(request));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(download_reply::get(network, request));
     // Without a bound Qt reads an endless body into memory as fast as it comes.
     reply->setReadBufferSize(4 * kChunkBuffer);
     QTimer idle;

@@ -8,6 +8,11 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -96,6 +101,24 @@ QString downloadInto(QNetworkAccessManager &network, const QUrl &url, const QStr
         return "other: " + QString::fromUtf8(error.what());
     }
 }
+
+// A throw-away certificate for 127.0.0.1 (valid until 2126) and its key.
+const char *const kTestCertificate = "-----BEGIN CERTIFICATE-----\n"
+                                     "MIIBjjCCATagAwIBAgIUKDUXnq5LATUIojk0m9gGQ6J00DMwCgYIKoZIzj0EAwIw\n"
+                                     "FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjA5MjM1NloYDzIxMjYxMTIy\n"
+                                     "MDkyMzU2WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO\n"
+                                     "PQMBBwNCAARC20rrXjsIOtrim3E/WNoaZRkF5zk3CxB2RKwWVCM7cpWKJPh69Ih+\n"
+                                     "1q8F6+9eh+VeqrNLb3wy1ikCq9i6pH8zo2QwYjAdBgNVHQ4EFgQUiQD/UfSSJHJH\n"
+                                     "uA92LL9w3x6HaaowHwYDVR0jBBgwFoAUiQD/UfSSJHJHuA92LL9w3x6HaaowDwYD\n"
+                                     "VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0YAMEMC\n"
+                                     "IEAMIZ8OQY+sT5jZd4iAle2LLu4MSIIRPTrB+0SY1K3OAh9hYe9fCJdr+5JHu1af\n"
+                                     "M4uNulxkey95yB8m14jcqGl0\n"
+                                     "-----END CERTIFICATE-----\n";
+const char *const kTestKey = "-----BEGIN PRIVATE KEY-----\n"
+                             "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQge3xkqvI7JBOa9Hy3\n"
+                             "cK9juF/3XJdjNC9ovZtR/ZPmMvihRANCAARC20rrXjsIOtrim3E/WNoaZRkF5zk3\n"
+                             "CxB2RKwWVCM7cpWKJPh69Ih+1q8F6+9eh+VeqrNLb3wy1ikCq9i6pH8z\n"
+                             "-----END PRIVATE KEY-----\n";
 
 } // namespace
 
@@ -332,6 +355,52 @@ private slots:
         QCOMPARE(backend.requestsTo(path).size(), 1);
         QVERIFY(!QFile::exists(target + ".part"));
         QCOMPARE(readFile(target), QByteArray("old content"));
+    }
+
+    // Over https the server is verified as Qt verifies it: a certificate we
+    // trust gives the file, an unknown one no request at all.
+    void httpsServerIsVerified_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("unknown") << false;
+    }
+    void httpsServerIsVerified()
+    {
+        QFETCH(bool, trusted);
+        QSslServer server;
+        QSslConfiguration own = QSslConfiguration::defaultConfiguration();
+        own.setLocalCertificate(QSslCertificate(kTestCertificate));
+        own.setPrivateKey(QSslKey(kTestKey, QSsl::Ec));
+        server.setSslConfiguration(own);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        int served = 0;
+        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&server, &served] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                connect(socket, &QIODevice::readyRead, socket, [socket, &served] {
+                    if (!socket->readAll().endsWith("\r\n\r\n"))
+                        return;
+                    ++served;
+                    socket->write("HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello");
+                });
+        });
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        const auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
+        if (trusted) {
+            QSslConfiguration withOurs = before;
+            withOurs.addCaCertificate(QSslCertificate(kTestCertificate));
+            QSslConfiguration::setDefaultConfiguration(withOurs);
+        }
+        const QUrl address(QString("https://127.0.0.1:%1/file").arg(server.serverPort()));
+        const QString failure = download(network, address, target, {5, sha256Hex("hello")});
+        if (trusted) {
+            QCOMPARE(failure, QString());
+            QCOMPARE(readFile(target), QByteArray("hello"));
+        } else {
+            QVERIFY2(failure.startsWith("transport: "), qPrintable(failure));
+            QCOMPARE(served, 0);
+            QCOMPARE(readFile(target), QByteArray("old content"));
+        }
     }
 
     void refusesPlainHttpToOtherHosts()

@@ -1,10 +1,11 @@
-#include "core/net/plain_http_reply.h"
+#include "core/net/download_reply.h"
 
 #include <QHash>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -12,7 +13,7 @@
 #include <limits>
 #include <utility>
 
-namespace velmoro::plain_http {
+namespace velmoro::download_reply {
 
 namespace {
 
@@ -21,9 +22,19 @@ constexpr qint64 kSocketBuffer = 256 * 1024;
 constexpr qsizetype kMaxChunkLine = 1024;
 constexpr int kMaxIdlePerHost = 16;
 
+bool isTls(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("https");
+}
+
+int portOf(const QUrl &url)
+{
+    return url.port(isTls(url) ? 443 : 80);
+}
+
 QString originKey(const QUrl &url)
 {
-    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(80));
+    return url.scheme() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') + QString::number(portOf(url));
 }
 
 // Idle keep-alive connections of one manager, by host and port.
@@ -32,7 +43,7 @@ public:
     explicit Connections(QObject *parent)
         : QObject(parent)
     {
-        setObjectName(QStringLiteral("velmoroPlainHttpConnections"));
+        setObjectName(QStringLiteral("velmoroDownloadConnections"));
     }
 
     QTcpSocket *take(const QString &key)
@@ -74,7 +85,7 @@ private:
 Connections &connectionsOf(QNetworkAccessManager &network)
 {
     auto *found =
-        network.findChild<Connections *>(QStringLiteral("velmoroPlainHttpConnections"), Qt::FindDirectChildrenOnly);
+        network.findChild<Connections *>(QStringLiteral("velmoroDownloadConnections"), Qt::FindDirectChildrenOnly);
     return found ? *found : *new Connections(&network);
 }
 
@@ -83,9 +94,9 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-class PlainHttpReply : public QNetworkReply {
+class DownloadReply : public QNetworkReply {
 public:
-    PlainHttpReply(Connections &connections, const QNetworkRequest &request)
+    DownloadReply(Connections &connections, const QNetworkRequest &request)
         : m_connections(&connections)
     {
         setRequest(request);
@@ -95,7 +106,7 @@ public:
         connect(this, &QNetworkReply::redirectAllowed, this, [this] { m_redirectAllowed = true; });
         begin();
     }
-    ~PlainHttpReply() override
+    ~DownloadReply() override
     {
         if (m_socket)
             m_socket->deleteLater();
@@ -144,7 +155,7 @@ private:
         m_socket = m_connections && !m_forceNew ? m_connections->take(key) : nullptr;
         m_reused = m_socket != nullptr;
         if (!m_socket)
-            m_socket = new QTcpSocket;
+            m_socket = isTls(url()) ? new QSslSocket : new QTcpSocket;
         m_socket->setParent(this);
         m_socket->setReadBufferSize(kSocketBuffer);
         connect(m_socket, &QTcpSocket::readyRead, this, [this] { readSocket(); });
@@ -157,8 +168,15 @@ private:
             sendRequest();
             return;
         }
+        if (auto *tls = qobject_cast<QSslSocket *>(m_socket)) {
+            // The request's configuration, as Qt's own client takes it; the peer is always verified.
+            tls->setSslConfiguration(request().sslConfiguration());
+            connect(tls, &QSslSocket::encrypted, this, [this] { sendRequest(); });
+            tls->connectToHostEncrypted(url().host(), quint16(portOf(url())));
+            return;
+        }
         connect(m_socket, &QTcpSocket::connected, this, [this] { sendRequest(); });
-        m_socket->connectToHost(url().host(), quint16(url().port(80)));
+        m_socket->connectToHost(url().host(), quint16(portOf(url())));
     }
 
     void sendRequest()
@@ -490,9 +508,10 @@ private:
             return;
         const QAbstractSocket::SocketError error = m_socket->error();
         const QString text = m_socket->errorString();
-        fail(error == QAbstractSocket::ConnectionRefusedError ? ConnectionRefusedError
-             : error == QAbstractSocket::HostNotFoundError    ? HostNotFoundError
-                                                              : UnknownNetworkError,
+        fail(error == QAbstractSocket::ConnectionRefusedError    ? ConnectionRefusedError
+             : error == QAbstractSocket::HostNotFoundError       ? HostNotFoundError
+             : error == QAbstractSocket::SslHandshakeFailedError ? SslHandshakeFailedError
+                                                                 : UnknownNetworkError,
              text);
     }
 
@@ -520,7 +539,7 @@ private:
 
 QNetworkReply *get(QNetworkAccessManager &network, const QNetworkRequest &request)
 {
-    auto *reply = new PlainHttpReply(connectionsOf(network), request);
+    auto *reply = new DownloadReply(connectionsOf(network), request);
     reply->setParent(&network); // as the manager's own replies
     return reply;
 }
@@ -530,4 +549,4 @@ bool headTooLarge(const QNetworkReply *reply)
     return reply->property(kHeadTooLargeProperty).toBool();
 }
 
-} // namespace velmoro::plain_http
+} // namespace velmoro::download_reply
