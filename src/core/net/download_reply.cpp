@@ -116,7 +116,6 @@ public:
     {
         if (isFinished())
             return;
-        dropSocket();
         fail(OperationCanceledError, QStringLiteral("Operation canceled"));
     }
 
@@ -169,7 +168,7 @@ private:
             return;
         }
         if (auto *tls = qobject_cast<QSslSocket *>(m_socket)) {
-            // The request's configuration, as Qt's own client takes it; the peer is always verified.
+            // The request's configuration, as Qt's own client takes it: by default the peer and its name are verified.
             tls->setSslConfiguration(request().sslConfiguration());
             connect(tls, &QSslSocket::encrypted, this, [this] { sendRequest(); });
             tls->connectToHostEncrypted(url().host(), quint16(portOf(url())));
@@ -242,7 +241,6 @@ private:
     bool refuseHead()
     {
         setProperty(kHeadTooLargeProperty, true);
-        dropSocket();
         fail(ProtocolFailure, QStringLiteral("The reply from %1 has headers too large to read.").arg(url().host()));
         return false;
     }
@@ -254,8 +252,7 @@ private:
         bool numeric = false;
         const int code = status.value(1).toInt(&numeric);
         if (status.size() < 2 || !status[0].startsWith("HTTP/1.") || !numeric || code < 100 || code > 999) {
-            dropSocket();
-            fail(ProtocolFailure, QStringLiteral("The reply from %1 is not HTTP.").arg(url().host()));
+            failNotHttp();
             return false;
         }
         if (lines.size() - 1 > kMaxHeaderFields)
@@ -265,8 +262,7 @@ private:
             const QByteArray line = lines[i].trimmed();
             const qsizetype colon = line.indexOf(':');
             if (colon <= 0) {
-                dropSocket();
-                fail(ProtocolFailure, QStringLiteral("The reply from %1 is not HTTP.").arg(url().host()));
+                failNotHttp();
                 return false;
             }
             fields.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
@@ -316,7 +312,6 @@ private:
     bool followRedirect()
     {
         if (m_redirects >= request().maximumRedirectsAllowed()) {
-            dropSocket();
             fail(TooManyRedirectsError, QStringLiteral("Too many redirects from %1.").arg(url().host()));
             return false;
         }
@@ -390,7 +385,7 @@ private:
             const qsizetype newline = m_raw.indexOf('\n');
             if (newline < 0) {
                 if (m_raw.size() > kMaxChunkLine) {
-                    fail(ProtocolFailure, QStringLiteral("The reply from %1 is not HTTP.").arg(url().host()));
+                    failNotHttp();
                     return 0;
                 }
                 const QByteArray more = m_socket->read(kMaxChunkLine); // a line split over two reads
@@ -409,7 +404,7 @@ private:
                 const qsizetype extension = line.indexOf(';');
                 m_left = (extension < 0 ? line : line.left(extension)).trimmed().toLongLong(&valid, 16);
                 if (!valid || m_left < 0) {
-                    fail(ProtocolFailure, QStringLiteral("The reply from %1 is not HTTP.").arg(url().host()));
+                    failNotHttp();
                     return 0;
                 }
                 m_chunk = m_left == 0 ? Chunk::trailer : Chunk::data;
@@ -459,6 +454,8 @@ private:
         emit errorOccurred(code);
         emit finished();
     }
+
+    void failNotHttp() { fail(ProtocolFailure, QStringLiteral("The reply from %1 is not HTTP.").arg(url().host())); }
 
     void dropSocket()
     {
