@@ -10,22 +10,30 @@
 #     --size-mib M   size of each of the two files in the large case (default 1024)
 #     --tls          serve over https with a throw-away certificate (the way the
 #                    launcher backend serves files) instead of plain http
+#     --cores LIST   run everything (nginx, ours, curl) on these CPUs only, as
+#                    taskset -c LIST does; e.g. --cores 0,1 for a 2-core machine
 #
 # small: many tiny files (per-file cost); large: two big files (throughput);
 # mixed: 400 x 256 KiB + 4 x 64 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cases=all count=20000 size_mib=1024 build=build/ci tls=0
+cases=all count=20000 size_mib=1024 build=build/ci tls=0 cores=
+args=("$@")
 while [ $# -gt 0 ]; do
     case "$1" in
+    --cores) cores=$2; shift 2 ;;
     --case) cases=$2; shift 2 ;;
     --count) count=$2; shift 2 ;;
     --size-mib) size_mib=$2; shift 2 ;;
     --tls) tls=1; shift ;;
-    -h | --help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
     *) build=$1; shift ;;
     esac
 done
+if [ -n "$cores" ] && [ -z "${VELMORO_BENCH_CORES:-}" ]; then
+    command -v taskset > /dev/null || { echo "missing taskset (util-linux)"; exit 2; }
+    VELMORO_BENCH_CORES=$cores exec taskset -c "$cores" bash "$0" "${args[@]}"
+fi
 [ "$cases" = all ] && cases="small large mixed"
 bench="$build/bin/velmoro_download_bench"
 [ -x "$bench" ] || { echo "build the velmoro_download_bench target first ($bench)"; exit 2; }
@@ -139,7 +147,7 @@ measure() {
 mb = $total_bytes / 1048576
 cold, warm, curl, floor = $(field seconds "$cold"), $(field seconds "$warm"), $curl_s, $floor_s
 cold_rss, warm_rss = $(field peak_rss_kb "$cold") / 1024, $(field peak_rss_kb "$warm") / 1024
-print(f"case $name: $label = {mb:.0f} MiB")
+print(f"case $name: $label = {mb:.0f} MiB, {'https' if $tls else 'http'}, cores: $(nproc)")
 print(f"  ours cold install          {cold:8.2f} s  {mb/cold:6.0f} MB/s  peak RSS {cold_rss:.0f} MB")
 print(f"  curl -Z 8 + sha256sum -c   {curl:8.2f} s  {mb/curl:6.0f} MB/s")
 print(f"  ratio ours / curl (time)   {cold/curl:8.2f}  (target <= 1.0)")

@@ -120,6 +120,28 @@ FakeReply FakeReply::bytes(const QByteArray &body, int status)
     return text(body, status, "application/octet-stream");
 }
 
+FakeReply FakeReply::endless()
+{
+    FakeReply reply = bytes({});
+    reply.endlessBody = true;
+    return reply;
+}
+
+FakeReply FakeReply::hugeHeaderLine(qsizetype lineBytes, const QByteArray &body)
+{
+    FakeReply reply = bytes(body);
+    reply.headers.append({"x-padding", QByteArray(lineBytes, 'h')});
+    return reply;
+}
+
+FakeReply FakeReply::manyHeaders(int count, const QByteArray &body)
+{
+    FakeReply reply = bytes(body);
+    for (int i = 0; i < count; ++i)
+        reply.headers.append({"x-h" + QByteArray::number(i), "v"});
+    return reply;
+}
+
 FakeBackend::FakeBackend(QObject *parent)
     : QObject(parent)
 {
@@ -212,6 +234,11 @@ int FakeBackend::peakConcurrentRequests() const
 void FakeBackend::resetPeak()
 {
     m_peak = m_active;
+}
+
+qint64 FakeBackend::endlessBodyBytes() const
+{
+    return m_endlessBytes;
 }
 
 Handler FakeBackend::findHandler(const QByteArray &method, const QByteArray &path) const
@@ -330,6 +357,8 @@ void FakeBackend::sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool k
         socket->abort();
         return;
     }
+    if (reply.endlessBody)
+        return sendEndlessBody(socket, reply);
     if (reply.raw) {
         socket->write(*reply.raw);
         socket->flush();
@@ -404,6 +433,28 @@ void FakeBackend::sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool k
         }
     });
     timer->start();
+}
+
+// Refills the socket whenever little is left to send, so the count says
+// what the client took in, give or take the system's socket buffers.
+void FakeBackend::sendEndlessBody(QPointer<QTcpSocket> socket, const FakeReply &reply)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n";
+    for (const auto &[name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    socket->write(head + "\r\n");
+    constexpr qsizetype kPiece = 64 * 1024;
+    const QByteArray chunk = QByteArray::number(kPiece, 16) + "\r\n" + QByteArray(kPiece, 'e') + "\r\n";
+    auto refill = [this, socket, chunk] {
+        while (socket && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * kPiece
+               && m_endlessBytes < kEndlessBodyCap) {
+            socket->write(chunk);
+            m_endlessBytes += kPiece;
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, refill);
+    connect(socket, &QTcpSocket::disconnected, this, [this] { finishRequest(); });
+    refill();
 }
 
 bool FakeBackend::startWebSocket(quint16 port)

@@ -54,11 +54,18 @@ struct FakeReply {
     int chunkIntervalMs = 0;        // ... with this pause between chunks
     std::optional<QByteArray> raw;  // send exactly these bytes instead of a built reply, then close
     bool closeWithoutReply = false; // drop the connection without answering
+    bool endlessBody = false;       // a chunked body that never ends (see FakeBackend::endlessBodyBytes)
 
     static FakeReply json(const nlohmann::ordered_json &body, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200,
                           const QByteArray &contentType = "text/plain; charset=utf-8");
     static FakeReply bytes(const QByteArray &body, int status = 200); // application/octet-stream
+    // 200 with a chunked body that goes on until the client closes.
+    static FakeReply endless();
+    // 200 with `body` behind a head that is too large: one header line of
+    // `lineBytes`, or `count` small headers.
+    static FakeReply hugeHeaderLine(qsizetype lineBytes, const QByteArray &body);
+    static FakeReply manyHeaders(int count, const QByteArray &body);
 };
 
 using Handler = std::function<FakeReply(const FakeRequest &)>;
@@ -113,6 +120,11 @@ public:
     int activeRequests() const;         // requests received whose reply is not finished
     int peakConcurrentRequests() const; // highest activeRequests() seen since start/reset
     void resetPeak();
+    // Body bytes handed to the system for endless replies since start: what
+    // the fake could send before the clients closed. It stops by itself at
+    // kEndlessBodyCap, so a client that never closes costs bounded memory.
+    qint64 endlessBodyBytes() const;
+    static constexpr qint64 kEndlessBodyCap = 512LL * 1024 * 1024;
 
     // WebSocket endpoint: ws://127.0.0.1:<webSocketPort()>/websocket
     bool startWebSocket(quint16 port = 0);
@@ -143,6 +155,7 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void dispatch(QTcpSocket *socket, FakeRequest request);
     void sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool keepAlive);
+    void sendEndlessBody(QPointer<QTcpSocket> socket, const FakeReply &reply);
     Handler findHandler(const QByteArray &method, const QByteArray &path) const;
     void finishRequest();
     void onWebSocketTcpConnection();
@@ -166,6 +179,7 @@ private:
     QList<FakeRequest> m_requests;
     int m_active = 0;
     int m_peak = 0;
+    qint64 m_endlessBytes = 0;
     std::function<void(QTcpSocket *)> m_upgradeHandler; // setUpgradeHandler
 };
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -18,6 +19,10 @@
 #include <vector>
 
 #include <QCoro/QCoroSignal>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
 
 namespace velmoro {
 
@@ -61,14 +66,15 @@ QCoro::Task<> poolWorkerLoop(PoolShared &run, QNetworkAccessManager &network)
     }
 }
 
-// One worker: its own thread, event loop and network manager, so replies,
-// writes and hashing of all workers run in parallel and none on the caller's
-// thread. The manager is made here because a QObject belongs to the thread
-// that creates it.
+// One worker thread: its own event loop and network manager, running
+// `loops` worker loops at once, so replies, writes and hashing run in
+// parallel and none on the caller's thread. The manager is made here because
+// a QObject belongs to the thread that creates it.
 class PoolWorkerThread : public QThread {
 public:
-    explicit PoolWorkerThread(std::shared_ptr<PoolShared> run)
+    PoolWorkerThread(std::shared_ptr<PoolShared> run, int loops)
         : m_run(std::move(run))
+        , m_loops(loops)
     {}
 
     // Joins the thread. The flag adds nothing to wait() but lets thread
@@ -85,23 +91,40 @@ protected:
         QNetworkAccessManager network;
         network.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
         QEventLoop loop;
-        bool ended = false;
-        auto task = [](PoolShared &run, QNetworkAccessManager &network, bool &ended,
-                       QEventLoop &loop) -> QCoro::Task<> {
-            auto working = poolWorkerLoop(run, network);
-            co_await working;
-            ended = true;
-            loop.quit();
-        }(*m_run, network, ended, loop);
-        if (!ended)
+        int running = m_loops;
+        std::vector<QCoro::Task<>> tasks;
+        tasks.reserve(size_t(m_loops));
+        for (int i = 0; i < m_loops; ++i)
+            tasks.push_back(
+                [](PoolShared &run, QNetworkAccessManager &network, int &running, QEventLoop &loop) -> QCoro::Task<> {
+                    auto working = poolWorkerLoop(run, network);
+                    co_await working;
+                    if (--running == 0)
+                        loop.quit();
+                }(*m_run, network, running, loop));
+        if (running > 0)
             loop.exec();
         m_ended.store(true, std::memory_order_release);
     }
 
 private:
     std::shared_ptr<PoolShared> m_run;
+    int m_loops;
     std::atomic<bool> m_ended{false};
 };
+
+// Cores this process may run on: a thread per core of the machine costs
+// more than it gives when the process is confined to a few.
+int usableCores()
+{
+#ifdef Q_OS_LINUX
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1, QThread::idealThreadCount());
+}
 
 // Owns the worker threads; whatever ends the awaiting coroutine, the workers
 // are stopped and joined before the state they use goes away.
@@ -191,9 +214,18 @@ QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFi
     run->files = withoutDuplicates(std::move(missing));
     run->timings = options.timings;
     // Direct, so a cancel from any thread stops the workers' next file at once.
-    QObject::connect(
-        token.get(), &DownloadCancelToken::cancelRequested, run->stop.get(),
-        [stop = run->stop.get()] { stop->cancel(); }, Qt::DirectConnection);
+    // The cancelling thread may still be inside the signal when the run ends
+    // and lets go of its token: the connection hangs on the caller's token,
+    // which that thread holds, and the call keeps a share of ours until it
+    // returns, as the handler itself may go meanwhile.
+    const QMetaObject::Connection forward = QObject::connect(
+        token.get(), &DownloadCancelToken::cancelRequested, token.get(),
+        [stop = run->stop] {
+            const DownloadCancelTokenPtr held = stop;
+            held->cancel();
+        },
+        Qt::DirectConnection);
+    const auto unhook = qScopeGuard([&forward] { QObject::disconnect(forward); });
     if (token->cancelled())
         run->stop->cancel();
 
@@ -207,11 +239,14 @@ QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFi
 
     RunNotifier ended;
     int endedCount = 0;
-    const int count = int(std::min<qsizetype>(std::max(options.workers, 1), run->files.size()));
+    const int loops = int(std::min<qsizetype>(std::max(options.workers, 1), run->files.size()));
+    const int count = std::min(loops, options.threads > 0 ? options.threads : usableCores());
     PoolThreads threads(run);
     threads.threads().reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        auto &thread = threads.threads().emplace_back(std::make_unique<PoolWorkerThread>(run));
+        // The transfers spread evenly: the first threads take one more when they do not divide.
+        const int share = loops / count + (i < loops % count ? 1 : 0);
+        auto &thread = threads.threads().emplace_back(std::make_unique<PoolWorkerThread>(run, share));
         // Emitted on the worker thread, counted here.
         QObject::connect(thread.get(), &QThread::finished, &ended, [&ended, &endedCount, count] {
             if (++endedCount == count)

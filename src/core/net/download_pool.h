@@ -19,12 +19,13 @@ struct MissingFile {
 };
 
 struct DownloadPoolOptions {
-    int workers = 8;
+    int workers = 8; // transfers at once
     DownloadTimings timings;
+    int threads = 0; // threads they share; 0: one per core the process may use
 };
 
-// Downloads every missing file with up to `workers` transfers at once. Each
-// worker runs on a thread of its own with its own network manager (one
+// Downloads every missing file with up to `workers` transfers at once. They
+// run on a few threads, each with its own event loop and network manager (one
 // manager opens at most six connections per host), so the calling thread
 // does nothing per file. Progress records, at most one per 100 ms and the
 // last state, arrive on the calling thread. Fails, after every worker has

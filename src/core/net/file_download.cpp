@@ -4,8 +4,10 @@
 #include "core/install/runtime_manifest.h"
 #include "core/install/runtime_manifest_exception.h"
 #include "core/net/address_policy.h"
+#include "core/net/download_reply.h"
 #include "core/net/file_hashing.h"
 #include "core/utils/json_parse.h"
+#include "core/utils/shared_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,8 +37,8 @@ struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
-// State of one attempt. Signal handlers only record what happened and queue
-// an abort; the coroutine decides after the reply has finished.
+// State of one attempt. Signal handlers only record what happened and end
+// the reply; the coroutine decides after the reply has finished.
 struct Attempt {
     std::unique_ptr<PartSink> part;
     QString partPath;
@@ -62,7 +64,9 @@ void failAttempt(Attempt &attempt, QNetworkReply *reply, std::exception_ptr fail
     if (attempt.failure)
         return;
     attempt.failure = std::move(failure);
-    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    // At once: every byte that arrives meanwhile is one more to buffer. The
+    // coroutine resumes on a later turn, never inside this handler.
+    reply->abort();
 }
 
 class DiskPartFile : public PartSink {
@@ -234,6 +238,9 @@ void throwForAnswer(Attempt &attempt, QNetworkReply *reply, const QUrl &uri)
 {
     if (attempt.failure)
         std::rethrow_exception(attempt.failure);
+    // Asking again cannot help: the same server sends the same head.
+    if (download_reply::headTooLarge(reply))
+        throw RuntimeManifestException(reply->errorString(), false);
     if (attempt.status >= 200 && attempt.status <= 299) {
         if (reply->error() == QNetworkReply::NoError)
             return;
@@ -271,18 +278,20 @@ QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, c
     // A small file needs a small buffer: a full chunk per file costs an
     // allocation from the system for every one of thousands of files.
     attempt.buffer.resize(expected.size ? std::clamp<qint64>(*expected.size + 1, 4096, kChunkBuffer) : kChunkBuffer);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.get(fileRequest(uri)));
-    // A read limit costs Qt several system calls per reply; only a large body needs one.
-    if (!expected.size || *expected.size > 4 * kChunkBuffer)
-        reply->setReadBufferSize(4 * kChunkBuffer);
+    const QNetworkRequest request = fileRequest(uri);
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(download_reply::get(network, request));
+    // Without a bound Qt reads an endless body into memory as fast as it comes.
+    reply->setReadBufferSize(4 * kChunkBuffer);
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(idleLimit);
     QObject guard;
+    RunNotifier ended;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &ended, &RunNotifier::finished, Qt::QueuedConnection);
     connectAttempt(guard, attempt, reply.get(), idle, expected, progress, token);
     idle.start();
     if (!reply->isFinished())
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
+        co_await qCoro(&ended, &RunNotifier::finished);
     idle.stop();
     takeChunk(attempt, reply.get(), expected, progress);
     QObject::disconnect(&guard, nullptr, nullptr, nullptr);

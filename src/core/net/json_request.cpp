@@ -40,6 +40,8 @@ QString transportText(TransportFailureKind kind, RequestStep step, const QString
         return QStringLiteral("Refusing a redirect from %1 to another address.").arg(host);
     case TransportFailureKind::redirectLoop:
         return QStringLiteral("Redirects from %1 could not be followed (a loop, or too many).").arg(host);
+    case TransportFailureKind::tooLarge:
+        return QStringLiteral("The reply of %1 was too large.").arg(host);
     }
     return QStringLiteral("Request to %1 failed.").arg(host);
 }
@@ -225,7 +227,7 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
     if (watcher.tooManyRedirects())
         throw TransportError(TransportFailureKind::redirectLoop, RequestStep::status, host);
     if (watcher.tooLarge())
-        throw TransportError(TransportFailureKind::protocol, RequestStep::body, host);
+        throw TransportError(TransportFailureKind::tooLarge, RequestStep::body, host);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
@@ -241,7 +243,7 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
 
     HttpReply result;
     result.status = status.toInt();
-    result.body = reply->readAll();
+    result.body = watcher.takeBody();
     result.host = host;
     if (!QUtf8StringView(result.body).isValidUtf8())
         throw ReplyFormatError(host);

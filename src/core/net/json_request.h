@@ -7,7 +7,8 @@
 //   * TransportError      - time-out of a step, socket, TLS or HTTP protocol
 //                           error, an address we refuse to talk to (plain
 //                           http to a host that is not loopback, a redirect
-//                           leaving the origin) or a redirect loop. Its
+//                           leaving the origin), a redirect loop or a body
+//                           beyond maxReplyBytes. Its
 //                           message names only the failure and the host,
 //                           never the query or the body.
 //   * ReplyFormatError    - the body is not valid UTF-8 (callers let it pass).
@@ -46,7 +47,8 @@ class QNetworkRequest;
 namespace velmoro {
 
 // insecureAddress: at the open step the address itself, at the status step a redirect off the origin.
-enum class TransportFailureKind { timeout, socket, tls, protocol, insecureAddress, redirectLoop };
+// tooLarge: the body passed JsonRequestClient::maxReplyBytes.
+enum class TransportFailureKind { timeout, socket, tls, protocol, insecureAddress, redirectLoop, tooLarge };
 enum class RequestStep { open, status, body };
 
 class TransportError : public VelmoroError {

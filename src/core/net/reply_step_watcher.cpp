@@ -6,7 +6,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <utility>
+
 namespace velmoro {
+
+namespace {
+constexpr qint64 kReadBuffer = 256 * 1024;
+}
 
 ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
     : m_reply(reply)
@@ -19,9 +25,15 @@ ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
         if (m_reply && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             advance(Phase::headers);
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this] { advance(Phase::headers); });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        if ((received > m_maxBytes || total > m_maxBytes) && m_reply && !m_tooLarge) {
+    // Qt's own buffer stays small and the body is counted as it comes: an
+    // unread reply has no bound, and progress signals come too seldom to be one.
+    reply->setReadBufferSize(kReadBuffer);
+    connect(reply, &QNetworkReply::readyRead, this, [this] {
+        advance(Phase::headers);
+        readBody();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64 total) {
+        if (total > m_maxBytes && m_reply && !m_tooLarge) {
             m_tooLarge = true;
             m_reply->abort();
         }
@@ -39,6 +51,24 @@ ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
     connect(reply, &QObject::destroyed, this, [this] { advance(Phase::finished); });
     if (reply->isFinished())
         m_phase = Phase::finished;
+}
+
+void ReplyStepWatcher::readBody()
+{
+    if (!m_reply || m_tooLarge)
+        return;
+    m_body.append(m_reply->readAll());
+    if (m_body.size() > m_maxBytes) {
+        m_tooLarge = true;
+        m_body.clear();
+        m_reply->abort();
+    }
+}
+
+QByteArray ReplyStepWatcher::takeBody()
+{
+    readBody();
+    return std::exchange(m_body, {});
 }
 
 void ReplyStepWatcher::advance(Phase phase)

@@ -1,7 +1,8 @@
 #pragma once
 // Follows one QNetworkReply through its steps (request sent, status in,
 // finished) so the request helper can give each step its own time-out.
-// Also enforces the reply size bound and vets redirects (address_policy).
+// Also takes the body in as it arrives, under the reply size bound, and vets
+// redirects (address_policy).
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,8 @@ public:
     // The step the reply had reached when it finished (for error reports).
     Phase phaseAtFinish() const { return m_phaseAtFinish; }
     bool tooLarge() const { return m_tooLarge; }
+    // The body read so far, with what the reply still holds.
+    QByteArray takeBody();
     // A redirect that would leave the request's origin was refused.
     bool redirectRefused() const { return m_redirectRefused; }
     // The reply kept redirecting past the limit (a loop, most likely).
@@ -40,12 +43,14 @@ private:
     struct Wake; // awaiter: suspends until the next progress or the step timer
 
     void advance(Phase phase);
+    void readBody();
     // Resumes the waiting step from the event loop, never from inside a
     // reply's signal, so the step may delete the reply and this watcher.
     void wake();
 
     QPointer<QNetworkReply> m_reply;
     qint64 m_maxBytes;
+    QByteArray m_body;
     Phase m_phase = Phase::started;
     Phase m_phaseAtFinish = Phase::started;
     bool m_tooLarge = false;

@@ -8,12 +8,20 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <thread>
 
 using namespace velmoro;
 using namespace velmoro::testing;
@@ -93,6 +101,24 @@ QString downloadInto(QNetworkAccessManager &network, const QUrl &url, const QStr
         return "other: " + QString::fromUtf8(error.what());
     }
 }
+
+// A throw-away certificate for 127.0.0.1 (valid until 2126) and its key.
+const char *const kTestCertificate = "-----BEGIN CERTIFICATE-----\n"
+                                     "MIIBjjCCATagAwIBAgIUKDUXnq5LATUIojk0m9gGQ6J00DMwCgYIKoZIzj0EAwIw\n"
+                                     "FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjA5MjM1NloYDzIxMjYxMTIy\n"
+                                     "MDkyMzU2WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO\n"
+                                     "PQMBBwNCAARC20rrXjsIOtrim3E/WNoaZRkF5zk3CxB2RKwWVCM7cpWKJPh69Ih+\n"
+                                     "1q8F6+9eh+VeqrNLb3wy1ikCq9i6pH8zo2QwYjAdBgNVHQ4EFgQUiQD/UfSSJHJH\n"
+                                     "uA92LL9w3x6HaaowHwYDVR0jBBgwFoAUiQD/UfSSJHJHuA92LL9w3x6HaaowDwYD\n"
+                                     "VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0YAMEMC\n"
+                                     "IEAMIZ8OQY+sT5jZd4iAle2LLu4MSIIRPTrB+0SY1K3OAh9hYe9fCJdr+5JHu1af\n"
+                                     "M4uNulxkey95yB8m14jcqGl0\n"
+                                     "-----END CERTIFICATE-----\n";
+const char *const kTestKey = "-----BEGIN PRIVATE KEY-----\n"
+                             "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQge3xkqvI7JBOa9Hy3\n"
+                             "cK9juF/3XJdjNC9ovZtR/ZPmMvihRANCAARC20rrXjsIOtrim3E/WNoaZRkF5zk3\n"
+                             "CxB2RKwWVCM7cpWKJPh69Ih+1q8F6+9eh+VeqrNLb3wy1ikCq9i6pH8z\n"
+                             "-----END PRIVATE KEY-----\n";
 
 } // namespace
 
@@ -184,6 +210,65 @@ private slots:
         QVERIFY(!QFile::exists(target + ".part"));
     }
 
+    // An endless body is refused as larger than its entry at once, whatever
+    // the entry's size, and the client takes in no more than its read bound
+    // (the pool's transfers run off this thread, so the fake sends freely).
+    void endlessBodyIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("small entry") << qint64(1024);
+        QTest::newRow("large entry") << qint64(2 * 1024 * 1024);
+    }
+    void endlessBodyIsRefusedAtOnce()
+    {
+        QFETCH(qint64, size);
+        backend.route("GET", "/endless", FakeReply::endless());
+        const qint64 sentBefore = backend.endlessBodyBytes();
+        const QList<MissingFile> files{{target, {"endless", size, QString(64, 'a'), url("/endless")}, dir.path()}};
+        DownloadTimings timings = quick();
+        timings.idleLimit = 5s; // the failure must not be a time-out, even on a slow machine
+        try {
+            awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, AppStrings("en"),
+                                           {"client-velmoro", "Velmoro client", "1.0"}, {8, timings}));
+            QFAIL("no failure");
+        } catch (const RuntimeManifestException &error) {
+            QCOMPARE(error.message(),
+                     QString("Download is larger than expected: received more than %1 bytes.").arg(size));
+        } catch (const std::exception &error) {
+            QFAIL(error.what());
+        }
+        QCOMPARE(backend.requestsTo("/endless").size(), 3);
+        // Per attempt: the read bound and the system's socket buffers (on
+        // loopback up to 32 MiB); without a bound the fake runs to its cap.
+        const qint64 sent = backend.endlessBodyBytes() - sentBefore;
+        QVERIFY2(sent < 3 * 64 * 1024 * 1024, qPrintable(QString::number(sent)));
+        QCOMPARE(readFile(target), QByteArray("old content"));
+        QVERIFY(!QFile::exists(target + ".part"));
+    }
+
+    // Qt drops a head beyond its limits and would wait for the body's end
+    // until the idle limit, three times: the cause is named, once.
+    void oversizeHeadIsNamedAndNotRetried_data()
+    {
+        QTest::addColumn<bool>("oneLongLine");
+        QTest::newRow("a 300 KB header line") << true;
+        QTest::newRow("20 000 headers") << false;
+    }
+    void oversizeHeadIsNamedAndNotRetried()
+    {
+        QFETCH(bool, oneLongLine);
+        const QByteArray body(1024, 'b');
+        backend.route("GET", "/head",
+                      oneLongLine ? FakeReply::hugeHeaderLine(300 * 1000, body) : FakeReply::manyHeaders(20000, body));
+        DownloadTimings timings = quick();
+        timings.idleLimit = 5s;
+        QCOMPARE(download(network, url("/head"), target, {body.size(), sha256Hex(body)}, timings),
+                 QString("The reply from 127.0.0.1 has headers too large to read."));
+        QCOMPARE(backend.requestsTo("/head").size(), 1);
+        QCOMPARE(readFile(target), QByteArray("old content"));
+        QVERIFY(!QFile::exists(target + ".part"));
+    }
+
     void retriesServerErrorsWithGrowingWaits()
     {
         backend.route("GET", "/busy", FakeReply::text("busy", 503));
@@ -204,6 +289,32 @@ private slots:
         backend.route("GET", "/nolength", raw);
         QCOMPARE(download(network, url("/nolength"), target), QString());
         QCOMPARE(readFile(target).size(), 5000);
+    }
+
+    // Plain http is read by our own reader: the framings a server may choose.
+    void plainHttpBodyFramings_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("chunked, an extension and a trailer")
+            << QByteArray("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n"
+                          "4;name=value\r\nabcd\r\nA\r\n0123456789\r\n0\r\nx-sum: 1\r\n\r\n")
+            << QByteArray("abcd0123456789");
+        QTest::newRow("an interim answer first")
+            << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\nabc")
+            << QByteArray("abc");
+        QTest::newRow("an empty body") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 0\r\n\r\n") << QByteArray();
+        QTest::newRow("bare line feeds") << QByteArray("HTTP/1.1 200 OK\ncontent-length: 2\n\nok") << QByteArray("ok");
+    }
+    void plainHttpBodyFramings()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, body);
+        FakeReply raw;
+        raw.raw = reply;
+        backend.route("GET", "/framed", raw);
+        QCOMPARE(download(network, url("/framed"), target, {body.size(), sha256Hex(body)}), QString());
+        QCOMPARE(readFile(target), body);
     }
 
     void stalledTransferTimesOutAndRetries()
@@ -244,6 +355,52 @@ private slots:
         QCOMPARE(backend.requestsTo(path).size(), 1);
         QVERIFY(!QFile::exists(target + ".part"));
         QCOMPARE(readFile(target), QByteArray("old content"));
+    }
+
+    // Over https the server is verified as Qt verifies it: a certificate we
+    // trust gives the file, an unknown one no request at all.
+    void httpsServerIsVerified_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("unknown") << false;
+    }
+    void httpsServerIsVerified()
+    {
+        QFETCH(bool, trusted);
+        QSslServer server;
+        QSslConfiguration own = QSslConfiguration::defaultConfiguration();
+        own.setLocalCertificate(QSslCertificate(kTestCertificate));
+        own.setPrivateKey(QSslKey(kTestKey, QSsl::Ec));
+        server.setSslConfiguration(own);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        int served = 0;
+        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&server, &served] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                connect(socket, &QIODevice::readyRead, socket, [socket, &served] {
+                    if (!socket->readAll().endsWith("\r\n\r\n"))
+                        return;
+                    ++served;
+                    socket->write("HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello");
+                });
+        });
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        const auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
+        if (trusted) {
+            QSslConfiguration withOurs = before;
+            withOurs.addCaCertificate(QSslCertificate(kTestCertificate));
+            QSslConfiguration::setDefaultConfiguration(withOurs);
+        }
+        const QUrl address(QString("https://127.0.0.1:%1/file").arg(server.serverPort()));
+        const QString failure = download(network, address, target, {5, sha256Hex("hello")});
+        if (trusted) {
+            QCOMPARE(failure, QString());
+            QCOMPARE(readFile(target), QByteArray("hello"));
+        } else {
+            QVERIFY2(failure.startsWith("transport: "), qPrintable(failure));
+            QCOMPARE(served, 0);
+            QCOMPARE(readFile(target), QByteArray("old content"));
+        }
     }
 
     void refusesPlainHttpToOtherHosts()
@@ -300,16 +457,21 @@ private slots:
         QVERIFY(!QFileInfo::exists(target + ".part") && !QFileInfo(target + ".part").isSymLink());
     }
 
-    // Eight (client) and six (runtime) transfers really run at once.
+    // Eight (client) and six (runtime) transfers really run at once, however
+    // few threads they share.
     void poolRunsWorkersInParallel_data()
     {
         QTest::addColumn<int>("workers");
-        QTest::newRow("client") << 8;
-        QTest::newRow("runtime") << 6;
+        QTest::addColumn<int>("threads");
+        QTest::newRow("client") << 8 << 0;
+        QTest::newRow("runtime") << 6 << 0;
+        QTest::newRow("client on one thread") << 8 << 1;
+        QTest::newRow("runtime on four threads") << 6 << 4;
     }
     void poolRunsWorkersInParallel()
     {
         QFETCH(int, workers);
+        QFETCH(int, threads);
         QList<MissingFile> files;
         for (int i = 0; i < 12; ++i) {
             const QByteArray body = QByteArray::number(i).repeated(1000);
@@ -326,7 +488,7 @@ private slots:
         auto token = std::make_shared<DownloadCancelToken>();
         DownloadTaskBuilder builder{"client-velmoro", "Velmoro client", "1.0"};
         awaitTask(downloadMissingFiles(token, files, [&](const DownloadTask &t) { records.append(t); },
-                                       AppStrings("en"), builder, {workers, quick()}));
+                                       AppStrings("en"), builder, {workers, quick(), threads}));
         QCOMPARE(backend.peakConcurrentRequests() - stalledBefore, workers);
         QVERIFY(!records.isEmpty());
         QCOMPARE(records.last().bytesDownloaded(), records.last().totalBytes());
@@ -375,6 +537,35 @@ private slots:
         QVERIFY(!QFile::exists(files.at(7).localPath));
         QCOMPARE(backend.requestsTo("/mixed/3").size(), 1);
         QVERIFY(partFilesIn(dir.filePath("mixed")).isEmpty());
+    }
+
+    // A cancel may come from any thread, also while the run is ending and
+    // freeing its own state: the cancels here land from the first request to
+    // well after the end. Thread checkers see what a plain run rarely hits.
+    void cancelFromAnotherThreadDuringTeardown()
+    {
+        const QList<MissingFile> files = poolFiles("teardown", 2);
+        for (int round = 0; round < 40; ++round) {
+            for (const MissingFile &file : files)
+                QFile::remove(file.localPath);
+            auto token = std::make_shared<DownloadCancelToken>();
+            std::atomic<bool> started{false};
+            const auto watch = connect(&backend, &FakeBackend::requestReceived, this, [&started] { started = true; });
+            std::thread canceller([token, &started, delay = std::chrono::microseconds(round * 50)] {
+                while (!started)
+                    std::this_thread::yield();
+                std::this_thread::sleep_for(delay);
+                token->cancel();
+            });
+            try {
+                awaitTask(downloadMissingFiles(token, files, {}, AppStrings("en"),
+                                               {"client-velmoro", "Velmoro client", "1.0"}, {2, quick()}));
+            } catch (const DownloadCancelledException &) {}
+            disconnect(watch);
+            started = true; // a run that ended before any request
+            canceller.join();
+            QVERIFY(partFilesIn(dir.filePath("teardown")).isEmpty());
+        }
     }
 
     // A cancel from the calling thread ends the transfers on every worker

@@ -181,6 +181,22 @@ private slots:
         QVERIFY(error->message().contains(base.host()));
     }
 
+    // An endless body ends at the size cap with its own text; what the client
+    // took in stays near the cap (Qt's buffer is bounded, not the stream).
+    void endlessBodyIsTooLarge()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.start());
+        backend.route("GET", "/endless", FakeReply::endless());
+        JsonRequestClient client(backend.baseUrl(), 5s);
+        const auto error = transportErrorOf([&] { awaitTask(client.get("/endless")); });
+        QVERIFY(error.has_value());
+        QCOMPARE(error->kind(), TransportFailureKind::tooLarge);
+        QCOMPARE(error->message(), QString("The reply of 127.0.0.1 was too large."));
+        QVERIFY2(backend.endlessBodyBytes() < JsonRequestClient::maxReplyBytes + 24 * 1024 * 1024,
+                 qPrintable(QString::number(backend.endlessBodyBytes())));
+    }
+
     void eachStepHasItsOwnTimeout()
     {
         // 300 ms to the status and 300 ms more for the body: each under the

@@ -241,7 +241,7 @@ private slots:
         QTest::newRow("body stalls") << "stall"
                                      << "Reading the reply of 127.0.0.1 timed out.";
         QTest::newRow("body beyond the cap") << "huge"
-                                             << "127.0.0.1 sent an invalid HTTP reply.";
+                                             << "The reply of 127.0.0.1 was too large.";
     }
     void manifestRequestLimits()
     {
