@@ -54,6 +54,8 @@ struct FakeReply {
     int chunkIntervalMs = 0;        // ... with this pause between chunks
     std::optional<QByteArray> raw;  // send exactly these bytes instead of a built reply, then close
     bool closeWithoutReply = false; // drop the connection without answering
+    // Set: nothing is sent, nor the delay begun, until it answers true (polled).
+    std::function<bool()> holdUntil;
 
     static FakeReply json(const nlohmann::ordered_json &body, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200,

@@ -284,7 +284,8 @@ public:
         auto *page = screen->findChild<MessengerPage *>();
         if (!page)
             return;
-        (void)QTest::qWaitFor([&] { return page->dialogsPanel()->model()->rowCount() > 0; }, 2000);
+        if (!QTest::qWaitFor([&] { return page->dialogsPanel()->model()->rowCount() > 0; }, 10000))
+            return QTest::qFail("the dialog list did not load", __FILE__, __LINE__);
         page->dialogsPanel()->activateRow(0);
     }
     // The review section over a demo queue (two submissions with drawn art), or an empty one.
@@ -374,7 +375,8 @@ public:
         }
         auto *home = new HomeShell(signedIn, {.screenshotService = m_shots.get()});
         QObject::connect(&signedIn, &SessionController::changed, home, &HomeShell::refresh);
-        (void)QTest::qWaitFor([home] { return home->screenshotGallery()->hasScreenshots(); }, 5000);
+        if (!QTest::qWaitFor([home] { return home->screenshotGallery()->hasScreenshots(); }, 10000))
+            QTest::qFail("the screenshots did not load", __FILE__, __LINE__);
         if (section)
             home->openSection(*section);
         if (game)
