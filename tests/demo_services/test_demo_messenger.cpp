@@ -287,11 +287,18 @@ private slots:
         Player player = signIn(QStringLiteral("player"), QStringLiteral("player-demo"));
         auto demoChat = makeController<MessengerController>(*demo.api, demo.user);
         auto playerChat = makeController<MessengerController>(*player.api, player.user);
+        // The auth frames go out on open; the service's answers say it knows both sockets.
+        int authAnswers = 0;
+        for (const MessengerController *chat : {demoChat.get(), playerChat.get()})
+            QObject::connect(&chat->connection(), &ReconnectingWebSocket::textReceived, this,
+                             [&](const QString &frame) {
+                                 authAnswers += frame.contains(QLatin1String("\"type\":\"auth\"")) ? 1 : 0;
+                             });
         awaitTask(demoChat->initialize());
         awaitTask(playerChat->initialize());
         QVERIFY(!demoChat->error() && !playerChat->error());
         QTRY_VERIFY(demoChat->connection().isOpen() && playerChat->connection().isOpen());
-        QTest::qWait(300); // the auth frames went out on open; let the service answer them
+        QTRY_COMPARE(authAnswers, 2);
 
         // The player opens the direct dialog and writes; the demo has no chat open.
         awaitTask(playerChat->openDirectDialog(QStringLiteral("1001")));
