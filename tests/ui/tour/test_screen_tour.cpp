@@ -74,6 +74,13 @@ public:
     SessionController &session() { return *m_fixture.session; }
     // Nothing in flight: no request unanswered, the session not busy.
     bool idle() { return m_fixture.backend.activeRequests() == 0 && !m_fixture.session->busy(); }
+    // Every one of these was asked for and nothing is left unanswered.
+    bool served(const QList<QByteArray> &paths)
+    {
+        return idle() && std::all_of(paths.begin(), paths.end(), [this](const QByteArray &path) {
+                   return !m_fixture.backend.requestsTo(path).isEmpty();
+               });
+    }
     // Waits for `condition`; a failure of the test when it does not come.
     static void waitFor(const std::function<bool()> &condition, const char *what)
     {
@@ -700,7 +707,7 @@ const QList<TourScreen> &tourScreens()
          [](QWidget *, TourContext &) { QTest::qWait(300); }},
         {"moderation_empty_state", [](TourContext &c) { return c.moderationShell(false); }},
         {"moderation_review_details", [](TourContext &c) { return c.moderationShell(true); },
-         [](QWidget *s, TourContext &) {
+         [](QWidget *s, TourContext &c) {
              TourContext::waitFor(
                  [s] { return s->findChild<QAbstractButton *>("moderation_review_mv-201") != nullptr; },
                  "the queue did not load");
@@ -708,6 +715,11 @@ const QList<TourScreen> &tourScreens()
                  card->click();
              TourContext::waitFor([s] { return s->findChild<QWidget *>("moderation_review_details") != nullptr; },
                                   "the review did not open");
+             TourContext::waitFor(
+                 [&c] {
+                     return c.served({"/art/moss-icon.png", "/art/moss-1.png", "/art/moss-2.png"});
+                 },
+                 "the review's pictures were not served");
          }},
         {"profile_settings_dialog", [](TourContext &c) { return c.profileEditorOverShell(false); }},
         {"profile_settings_sheet", [](TourContext &c) { return c.profileEditorOverShell(true); }},
