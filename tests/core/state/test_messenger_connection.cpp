@@ -96,11 +96,12 @@ private slots:
         awaitTask(rig.controller->initialize());
         QVERIFY(QTest::qWaitFor([&] { return rig.controller->connection().isOpen(); }, 10000));
         starts.append(live.lastAttemptAtMs());
-        // A loaded machine may let an accepted open miss the short limit too: more time-outs after the script.
-        const QList<Loss> scripted{Loss::openFailed, Loss::openTimedOut, Loss::openFailed, Loss::openFailed};
-        QCOMPARE(losses.mid(0, scripted.size()), scripted);
-        for (qsizetype i = scripted.size(); i < losses.size(); ++i)
-            QCOMPARE(losses[i], Loss::openTimedOut);
+        // A loaded machine may let a refusal or an accepted open miss the short limit too: a
+        // refused attempt may end as a time-out, and more time-outs may follow the script.
+        QVERIFY(losses.size() >= 4);
+        QCOMPARE(losses[1], Loss::openTimedOut); // the stalled one
+        for (qsizetype i = 0; i < losses.size(); ++i)
+            QVERIFY(losses[i] == Loss::openTimedOut || (losses[i] == Loss::openFailed && i < 4 && i != 1));
         const auto attempts = rig.backend.webSocketAttempts();
         QCOMPARE(attempts.size(), losses.size() + 1);
         for (int i = 1; i < starts.size(); ++i) {

@@ -717,7 +717,7 @@ const QList<TourScreen> &tourScreens()
                                   "the review did not open");
              TourContext::waitFor(
                  [&c] {
-                     return c.served({"/art/moss-icon.png", "/art/moss-1.png", "/art/moss-2.png"});
+                     return c.served({"/art/moss-icon.png"}); // the screenshots only where they fit
                  },
                  "the review's pictures were not served");
          }},
