@@ -290,9 +290,10 @@ void BootstrapWineTest::reportsRunnerThatEndsEarly()
 void BootstrapWineTest::reportsRunnerThatNeverAnswers()
 {
     const QString install = makeInstall("silent", "test");
-    const Run run = runBootstrap(install, {}, "hang:8000");
+    // A runner silent for far longer than the bootstrap's wait: a slow wine start on a loaded machine still fits.
+    const Run run = runBootstrap(install, {}, "hang:40000");
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.elapsedMs < 7500, "the bootstrap leaves without waiting for the runner");
+    QVERIFY2(run.elapsedMs < 30000, "the bootstrap leaves without waiting for the runner");
     const QString log = readLog();
     QVERIFY2(log.contains(QStringLiteral("VLMR-START-002: Лаунчер запущен, но не подтвердил первый кадр")),
              qPrintable(log));

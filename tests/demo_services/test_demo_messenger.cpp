@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -287,11 +288,24 @@ private slots:
         Player player = signIn(QStringLiteral("player"), QStringLiteral("player-demo"));
         auto demoChat = makeController<MessengerController>(*demo.api, demo.user);
         auto playerChat = makeController<MessengerController>(*player.api, player.user);
+        // Frames each chat heard, after the chat itself applied them.
+        QStringList demoHeard, playerHeard;
+        QObject::connect(&demoChat->connection(), &ReconnectingWebSocket::textReceived, this,
+                         [&](const QString &frame) { demoHeard.append(frame); });
+        QObject::connect(&playerChat->connection(), &ReconnectingWebSocket::textReceived, this,
+                         [&](const QString &frame) { playerHeard.append(frame); });
+        const auto heard = [](const QStringList &frames, const char *type, const QString &text = {}) {
+            return std::any_of(frames.begin(), frames.end(), [&](const QString &frame) {
+                return frame.contains(QStringLiteral("\"type\":\"%1\"").arg(QLatin1String(type)))
+                       && frame.contains(text);
+            });
+        };
         awaitTask(demoChat->initialize());
         awaitTask(playerChat->initialize());
         QVERIFY(!demoChat->error() && !playerChat->error());
         QTRY_VERIFY(demoChat->connection().isOpen() && playerChat->connection().isOpen());
-        QTest::qWait(300); // the auth frames went out on open; let the service answer them
+        // The auth frames go out on open; the service's answers say it knows both sockets.
+        QTRY_VERIFY(heard(demoHeard, "auth") && heard(playerHeard, "auth"));
 
         // The player opens the direct dialog and writes; the demo has no chat open.
         awaitTask(playerChat->openDirectDialog(QStringLiteral("1001")));
@@ -314,7 +328,7 @@ private slots:
             return std::count_if(chat.messages().begin(), chat.messages().end(),
                                  [&](const MessengerMessagePtr &m) { return m->text() == text; });
         };
-        QTest::qWait(200);
+        QTRY_VERIFY(heard(playerHeard, "message/my", QStringLiteral("hello demo")));
         QCOMPARE(withText(*playerChat, QStringLiteral("hello demo")), 1);
         QVERIFY(!playerChat->messages().last()->pending());
 
@@ -326,7 +340,7 @@ private slots:
         QTRY_COMPARE(withText(*playerChat, QStringLiteral("hi player")), 1);
         QCOMPARE(playerChat->notificationCounter(), 0); // the chat is open: no notification
         QTRY_COMPARE(playerChat->activeDialog()->unreadCount(), 0);
-        QTest::qWait(200);
+        QTRY_VERIFY(heard(demoHeard, "message/my", QStringLiteral("hi player"))); // the echo
         QCOMPARE(withText(*demoChat, QStringLiteral("hi player")), 1);
 
         // Both see the same history after a reload.

@@ -255,6 +255,8 @@ Handler FakeBackend::findHandler(const QByteArray &method, const QByteArray &pat
 void FakeBackend::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        // A reply goes out in one write; no Nagle wait for an acknowledgement the client delays.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto *state = new Connection;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -334,11 +336,24 @@ void FakeBackend::dispatch(QTcpSocket *socket, FakeRequest request)
     const bool keepAlive = request.header("connection").toLower() != "close";
     FakeReply reply = findHandler(request.method, request.path)(request);
     QPointer<QTcpSocket> guarded(socket);
-    if (reply.delayBeforeHeadersMs > 0)
-        QTimer::singleShot(reply.delayBeforeHeadersMs, this,
-                           [this, guarded, reply, keepAlive] { sendReply(guarded, reply, keepAlive); });
-    else
-        sendReply(guarded, std::move(reply), keepAlive);
+    // Polled: the test's condition is usually a state of the client under test.
+    auto send = std::make_shared<std::function<void()>>();
+    *send = [this, guarded, reply = std::move(reply), keepAlive, weak = std::weak_ptr(send)]() mutable {
+        if (reply.holdUntil && !reply.holdUntil()) {
+            QTimer::singleShot(5, this, [again = weak.lock()] {
+                if (again)
+                    (*again)();
+            });
+            return;
+        }
+        reply.holdUntil = nullptr;
+        if (reply.delayBeforeHeadersMs > 0)
+            QTimer::singleShot(reply.delayBeforeHeadersMs, this,
+                               [this, guarded, reply, keepAlive] { sendReply(guarded, reply, keepAlive); });
+        else
+            sendReply(guarded, std::move(reply), keepAlive);
+    };
+    (*send)();
 }
 
 void FakeBackend::finishRequest()
@@ -374,7 +389,6 @@ void FakeBackend::sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool k
         head += name + ": " + value + "\r\n";
     head += closeAfter ? "connection: close\r\n" : "connection: keep-alive\r\n";
     head += "\r\n";
-    socket->write(head);
 
     QByteArray body = reply.body;
     bool stall = false;
@@ -411,10 +425,11 @@ void FakeBackend::sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool k
     };
 
     if (reply.bytesPerChunk <= 0 || body.size() <= reply.bytesPerChunk) {
-        socket->write(body);
+        socket->write(head + body); // one write: head and body in one segment
         finish();
         return;
     }
+    socket->write(head);
     auto offset = std::make_shared<qsizetype>(0);
     auto timer = new QTimer(this);
     timer->setInterval(reply.chunkIntervalMs);
@@ -479,6 +494,7 @@ void FakeBackend::onWebSocketTcpConnection()
         const int index = int(m_attempts.size());
         const WebSocketHandshake plan =
             m_handshakePlans.isEmpty() ? WebSocketHandshake{} : m_handshakePlans.takeFirst();
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         WebSocketAttempt attempt;
         attempt.startedAtMs = QDateTime::currentMSecsSinceEpoch();
         attempt.mode = plan.mode;

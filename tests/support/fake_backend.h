@@ -55,6 +55,8 @@ struct FakeReply {
     std::optional<QByteArray> raw;  // send exactly these bytes instead of a built reply, then close
     bool closeWithoutReply = false; // drop the connection without answering
     bool endlessBody = false;       // a chunked body that never ends (see FakeBackend::endlessBodyBytes)
+    // Set: nothing is sent, nor the delay begun, until it answers true (polled).
+    std::function<bool()> holdUntil;
 
     static FakeReply json(const nlohmann::ordered_json &body, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200,

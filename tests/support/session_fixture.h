@@ -15,6 +15,7 @@
 #include "core/launch/desktop_platform_bootstrap.h"
 #include "core/launch/system_memory_service.h"
 #include "core/state/backend_clients.h"
+#include "core/state/messenger_controller.h"
 #include "core/state/session_controller.h"
 #include "fake_backend.h"
 #include "platform/data_protection_fake.h"
@@ -22,6 +23,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -88,6 +90,17 @@ public:
         };
         session = makeController<SessionController>(std::move(services), backgroundBootstrapsEnabled);
         return *session;
+    }
+
+    // Waits for the loads a sign-in leaves running (wallet, moderation queue,
+    // the messenger's first list): each notifies the session as it ends, so a
+    // count of notifications starts after them. False when they did not end.
+    bool waitForSignInLoads()
+    {
+        return QTest::qWaitFor([this] {
+            const MessengerController *messenger = session->messenger();
+            return !session->walletLoading() && !session->moderationLoading() && (!messenger || !messenger->loading());
+        });
     }
 
     QTemporaryDir dir;

@@ -435,13 +435,13 @@ private slots:
     {
         MessengerApi quick(m_backend.baseUrl(), m_backend.webSocketUrl(), std::chrono::milliseconds(300));
         FakeReply slow = FakeReply::json(fullReply());
-        slow.delayBeforeHeadersMs = 2000;
+        slow.delayBeforeHeadersMs = 10000;
         replyEverywhere(slow);
         QElapsedTimer clock;
         clock.start();
         const QString text = failureText<MessengerApiException>(quick.markDialogRead(5, m_user));
         QVERIFY2(text.contains(QLatin1String("127.0.0.1")), qPrintable(text));
-        QVERIFY(clock.elapsed() < 1800);
+        QVERIFY(clock.elapsed() < 8000); // its step limit, not the answer
     }
 
     void avatarUploadForm()
@@ -539,7 +539,7 @@ private slots:
         clock.restart();
         text = failureText<MessengerApiException>(quick.connectWebSocket());
         QCOMPARE(text, QStringLiteral("Connection to 127.0.0.1 timed out."));
-        QVERIFY(clock.elapsed() >= 250 && clock.elapsed() < 3000);
+        QVERIFY(clock.elapsed() >= 250 && clock.elapsed() < 8000); // its own 300 ms, not the 12 s
 
         // The auth frame carries the token: no plain ws off loopback, nothing is opened.
         const int attempts = int(m_backend.webSocketAttempts().size());

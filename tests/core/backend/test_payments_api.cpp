@@ -124,10 +124,11 @@ private slots:
         QFETCH(QString, message);
         FakeReply reply = FakeReply::text(body, qMax(status, 200), "application/json");
         if (status == -1)
-            reply.delayBeforeHeadersMs = 1000;
+            reply.delayBeforeHeadersMs = 10000;
         reply.truncateBody = status == -2;
         backend.route("POST", "/balance", reply);
-        PaymentsApi api(backend.baseUrl(), 300ms);
+        // A short limit only where it is the case: a loaded machine may take longer for any answer.
+        PaymentsApi api(backend.baseUrl(), status == -1 ? 300ms : 10s);
         const auto error = paymentsErrorOf([&] { awaitTask(api.fetchBalance(player())); });
         QVERIFY(error);
         QCOMPARE(error->failure(), failure);

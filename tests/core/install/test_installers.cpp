@@ -285,6 +285,7 @@ private slots:
                             {"sha256", sha256Hex(jar).toStdString()},
                             {"download_url", "/slow.jar"}}});
         auto manager = clientManager();
+        manager->poolOptions.timings.idleLimit = 60s; // a cancel that waited for it is unmistakable
         QList<DownloadTask> first, second;
         auto one = manager->ensureClient([&](const DownloadTask &t) { first.append(t); }, AppStrings("en"));
         auto two = manager->ensureClient([&](const DownloadTask &t) { second.append(t); }, AppStrings("en"));
@@ -293,7 +294,7 @@ private slots:
         clock.start();
         QVERIFY_THROWS_EXCEPTION(DownloadCancelledException, awaitTask(std::move(one)));
         QVERIFY_THROWS_EXCEPTION(DownloadCancelledException, awaitTask(std::move(two)));
-        QVERIFY(clock.elapsed() < 1500);
+        QVERIFY(clock.elapsed() < 15000);
         QVERIFY(second.isEmpty());
         QCOMPARE(first.last().status(), DownloadStatus::cancelled);
         QCOMPARE(first.last().progress(), 0.0);

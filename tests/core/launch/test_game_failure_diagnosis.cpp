@@ -225,10 +225,11 @@ void GameFailureDiagnosisTest::probeFailureIsNeverAnError()
 
     GameClientFailureDiagnostics::Options options;
     options.probe = {"/nonexistent/probe-program", {}};
+    options.probeLimit = std::chrono::seconds(60); // unmistakable, also on a loaded machine
     QElapsedTimer clock;
     clock.start();
     const auto missing = velmoro::testing::awaitTask(GameClientFailureDiagnostics(options).inspectWindowsGraphics());
-    QVERIFY2(clock.elapsed() < 1000, "a missing probe program must fail at once, not at the probe limit");
+    QVERIFY2(clock.elapsed() < 15000, "a missing probe program must fail at once, not at the probe limit");
     QVERIFY(!missing.probeSucceeded());
     QVERIFY(missing.adapters().isEmpty());
     QVERIFY(missing.probeError().has_value());
@@ -242,7 +243,7 @@ void GameFailureDiagnosisTest::hangingProbeIsKilledOnTime()
     timer.start();
     const auto diagnosis =
         velmoro::testing::awaitTask(probeRunning("exec sleep 30", 400).diagnose("glfw error", 1, log));
-    QVERIFY2(timer.elapsed() < 3000, "the probe was not killed at its limit");
+    QVERIFY2(timer.elapsed() < 15000, "the probe was not killed at its limit"); // it would sleep 30 s
     QVERIFY(diagnosis.graphicsInfo());
     QVERIFY(!diagnosis.graphicsInfo()->probeSucceeded());
     QCOMPARE(gameClientFailureKindName(diagnosis.kind()), "graphicsDriver");

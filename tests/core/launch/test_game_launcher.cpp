@@ -9,6 +9,7 @@
 #include "core/models/launcher_settings.h"
 #include "core/models/launcher_user.h"
 #include "platform/private_file.h"
+#include "platform/process_start.h"
 
 #include "velmoro_standin_client.h"
 
@@ -358,7 +359,8 @@ void GameLauncherTest::refusedStartCleansUp()
         QFAIL("a file without execute permission was started");
     } catch (const GameProcessLaunchException &e) {
         // Reported as soon as the system refuses, not after a start time-out.
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < platform::processStartBound.count() * 4 / 5,
+                 qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(e.message().startsWith("Could not start Java 17 (" + fakeJava + "): "), qPrintable(e.message()));
         QCOMPARE(e.logPath(), client.log());
         QCOMPARE(e.exitCode(), std::nullopt);

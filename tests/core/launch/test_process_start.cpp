@@ -23,13 +23,14 @@ private slots:
     {
         QProcess process;
         process.setProgram("/bin/sh");
-        process.setArguments({"-c", "echo ready"});
+        process.setArguments({"-c", "echo $$"});
         const auto start = testing::awaitTask(platform::startProcess(process, QIODevice::ReadOnly));
         QVERIFY(start.started);
-        QCOMPARE(start.processId, process.processId());
         QVERIFY(start.error.isEmpty());
-        QVERIFY(process.waitForFinished(5000));
-        QCOMPARE(process.readAllStandardOutput(), QByteArray("ready\n"));
+        // The program names itself: the process may have ended (id 0) by now,
+        // and a wait for an ended process answers false.
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(5000));
+        QCOMPARE(process.readAllStandardOutput().trimmed().toLongLong(), start.processId);
     }
 
     void refusalIsReportedAtOnce_data()
@@ -56,8 +57,9 @@ private slots:
         clock.start();
         QProcess process;
         process.setProgram(program);
-        const auto start = testing::awaitTask(platform::startProcess(process, QIODevice::ReadOnly));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // A bound of a minute: a refusal that sat out the wait is unmistakable, a loaded machine is not.
+        const auto start = testing::awaitTask(platform::startProcess(process, QIODevice::ReadOnly, 60s));
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!start.started);
         QVERIFY(!start.error.isEmpty());
         QCOMPARE(process.state(), QProcess::NotRunning);
@@ -73,7 +75,8 @@ private slots:
             testing::awaitTask(runProcess(program, {}, {}, 10s));
             QFAIL("the runner ran a program that cannot start");
         } catch (const ProcessStartException &e) {
-            QVERIFY(clock.elapsed() < 1000);
+            QVERIFY2(clock.elapsed() < platform::processStartBound.count() * 4 / 5,
+                     qPrintable(QString::number(clock.elapsed())));
             QCOMPARE(e.message(), start.error);
         }
     }

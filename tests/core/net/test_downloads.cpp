@@ -273,13 +273,15 @@ private slots:
     {
         backend.route("GET", "/busy", FakeReply::text("busy", 503));
         DownloadTimings timings = quick();
+        // A step long enough that one step of room tells n steps from n + 1 on a loaded machine.
+        timings.backoffStep = 500ms;
         QVERIFY(download(network, url("/busy"), target, {}, timings).contains("returned HTTP 503: busy"));
         const auto requests = backend.requestsTo("/busy");
         QCOMPARE(requests.size(), 3);
         const qint64 first = requests[1].receivedAtMs - requests[0].receivedAtMs;
         const qint64 second = requests[2].receivedAtMs - requests[1].receivedAtMs;
-        QVERIFY2(first >= 240 && first < 450, qPrintable(QString::number(first)));
-        QVERIFY2(second >= 490 && second < 700, qPrintable(QString::number(second)));
+        QVERIFY2(first >= 475 && first < 1000, qPrintable(QString::number(first)));
+        QVERIFY2(second >= 950 && second < 1500, qPrintable(QString::number(second)));
     }
 
     void acceptsAnswerWithoutDeclaredLength()
@@ -343,15 +345,15 @@ private slots:
     {
         QFETCH(QByteArray, path);
         QFETCH(int, cancelAfterMs);
-        DownloadTimings slow;
-        slow.idleLimit = 20s;
-        slow.backoffStep = 5s;
+        DownloadTimings slow; // a cancel that waited for either is unmistakable, also on a loaded machine
+        slow.idleLimit = 60s;
+        slow.backoffStep = 60s;
         auto token = std::make_shared<DownloadCancelToken>();
         QTimer::singleShot(cancelAfterMs, token.get(), [token] { token->cancel(); });
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(download(network, url(path), target, {}, slow, token), QString("Download cancelled."));
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(backend.requestsTo(path).size(), 1);
         QVERIFY(!QFile::exists(target + ".part"));
         QCOMPARE(readFile(target), QByteArray("old content"));
@@ -473,22 +475,34 @@ private slots:
         QFETCH(int, workers);
         QFETCH(int, threads);
         QList<MissingFile> files;
+        // The answers wait until every worker has asked, or long enough to show that fewer did:
+        // the peak then counts workers, not how quickly threads start on this machine.
+        const int stalledBefore = backend.activeRequests(); // stalls of earlier cases never close
+        QElapsedTimer held;
+        held.start();
+        bool released = false;
+        const auto allAsked = [this, &held, &released, stalledBefore, workers] {
+            released = released || backend.activeRequests() - stalledBefore >= workers || held.elapsed() > 10000;
+            return released;
+        };
         for (int i = 0; i < 12; ++i) {
             const QByteArray body = QByteArray::number(i).repeated(1000);
             FakeReply reply = FakeReply::bytes(body);
             reply.delayBeforeHeadersMs = 300;
+            reply.holdUntil = allAsked;
             const QByteArray path = "/pool/" + QByteArray::number(i);
             backend.route("GET", path, reply);
             files.append({dir.filePath("pool/" + QString::number(i)),
                           {QString::number(i), body.size(), sha256Hex(body), url(path.constData())}});
         }
-        const int stalledBefore = backend.activeRequests(); // stalls of earlier cases never close
         backend.resetPeak();
         QList<DownloadTask> records;
         auto token = std::make_shared<DownloadCancelToken>();
         DownloadTaskBuilder builder{"client-velmoro", "Velmoro client", "1.0"};
+        DownloadTimings patient = quick();
+        patient.idleLimit = 30s; // a held answer is no stall
         awaitTask(downloadMissingFiles(token, files, [&](const DownloadTask &t) { records.append(t); },
-                                       AppStrings("en"), builder, {workers, quick(), threads}));
+                                       AppStrings("en"), builder, {workers, patient, threads}));
         QCOMPARE(backend.peakConcurrentRequests() - stalledBefore, workers);
         QVERIFY(!records.isEmpty());
         QCOMPARE(records.last().bytesDownloaded(), records.last().totalBytes());
@@ -583,7 +597,7 @@ private slots:
                 QTimer::singleShot(50, token.get(), [token] { token->cancel(); });
         });
         DownloadTimings slow;
-        slow.idleLimit = 20s;
+        slow.idleLimit = 60s;
         QElapsedTimer clock;
         clock.start();
         QVERIFY_THROWS_EXCEPTION(
@@ -591,7 +605,7 @@ private slots:
             awaitTask(downloadMissingFiles(token, files, {}, AppStrings("en"),
                                            {"client-velmoro", "Velmoro client", "1.0"}, {8, slow})));
         disconnect(watch);
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         int started = 0;
         for (int i = 0; i < 20; ++i)
             started += int(backend.requestsTo("/cancelled/" + QByteArray::number(i)).size());

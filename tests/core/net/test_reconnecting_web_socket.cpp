@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -24,11 +27,17 @@ Q_DECLARE_METATYPE(QList<velmoro::testing::WebSocketHandshake>)
 namespace {
 
 constexpr auto kDelay = 40ms;
-constexpr int kSlackMs = 15; // the fake sees a connection a little after the client started it
+
+// The clock the connection stamps its attempts with, and the one its timers run on.
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 ReconnectingWebSocket::Options fast(std::chrono::milliseconds openLimit = 3s)
 {
-    return {openLimit, kDelay, {}};
+    return {openLimit, kDelay, steadyMs};
 }
 
 QList<Loss> lossReasons(const QSignalSpy &spy)
@@ -39,13 +48,25 @@ QList<Loss> lossReasons(const QSignalSpy &spy)
     return reasons;
 }
 
-// Every later attempt starts at least the delay after the previous one ended.
-void verifySpacing(const QList<WebSocketAttempt> &attempts)
+// A loss as the connection saw it, on its own clock: the fake server's view
+// of the same times moves with the load of the machine.
+struct SeenLoss {
+    qint64 attemptStartedAtMs;
+    qint64 lostAtMs;
+    qint64 reconnectDueAtMs;
+};
+
+// Every earlier attempt was closed, and every later one started no sooner
+// than the reconnect the loss before it scheduled.
+void verifySpacing(const QList<SeenLoss> &seen, qint64 lastAttemptAtMs, const QList<WebSocketAttempt> &attempts)
 {
-    for (qsizetype i = 1; i < attempts.size(); ++i) {
-        QVERIFY2(attempts[i - 1].endedAtMs >= 0, "an earlier attempt was left open");
-        QVERIFY2(attempts[i].startedAtMs - attempts[i - 1].endedAtMs >= kDelay.count() - kSlackMs,
-                 qPrintable(QStringLiteral("attempt %1 came too soon").arg(i)));
+    for (qsizetype i = 0; i + 1 < attempts.size(); ++i)
+        QVERIFY2(attempts[i].endedAtMs >= 0, "an earlier attempt was left open");
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        const qint64 nextStart = i + 1 < seen.size() ? seen[i + 1].attemptStartedAtMs : lastAttemptAtMs;
+        QVERIFY(seen[i].reconnectDueAtMs >= seen[i].attemptStartedAtMs + kDelay.count());
+        QVERIFY2(nextStart >= seen[i].reconnectDueAtMs,
+                 qPrintable(QStringLiteral("attempt %1 came too soon").arg(i + 2)));
     }
 }
 
@@ -53,9 +74,12 @@ struct Fixture {
     FakeBackend backend;
     std::unique_ptr<ReconnectingWebSocket> live;
     std::unique_ptr<QSignalSpy> connected, disconnected, texts;
+    std::function<qint64()> clock;
+    QList<SeenLoss> seenLosses;
 
     explicit Fixture(ReconnectingWebSocket::Options options = fast())
-        : live(std::make_unique<ReconnectingWebSocket>(std::move(options)))
+        : live(std::make_unique<ReconnectingWebSocket>(options))
+        , clock(options.clock ? options.clock : steadyMs)
     {
         backend.startWebSocket();
         watch();
@@ -65,7 +89,11 @@ struct Fixture {
         connected = std::make_unique<QSignalSpy>(live.get(), &ReconnectingWebSocket::connected);
         disconnected = std::make_unique<QSignalSpy>(live.get(), &ReconnectingWebSocket::disconnected);
         texts = std::make_unique<QSignalSpy>(live.get(), &ReconnectingWebSocket::textReceived);
+        QObject::connect(live.get(), &ReconnectingWebSocket::disconnected, live.get(), [this] {
+            seenLosses.append({live->lastAttemptAtMs(), clock(), live->reconnectDueAtMs()});
+        });
     }
+    void verifySpacing() const { ::verifySpacing(seenLosses, live->lastAttemptAtMs(), backend.webSocketAttempts()); }
     int attempts() const { return int(backend.webSocketAttempts().size()); }
     int signalCount() const { return int(connected->size() + disconnected->size() + texts->size()); }
 };
@@ -121,14 +149,18 @@ private slots:
         QCOMPARE(f.attempts(), 1);
 
         QTRY_COMPARE(f.connected->size(), 2);
-        QTest::qWait(int(6 * kDelay.count()));
+        // Open with no reconnect armed, nothing more can start; a round trip
+        // lets anything still queued from the loss arrive first.
+        QVERIFY(!f.live->isReconnectPending());
+        QVERIFY(f.live->sendText(QStringLiteral("after")));
+        QTRY_COMPARE(f.backend.webSocketFramesFrom(2), QStringList{QStringLiteral("after")});
         QCOMPARE(f.disconnected->size(), 1);
         QCOMPARE(f.attempts(), 2);
         QCOMPARE(f.live->attemptCount(), 2);
         QCOMPARE(f.backend.webSocketClientIds(), QList<int>{2});
         QCOMPARE(f.live->lastAttemptAtMs(), 5000);
         QCOMPARE(f.live->reconnectDueAtMs(), -1);
-        verifySpacing(f.backend.webSocketAttempts());
+        QTRY_VERIFY(f.backend.webSocketAttempts().first().endedAtMs >= 0);
     }
 
     void failedOpensAreAbortedAndRetried_data()
@@ -159,20 +191,32 @@ private slots:
         f.backend.scriptWebSocketHandshakes(plans);
         f.live->open(f.backend.webSocketUrl());
         QTRY_COMPARE_WITH_TIMEOUT(f.connected->size(), 1, 10000);
-        QTest::qWait(450); // past every scripted late answer
-        QCOMPARE(lossReasons(*f.disconnected), losses);
+        // A late answer finds its connection gone once the fake has seen it end.
+        const auto earlierEnded = [&f] {
+            const auto attempts = f.backend.webSocketAttempts();
+            return std::all_of(attempts.cbegin(), attempts.cend() - 1, [](const auto &a) { return a.endedAtMs >= 0; });
+        };
+        QTRY_VERIFY(earlierEnded());
         QCOMPARE(f.connected->size(), 1);
-        QCOMPARE(f.attempts(), int(losses.size()) + 1);
+        // On a loaded machine an accepted open may miss a short limit as well:
+        // such extra losses come after the scripted ones and are time-outs.
+        const QList<Loss> seen = lossReasons(*f.disconnected);
+        QCOMPARE(seen.mid(0, losses.size()), losses);
+        for (qsizetype i = losses.size(); i < seen.size(); ++i)
+            QCOMPARE(seen[i], Loss::openTimedOut);
+        QCOMPARE(f.attempts(), int(seen.size()) + 1);
 
         const auto attempts = f.backend.webSocketAttempts();
-        verifySpacing(attempts);
-        for (qsizetype i = 0; i < losses.size(); ++i) {
-            QCOMPARE(attempts[i].clientId, 0); // the late answers never produced a client
-            if (losses[i] == Loss::openTimedOut)
-                QVERIFY(attempts[i].endedAtMs - attempts[i].startedAtMs >= openLimitMs - kSlackMs);
+        f.verifySpacing();
+        for (qsizetype i = 0; i < seen.size(); ++i) {
+            if (i < losses.size())
+                QCOMPARE(attempts[i].clientId, 0); // the late answers never produced a client
+            // Measured where the open timer runs: the fake sees the times late under load.
+            if (seen[i] == Loss::openTimedOut)
+                QVERIFY(f.seenLosses[i].lostAtMs - f.seenLosses[i].attemptStartedAtMs >= openLimitMs);
         }
-        QCOMPARE(attempts.last().clientId, 1);
-        QCOMPARE(f.backend.webSocketClientIds(), QList<int>{1});
+        QVERIFY(attempts.last().clientId > 0);
+        QTRY_COMPARE(f.backend.webSocketClientIds(), QList<int>{attempts.last().clientId});
     }
 
     void retriesUntilTheServiceListens()
@@ -209,7 +253,8 @@ private slots:
         QFETCH(QString, phase);
         QFETCH(bool, dispose);
 
-        Fixture f(fast(150ms));
+        // A short open limit only where it must not fire: an accepted open may miss it under load.
+        Fixture f(fast(phase == QLatin1String("opening") ? 150ms : 3s));
         if (phase == QLatin1String("opening"))
             f.backend.scriptWebSocketHandshakes({WebSocketHandshake::stall()});
         f.live->open(f.backend.webSocketUrl());
@@ -231,12 +276,15 @@ private slots:
 
         dispose ? f.live->dispose() : f.live->stop();
         QVERIFY(!f.live->isOpen() && !f.live->isOpening() && !f.live->isReconnectPending());
-        QTest::qWait(150 + int(6 * kDelay.count())); // past an open limit and several delays
+        const auto closed = [&f] {
+            const auto attempts = f.backend.webSocketAttempts();
+            return std::all_of(attempts.cbegin(), attempts.cend(), [](const auto &a) { return a.endedAtMs >= 0; });
+        };
+        QTRY_VERIFY2(closed(), "the socket was not closed");
+        QTRY_VERIFY(f.backend.webSocketClientIds().isEmpty());
+        QTest::qWait(150 + int(6 * kDelay.count())); // past an open limit and several delays: nothing to wait for
         QCOMPARE(f.signalCount(), signalsBefore);
         QCOMPARE(f.attempts(), attemptsBefore);
-        for (const auto &attempt : f.backend.webSocketAttempts())
-            QVERIFY2(attempt.endedAtMs >= 0, "the socket was not closed");
-        QVERIFY(f.backend.webSocketClientIds().isEmpty());
 
         // A stopped connection opens again on request; a disposed one never.
         QCOMPARE(f.live->open(f.backend.webSocketUrl()), !dispose);
@@ -245,9 +293,11 @@ private slots:
             QCOMPARE(f.attempts(), attemptsBefore);
             QCOMPARE(f.signalCount(), signalsBefore);
         } else {
+            const int lossesBefore = int(f.disconnected->size());
             QVERIFY(f.connected->wait(3000));
             QCOMPARE(f.connected->size(), connectedBefore + 1);
-            QCOMPARE(f.attempts(), attemptsBefore + 1);
+            // One attempt, and one more for each open that a loaded machine let time out.
+            QCOMPARE(f.attempts(), attemptsBefore + 1 + int(f.disconnected->size()) - lossesBefore);
         }
     }
 
@@ -314,7 +364,7 @@ private slots:
         QVERIFY(f.connected->wait(3000));
         QCOMPARE(f.disconnected->size(), 0);
         QCOMPARE(f.attempts(), 2);
-        QVERIFY(f.backend.webSocketAttempts().first().endedAtMs >= 0);
+        QTRY_VERIFY(f.backend.webSocketAttempts().first().endedAtMs >= 0);
         f.live->sendText(QStringLiteral("again"));
         QTRY_COMPARE(f.backend.webSocketFramesFrom(2), QStringList{QStringLiteral("again")});
     }

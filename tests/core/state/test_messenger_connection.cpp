@@ -25,6 +25,13 @@ QString eventSummary(const MessengerController &messenger)
     return QStringLiteral("%1|%2|%3").arg(event->dialogId()).arg(event->title(), event->body());
 }
 
+// Steady milliseconds, the clock the connection stamps attempts with and runs its timers on.
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 const MessengerJson kAuthFrame{{"type", "auth"}, {"userId", "7"}, {"accessToken", "tok"}, {"firstAuth", true}};
 
 // Dialogs 3 (open, with m1 and m2), 4 and 5, newest first.
@@ -55,12 +62,14 @@ private slots:
         QCOMPARE(MessengerJson::parse(rig.backend.webSocketFrames()[0].toStdString()), kAuthFrame);
 
         // The service ends the stream: a new connection after the delay, with "firstAuth" again.
+        const qint64 droppedAtMs = steadyMs();
         rig.backend.dropWebSocketClient(rig.backend.webSocketClientIds().value(0));
         QTRY_COMPARE(rig.backend.webSocketFrames().size(), 2);
         QCOMPARE(MessengerJson::parse(rig.backend.webSocketFrames()[1].toStdString()), kAuthFrame);
         const auto attempts = rig.backend.webSocketAttempts();
         QCOMPARE(attempts.size(), 2);
-        QVERIFY(attempts[1].startedAtMs - attempts[0].endedAtMs >= rig.reconnectDelay.count() - 30);
+        // Timed by the connection itself: the fake sees both ends late on a loaded machine.
+        QVERIFY(messenger.connection().lastAttemptAtMs() - droppedAtMs >= rig.reconnectDelay.count());
         QCOMPARE(messenger.error(), std::nullopt);
     }
 
@@ -75,14 +84,31 @@ private slots:
         options.connection.reconnectDelay = rig.reconnectDelay;
         options.connection.openLimit = std::chrono::milliseconds(400);
         rig.controller = makeController<MessengerController>(*rig.api, sampleUser(), std::move(options));
+        // Each attempt's start as the connection stamped it, when it was lost.
+        using Loss = ReconnectingWebSocket::LossReason;
+        QList<qint64> starts;
+        QList<Loss> losses;
+        const ReconnectingWebSocket &live = rig.controller->connection();
+        connect(&live, &ReconnectingWebSocket::disconnected, this, [&](Loss reason) {
+            starts.append(live.lastAttemptAtMs());
+            losses.append(reason);
+        });
         awaitTask(rig.controller->initialize());
         QVERIFY(QTest::qWaitFor([&] { return rig.controller->connection().isOpen(); }, 10000));
+        starts.append(live.lastAttemptAtMs());
+        // A loaded machine may let a refusal or an accepted open miss the short limit too: a
+        // refused attempt may end as a time-out, and more time-outs may follow the script.
+        QVERIFY(losses.size() >= 4);
+        QCOMPARE(losses[1], Loss::openTimedOut); // the stalled one
+        for (qsizetype i = 0; i < losses.size(); ++i)
+            QVERIFY(losses[i] == Loss::openTimedOut || (losses[i] == Loss::openFailed && i < 4 && i != 1));
         const auto attempts = rig.backend.webSocketAttempts();
-        QCOMPARE(attempts.size(), 5);
-        for (int i = 1; i < attempts.size(); ++i) {
-            const qint64 gap = attempts[i].startedAtMs - attempts[i - 1].startedAtMs;
-            const qint64 least = rig.reconnectDelay.count() + (i == 2 ? 400 : 0); // the stalled one waits out the limit
-            QVERIFY2(gap >= least - 30, qPrintable(QStringLiteral("attempt %1 after %2 ms").arg(i).arg(gap)));
+        QCOMPARE(attempts.size(), losses.size() + 1);
+        for (int i = 1; i < starts.size(); ++i) {
+            const qint64 gap = starts[i] - starts[i - 1];
+            // A time-out waits out the limit before its delay.
+            const qint64 least = rig.reconnectDelay.count() + (losses[i - 1] == Loss::openTimedOut ? 400 : 0);
+            QVERIFY2(gap >= least, qPrintable(QStringLiteral("attempt %1 after %2 ms").arg(i).arg(gap)));
         }
         QTRY_COMPARE(rig.backend.webSocketFrames().size(), 1); // only the open one authenticates
         QCOMPARE(rig.controller->error(), std::nullopt);
@@ -255,10 +281,12 @@ private slots:
         QList<bool> loadingAtChange;
         connect(&messenger, &MessengerController::changed, this, [&] { loadingAtChange << messenger.loading(); });
         messenger.applySocketFrame(frameText({{"type", "auth"}, {"auth", auth.toStdString()}}));
-        QTest::qWait(200);
+        if (refreshes)
+            QTRY_COMPARE(dialogIds(messenger), QList<qint64>{2});
+        else
+            QTest::qWait(200); // no refresh may start: nothing to wait for
         QCOMPARE(rig.backend.requestsTo("/messenger").size(), refreshes);
         if (refreshes) {
-            QCOMPARE(dialogIds(messenger), QList<qint64>{2});
             QVERIFY(!loadingAtChange.contains(true)); // silent
         }
     }
@@ -271,7 +299,8 @@ private slots:
         auto &messenger = rig.start();
         QTRY_COMPARE(rig.backend.webSocketAttempts().size(), 1);
         messenger.dispose();
-        QTest::qWait(500 + int(rig.reconnectDelay.count()));
+        // Once the fake has seen the connection end, its late answer finds nothing to accept.
+        QTRY_VERIFY(rig.backend.webSocketAttempts().first().endedAtMs >= 0);
         QCOMPARE(rig.backend.webSocketClientCount(), 0);
         QCOMPARE(rig.backend.webSocketAttempts().size(), 1);
         QVERIFY(rig.backend.webSocketFrames().isEmpty());

@@ -366,7 +366,9 @@ private slots:
         for (int i = 0; i < 4; ++i)
             startGuarded(messenger.markDialogRead(1));
         QTRY_COMPARE(rig.backend.requestsTo("/dialog/read").size(), 2);
-        QTest::qWait(400);
+        // The second has landed; a round trip after it comes after anything it could still send.
+        QTRY_COMPARE(rig.backend.activeRequests(), 0);
+        awaitTask(messenger.refresh(0, true));
         QCOMPARE(rig.backend.requestsTo("/dialog/read").size(), 2);
     }
 
@@ -441,10 +443,10 @@ private slots:
                                             MessengerJson::array({messageJson("m", 1, 5, "old")}));
             return delayedJson(list, earlier ? 300 : 0);
         });
-        startGuarded(messenger.refresh(1));
+        auto earlier = messenger.refresh(1);
         QTRY_COMPARE(rig.backend.requestsTo("/messenger").size(), 2);
         awaitTask(messenger.updateUser(sampleUser({.userId = "8", .accessToken = "tok-8"})));
-        QTest::qWait(500);
+        awaitTask(std::move(earlier)); // its reply has landed
         QCOMPARE(dialogIds(messenger), QList<qint64>{2});
         QCOMPARE(messenger.activeDialogId(), qint64(0));
         QVERIFY(messenger.messages().isEmpty());
@@ -501,11 +503,12 @@ private slots:
         rig.backend.route("POST", "/messenger",
                           delayedJson(messengerList(MessengerJson::array({dialogJson(2, "Bob", 1000)})), 200));
         QSignalSpy changes(&messenger, &MessengerController::changed);
-        startGuarded(messenger.refresh());
+        auto refreshing = messenger.refresh();
         QCOMPARE(changes.size(), 1);
         messenger.dispose();
         QTRY_COMPARE(rig.backend.webSocketClientCount(), 0);
-        QTest::qWait(400 + int(rig.reconnectDelay.count()));
+        awaitTask(std::move(refreshing)); // its reply has landed
+        QVERIFY(!messenger.connection().isReconnectPending());
         QCOMPARE(changes.size(), 1);
         QCOMPARE(dialogIds(messenger), QList<qint64>{1});
         QCOMPARE(rig.backend.webSocketAttempts().size(), 1); // no reconnect after dispose

@@ -255,14 +255,15 @@ private slots:
         if (closeFirst)
             messenger.closeDialog();
         QSignalSpy changes(&messenger, &MessengerController::changed);
-        startGuarded(messenger.sendGameInvite(skyGame(), gameServer(serverId)));
+        auto sending = messenger.sendGameInvite(skyGame(), gameServer(serverId));
         if (!sent) {
-            QTest::qWait(100);
+            awaitTask(std::move(sending));
             QVERIFY(changes.isEmpty());
             QVERIFY(rig.backend.requestsTo("/message/game-invite/send").isEmpty());
             QCOMPARE(messenger.error(), std::nullopt);
             return;
         }
+        startGuarded(std::move(sending));
         const MessengerMessagePtr pending = messenger.messages().last();
         QCOMPARE(pending->id(), expectedClientId("invite-", 3));
         QCOMPARE(pending->text(), QString("nova приглашает вас в игру"));
@@ -382,11 +383,11 @@ private slots:
             "POST", "/message/list",
             delayedJson({{"messages", MessengerJson::array({messageJson("x", 3, -9000, "x")})}, {"hasMore", false}},
                         300));
-        startGuarded(messenger.loadOlderMessages());
+        auto older = messenger.loadOlderMessages();
         rig.serveList(MessengerJson::array({dialogJson(3, "Cid", -500), dialogJson(4, "Dee", -900)}),
                       MessengerJson::array({messageJson("d", 4, -100, "dee")}), true);
         awaitTask(messenger.openDialogById(4));
-        QTest::qWait(500); // the page lands meanwhile
+        awaitTask(std::move(older)); // the page has landed
         QCOMPARE(messageIds(messenger), QStringList{"d"});
         QVERIFY(messenger.hasMoreMessages());
     }

@@ -105,6 +105,8 @@ struct CatalogSession {
     {
         userId = id;
         awaitTask(session().signIn(QStringLiteral("demo"), QStringLiteral("secret")));
+        if (!f.waitForSignInLoads())
+            QTest::qFail("the loads begun by the sign-in did not end", __FILE__, __LINE__);
         return session();
     }
 };

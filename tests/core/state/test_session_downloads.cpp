@@ -30,17 +30,19 @@ FakeReply delayed(FakeReply reply, int ms)
 }
 
 // A small client whose entry JAR is served at once.
-void serveClient(FakeBackend &backend, int firstAnswerDelayMs = 0)
+void serveClient(FakeBackend &backend, int firstAnswerDelayMs = 0, std::function<bool()> holdFirstUntil = {})
 {
     serveGameManifest(backend, "1.0.0", serveFiles(backend, {{"bin/Velmoro-client.jar", "jar-bytes"}}),
                       {{"entrypoint", {{"jar", "bin/Velmoro-client.jar"}}}});
     if (firstAnswerDelayMs <= 0)
         return;
     auto answered = std::make_shared<int>(0);
-    backend.route("GET", kClientCurrentPath, [answered, firstAnswerDelayMs](const FakeRequest &) {
+    backend.route("GET", kClientCurrentPath, [answered, firstAnswerDelayMs, holdFirstUntil](const FakeRequest &) {
         FakeReply reply = FakeReply::json({{"current_version", "1.0.0"}});
-        if ((*answered)++ == 0)
+        if ((*answered)++ == 0) {
             reply.delayBeforeHeadersMs = firstAnswerDelayMs;
+            reply.holdUntil = holdFirstUntil;
+        }
         return reply;
     });
 }
@@ -120,8 +122,15 @@ private slots:
         QFETCH(int, updateDelay);
         QFETCH(QStringList, order);
         SessionFixture f;
-        serveClient(f.backend, clientDelay);
-        f.backend.route("GET", kUpdatePath, delayed(FakeReply::text("down", 503), updateDelay));
+        // The later one also waits for the earlier one's report: on a loaded machine a delay alone may not order them.
+        const auto reported = [&f](const char *id) {
+            return [&f, id] { return f.session && taskOf(*f.session, QString::fromLatin1(id)).has_value(); };
+        };
+        serveClient(f.backend, clientDelay, reported("launcher-update"));
+        FakeReply update = delayed(FakeReply::text("down", 503), updateDelay);
+        if (updateDelay > 0)
+            update.holdUntil = reported("client-velmoro");
+        f.backend.route("GET", kUpdatePath, update);
         SessionController &session = startLocal(f);
         QVERIFY(QTest::qWaitFor([&] {
             return hasStatus(session, "client-velmoro", DownloadStatus::complete)

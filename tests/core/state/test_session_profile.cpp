@@ -69,6 +69,8 @@ bool signInDemo(SessionFixture &f)
                     FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "tok"}, {"login", "demo"}}));
     SessionController &session = f.start(false);
     awaitTask(session.signIn(QStringLiteral("demo"), QStringLiteral("secret1")));
+    if (!f.waitForSignInLoads())
+        return false;
     f.backend.clearRequests();
     return session.isSignedIn();
 }

@@ -629,7 +629,8 @@ private slots:
         });
         QVERIFY(awaitTask(session.signIn(QStringLiteral("player"), QStringLiteral("secret"))));
         QVERIFY(triggered);
-        QCOMPARE(session.downloads().size(), 1);
+        // On a loaded machine the check may report only after the sign-in: its record stays either way.
+        QTRY_COMPARE(session.downloads().size(), 1);
         QCOMPARE(session.downloads().first().id(), QStringLiteral("launcher-update"));
     }
 

@@ -45,14 +45,12 @@ struct WalletSession {
         f.backend.route("GET", "/logout", FakeReply::json({{"type", "success"}}));
         SessionController &s = session();
         awaitTask(s.signIn(QStringLiteral("demo"), QStringLiteral("secret")));
-        settle();
+        if (!settle())
+            QTest::qFail("the loads begun by the sign-in did not end", __FILE__, __LINE__);
         return s;
     }
 
-    bool settle()
-    {
-        return QTest::qWaitFor([this] { return !session().walletLoading() && !session().moderationLoading(); });
-    }
+    bool settle() { return f.waitForSignInLoads(); }
 
     void routeQueue(const FakeReply &reply) { f.backend.route("GET", "/launcher/moderation/pending", reply); }
 };

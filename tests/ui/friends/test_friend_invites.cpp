@@ -82,7 +82,7 @@ struct ShellRig {
         QObject::connect(rig.session, &SessionController::changed, shell.get(), &HomeShell::refresh);
         shell->resize(1200, 800);
         shell->show();
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
     }
     void servePreview(int status = 200, int delayMs = 0)
     {

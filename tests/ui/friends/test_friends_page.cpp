@@ -6,6 +6,7 @@
 #include "ui/friends/friend_list.h"
 #include "ui/friends/friends_page.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,18 +80,20 @@ private slots:
         QVERIFY(queriesSent(rig).isEmpty());
 
         // The second character: search mode with a spinner, one request only after the pause.
+        const qint64 typedAtMs = QDateTime::currentMSecsSinceEpoch();
         screen.search()->setText("ab");
         QVERIFY(page.searchMode() && page.searching());
         QVERIFY(!page.findChild<QWidget *>("friends_tabs")->isVisible());
         QVERIFY(page.shownList() == nullptr);
-        QTest::qWait(200);
-        QVERIFY(queriesSent(rig).isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(queriesSent(rig), QStringList{"ab"}, 1000);
+        QTRY_COMPARE(queriesSent(rig), QStringList{"ab"});
+        // Timed where it arrived: a coarse timer may fire 5% early.
+        QVERIFY(rig.f.backend.requestsTo("/friends/search").first().receivedAtMs - typedAtMs
+                >= friends_rules::searchPauseMs * 95 / 100);
 
         // Typing on while "ab" is out: the newer answer wins, the older is dropped.
         screen.search()->setText("abc");
         QVERIFY(page.searching());
-        QTRY_VERIFY_WITH_TIMEOUT(!page.searching(), 2000);
+        QTRY_VERIFY(!page.searching());
         QCOMPARE(queriesSent(rig), (QStringList{"ab", "abc"}));
         QCOMPARE(page.searchResults().size(), 1);
         QCOMPARE(page.searchResults().first().login(), QString("found-abc"));
@@ -101,7 +104,7 @@ private slots:
         // Quick typing sends one search for the last text.
         screen.search()->setText("abcd");
         screen.search()->setText("abcde");
-        QTRY_VERIFY_WITH_TIMEOUT(!page.searching(), 2000);
+        QTRY_VERIFY(!page.searching());
         QCOMPARE(queriesSent(rig).last(), QString("abcde"));
         QCOMPARE(queriesSent(rig).size(), 3);
 
@@ -193,10 +196,12 @@ private slots:
         screen.search()->setText("peb");
         QTRY_COMPARE(screen.page.searchResults().size(), 1);
         QCOMPARE(rig.requests("/friends/search"), 1);
-        QTest::qWait(50);
+        FriendListView *results = screen.list("friends_search_results");
+        QVERIFY(results);
+        QTRY_VERIFY(!results->buttonRect(0, FriendRowButton::relationship).isNull()); // laid out
         screen.press("friends_search_results", 0, FriendRowButton::relationship);
         QTRY_COMPARE(rig.requests("/friends/request/create"), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.requests("/friends/search"), 2, 1500);
+        QTRY_COMPARE(rig.requests("/friends/search"), 2);
     }
 
     void incomingBadge_data()
@@ -271,11 +276,12 @@ private slots:
         // The page's own silent reload keeps the empty texts.
         QVERIFY(screen.page.shownList() && screen.page.shownList()->showsEmptyText());
         QCOMPARE(screen.page.shownList()->emptyText(), QString("No friends yet"));
-        QTest::qWait(500);
+        // A silent reload of our own answers after the page's: that one has landed.
+        velmoro::testing::awaitTask(rig.session->refreshFriends(true));
         screen.page.findChild<QAbstractButton *>("friends_refresh_button")->click();
         QTRY_VERIFY(rig.session->friendsLoading());
         QVERIFY(screen.page.shownList() == nullptr); // the spinner
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->friendsLoading(), 2000);
+        QTRY_VERIFY(!rig.session->friendsLoading());
         QVERIFY(screen.page.shownList() != nullptr);
 
         // With entries the lists stay during a load.
@@ -285,7 +291,7 @@ private slots:
         screen.page.findChild<QAbstractButton *>("friends_refresh_button")->click();
         QTRY_VERIFY(rig.session->friendsLoading());
         QVERIFY(screen.page.shownList() && screen.page.shownList()->friendsModel()->rowCount() == 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->friendsLoading(), 2000);
+        QTRY_VERIFY(!rig.session->friendsLoading());
     }
 
     void rowButtonsFollowTheRelationship_data()

@@ -542,7 +542,8 @@ private slots:
         page.resize(1100, 800);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTest::qWait(200); // the detail answer redraws the page
+        // The detail is asked for; its answer never comes.
+        QTRY_VERIFY(!f.backend.requestsTo("/games").isEmpty());
         QSignalSpy back(&page, &GamePage::backRequested);
         auto *strip = page.findChild<QScrollArea *>("game_screenshots_strip");
         QVERIFY(strip->horizontalScrollBar()->maximum() > 0);
@@ -565,7 +566,8 @@ private slots:
         page.resize(1000, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTest::qWait(200); // the detail answer redraws the page
+        // The detail is asked for; its answer never comes.
+        QTRY_VERIFY(!f.backend.requestsTo("/games").isEmpty());
         QSignalSpy back(&page, &GamePage::backRequested);
         const auto drag = [&](int step, int pauseMs) {
             QWidget *title = page.findChild<QWidget *>("game_title");

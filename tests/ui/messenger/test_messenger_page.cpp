@@ -454,9 +454,9 @@ private slots:
             list->viewport()->repaint();
             const QModelIndex top = list->indexAt(QPoint(list->viewport()->width() / 2, 1));
             const int topBefore = list->visualRect(top).top();
-            QTest::qWait(30); // the measured rows are laid out again
-            QVERIFY(shownRowsFit());
-            QCOMPARE(list->visualRect(top).top(), topBefore);
+            // The measured rows are laid out again.
+            QTRY_VERIFY(shownRowsFit());
+            QTRY_COMPARE(list->visualRect(top).top(), topBefore);
         }
     }
 

@@ -72,7 +72,9 @@ struct PicturesScreen {
         });
         f.backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
         SessionController &session = f.start(false);
-        [&] { QVERIFY(awaitTask(session.signIn("me", "secret1"))); }();
+        [&] {
+            QVERIFY2(awaitTask(session.signIn("me", "secret1")), qPrintable(session.errorMessage().value_or("")));
+        }();
         return session;
     }
 

@@ -36,6 +36,7 @@ public:
 struct Launcher {
     SessionFixture f;
     std::unique_ptr<MessengerPage> page;
+    int authAnswers = 0; // the service's answers to the socket's auth frame
 
     bool signIn(const QUrl &services, const QString &login, const QString &password)
     {
@@ -43,6 +44,16 @@ struct Launcher {
             endpoints = ServiceEndpoints::loopback(services, MessengerApi::webSocketUriFor(services));
         };
         SessionController &session = f.start(false);
+        // The messenger comes with the sign-in and opens its socket after its first list.
+        QObject::connect(&session, &SessionController::changed, &session, [this, &session, heard = false]() mutable {
+            if (heard || !session.messenger())
+                return;
+            heard = true;
+            QObject::connect(&session.messenger()->connection(), &ReconnectingWebSocket::textReceived, &session,
+                             [this](const QString &frame) {
+                                 authAnswers += frame.contains(QLatin1String("\"type\":\"auth\"")) ? 1 : 0;
+                             });
+        });
         if (!awaitTask(session.signIn(login, password)))
             return false;
         page = std::make_unique<MessengerPage>(session, true);
@@ -96,7 +107,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(demo.messenger() && demo.messenger()->connection().isOpen(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(player.messenger() && player.messenger()->connection().isOpen(), 5000);
         QTRY_VERIFY(demo.dialogs().rowCount() > 0 && player.dialogs().rowCount() > 0);
-        QTest::qWait(300); // the sockets' auth frames answered
+        QTRY_VERIFY(demo.authAnswers > 0 && player.authAnswers > 0); // the sockets' auth frames answered
 
         QVERIFY(demo.open("player"));
         QVERIFY(player.open("demo"));

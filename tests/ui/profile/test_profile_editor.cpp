@@ -434,8 +434,6 @@ private slots:
 
         child<ProfilePrimaryButton>(&editor, "profile_dialog_save")->click();
         QTRY_VERIFY(!rig.session->busy() && !rig.f.backend.requestsTo("/settings/info/change").isEmpty());
-        QTest::qWait(50);
-        QTRY_VERIFY(!rig.session->busy());
 
         const Json sent = rig.f.backend.requestsTo("/settings/info/change").value(0).json();
         QCOMPARE(sent["login"], "ann_v");

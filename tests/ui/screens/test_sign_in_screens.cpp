@@ -234,11 +234,9 @@ private slots:
         forms.type("register_password_field", "secret-1");
         forms.click("register_submit_button");
         QVERIFY(forms.session().busy());
-        QTest::qWait(150);
         QCOMPARE(registered, 0);
         QTRY_VERIFY(!forms.session().busy());
-        QTest::qWait(50);
-        QCOMPARE(registered, accepted ? 1 : 0);
+        QTRY_COMPARE(registered, accepted ? 1 : 0);
         const Json body = forms.f.backend.requestsTo("/register/launcherPC").first().json();
         QCOMPARE(QString::fromStdString(body.dump()).contains("new@example.com"), true);
         auto *banner = forms.find<AuthMessageBanner>("register_error_banner");
@@ -266,8 +264,7 @@ private slots:
         forms.show<LoginScreen>([] {});
         auto *screen = static_cast<LoginScreen *>(forms.screen.get());
         QTRY_VERIFY(forms.session().credentialsLoaded() && !forms.session().checkingSavedSession());
-        QTest::qWait(50);
-        QCOMPARE(screen->savedCredentialsApplied(), fills);
+        QTRY_COMPARE(screen->savedCredentialsApplied(), fills);
         QCOMPARE(forms.find<QLineEdit>("login_email_field")->text(), fills ? "ann" : "");
         QCOMPARE(forms.find<QLineEdit>("login_password_field")->text(), fills ? password : "");
         // Typing afterwards survives later redraws.

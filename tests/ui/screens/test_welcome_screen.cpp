@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <memory>
 
 using namespace velmoro;
@@ -190,15 +191,20 @@ private slots:
         QVERIFY(intro);
         QCOMPARE(intro->state(), QAbstractAnimation::Running);
         w.click("welcome_first_time_button");
-        QTest::qWait(300);
+        QTRY_VERIFY(intro->currentTime() > 0);
         const int reached = intro->currentTime();
-        QVERIFY(reached > 0);
+        // Kept in place: the intro never steps back, also not for a moment.
+        int lowest = reached;
+        const auto watch = connect(intro, &QVariantAnimation::valueChanged, this,
+                                   [&] { lowest = std::min(lowest, intro->currentTime()); });
         auto *ukrainian = screen.findChild<QAction *>("welcome_language_uk");
         QVERIFY(ukrainian);
         ukrainian->trigger();
         QTRY_COMPARE(w.session().languageCode(), QStringLiteral("uk"));
+        disconnect(watch);
         QCOMPARE(screen.introController(), intro);
-        QVERIFY(intro->currentTime() >= reached || intro->state() == QAbstractAnimation::Stopped);
+        QCOMPARE(lowest, reached);
+        QVERIFY(intro->currentTime() >= reached);
         QVERIFY(screen.showsFirstTimeStory());
         QCOMPARE(w.text("welcome_story_title"), AppStrings("uk").welcomeFirstTimeTitle());
         QCOMPARE(w.text("welcome_language_label"), AppStrings("uk").welcomeDetectedLanguage() + ":");

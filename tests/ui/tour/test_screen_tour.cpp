@@ -10,6 +10,8 @@
 #include "core/install/screenshot_gallery_service.h"
 #include "core/state/screenshot_gallery_controller.h"
 #include "ui/gallery/screenshot_gallery_page.h"
+#include "ui/gallery/local_screenshot_image.h"
+#include "ui/gallery/screenshot_viewer.h"
 #include "core/startup/root_zone.h"
 #include "ui/pages/wallet_top_up.h"
 #include "ui/pages/wallet_top_up_forms.h"
@@ -77,6 +79,21 @@ public:
         velmoro::testing::awaitTask(m_fixture.session->restoreSavedCredentials(false));
     }
     SessionController &session() { return *m_fixture.session; }
+    // Nothing in flight: no request unanswered, the session not busy.
+    bool idle() { return m_fixture.backend.activeRequests() == 0 && !m_fixture.session->busy(); }
+    // Every one of these was asked for and nothing is left unanswered.
+    bool served(const QList<QByteArray> &paths)
+    {
+        return idle() && std::all_of(paths.begin(), paths.end(), [this](const QByteArray &path) {
+                   return !m_fixture.backend.requestsTo(path).isEmpty();
+               });
+    }
+    // Waits for `condition`; a failure of the test when it does not come.
+    static void waitFor(const std::function<bool()> &condition, const char *what)
+    {
+        if (!QTest::qWaitFor(condition, 10000))
+            QTest::qFail(what, __FILE__, __LINE__);
+    }
     // Signs a demo player in over a small catalogue, for the signed-in screens.
     SessionController &signedInWithGames()
     {
@@ -101,7 +118,8 @@ public:
         m_fixture.backend.route("GET", "/games",
                                 FakeReply::json({{"games", games}, {"categories", Json::array({racing, puzzles, build})}}));
         velmoro::testing::awaitTask(m_fixture.session->signIn("ann_velmoro", "demo-pass"));
-        QTest::qWait(100);
+        if (!m_fixture.waitForSignInLoads())
+            QTest::qFail("the loads begun by the sign-in did not end", __FILE__, __LINE__);
         return *m_fixture.session;
     }
     HomeShell *shell(LauncherSection section)
@@ -291,7 +309,8 @@ public:
         auto *page = screen->findChild<MessengerPage *>();
         if (!page)
             return;
-        (void)QTest::qWaitFor([&] { return page->dialogsPanel()->model()->rowCount() > 0; }, 2000);
+        if (!QTest::qWaitFor([&] { return page->dialogsPanel()->model()->rowCount() > 0; }, 10000))
+            return QTest::qFail("the dialog list did not load", __FILE__, __LINE__);
         page->dialogsPanel()->activateRow(0);
     }
     // The review section over a demo queue (two submissions with drawn art), or an empty one.
@@ -381,7 +400,8 @@ public:
         }
         auto *home = new HomeShell(signedIn, {.screenshotService = m_shots.get()});
         QObject::connect(&signedIn, &SessionController::changed, home, &HomeShell::refresh);
-        (void)QTest::qWaitFor([home] { return home->screenshotGallery()->hasScreenshots(); }, 5000);
+        if (!QTest::qWaitFor([home] { return home->screenshotGallery()->hasScreenshots(); }, 10000))
+            QTest::qFail("the screenshots did not load", __FILE__, __LINE__);
         if (section)
             home->openSection(*section);
         if (game)
@@ -732,7 +752,8 @@ const QList<TourScreen> &tourScreens()
          [](QWidget *s, TourContext &) {
              if (auto *field = s->findChild<QLineEdit *>("friends_search_field"))
                  field->setText("mir");
-             QTest::qWait(600);
+             if (auto *page = s->findChild<FriendsPage *>())
+                 TourContext::waitFor([page] { return page->searchMode() && !page->searching(); }, "no search answer");
          }},
         {"friend_invite_dialog", [](TourContext &c) { return tourFriendDialog(c, TourFriendDialog::invite); }},
         {"friend_profile_dialog", [](TourContext &c) { return tourFriendDialog(c, TourFriendDialog::profile); },
@@ -754,11 +775,19 @@ const QList<TourScreen> &tourScreens()
          [](QWidget *, TourContext &) { QTest::qWait(300); }},
         {"moderation_empty_state", [](TourContext &c) { return c.moderationShell(false); }},
         {"moderation_review_details", [](TourContext &c) { return c.moderationShell(true); },
-         [](QWidget *s, TourContext &) {
-             QTest::qWait(200);
+         [](QWidget *s, TourContext &c) {
+             TourContext::waitFor(
+                 [s] { return s->findChild<QAbstractButton *>("moderation_review_mv-201") != nullptr; },
+                 "the queue did not load");
              if (auto *card = s->findChild<QAbstractButton *>("moderation_review_mv-201"))
                  card->click();
-             QTest::qWait(400);
+             TourContext::waitFor([s] { return s->findChild<QWidget *>("moderation_review_details") != nullptr; },
+                                  "the review did not open");
+             TourContext::waitFor(
+                 [&c] {
+                     return c.served({"/art/moss-icon.png"}); // the screenshots only where they fit
+                 },
+                 "the review's pictures were not served");
          }},
         {"profile_settings_dialog", [](TourContext &c) { return c.profileEditorOverShell(false); }},
         {"profile_settings_sheet", [](TourContext &c) { return c.profileEditorOverShell(true); }},
@@ -806,7 +835,12 @@ const QList<TourScreen> &tourScreens()
                  s->findChildren<QWidget *>(QRegularExpression("^screenshot_gallery_card:.*2026-03-04_18.20.11.png$"));
              if (!cards.isEmpty())
                  QTest::mouseClick(cards.first(), Qt::LeftButton);
-             QTest::qWait(400);
+             TourContext::waitFor(
+                 [s] {
+                     const ScreenshotViewer *viewer = s->window()->findChild<ScreenshotViewer *>();
+                     return viewer && viewer->imageArea()->loaded();
+                 },
+                 "the picture did not load");
          }},
         // Wide: the local screenshots card; narrow: the narrow form of the page.
         {"game_local_screenshots_card", [](TourContext &c) { return c.galleryShell(std::nullopt, tourDemoGame()); },
@@ -866,10 +900,10 @@ private slots:
         window.resize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(60); // the saved data and first notifications
+        QTRY_VERIFY(context.idle()); // the saved data and first notifications
         if (entry.shown)
             entry.shown(frame->child(), context);
-        QTest::qWait(200); // a sign-in against the fake backend answers
+        QTRY_VERIFY(context.idle()); // a sign-in against the fake backend answers
         finishAnimations(&window);
 
         const QString folder = QStringLiteral(VELMORO_SCREENS_DIR);

@@ -32,6 +32,7 @@ public:
     void close() override { calls.append(QStringLiteral("close")); }
     bool startDrag() override { return false; }
     void announce(bool maximizedNow) { maximizedNow ? emit maximized() : emit unmaximized(); }
+    int listeners() const { return receivers(SIGNAL(maximized())) + receivers(SIGNAL(unmaximized())); }
 };
 
 QString glyphOf(const QWidget &root)
@@ -84,9 +85,14 @@ private slots:
         QCOMPARE(frame->titleBar(), bar);
         QVERIFY(!bar->isDark());
         QVERIFY(bar->isMaximized());
-        // Events after the bar is gone change nothing.
+        // Events after the bar is gone change nothing: no one hears them, nothing is asked of the window.
+        QVERIFY(control.listeners() > 0);
+        const QStringList callsBefore = control.calls;
         frame.reset();
+        QCOMPARE(control.listeners(), 0);
         control.announce(false);
+        control.announce(true);
+        QCOMPARE(control.calls, callsBefore);
     }
 
     void disabledFrameShowsTheChildAlone()
