@@ -450,7 +450,9 @@ void WelcomeScreen::rebuildLanguageMenu()
             entry->setData(code);
             entry->setCheckable(true);
             connect(entry, &QAction::triggered, this, [this, code] {
-                startGuarded(session().updateLanguage(code), QStringLiteral("language"));
+                // The active language changes nothing, so it stores nothing either.
+                if (code != session().languageCode())
+                    startGuarded(session().updateLanguage(code), QStringLiteral("language"));
                 // A press on the marked entry would clear its mark: put the marks back.
                 m_menuLanguage.clear();
                 rebuildLanguageMenu();
