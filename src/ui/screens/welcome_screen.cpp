@@ -3,6 +3,7 @@
 #include "core/startup/first_frame_gate.h"
 #include "core/startup/root_zone.h"
 #include "ui/theme/cross_fade.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/auth_scaffold.h"
@@ -193,6 +194,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFont(theme::launcherFont(16, QFont::Bold));
         setFixedHeight(58);
+        theme::setFocusRingRadius(this, 16);
         if (primary) {
             auto *glow = new QGraphicsDropShadowEffect(this);
             glow->setBlurRadius(26);
