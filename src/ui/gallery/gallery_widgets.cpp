@@ -29,6 +29,10 @@ void paintGlyph(QPainter &painter, const QRectF &box, GalleryGlyph glyph, const 
         painter.drawLine(c.at(0.38, 0.2), c.at(0.66, 0.5));
         painter.drawLine(c.at(0.66, 0.5), c.at(0.38, 0.8));
         break;
+    case GalleryGlyph::chevronDown:
+        painter.drawLine(c.at(0.2, 0.38), c.at(0.5, 0.66));
+        painter.drawLine(c.at(0.5, 0.66), c.at(0.8, 0.38));
+        break;
     case GalleryGlyph::expand:
         for (const auto &[x, y, dx, dy] : {std::tuple{0.2, 0.2, 1, 1}, std::tuple{0.8, 0.2, -1, 1},
                                            std::tuple{0.2, 0.8, 1, -1}, std::tuple{0.8, 0.8, -1, -1}}) {

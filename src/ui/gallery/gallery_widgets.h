@@ -9,7 +9,7 @@ class QPainter;
 
 namespace velmoro {
 
-enum class GalleryGlyph { close, chevronLeft, chevronRight, expand, collections, gamepad, refresh, error };
+enum class GalleryGlyph { close, chevronLeft, chevronRight, expand, collections, gamepad, refresh, error, chevronDown };
 
 namespace gallery_widgets {
 void paintGlyph(QPainter &painter, const QRectF &box, GalleryGlyph glyph, const QColor &colour);

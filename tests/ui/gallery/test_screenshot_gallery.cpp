@@ -15,6 +15,8 @@
 #include "ui/gallery/screenshot_viewer.h"
 #include "ui/pages/game_page.h"
 #include "ui/shell/home_shell.h"
+#include "ui/theme/focus_ring.h"
+#include "ui/theme/launcher_theme.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -27,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QApplication>
+#include <QPointer>
 
 #include <nlohmann/json.hpp>
 
@@ -386,6 +390,49 @@ private slots:
         QPointer<ScreenshotViewer> alive(viewer);
         QTest::keyClick(viewer, Qt::Key_Escape);
         QTRY_VERIFY(!alive);
+    }
+
+    // The filter shows its drop-down arrow; a tile takes the focus by Tab and
+    // opens the viewer on Enter or Space, as a click does.
+    void filterArrowAndKeyboardTiles_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void filterArrowAndKeyboardTiles()
+    {
+        QFETCH(int, key);
+        Gallery g;
+        QWidget window;
+        window.resize(1100, 760);
+        theme::applyLauncherTheme(&window);
+        auto *page = new ScreenshotGalleryPage(&g.controller, AppStrings("en"), QString("g-moss"), std::nullopt, &window);
+        page->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        auto *filter = page->findChild<QComboBox *>("screenshot_game_filter");
+        const QImage drawn = filter->grab().toImage();
+        const qreal ratio = filter->devicePixelRatioF();
+        int dark = 0;
+        for (int x = int((filter->width() - 22) * ratio); x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                dark += drawn.pixelColor(x, y).alpha() > 128 && drawn.pixelColor(x, y).lightness() < 160;
+        QVERIFY2(dark > 4, qPrintable(QString::number(dark)));
+
+        QWidget *tile = page->findChild<QWidget *>("screenshot_gallery_card:" + g.moss);
+        QVERIFY(tile);
+        for (int i = 0; i < 10 && QApplication::focusWidget() != tile; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+        QVERIFY(tile->hasFocus());
+        QVERIFY(theme::focusRingShown(tile));
+        QTest::keyClick(tile, Qt::Key(key));
+        QPointer<ScreenshotViewer> viewer = openScreenshotViewer(&window);
+        QVERIFY(viewer);
+        QCOMPARE(viewer->count(), 1);
+        QTest::keyClick(viewer, Qt::Key_Escape);
+        QTRY_VERIFY(!viewer);
     }
 
     void viewerReadsOnlyListedFiles()
