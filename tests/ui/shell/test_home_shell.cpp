@@ -2,6 +2,7 @@
 #include "await_task.h"
 #include "session_fixture.h"
 #include "ui/pages/game_page.h"
+#include "ui/profile/app_settings_page.h"
 #include "ui/shell/download_overlay.h"
 #include "ui/shell/home_shell.h"
 #include "ui/shell/network_image_cache.h"
@@ -12,7 +13,9 @@
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 
 #include <QBuffer>
 #include <QLabel>
@@ -506,6 +509,34 @@ private slots:
         auto *oddTile = h.page()->findChild<QWidget *>("catalog_category_../odd");
         QVERIFY(oddTile);
         QVERIFY(pixelAt(oddTile, iconCentre) != QColor(0, 0, 220));
+    }
+
+    // The narrow app settings page leaves by its back arrow, and goes when
+    // the window widens (it has no place in the wide form).
+    void appSettingsPageLeavesByBackAndByWidening()
+    {
+        ShellHarness h({}, QSize(700, 760));
+        h.fixture.backend.route("POST", "/login/launcherPC",
+                                velmoro::testing::FakeReply::json(
+                                    {{"type", "success"}, {"userId", "7"}, {"token", "t"}, {"login", "ann"}}));
+        velmoro::testing::awaitTask(h.fixture.session->signIn("ann", "pass"));
+        h.shell->openSection(S::settings);
+        const auto open = [&] {
+            h.page()->findChild<QAbstractButton *>("profile_entry_app_settings")->click();
+            QWidget *page = nullptr;
+            (void)QTest::qWaitFor([&] { return (page = h.shell->findChild<MobileAppSettingsPage *>()); });
+            return QPointer<QWidget>(page);
+        };
+        QPointer<QWidget> settings = open();
+        QVERIFY(settings);
+        settings->findChild<QAbstractButton *>("mobile_app_settings_back")->click();
+        QTRY_VERIFY(!settings);
+
+        settings = open();
+        QVERIFY(settings);
+        h.shell->resize(1200, 760);
+        QTRY_VERIFY(!settings);
+        QCOMPARE(h.page()->objectName(), QStringLiteral("profile_page"));
     }
 
     // Tab walks the signed-in window: every sidebar row and game card takes
