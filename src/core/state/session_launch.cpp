@@ -174,13 +174,13 @@ QCoro::Task<std::optional<LauncherWorldGenerationRequest>> SessionController::la
 
     m_launchingGameId = gameId;
     ++m_launchSerial;
+    SessionLaunchScope scope(m_launchingGameId, m_launchSerial); // before the first notification can fail
     m_errorMessage.reset();
     m_gameFailureDetails.reset();
     m_gameFailureLogPath.reset();
     StartupDiagnostics::record(QStringLiteral("Game launch requested: gameId=") + gameId + QStringLiteral(", version=")
                                + (options.version ? options.version->name() : QStringLiteral("main")));
     notify();
-    SessionLaunchScope scope(m_launchingGameId, m_launchSerial);
 
     // Progress of the runtime and client runs; they may outlive this launch.
     QPointer<SessionController> self(this);
