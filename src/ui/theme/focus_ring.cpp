@@ -3,7 +3,7 @@
 #include "ui/theme/launcher_theme.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -20,6 +20,7 @@ namespace velmoro::theme {
 namespace {
 
 const char kRadiusProperty[] = "velmoroFocusRingRadius";
+const char kInsideProperty[] = "velmoroFocusRingInside";
 constexpr qreal kDefaultRadius = 8;
 
 qreal ringRadiusOf(const QWidget &widget)
@@ -52,9 +53,16 @@ protected:
     }
 };
 
+void repaintWhole(QWidget *widget)
+{
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
+        area->viewport()->update();
+    widget->update();
+}
+
 class FocusRingController final : public QObject {
 public:
-    QWidget *target() const { return m_overlay ? m_overlay->parentWidget() : nullptr; }
+    QWidget *target() const { return m_target; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -76,11 +84,11 @@ protected:
                 drop();
             break;
         case QEvent::Resize:
-            if (watched == target())
+            if (m_overlay && watched == target())
                 m_overlay->setGeometry(target()->rect());
             break;
         case QEvent::ChildAdded:
-            if (watched == target())
+            if (m_overlay && watched == target())
                 m_overlay->raise();
             break;
         case QEvent::MouseButtonPress:
@@ -119,7 +127,7 @@ private:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (m_keyboard && !m_overlay && QApplication::focusWidget())
+                    if (m_keyboard && !m_target && QApplication::focusWidget())
                         showOn(QApplication::focusWidget());
                 },
                 Qt::QueuedConnection);
@@ -144,19 +152,28 @@ private:
         if (!widget || widget->isWindow() || widget == target())
             return;
         drop();
-        m_overlay = new FocusRingOverlay(widget);
+        m_target = widget;
+        if (widget->property(kInsideProperty).toBool())
+            repaintWhole(widget);
+        else
+            m_overlay = new FocusRingOverlay(widget);
     }
 
-    // Never reparented: the focused widget may be on its way out.
+    // The overlay is never reparented: the focused widget may be on its way out.
     void drop()
     {
-        if (!m_overlay)
-            return;
-        m_overlay->hide();
-        m_overlay->deleteLater();
-        m_overlay = nullptr;
+        QPointer<QWidget> was = m_target;
+        m_target = nullptr;
+        if (m_overlay) {
+            m_overlay->hide();
+            m_overlay->deleteLater();
+            m_overlay = nullptr;
+        } else if (was) {
+            repaintWhole(was);
+        }
     }
 
+    QPointer<QWidget> m_target;
     QPointer<FocusRingOverlay> m_overlay;
     bool m_keyboard = false;
 };
@@ -192,6 +209,11 @@ bool focusRingShown(const QWidget *widget)
 void setFocusRingRadius(QWidget *widget, qreal radius)
 {
     widget->setProperty(kRadiusProperty, radius);
+}
+
+void setFocusRingDrawnInside(QWidget *widget)
+{
+    widget->setProperty(kInsideProperty, true);
 }
 
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)

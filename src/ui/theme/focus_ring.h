@@ -28,6 +28,9 @@ bool focusRingShown(const QWidget *widget);
 
 // The corner radius the ring follows on `widget` (by default 8, at most half its height).
 void setFocusRingRadius(QWidget *widget, qreal radius);
+// A list that marks its current row itself: no ring over the whole list,
+// which is repainted when the ring comes and goes (focusRingShown tells it).
+void setFocusRingDrawnInside(QWidget *widget);
 
 // The ring inside `box`; for controls drawn inside another widget (a list row's button).
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius);
