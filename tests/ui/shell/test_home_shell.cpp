@@ -568,15 +568,15 @@ private slots:
         QTest::mouseClick(h.shell.get(), Qt::LeftButton, {}, QPoint(-5, -5)); // whatever came before: mouse mode
         QVERIFY(!theme::focusRingTarget());
 
-        QStringList expected{"game_card_g1", "game_card_g2"};
+        QStringList expected{"game_card_g1", "game_card_g2", "desktop_balance_tile", "desktop_top_up_button"};
         QHash<QString, QImage> plain;
         for (QWidget *control : h.shell->findChildren<QWidget *>()) {
-            if (control->isVisible() && (qobject_cast<ShellNavItem *>(control) || qobject_cast<GameCard *>(control))) {
+            if (control->isVisible() && (qobject_cast<ShellNavItem *>(control) || qobject_cast<GameCard *>(control)))
                 expected.append(control->objectName());
-                plain.insert(control->objectName(), control->grab().toImage());
-            }
         }
         expected.removeDuplicates();
+        for (const QString &key : expected)
+            plain.insert(key, h.shell->findChild<QWidget *>(key)->grab().toImage());
         QVERIFY(expected.contains("desktop_nav_catalog"));
         QStringList reached;
         for (int i = 0; i < 60 && reached.size() < expected.size(); ++i) {
