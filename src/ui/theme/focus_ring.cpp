@@ -221,13 +221,13 @@ void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    const QRectF outer = box.adjusted(1, 1, -1, -1);
+    const QRectF outer = box.adjusted(1.5, 1.5, -1.5, -1.5);
     const qreal r = std::min(radius, std::min(outer.width(), outer.height()) / 2);
-    painter.setPen(QPen(QColor::fromRgba(brandBlue), 2));
+    painter.setPen(QPen(QColor::fromRgba(brandBlue), 3));
     painter.drawRoundedRect(outer, r, r);
     // A white line inside keeps the ring visible on blue and violet fills.
-    const QRectF inner = outer.adjusted(2, 2, -2, -2);
-    const qreal innerRadius = std::max<qreal>(0, r - 2);
+    const QRectF inner = outer.adjusted(2.25, 2.25, -2.25, -2.25);
+    const qreal innerRadius = std::max<qreal>(0, r - 2.25);
     painter.setPen(QPen(QColor(255, 255, 255, 230), 1.5));
     painter.drawRoundedRect(inner, innerRadius, innerRadius);
     painter.restore();

@@ -30,10 +30,13 @@
 #include "ui/messenger/messenger_group_dialog.h"
 #include "ui/messenger/messenger_new_dialog.h"
 #include "ui/messenger/messenger_page.h"
+#include "ui/shell/games_grid.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/widgets/launcher_window_frame.h"
 
 #include <QAbstractAnimation>
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -743,6 +746,19 @@ const QList<TourScreen> &tourScreens()
         // Wide: the local screenshots card; narrow: the narrow form of the page.
         {"game_local_screenshots_card", [](TourContext &c) { return c.galleryShell(std::nullopt, tourDemoGame()); },
          [](QWidget *, TourContext &) { QTest::qWait(300); }},
+        // The keyboard's focus ring on the second game card, reached by Tab.
+        {"focus_ring", [](TourContext &c) { return c.shell(LauncherSection::home); },
+         [](QWidget *s, TourContext &) {
+             theme::installFocusRing();
+             s->window()->activateWindow();
+             (void)QTest::qWaitForWindowActive(s->window());
+             int cards = 0;
+             for (int i = 0; i < 40 && cards < 2; ++i) {
+                 QWidget *focused = QApplication::focusWidget();
+                 QTest::keyClick(focused ? focused : s, Qt::Key_Tab);
+                 cards += qobject_cast<GameCard *>(QApplication::focusWidget()) ? 1 : 0;
+             }
+         }},
     };
     return screens;
 }
