@@ -69,6 +69,8 @@ bool signInDemo(SessionFixture &f)
                     FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "tok"}, {"login", "demo"}}));
     SessionController &session = f.start(false);
     awaitTask(session.signIn(QStringLiteral("demo"), QStringLiteral("secret1")));
+    // The loads the sign-in starts without waiting notify too: let them end first.
+    (void)QTest::qWaitFor([&] { return !session.walletLoading() && !session.moderationLoading(); });
     f.backend.clearRequests();
     return session.isSignedIn();
 }
