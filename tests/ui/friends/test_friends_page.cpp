@@ -2,6 +2,7 @@
 // answers, the per-player busy state, the confirmation before a removal, the
 // search after an action, the incoming badge and the body while loading.
 #include "friends_test_rig.h"
+#include "keyboard_walk.h"
 
 #include "ui/friends/friend_list.h"
 #include "ui/friends/friends_page.h"
@@ -179,9 +180,7 @@ private slots:
         QTRY_VERIFY(view->isVisible());
         QTest::mouseClick(&screen.page, Qt::LeftButton, {}, QPoint(1, 1));
         const QImage plain = view->grab().toImage();
-        for (int i = 0; i < 20 && QApplication::focusWidget() != view; ++i)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &screen.page, Qt::Key_Tab);
-        QVERIFY(view->hasFocus());
+        QVERIFY(velmoro::testing::tabTo(view, &screen.page));
         QVERIFY(theme::focusRingShown(view));
         QCOMPARE(view->currentIndex().row(), 0);
         QCOMPARE(view->focusedControl(), -1);

@@ -3,6 +3,7 @@
 // keys and zoom, the viewer's refusal of unlisted files; and the game page's
 // local screenshots card, its narrow form and its closing gestures.
 #include "await_task.h"
+#include "keyboard_walk.h"
 #include "session_fixture.h"
 
 #include "core/install/screenshot_gallery_service.h"
@@ -423,9 +424,7 @@ private slots:
 
         QWidget *tile = page->findChild<QWidget *>("screenshot_gallery_card:" + g.moss);
         QVERIFY(tile);
-        for (int i = 0; i < 10 && QApplication::focusWidget() != tile; ++i)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
-        QVERIFY(tile->hasFocus());
+        QVERIFY(velmoro::testing::tabTo(tile, &window));
         QVERIFY(theme::focusRingShown(tile));
         QTest::keyClick(tile, Qt::Key(key));
         QPointer<ScreenshotViewer> viewer = openScreenshotViewer(&window);

@@ -3,6 +3,7 @@
 // kept by id, the checkout page handed to the browser once per press, and
 // what the player sees when there is nothing to buy.
 #include "await_task.h"
+#include "keyboard_walk.h"
 #include "session_fixture.h"
 
 #include "platform/fakes/fake_url_opener.h"
@@ -225,10 +226,8 @@ private slots:
         QVERIFY(packagesShown(dialog));
         auto *row10 = dialog->findChild<TopUpPackageRow *>("top_up_package_p10");
         QTRY_VERIFY(row10->isVisible());
-        for (int i = 0; i < 20 && QApplication::focusWidget() != row10; ++i) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Tab);
-            QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
-        }
+        for (int i = 0; i < 20 && !row10->hasFocus(); ++i)
+            QVERIFY(dialog->isAncestorOf(velmoro::testing::tabOnce(dialog)));
         QVERIFY(row10->hasFocus());
         QVERIFY(theme::focusRingShown(row10));
         QTest::keyClick(row10, Qt::Key_Space);

@@ -2,6 +2,7 @@
 // the checks and their order, what is sent, the awaited registration and the
 // unawaited sign-in, saved sign-in data, and the messenger window's route.
 #include "await_task.h"
+#include "keyboard_walk.h"
 #include "session_fixture.h"
 #include "ui/screens/login_screen.h"
 #include "ui/screens/register_screen.h"
@@ -207,8 +208,7 @@ private slots:
         QStringList wanted{"login_email_field", "login_password_field", "login_submit_button", "login_register_link"};
         QStringList reached;
         for (int i = 0; i < 20 && reached.size() < wanted.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &screen, Qt::Key_Tab);
-            QWidget *focused = QApplication::focusWidget();
+            QWidget *focused = velmoro::testing::tabOnce(&screen);
             if (focused && wanted.contains(focused->objectName()) && !reached.contains(focused->objectName())) {
                 QVERIFY2(theme::focusRingShown(focused), qPrintable(focused->objectName()));
                 reached.append(focused->objectName());

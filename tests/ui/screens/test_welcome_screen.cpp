@@ -2,6 +2,7 @@
 // measures, the returning-player texts, the first-time story and the language
 // picker, which keeps the intro going.
 #include "await_task.h"
+#include "keyboard_walk.h"
 #include "core/startup/first_frame_gate.h"
 #include "session_fixture.h"
 #include "ui/screens/welcome_screen.h"
@@ -253,9 +254,7 @@ private slots:
         auto *existing = screen.findChild<QPushButton *>("welcome_existing_account_button");
         QTRY_VERIFY(existing && existing->isVisible());
         const QImage plain = existing->grab().toImage();
-        for (int i = 0; i < 8 && QApplication::focusWidget() != existing; ++i)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &screen, Qt::Key_Tab);
-        QVERIFY(existing->hasFocus());
+        QVERIFY(velmoro::testing::tabTo(existing, &screen));
         QVERIFY(theme::focusRingShown(existing));
         QVERIFY(existing->grab().toImage() != plain);
         QTest::keyClick(existing, Qt::Key(key));

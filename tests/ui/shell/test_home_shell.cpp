@@ -1,6 +1,7 @@
 #include "png_bytes.h"
 #include "await_task.h"
 #include "session_fixture.h"
+#include "keyboard_walk.h"
 #include "ui/pages/game_page.h"
 #include "ui/profile/app_settings_page.h"
 #include "ui/shell/download_overlay.h"
@@ -580,8 +581,7 @@ private slots:
         QVERIFY(expected.contains("desktop_nav_catalog"));
         QStringList reached;
         for (int i = 0; i < 60 && reached.size() < expected.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : h.shell.get(), Qt::Key_Tab);
-            QWidget *focused = QApplication::focusWidget();
+            QWidget *focused = velmoro::testing::tabOnce(h.shell.get());
             QVERIFY(focused);
             if (!expected.contains(focused->objectName()) || reached.contains(focused->objectName()))
                 continue;

@@ -2,6 +2,7 @@
 // two sizes the launcher is judged at, written to build/screens/<key>-<size>.png.
 // A new screen is one line in tourScreens().
 #include "png_bytes.h"
+#include "keyboard_walk.h"
 #include "await_task.h"
 #include "session_fixture.h"
 #include "ui/app/velmoro_app.h"
@@ -36,7 +37,6 @@
 #include "ui/widgets/launcher_window_frame.h"
 
 #include <QAbstractAnimation>
-#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -753,11 +753,8 @@ const QList<TourScreen> &tourScreens()
              s->window()->activateWindow();
              (void)QTest::qWaitForWindowActive(s->window());
              int cards = 0;
-             for (int i = 0; i < 40 && cards < 2; ++i) {
-                 QWidget *focused = QApplication::focusWidget();
-                 QTest::keyClick(focused ? focused : s, Qt::Key_Tab);
-                 cards += qobject_cast<GameCard *>(QApplication::focusWidget()) ? 1 : 0;
-             }
+             for (int i = 0; i < 40 && cards < 2; ++i)
+                 cards += qobject_cast<GameCard *>(velmoro::testing::tabOnce(s)) ? 1 : 0;
          }},
     };
     return screens;
