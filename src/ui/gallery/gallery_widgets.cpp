@@ -4,6 +4,7 @@
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTimerEvent>
@@ -85,7 +86,23 @@ GalleryIconButton::GalleryIconButton(GalleryGlyph glyph, int iconSize, QWidget *
     , m_iconSize(iconSize)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the focus where it was (the viewer keeps its arrow keys).
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void GalleryIconButton::keyPressEvent(QKeyEvent *event)
+{
+    // The arrows belong to the viewer around the button (previous, next), not to the focus chain.
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        event->ignore();
+        return;
+    default:
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 void GalleryIconButton::setColours(const QColor &colour, const QColor &disabledColour)

@@ -32,6 +32,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void timerEvent(QTimerEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     GalleryGlyph m_glyph;

@@ -408,7 +408,7 @@ private slots:
         QWidget window;
         window.resize(1100, 760);
         theme::applyLauncherTheme(&window);
-        auto *page = new ScreenshotGalleryPage(&g.controller, AppStrings("en"), QString("g-moss"), std::nullopt, &window);
+        auto *page = new ScreenshotGalleryPage(&g.controller, AppStrings("en"), QString("g-sky"), std::nullopt, &window);
         page->resize(window.size());
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -422,15 +422,25 @@ private slots:
                 dark += drawn.pixelColor(x, y).alpha() > 128 && drawn.pixelColor(x, y).lightness() < 160;
         QVERIFY2(dark > 4, qPrintable(QString::number(dark)));
 
-        QWidget *tile = page->findChild<QWidget *>("screenshot_gallery_card:" + g.moss);
+        QWidget *tile = page->findChild<QWidget *>("screenshot_gallery_card:" + g.skyNewest);
         QVERIFY(tile);
         QVERIFY(velmoro::testing::tabTo(tile, &window));
         QVERIFY(theme::focusRingShown(tile));
         QTest::keyClick(tile, Qt::Key(key));
         QPointer<ScreenshotViewer> viewer = openScreenshotViewer(&window);
         QVERIFY(viewer);
-        QCOMPARE(viewer->count(), 1);
-        QTest::keyClick(viewer, Qt::Key_Escape);
+        QCOMPARE(viewer->count(), 3);
+        QCOMPARE(viewer->index(), 0);
+        // Tab stays in the viewer and reaches its buttons; the arrows still page.
+        auto *close = viewer->findChild<QAbstractButton *>("screenshot_viewer_close_button");
+        QVERIFY(velmoro::testing::tabTo(close, viewer, 4));
+        QVERIFY(theme::focusRingShown(close));
+        QTest::keyClick(close, Qt::Key_Right);
+        QCOMPARE(viewer->index(), 1);
+        QVERIFY(velmoro::testing::tabTo(viewer->findChild<QAbstractButton *>("screenshot_viewer_next_button"), viewer, 4));
+        QVERIFY(viewer->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(velmoro::testing::tabTo(close, viewer, 4));
+        QTest::keyClick(close, Qt::Key(key));
         QTRY_VERIFY(!viewer);
     }
 
