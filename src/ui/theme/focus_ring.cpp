@@ -110,7 +110,8 @@ private:
             m_keyboard = true;
         else if (reason == Qt::MouseFocusReason)
             m_keyboard = false;
-        if (m_keyboard && reason != Qt::PopupFocusReason)
+        // Menus and drop-down lists mark their own current entry.
+        if (m_keyboard && widget->window()->windowType() != Qt::Popup)
             showOn(widget);
         else
             drop();
