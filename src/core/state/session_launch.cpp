@@ -174,13 +174,13 @@ QCoro::Task<std::optional<LauncherWorldGenerationRequest>> SessionController::la
 
     m_launchingGameId = gameId;
     ++m_launchSerial;
+    SessionLaunchScope scope(m_launchingGameId, m_launchSerial); // before the first notification can fail
     m_errorMessage.reset();
     m_gameFailureDetails.reset();
     m_gameFailureLogPath.reset();
     StartupDiagnostics::record(QStringLiteral("Game launch requested: gameId=") + gameId + QStringLiteral(", version=")
                                + (options.version ? options.version->name() : QStringLiteral("main")));
     notify();
-    SessionLaunchScope scope(m_launchingGameId, m_launchSerial);
 
     // Progress of the runtime and client runs; they may outlive this launch.
     QPointer<SessionController> self(this);
@@ -470,17 +470,21 @@ QCoro::Task<> SessionController::acceptGameInvite(MessengerGameInvite invite)
         }
         return nullptr;
     };
+    // The invitation was accepted for this sign-in; an answer that lands after a
+    // sign-out (or another player's sign-in) must neither launch nor leave a text.
+    const Generation::Ticket userTicket = m_userGeneration.value();
+    const auto stillCurrent = [&] { return alive && m_user && m_userGeneration.isCurrent(userTicket); };
     std::exception_ptr failure;
     try {
         auto accepting = m_services.clients.launcher().acceptGameInvite(invite.inviteId(), *m_user);
         const LauncherAcceptedGameInvite accepted = co_await accepting;
-        if (!alive)
+        if (!stillCurrent())
             co_return;
         LauncherGamePtr game = findGame(accepted.gameId());
         if (!game) {
             auto loading = loadLauncherData();
             co_await loading;
-            if (!alive)
+            if (!stillCurrent())
                 co_return;
             game = findGame(accepted.gameId());
         }
@@ -495,7 +499,7 @@ QCoro::Task<> SessionController::acceptGameInvite(MessengerGameInvite invite)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && alive) {
+    if (failure && stillCurrent()) {
         m_errorMessage = launchFailureText(failure);
         notify();
     }

@@ -516,13 +516,16 @@ QCoro::Task<bool> SessionController::runFriendAction(std::function<QCoro::Task<>
     auto alive = keepAlive();
     if (!alive || !m_user)
         co_return false;
+    const QString userId = m_user->userId();
+    const Generation::Ticket session = m_userGeneration.value();
     bool succeeded = false;
     try {
         auto running = action();
         co_await running;
         succeeded = true;
     } catch (...) {}
-    if (!alive)
+    // The outcome belongs to the player who asked; after a sign-out it is nobody's.
+    if (!alive || !session_profile::isSamePlayer(m_user, m_userGeneration, userId, session))
         co_return false;
     if (succeeded) {
         m_successMessage = std::move(successText);
@@ -688,12 +691,14 @@ QCoro::Task<bool> SessionController::redeemFriendInvite(QString token)
         queueFriendInvite(token);
         co_return false;
     }
+    const QString userId = m_user->userId();
+    const Generation::Ticket session = m_userGeneration.value();
     std::optional<QString> status;
     try {
         auto redeeming = m_services.clients.users().redeemFriendInvite(token, *m_user);
         status = co_await redeeming;
     } catch (...) {}
-    if (!alive)
+    if (!alive || !session_profile::isSamePlayer(m_user, m_userGeneration, userId, session))
         co_return false;
     if (status) {
         // An invitation queued while this one was redeemed stays for the player.

@@ -4,9 +4,11 @@
 #include "ui/friends/friend_visuals.h"
 #include "ui/friends/friends_rules.h"
 #include "ui/shell/network_image_cache.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +16,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velmoro {
 
@@ -221,6 +225,15 @@ void FriendRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const QColor ink = look.filled ? QColor(Qt::white) : QColor::fromRgba(look.colour);
         friend_visuals::paintGlyph(*painter, box.adjusted(9, 9, -9, -9), FriendGlyph(look.glyph), ink);
     }
+    // The keyboard's place: the card, or one of its buttons.
+    const auto *view = qobject_cast<const FriendListView *>(option.widget);
+    if (view && theme::focusRingShown(view) && view->currentIndex() == index) {
+        const int control = view->focusedControl();
+        if (control >= 0 && control < rects.size())
+            theme::paintFocusRing(*painter, QRectF(rects.at(control)).adjusted(-3, -3, 3, 3), buttonSize);
+        else
+            theme::paintFocusRing(*painter, card.adjusted(-0.5, -0.5, 0.5, 0.5), 12);
+    }
     painter->restore();
 }
 
@@ -293,6 +306,7 @@ FriendListView::FriendListView(const QString &key, std::function<AppStrings()> s
     setUniformItemSizes(true);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    theme::setFocusRingDrawnInside(this);
     m_empty = new QLabel(this);
     m_empty->setObjectName(key + QStringLiteral("_empty"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -363,6 +377,52 @@ void FriendListView::timerEvent(QTimerEvent *event)
     m_angle = (m_angle + 24) % 360;
     m_delegate->setSpinAngle(m_angle);
     viewport()->update();
+}
+
+void FriendListView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    if (!currentIndex().isValid() && m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(0));
+}
+
+void FriendListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    m_focusedControl = -1;
+    viewport()->update();
+}
+
+void FriendListView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.row() >= m_model->rowCount())
+        return QListView::keyPressEvent(event);
+    const int row = current.row();
+    const LauncherFriend person = m_model->friendAt(row);
+    const auto buttons = m_model->isBusy(row)
+                             ? QList<FriendRowDelegate::ButtonLook>()
+                             : FriendRowDelegate::buttonsFor(person.relationship(), m_delegate->desktop(), m_strings());
+    const int last = int(buttons.size()) - 1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int next = std::clamp(m_focusedControl + (event->key() == Qt::Key_Left ? -1 : 1), -1, last);
+        if (next != m_focusedControl) {
+            m_focusedControl = next;
+            viewport()->update(visualRect(current));
+        }
+        return;
+    }
+    default:
+        break;
+    }
+    if (theme::isActivationKey(*event)) {
+        const int control = std::min(m_focusedControl, last);
+        emit pressed(person, control >= 0 ? buttons.at(control).kind : FriendRowButton::profile);
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void FriendListView::syncEmptyState()

@@ -101,6 +101,9 @@ public:
     void setDesktop(bool desktop);
     // The rectangle of a row's button in viewport coordinates; null when the row has no such button.
     QRect buttonRect(int row, FriendRowButton button) const;
+    // By keyboard, the current row's control that Enter or Space presses:
+    // -1 the card (the profile), else the index of a button at the row's end.
+    int focusedControl() const { return m_focusedControl; }
 
 signals:
     void pressed(const LauncherFriend &person, FriendRowButton button);
@@ -108,6 +111,9 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void syncEmptyState();
@@ -118,6 +124,7 @@ private:
     std::function<AppStrings()> m_strings;
     int m_spinTimer = 0;
     int m_angle = 0;
+    int m_focusedControl = -1;
 };
 
 } // namespace velmoro

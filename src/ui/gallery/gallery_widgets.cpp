@@ -4,6 +4,7 @@
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTimerEvent>
@@ -28,6 +29,10 @@ void paintGlyph(QPainter &painter, const QRectF &box, GalleryGlyph glyph, const 
     case GalleryGlyph::chevronRight:
         painter.drawLine(c.at(0.38, 0.2), c.at(0.66, 0.5));
         painter.drawLine(c.at(0.66, 0.5), c.at(0.38, 0.8));
+        break;
+    case GalleryGlyph::chevronDown:
+        painter.drawLine(c.at(0.2, 0.38), c.at(0.5, 0.66));
+        painter.drawLine(c.at(0.5, 0.66), c.at(0.8, 0.38));
         break;
     case GalleryGlyph::expand:
         for (const auto &[x, y, dx, dy] : {std::tuple{0.2, 0.2, 1, 1}, std::tuple{0.8, 0.2, -1, 1},
@@ -81,7 +86,23 @@ GalleryIconButton::GalleryIconButton(GalleryGlyph glyph, int iconSize, QWidget *
     , m_iconSize(iconSize)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the focus where it was (the viewer keeps its arrow keys).
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void GalleryIconButton::keyPressEvent(QKeyEvent *event)
+{
+    // The arrows belong to the viewer around the button (previous, next), not to the focus chain.
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        event->ignore();
+        return;
+    default:
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 void GalleryIconButton::setColours(const QColor &colour, const QColor &disabledColour)

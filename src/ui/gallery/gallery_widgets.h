@@ -9,7 +9,7 @@ class QPainter;
 
 namespace velmoro {
 
-enum class GalleryGlyph { close, chevronLeft, chevronRight, expand, collections, gamepad, refresh, error };
+enum class GalleryGlyph { close, chevronLeft, chevronRight, expand, collections, gamepad, refresh, error, chevronDown };
 
 namespace gallery_widgets {
 void paintGlyph(QPainter &painter, const QRectF &box, GalleryGlyph glyph, const QColor &colour);
@@ -32,6 +32,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void timerEvent(QTimerEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     GalleryGlyph m_glyph;

@@ -5,11 +5,13 @@
 #include "ui/gallery/local_screenshot_image.h"
 #include "ui/gallery/screenshot_gallery_rules.h"
 #include "ui/gallery/screenshot_viewer.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/elided_label.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,6 +38,8 @@ public:
         setFixedSize(240, 150);
         setToolTip(shot.fileName());
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        theme::setFocusRingRadius(this, 7);
         m_image = new LocalScreenshotImage(this);
         m_image->setObjectName(QStringLiteral("game_local_screenshot_image"));
         m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -55,6 +59,13 @@ protected:
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
             m_onTap();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (theme::isActivationKey(*event) && m_onTap)
+            m_onTap();
+        else
+            QWidget::keyPressEvent(event);
     }
 
 private:

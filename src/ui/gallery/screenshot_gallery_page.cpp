@@ -6,10 +6,12 @@
 #include "ui/gallery/local_screenshot_image.h"
 #include "ui/gallery/screenshot_gallery_rules.h"
 #include "ui/gallery/screenshot_viewer.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,6 +32,23 @@ QString galleryUnknownGameInline(const AppStrings &texts)
     return texts.pick(QStringLiteral("Невідома гра"), QStringLiteral("Неизвестная игра"),
                       QStringLiteral("Unknown game"));
 }
+
+// The game filter: a style sheet that shapes the drop-down hides the
+// toolkit's arrow, so the chevron is drawn here.
+class GalleryFilterCombo final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF arrow(width() - 20, (height() - 14) / 2.0, 14, 14);
+        gallery_widgets::paintGlyph(p, arrow, GalleryGlyph::chevronDown, QColor(0xFF5D6473));
+    }
+};
 
 // The group title and an amber count badge.
 class ScreenshotGroupHeader : public QWidget {
@@ -84,6 +103,7 @@ public:
         setObjectName(QStringLiteral("screenshot_gallery_card:") + shot.path());
         setToolTip(shot.fileName());
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
         m_image = new LocalScreenshotImage(this);
         m_image->setObjectName(QStringLiteral("screenshot_gallery_image"));
         m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -99,6 +119,13 @@ protected:
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
             m_onTap();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (theme::isActivationKey(*event) && m_onTap)
+            m_onTap();
+        else
+            QWidget::keyPressEvent(event);
     }
     void paintEvent(QPaintEvent *) override
     {
@@ -295,7 +322,7 @@ ScreenshotGalleryPage::ScreenshotGalleryPage(ScreenshotGalleryController *contro
         QStringLiteral("#screenshot_game_filter_box{background:white;border:1px solid #E1E2E6;border-radius:8px;}"));
     auto *filterRow = new QHBoxLayout(filterBox);
     filterRow->setContentsMargins(6, 2, 6, 2);
-    m_filter = new QComboBox(filterBox);
+    m_filter = new GalleryFilterCombo(filterBox);
     m_filter->setObjectName(QStringLiteral("screenshot_game_filter"));
     m_filter->setFont(theme::launcherFont(14, QFont::Medium));
     m_filter->setIconSize(QSize(19, 19));

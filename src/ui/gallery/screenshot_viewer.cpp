@@ -5,6 +5,7 @@
 #include "ui/gallery/screenshot_gallery_rules.h"
 #include "ui/pages/wallet_route.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <QCoro/QCoroSignal>
 
@@ -221,6 +224,19 @@ void ScreenshotViewer::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
+}
+
+bool ScreenshotViewer::focusNextPrevChild(bool next)
+{
+    // Tab stays inside, in turn: the viewer (its arrow keys) and its enabled buttons.
+    QList<QWidget *> stops{this};
+    for (auto *button : m_panel->findChildren<GalleryIconButton *>())
+        if (button->isEnabled() && button->isVisible())
+            stops.append(button);
+    const int count = int(stops.size());
+    const int at = std::max<int>(0, int(stops.indexOf(QApplication::focusWidget())));
+    stops.at((at + (next ? 1 : count - 1)) % count)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ScreenshotViewer::mousePressEvent(QMouseEvent *event)

@@ -34,7 +34,7 @@ QList<LauncherFriend> messengerGroupFilter(const QList<LauncherFriend> &friends,
     const QString q = query.trimmed().toLower();
     QList<LauncherFriend> kept;
     for (const LauncherFriend &person : friends) {
-        if (q.isEmpty() || person.login().toLower().contains(q) || person.realName().toLower().contains(q))
+        if (q.isEmpty() || person.login().toLower().contains(q)) // logins only, as in the new-dialog picker
             kept.append(person);
     }
     return kept;

@@ -23,7 +23,7 @@ namespace velmoro {
 
 namespace {
 
-// Login or real name holding the trimmed, lower-cased query; everyone for a blank one.
+// Logins holding the trimmed, lower-cased query (names do not count); everyone for a blank one.
 QList<LauncherFriend> messengerPickerFilter(const QList<LauncherFriend> &friends, const QString &query)
 {
     const QString q = query.trimmed().toLower();
@@ -31,7 +31,7 @@ QList<LauncherFriend> messengerPickerFilter(const QList<LauncherFriend> &friends
         return friends;
     QList<LauncherFriend> kept;
     for (const LauncherFriend &person : friends) {
-        if (person.login().toLower().contains(q) || person.realName().toLower().contains(q))
+        if (person.login().toLower().contains(q))
             kept.append(person);
     }
     return kept;

@@ -1,6 +1,7 @@
 #include "ui/moderation/moderation_page.h"
 
 #include "core/startup/root_zone.h"
+#include "core/startup/startup_diagnostics.h"
 #include "core/state/session_controller.h"
 #include "core/state/state_error.h"
 #include "ui/moderation/moderation_review_page.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -543,6 +545,13 @@ QCoro::Task<> ModerationPage::launchReview(ModerationReview review)
     SessionController &session = m_session;
     m_launching = true;
     updateReview();
+    // Every way out clears the flag, a failure of any kind included.
+    const auto cleared = qScopeGuard([self] {
+        if (self) {
+            self->m_launching = false;
+            self->updateReview();
+        }
+    });
     try {
         auto first = session.launchModerationReview(review);
         const std::optional<LauncherWorldGenerationRequest> request = co_await first;
@@ -558,11 +567,10 @@ QCoro::Task<> ModerationPage::launchReview(ModerationReview review)
     } catch (const std::exception &error) {
         if (self)
             showError(state_error::screenText(error));
+    } catch (...) {
+        if (self)
+            showError(state_error::screenText(StartupDiagnostics::describeException(std::current_exception())));
     }
-    if (!self)
-        co_return;
-    m_launching = false;
-    updateReview();
 }
 
 QCoro::Task<std::optional<QString>> ModerationPage::selectWorldType(QStringList allowed)

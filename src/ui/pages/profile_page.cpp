@@ -1008,6 +1008,9 @@ void ProfilePage::setDesktop(bool desktop)
         return;
     m_initialised = true;
     m_desktop = desktop;
+    // The app settings page belongs to the narrow form only.
+    if (desktop && m_appSettingsPage)
+        closeAdaptiveMobileRoute(m_appSettingsPage);
     m_frame->setDesktop(desktop);
     for (auto *holder : m_frame->widget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (auto *side = dynamic_cast<ProfileSideHolder *>(holder))
@@ -1053,8 +1056,16 @@ void ProfilePage::openGameSettings()
 void ProfilePage::openAppSettings()
 {
     SessionController *s = &m_session;
-    startGuarded(showAdaptiveMobileRoute(
-                     this, [s](QWidget *parent) -> QWidget * { return new MobileAppSettingsPage(*s, parent); }),
+    QPointer<ProfilePage> self(this);
+    startGuarded(showAdaptiveMobileRoute(this,
+                                         [s, self](QWidget *parent) -> QWidget * {
+                                             auto *page = new MobileAppSettingsPage(*s, parent);
+                                             QObject::connect(page, &MobileAppSettingsPage::backRequested, page,
+                                                              [page] { closeAdaptiveMobileRoute(page); });
+                                             if (self)
+                                                 self->m_appSettingsPage = page;
+                                             return page;
+                                         }),
                  QStringLiteral("app settings page"));
 }
 

@@ -291,6 +291,7 @@ private:
     ProfileSettingsRow *m_gameSettings;
     ProfileSettingsRow *m_logOut;
     DownloadsSettingsBlock *m_downloads;
+    QPointer<QWidget> m_appSettingsPage; // while the narrow form shows it
 };
 
 } // namespace velmoro

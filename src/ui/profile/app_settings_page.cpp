@@ -577,6 +577,8 @@ void MobileAppSettingsPage::goBack()
 {
     if (PageRouteStack *stack = PageRouteStack::of(this); stack && stack->canPop() && stack->top() == this)
         stack->pop();
+    else
+        emit backRequested();
 }
 
 void MobileAppSettingsPage::openUri(const QUrl &url)

@@ -96,6 +96,10 @@ public:
     void openUri(const QUrl &url);
     QCoro::Task<> showLanguagePicker();
 
+signals:
+    // The back arrow outside a page stack: whoever showed the page closes it.
+    void backRequested();
+
 private:
     struct Link {
         AppSettingsLinkRow *row;

@@ -292,7 +292,9 @@ ProfileDialogSection::ProfileDialogSection(const QString &title, QWidget *parent
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(12);
     column->addLayout(m_content);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // Not capped at the size hint: that is taken at the hint's width, and the
+    // cover (and wrapped notes) need more height when the section is wider.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 void ProfileDialogSection::paintEvent(QPaintEvent *)

@@ -146,12 +146,9 @@ protected:
                                artwork::coverScaled(m_picture, inner.size().toSize() * devicePixelRatioF()));
             return;
         }
-        QLinearGradient fill(inner.topLeft(), inner.bottomRight());
-        fill.setColorAt(0, QColor(theme::brandBlue));
-        fill.setColorAt(1, QColor(theme::brandViolet));
-        painter.fillRect(inner, fill);
+        painter.fillRect(inner, QColor::fromRgba(theme::avatarPlaceholderFill));
         painter.setClipping(false);
-        painter.setPen(Qt::white);
+        painter.setPen(QColor::fromRgba(theme::avatarPlaceholderInk));
         painter.setFont(theme::launcherFont(34, QFont::ExtraBold));
         painter.drawText(inner, Qt::AlignCenter, m_initial);
     }

@@ -3,6 +3,7 @@
 #include "core/startup/first_frame_gate.h"
 #include "core/startup/root_zone.h"
 #include "ui/theme/cross_fade.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/auth_scaffold.h"
@@ -193,6 +194,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFont(theme::launcherFont(16, QFont::Bold));
         setFixedHeight(58);
+        theme::setFocusRingRadius(this, 16);
         if (primary) {
             auto *glow = new QGraphicsDropShadowEffect(this);
             glow->setBlurRadius(26);
@@ -450,7 +452,9 @@ void WelcomeScreen::rebuildLanguageMenu()
             entry->setData(code);
             entry->setCheckable(true);
             connect(entry, &QAction::triggered, this, [this, code] {
-                startGuarded(session().updateLanguage(code), QStringLiteral("language"));
+                // The active language changes nothing, so it stores nothing either.
+                if (code != session().languageCode())
+                    startGuarded(session().updateLanguage(code), QStringLiteral("language"));
                 // A press on the marked entry would clear its mark: put the marks back.
                 m_menuLanguage.clear();
                 rebuildLanguageMenu();

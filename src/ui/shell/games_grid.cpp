@@ -4,6 +4,7 @@
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_rules.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QKeyEvent>
@@ -115,6 +116,7 @@ GameCard::GameCard(QWidget *parent)
     : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    theme::setFocusRingRadius(this, 7);
 }
 
 void GameCard::setGame(LauncherGamePtr game, bool showBadge, const PublicationStatus &status)

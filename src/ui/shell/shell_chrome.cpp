@@ -1,6 +1,7 @@
 #include "ui/shell/shell_chrome.h"
 
 #include "ui/shell/shell_rules.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 
@@ -238,6 +239,7 @@ ShellMenuButton::ShellMenuButton(ShellIcon icon, QWidget *parent)
 {
     setFixedSize(60, 60);
     setCursor(Qt::PointingHandCursor);
+    theme::setFocusRingRadius(this, 30);
 }
 
 void ShellMenuButton::setState(bool selected, int badgeCount)

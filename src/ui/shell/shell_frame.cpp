@@ -7,6 +7,7 @@
 #include "ui/pages/wallet_widgets.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/elided_label.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QCoreApplication>
 #include <QLineF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPainter>
@@ -119,6 +121,8 @@ DesktopBalanceTile::DesktopBalanceTile(SessionController &session, QWidget *pare
 {
     setObjectName(QStringLiteral("desktop_balance_tile"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    theme::setFocusRingRadius(this, 12);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12 + 42 + 10, 10, 10, 10);
     auto *texts = new QVBoxLayout;
@@ -158,9 +162,22 @@ void DesktopBalanceTile::refreshFromSession()
 
 void DesktopBalanceTile::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!rect().contains(event->position().toPoint()) || m_session.walletLoading())
-        return;
-    startGuarded(m_session.refreshWalletBalance(), QStringLiteral("wallet balance"));
+    if (rect().contains(event->position().toPoint()))
+        refreshBalance();
+}
+
+void DesktopBalanceTile::keyPressEvent(QKeyEvent *event)
+{
+    if (theme::isActivationKey(*event))
+        refreshBalance();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void DesktopBalanceTile::refreshBalance()
+{
+    if (!m_session.walletLoading())
+        startGuarded(m_session.refreshWalletBalance(), QStringLiteral("wallet balance"));
 }
 
 void DesktopBalanceTile::paintEvent(QPaintEvent *)

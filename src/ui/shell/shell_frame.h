@@ -33,9 +33,12 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void refreshBalance();
+
     SessionController &m_session;
     QLabel *m_caption;
     QLabel *m_value;

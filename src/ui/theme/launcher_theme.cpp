@@ -1,5 +1,7 @@
 #include "ui/theme/launcher_theme.h"
 
+#include "ui/theme/focus_ring.h"
+
 #include <QWidget>
 
 namespace velmoro::theme {
@@ -76,6 +78,7 @@ void applyLauncherTheme(QWidget *window)
     QFont font = window->font();
     font.setFamilies(fontFamilies());
     window->setFont(font);
+    installFocusRing();
 }
 
 QString appBarStyleSheet(const QString &selector)

@@ -27,6 +27,9 @@ inline constexpr int buttonMinHeight = 48;
 inline constexpr QRgb brandBlue = 0xFF374BFF;
 inline constexpr QRgb brandViolet = 0xFF6718E9;
 inline constexpr QRgb authPageColour = 0xFF101213;
+// An avatar without a picture: its initial in dark orange on light orange.
+inline constexpr QRgb avatarPlaceholderFill = 0xFFFFE9CC;
+inline constexpr QRgb avatarPlaceholderInk = 0xFFC25E00;
 
 // A light colour scheme derived from one seed: each role is a tone (0 black,
 // 100 white) of the seed's hue, or of a neutral hue for the surfaces.
@@ -58,7 +61,8 @@ QFont launcherFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 // The palette of the light theme: the seed scheme on the grey page background.
 QPalette launcherPalette();
 
-// Gives a window the theme's palette and font family; children inherit both.
+// Gives a window the theme's palette and font family (children inherit both)
+// and the application its keyboard focus ring.
 void applyLauncherTheme(QWidget *window);
 
 // Style-sheet rules of the theme's app bar, text field and button shapes, for

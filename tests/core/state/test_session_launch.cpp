@@ -600,6 +600,47 @@ private slots:
         QVERIFY(rig.launchEndedCleanly());
     }
 
+    // An invitation answered after its player signed out starts nothing and
+    // says nothing, also when another player has signed in meanwhile.
+    void inviteAnsweredAfterSignOutIsDropped_data()
+    {
+        QTest::addColumn<bool>("otherPlayer");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("another player signed in") << true;
+    }
+    void inviteAnsweredAfterSignOutIsDropped()
+    {
+        QFETCH(bool, otherPlayer);
+        LaunchRig rig;
+        QVERIFY(rig.signIn());
+        QVERIFY(!rig.session->games().isEmpty());
+        const QString gameId = rig.session->games().first()->id();
+        rig.serveAll();
+        rig.f.backend.route("GET", "/logout", FakeReply::json({{"type", "success"}}));
+        // Long enough for the sign-out and the next sign-in to finish first.
+        FakeReply late = FakeReply::json(
+            {{"gameId", gameId.toStdString()}, {"serverId", "s-9"}, {"instance", 2}, {"requestId", "r-5"}});
+        late.delayBeforeHeadersMs = 1500;
+        rig.f.backend.route("POST", "/launcher/game-invites/accept", late);
+        auto accepting = rig.session->acceptGameInviteById("inv-6");
+        QTRY_COMPARE(rig.f.backend.requestsTo("/launcher/game-invites/accept").size(), 1);
+        awaitTask(rig.session->signOut());
+        if (otherPlayer) {
+            rig.f.backend.route("POST", "/login/launcherPC",
+                                FakeReply::json({{"type", "success"}, {"userId", 8}, {"token", "tok-8"}}));
+            QVERIFY(awaitTask(rig.session->signIn("bea", "secret")));
+            QVERIFY(!rig.session->games().isEmpty());
+        }
+
+        awaitTask(std::move(accepting));
+        QVERIFY(rig.connectBodies().isEmpty());
+        QCOMPARE(rig.session->launchSerial(), quint64(0));
+        QVERIFY(!rig.session->runningGame());
+        QVERIFY(!rig.session->successMessage());
+        QVERIFY(!rig.session->errorMessage());
+        QVERIFY(!rig.window.minimized);
+    }
+
     void invitedGameMissingReloadsOnce()
     {
         LaunchRig rig;

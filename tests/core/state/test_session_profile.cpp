@@ -698,6 +698,48 @@ private slots:
         QCOMPARE(session.pendingFriendInviteToken().value_or(QString()), "t2");
     }
 
+    // A friend action or a redeem answered after its player signed out (and
+    // perhaps another signed in) shows nothing to whoever is there now.
+    void lateFriendAnswersAfterSignOutAreDropped_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("otherPlayer");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("send, signed out") << "send" << false << false;
+        QTest::newRow("send, another player") << "send" << true << false;
+        QTest::newRow("send refused, signed out") << "send" << false << true;
+        QTest::newRow("redeem, another player") << "redeem" << true << false;
+        QTest::newRow("redeem refused, signed out") << "redeem" << false << true;
+    }
+    void lateFriendAnswersAfterSignOutAreDropped()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, otherPlayer);
+        QFETCH(bool, refused);
+        SessionFixture f;
+        QVERIFY(signInDemo(f));
+        auto &session = *f.session;
+        f.backend.route("GET", "/friends", FakeReply::json(kFriends));
+        const QByteArray path = action == "send" ? "/friends/request/create" : "/friends/invite/redeem";
+        // Long enough for the sign-out and the next sign-in to finish first.
+        f.backend.route("POST", path,
+                        delayed(refused ? kRefused : Json{{"type", "success"}, {"status", "created"}}, 1500));
+        auto running = action == "send" ? session.sendFriendRequest("42") : session.redeemFriendInvite("t1");
+        QTRY_COMPARE(f.backend.requestsTo(path).size(), 1);
+        awaitTask(session.signOut());
+        if (otherPlayer) {
+            f.backend.route("POST", "/login/launcherPC",
+                            FakeReply::json({{"type", "success"}, {"userId", "8"}, {"token", "tok-8"}}));
+            QVERIFY(awaitTask(session.signIn(QStringLiteral("bea"), QStringLiteral("secret2"))));
+        }
+
+        QVERIFY(!awaitTask(std::move(running)));
+        QVERIFY(!session.successMessage());
+        QVERIFY(!session.errorMessage());
+        QVERIFY(!session.friendsError());
+        QVERIFY(!session.pendingFriendInviteToken());
+    }
+
     void invitationLinksAndOtherProfiles()
     {
         SessionFixture f;

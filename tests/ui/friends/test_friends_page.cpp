@@ -2,11 +2,15 @@
 // answers, the per-player busy state, the confirmation before a removal, the
 // search after an action, the incoming badge and the body while loading.
 #include "friends_test_rig.h"
+#include "keyboard_walk.h"
 
 #include "ui/friends/friend_list.h"
 #include "ui/friends/friends_page.h"
+#include "ui/theme/focus_ring.h"
+#include "ui/theme/launcher_theme.h"
 
 #include <QDateTime>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,6 +159,51 @@ private slots:
         velmoro::testing::awaitTask(screen.page.decline(remaining.first()));
         QVERIFY(screen.page.busyIds().isEmpty());
         QTRY_VERIFY(screen.page.findChild<QWidget *>("friends_error_line")->isVisible());
+    }
+
+    // A list is one Tab stop: the ring marks the current row's card, Left and
+    // Right move it over the row's buttons, and Enter or Space presses what it marks.
+    void rowsWorkByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void rowsWorkByKeyboard()
+    {
+        QFETCH(int, key);
+        FriendsRig rig;
+        rig.loadFriends(Json::object(), {{"21", person("nova", {{"requestId", 501}})}}, Json::object());
+        PageOnScreen screen(*rig.session);
+        theme::applyLauncherTheme(&screen.page);
+        screen.page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.page));
+        screen.page.selectTab(1);
+        FriendListView *view = screen.list("friends_list_incoming");
+        QTRY_VERIFY(view->isVisible());
+        QTest::mouseClick(&screen.page, Qt::LeftButton, {}, QPoint(1, 1));
+        const QImage plain = view->grab().toImage();
+        QVERIFY(velmoro::testing::tabTo(view, &screen.page));
+        QVERIFY(theme::focusRingShown(view));
+        QCOMPARE(view->currentIndex().row(), 0);
+        QCOMPARE(view->focusedControl(), -1);
+        QVERIFY(view->grab().toImage() != plain);
+
+        QSignalSpy pressed(view, &FriendListView::pressed);
+        QTest::keyClick(view, Qt::Key(key));
+        QCOMPARE(pressed.size(), 1);
+        QCOMPARE(pressed.at(0).at(1).value<FriendRowButton>(), FriendRowButton::profile);
+        const auto buttons =
+            FriendRowDelegate::buttonsFor(LauncherFriendRelationship::incoming, true, AppStrings("en"));
+        QVERIFY(!buttons.isEmpty());
+        const QImage onCard = view->grab().toImage();
+        for (int i = 0; i < buttons.size() + 2; ++i)
+            QTest::keyClick(view, Qt::Key_Right);
+        QCOMPARE(view->focusedControl(), int(buttons.size()) - 1);
+        QVERIFY(view->grab().toImage() != onCard);
+        QTest::keyClick(view, Qt::Key(key));
+        QCOMPARE(pressed.size(), 2);
+        QCOMPARE(pressed.at(1).at(1).value<FriendRowButton>(), buttons.last().kind);
     }
 
     void removingAFriendAsksFirst()

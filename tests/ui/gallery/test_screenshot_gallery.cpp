@@ -4,6 +4,7 @@
 // local screenshots card, its narrow form and its closing gestures.
 #include "await_task.h"
 #include "framed_window.h"
+#include "keyboard_walk.h"
 #include "session_fixture.h"
 
 #include "core/install/screenshot_gallery_service.h"
@@ -16,6 +17,8 @@
 #include "ui/gallery/screenshot_viewer.h"
 #include "ui/pages/game_page.h"
 #include "ui/shell/home_shell.h"
+#include "ui/theme/focus_ring.h"
+#include "ui/theme/launcher_theme.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -28,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QApplication>
+#include <QPointer>
 
 #include <nlohmann/json.hpp>
 
@@ -387,6 +392,57 @@ private slots:
         QPointer<ScreenshotViewer> alive(viewer);
         QTest::keyClick(viewer, Qt::Key_Escape);
         QTRY_VERIFY(!alive);
+    }
+
+    // The filter shows its drop-down arrow; a tile takes the focus by Tab and
+    // opens the viewer on Enter or Space, as a click does.
+    void filterArrowAndKeyboardTiles_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void filterArrowAndKeyboardTiles()
+    {
+        QFETCH(int, key);
+        Gallery g;
+        QWidget window;
+        window.resize(1100, 760);
+        theme::applyLauncherTheme(&window);
+        auto *page = new ScreenshotGalleryPage(&g.controller, AppStrings("en"), QString("g-sky"), std::nullopt, &window);
+        page->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        auto *filter = page->findChild<QComboBox *>("screenshot_game_filter");
+        const QImage drawn = filter->grab().toImage();
+        const qreal ratio = filter->devicePixelRatioF();
+        int dark = 0;
+        for (int x = int((filter->width() - 22) * ratio); x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                dark += drawn.pixelColor(x, y).alpha() > 128 && drawn.pixelColor(x, y).lightness() < 160;
+        QVERIFY2(dark > 4, qPrintable(QString::number(dark)));
+
+        QWidget *tile = page->findChild<QWidget *>("screenshot_gallery_card:" + g.skyNewest);
+        QVERIFY(tile);
+        QVERIFY(velmoro::testing::tabTo(tile, &window));
+        QVERIFY(theme::focusRingShown(tile));
+        QTest::keyClick(tile, Qt::Key(key));
+        QPointer<ScreenshotViewer> viewer = openScreenshotViewer(&window);
+        QVERIFY(viewer);
+        QCOMPARE(viewer->count(), 3);
+        QCOMPARE(viewer->index(), 0);
+        // Tab stays in the viewer and reaches its buttons; the arrows still page.
+        auto *close = viewer->findChild<QAbstractButton *>("screenshot_viewer_close_button");
+        QVERIFY(velmoro::testing::tabTo(close, viewer, 4));
+        QVERIFY(theme::focusRingShown(close));
+        QTest::keyClick(close, Qt::Key_Right);
+        QCOMPARE(viewer->index(), 1);
+        QVERIFY(velmoro::testing::tabTo(viewer->findChild<QAbstractButton *>("screenshot_viewer_next_button"), viewer, 4));
+        QVERIFY(viewer->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(velmoro::testing::tabTo(close, viewer, 4));
+        QTest::keyClick(close, Qt::Key(key));
+        QTRY_VERIFY(!viewer);
     }
 
     void viewerReadsOnlyListedFiles()

@@ -292,6 +292,41 @@ private slots:
         QCOMPARE(dialog.field()->toPlainText().size(), 500);
         QCOMPARE(dialog.counter()->text(), QString("500/500"));
     }
+
+    // Both friend pickers match the query against logins only, whatever the case.
+    void pickersMatchLoginsOnly_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("part of a login") << "OR" << QStringList{"22"};
+        QTest::newRow("a real name only") << "Smith" << QStringList{};
+        QTest::newRow("blanks") << "   " << QStringList{"22", "23"};
+    }
+    void pickersMatchLoginsOnly()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, shown);
+        DialogsScreen s;
+        SessionController &session = s.signIn();
+        QList<LauncherFriend> friends;
+        for (LauncherFriend person : kFriends) {
+            LauncherFriend::Fields fields;
+            fields.userId = person.userId();
+            fields.login = person.login();
+            fields.realName = QStringLiteral("Ann Smith");
+            friends.append(LauncherFriend(fields));
+        }
+        friends.removeFirst(); // "21" is a member below
+        MessengerNewDialog picker(session, s.messenger(), friends);
+        picker.findChild<QLineEdit *>("messenger_new_dialog_search")->setText(query);
+        QCOMPARE(shownTileIds(picker), shown);
+
+        s.dialogs = Json::array({groupJson(5, Json::array({member("7", "me", true), member("21", "anna")}))});
+        awaitTask(s.messenger().refresh(5));
+        MessengerGroupDialog group(session, s.messenger(), s.messenger().activeDialog(), friends);
+        group.findChild<QLineEdit *>("messenger_group_search")->setText(query);
+        QTRY_COMPARE(shownTileIds(group), shown);
+    }
 };
 
 QTEST_MAIN(MessengerDialogsTest)

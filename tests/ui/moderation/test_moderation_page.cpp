@@ -592,6 +592,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rig.session->runningGame(), 20000);
         QTRY_VERIFY(button->isEnabled());
     }
+
+    // A failure that is no standard exception (here thrown by another observer
+    // of the session) still ends the flow: the flag clears and the failure shows.
+    void launchEndsOnAnyFailure()
+    {
+        ModerationRig rig;
+        ModerationPage page(*rig.session, true, nullptr);
+        page.resize(1200, 900);
+        page.show();
+        clickCard(page, "v1");
+        QTRY_COMPARE(labelText(&page, "moderation_review_title"), QStringLiteral("Moss Garden (full)"));
+        bool thrown = false;
+        QObject::connect(rig.session, &SessionController::changed, &page, [&] {
+            if (!thrown && rig.session->launchingGameId()) {
+                thrown = true;
+                throw 7;
+            }
+        });
+        page.findChild<ModerationLaunchButton *>("moderation_launch_button")->click();
+        QTRY_VERIFY(thrown);
+        QTRY_VERIFY(!page.launching());
+        QVERIFY(!page.snackText().isEmpty());
+        QVERIFY(!rig.session->launchingGameId());
+    }
 };
 
 QTEST_MAIN(ModerationPageTest)

@@ -3,6 +3,7 @@
 // kept by id, the checkout page handed to the browser once per press, and
 // what the player sees when there is nothing to buy.
 #include "await_task.h"
+#include "keyboard_walk.h"
 #include "session_fixture.h"
 
 #include "platform/fakes/fake_url_opener.h"
@@ -12,7 +13,10 @@
 #include "ui/pages/wallet_top_up_forms.h"
 #include "ui/pages/wallet_widgets.h"
 #include "ui/shell/home_shell.h"
+#include "ui/theme/focus_ring.h"
+#include "ui/theme/launcher_theme.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -206,6 +210,35 @@ private slots:
         QCOMPARE(QUrlQuery(rig.opener.opened.first()).queryItemValue("packageId"), QString("p10"));
         QCOMPARE(rig.opener.opened.first(), rig.session->topUpCheckoutUri(*wallet_rules::selectedPackage(
                                                 rig.session->topUpPackages(), QString("p10"))));
+    }
+
+    // By keyboard: Tab stays in the dialog and reaches the packages, which
+    // show the ring and are picked with Space; Enter on Continue opens the checkout.
+    void packagesAndContinueWorkByKeyboard()
+    {
+        TopUpRig rig;
+        HostWindow host(1200);
+        theme::applyLauncherTheme(&host.window);
+        host.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        QCoro::Task<> shown = showOrmelTopUpModal(host.context, *rig.session);
+        auto *dialog = host.window.findChild<OrmelTopUpDialog *>();
+        QVERIFY(packagesShown(dialog));
+        auto *row10 = dialog->findChild<TopUpPackageRow *>("top_up_package_p10");
+        QTRY_VERIFY(row10->isVisible());
+        for (int i = 0; i < 20 && !row10->hasFocus(); ++i)
+            QVERIFY(dialog->isAncestorOf(velmoro::testing::tabOnce(dialog)));
+        QVERIFY(row10->hasFocus());
+        QVERIFY(theme::focusRingShown(row10));
+        QTest::keyClick(row10, Qt::Key_Space);
+        QVERIFY(row10->isSelectedPackage());
+
+        auto *next = dialog->findChild<QPushButton *>("ormel_top_up_continue");
+        next->setFocus(Qt::TabFocusReason);
+        QVERIFY(theme::focusRingShown(next));
+        QTest::keyClick(next, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return shown.isReady(); }, 2000));
+        QCOMPARE(QUrlQuery(rig.opener.opened.value(0)).queryItemValue("packageId"), QString("p10"));
     }
 
     void secondPressWhileOpeningDoesNothingAndRefusalIsShown()

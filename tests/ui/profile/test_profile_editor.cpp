@@ -7,7 +7,9 @@
 #include "core/startup/root_zone.h"
 #include "ui/profile/profile_dialog_controls.h"
 #include "ui/profile/profile_editor_rules.h"
+#include "ui/profile/profile_editor_widgets.h"
 #include "ui/profile/profile_settings_editor.h"
+#include "ui/theme/launcher_theme.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -90,8 +92,6 @@ QList<QByteArray> pathsOf(const QList<FakeRequest> &requests)
 class ProfileEditorTest : public QObject {
     Q_OBJECT
 private slots:
-    // ---- rules ------------------------------------------------------------------------
-
     void validation_data()
     {
         QTest::addColumn<QString>("login");
@@ -386,6 +386,35 @@ private slots:
             QWidget *info = child<QWidget>(&editor, "profile_info_section");
             QTRY_COMPARE(media->y() == info->y(), wanted >= 820); // side by side, or one above the other
         }
+    }
+
+    // The cover keeps 4:1 in both forms and the first section starts at the
+    // body's margin; an avatar without a picture is light orange.
+    void coverKeepsItsRatio_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("twoColumns");
+        QTest::newRow("one column") << 700 << false;
+        QTest::newRow("two columns") << 1000 << true;
+    }
+    void coverKeepsItsRatio()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, twoColumns);
+        EditorRig rig;
+        ProfileSettingsEditor editor(*rig.session, false);
+        editor.resize(width, 700);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTRY_COMPARE(editor.twoColumns(), twoColumns);
+        QWidget *cover = child<QWidget>(&editor, "profile_cover_preview");
+        QTRY_COMPARE(cover->height(), cover->width() / 4);
+        QCOMPARE(child<QWidget>(&editor, "profile_media_section")->y(), profile_editor_view::bodyMargin);
+
+        QWidget *avatar = child<QWidget>(&editor, "profile_avatar_preview");
+        const QImage drawn = avatar->grab().toImage();
+        const QColor fill = drawn.pixelColor(QPoint(53, 12) * avatar->devicePixelRatioF());
+        QCOMPARE(fill.rgb(), QColor::fromRgba(theme::avatarPlaceholderFill).rgb());
     }
 
     void dayFollowsMonthAndYear()

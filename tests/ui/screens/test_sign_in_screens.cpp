@@ -2,11 +2,16 @@
 // the checks and their order, what is sent, the awaited registration and the
 // unawaited sign-in, saved sign-in data, and the messenger window's route.
 #include "await_task.h"
+#include "keyboard_walk.h"
 #include "session_fixture.h"
 #include "ui/screens/login_screen.h"
 #include "ui/screens/register_screen.h"
 #include "ui/widgets/auth_form_widgets.h"
+#include "ui/theme/focus_ring.h"
+#include "ui/theme/launcher_theme.h"
 #include "ui/widgets/page_route_stack.h"
+
+#include <QApplication>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -187,6 +192,36 @@ private slots:
 
     // The sign-in is handed over and not waited for: the form stays usable
     // while busy, a second press sends nothing, and nothing navigates after.
+    // By keyboard: Tab walks the fields, the submit button and the register
+    // link, each with the focus ring; Enter on the button signs in.
+    void signInByKeyboard()
+    {
+        Forms forms;
+        forms.f.backend.route("POST", "/login/launcherPC", accountReply());
+        int registerCalls = 0;
+        LoginScreen &screen = forms.show<LoginScreen>([&] { ++registerCalls; });
+        theme::applyLauncherTheme(&screen);
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        forms.type("login_email_field", "ann");
+        forms.type("login_password_field", "secret-1");
+        QStringList wanted{"login_email_field", "login_password_field", "login_submit_button", "login_register_link"};
+        QStringList reached;
+        for (int i = 0; i < 20 && reached.size() < wanted.size(); ++i) {
+            QWidget *focused = velmoro::testing::tabOnce(&screen);
+            if (focused && wanted.contains(focused->objectName()) && !reached.contains(focused->objectName())) {
+                QVERIFY2(theme::focusRingShown(focused), qPrintable(focused->objectName()));
+                reached.append(focused->objectName());
+            }
+        }
+        QCOMPARE(QSet<QString>(reached.begin(), reached.end()), QSet<QString>(wanted.begin(), wanted.end()));
+        auto *submit = forms.find<QPushButton>("login_submit_button");
+        submit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(submit, Qt::Key_Return);
+        QTRY_VERIFY(forms.session().isSignedIn());
+        QCOMPARE(registerCalls, 0);
+    }
+
     void signInIsNotAwaited()
     {
         Forms forms;

@@ -2,9 +2,15 @@
 // measures, the returning-player texts, the first-time story and the language
 // picker, which keeps the intro going.
 #include "await_task.h"
+#include "keyboard_walk.h"
 #include "core/startup/first_frame_gate.h"
 #include "session_fixture.h"
 #include "ui/screens/welcome_screen.h"
+#include "ui/theme/focus_ring.h"
+#include "ui/theme/launcher_theme.h"
+
+#include <QApplication>
+#include <QFile>
 
 #include <QAction>
 #include <QLabel>
@@ -217,6 +223,48 @@ private slots:
         QVERIFY(screen.findChild<QAction *>("welcome_language_uk")->isChecked());
         QTRY_COMPARE(intro->state(), QAbstractAnimation::Stopped);
         QCOMPARE(intro->currentTime(), WelcomeScreen::introMs);
+    }
+
+    // Without a settings file, choosing the language in use writes none (the
+    // store works without suspending, so a write would be done by now).
+    void activeLanguageStoresNothing()
+    {
+        Welcome w;
+        WelcomeScreen &screen = w.show();
+        QVERIFY(!QFile::exists(w.f.store->settingsFile()));
+        QSignalSpy changes(&w.session(), &SessionController::changed);
+        auto *entry = screen.findChild<QAction *>("welcome_language_" + w.session().languageCode());
+        QVERIFY(entry);
+        entry->trigger();
+        QVERIFY(!QFile::exists(w.f.store->settingsFile()));
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(entry->isChecked());
+    }
+
+    // Tab reaches both choices, each shows the focus ring, and Enter or Space
+    // acts as a press does.
+    void choicesWorkByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void choicesWorkByKeyboard()
+    {
+        QFETCH(int, key);
+        Welcome w;
+        WelcomeScreen &screen = w.show();
+        theme::applyLauncherTheme(&screen);
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *existing = screen.findChild<QPushButton *>("welcome_existing_account_button");
+        QTRY_VERIFY(existing && existing->isVisible());
+        const QImage plain = existing->grab().toImage();
+        QVERIFY(velmoro::testing::tabTo(existing, &screen));
+        QVERIFY(theme::focusRingShown(existing));
+        QVERIFY(existing->grab().toImage() != plain);
+        QTest::keyClick(existing, Qt::Key(key));
+        QCOMPARE(w.existing, 1);
     }
 };
 

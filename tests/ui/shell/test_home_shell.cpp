@@ -2,7 +2,9 @@
 #include "await_task.h"
 #include "framed_window.h"
 #include "session_fixture.h"
+#include "keyboard_walk.h"
 #include "ui/pages/game_page.h"
+#include "ui/profile/app_settings_page.h"
 #include "ui/shell/download_overlay.h"
 #include "ui/shell/game_failure_layer.h"
 #include "ui/shell/home_shell.h"
@@ -10,6 +12,14 @@
 #include "ui/shell/shell_frame.h"
 #include "ui/shell/shell_rules.h"
 #include "ui/theme/launcher_scroll_bars.h"
+#include "ui/shell/games_grid.h"
+#include "ui/shell/shell_chrome.h"
+#include "ui/theme/focus_ring.h"
+#include "ui/theme/launcher_theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
 
 #include <QBuffer>
 #include <QLabel>
@@ -826,6 +836,104 @@ private slots:
         auto *oddTile = h.page()->findChild<QWidget *>("catalog_category_../odd");
         QVERIFY(oddTile);
         QVERIFY(pixelAt(oddTile, iconCentre) != QColor(0, 0, 220));
+    }
+
+    // The narrow app settings page leaves by its back arrow, and goes when
+    // the window widens (it has no place in the wide form).
+    void appSettingsPageLeavesByBackAndByWidening()
+    {
+        ShellHarness h({}, QSize(700, 760));
+        h.fixture.backend.route("POST", "/login/launcherPC",
+                                velmoro::testing::FakeReply::json(
+                                    {{"type", "success"}, {"userId", "7"}, {"token", "t"}, {"login", "ann"}}));
+        velmoro::testing::awaitTask(h.fixture.session->signIn("ann", "pass"));
+        h.shell->openSection(S::settings);
+        const auto open = [&] {
+            h.page()->findChild<QAbstractButton *>("profile_entry_app_settings")->click();
+            QWidget *page = nullptr;
+            (void)QTest::qWaitFor([&] { return (page = h.shell->findChild<MobileAppSettingsPage *>()); });
+            return QPointer<QWidget>(page);
+        };
+        QPointer<QWidget> settings = open();
+        QVERIFY(settings);
+        settings->findChild<QAbstractButton *>("mobile_app_settings_back")->click();
+        QTRY_VERIFY(!settings);
+
+        settings = open();
+        QVERIFY(settings);
+        h.shell->resize(1200, 760);
+        QTRY_VERIFY(!settings);
+        QCOMPARE(h.page()->objectName(), QStringLiteral("profile_page"));
+    }
+
+    // Tab walks the signed-in window: every sidebar row and game card takes
+    // the focus with the ring drawn over it, and Enter or Space acts on it.
+    void keyboardReachesRowsAndCards_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void keyboardReachesRowsAndCards()
+    {
+        QFETCH(int, key);
+        using Json = nlohmann::ordered_json;
+        ShellHarness h;
+        SessionFixture &f = h.fixture;
+        f.backend.route("POST", "/login/launcherPC",
+                        velmoro::testing::FakeReply::json(
+                            {{"type", "success"}, {"userId", "7"}, {"token", "t"}, {"login", "ann"}}));
+        f.backend.route("GET", "/games",
+                        velmoro::testing::FakeReply::json(
+                            {{"games", Json::array({{{"id", "g1"}, {"title", "Sky"}}, {{"id", "g2"}, {"title", "Moss"}}})}}));
+        QObject::connect(f.session.get(), &SessionController::changed, h.shell.get(), &HomeShell::refresh);
+        velmoro::testing::awaitTask(f.session->signIn("ann", "pass"));
+        theme::applyLauncherTheme(h.shell.get());
+        h.shell->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.shell.get()));
+        QTRY_VERIFY(h.shell->findChild<GameCard *>("game_card_g2"));
+        QTest::mouseClick(h.shell.get(), Qt::LeftButton, {}, QPoint(-5, -5)); // whatever came before: mouse mode
+        QVERIFY(!theme::focusRingTarget());
+
+        QStringList expected{"game_card_g1", "game_card_g2", "desktop_balance_tile", "desktop_top_up_button"};
+        QHash<QString, QImage> plain;
+        for (QWidget *control : h.shell->findChildren<QWidget *>()) {
+            if (control->isVisible() && (qobject_cast<ShellNavItem *>(control) || qobject_cast<GameCard *>(control)))
+                expected.append(control->objectName());
+        }
+        expected.removeDuplicates();
+        for (const QString &key : expected)
+            plain.insert(key, h.shell->findChild<QWidget *>(key)->grab().toImage());
+        QVERIFY(expected.contains("desktop_nav_catalog"));
+        QStringList reached;
+        for (int i = 0; i < 60 && reached.size() < expected.size(); ++i) {
+            QWidget *focused = velmoro::testing::tabOnce(h.shell.get());
+            QVERIFY(focused);
+            if (!expected.contains(focused->objectName()) || reached.contains(focused->objectName()))
+                continue;
+            reached.append(focused->objectName());
+            QVERIFY2(theme::focusRingShown(focused), qPrintable(focused->objectName()));
+            QVERIFY2(focused->grab().toImage() != plain.value(focused->objectName()),
+                     qPrintable(focused->objectName()));
+        }
+        QCOMPARE(QSet<QString>(reached.begin(), reached.end()), QSet<QString>(expected.begin(), expected.end()));
+
+        // A mouse press hides the ring until the next keyboard move.
+        auto *card = h.shell->findChild<GameCard *>("game_card_g1");
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(-5, -5));
+        QVERIFY(!theme::focusRingTarget());
+
+        auto *catalog = h.shell->findChild<ShellNavItem *>("desktop_nav_catalog");
+        catalog->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(catalog, Qt::Key(key));
+        QCOMPARE(h.shell->section(), S::catalog);
+        QTRY_VERIFY(h.shell->findChild<GameCard *>("game_card_g1"));
+        card = h.shell->findChild<GameCard *>("game_card_g1");
+        card->setFocus(Qt::TabFocusReason);
+        QVERIFY(theme::focusRingShown(card));
+        QTest::keyClick(card, Qt::Key(key));
+        QVERIFY(h.shell->selectedGame());
+        QCOMPARE(h.shell->selectedGame()->id(), QStringLiteral("g1"));
     }
 };
 

@@ -2,6 +2,7 @@
 // two sizes the launcher is judged at, written to build/screens/<key>-<size>.png.
 // A new screen is one line in tourScreens().
 #include "png_bytes.h"
+#include "keyboard_walk.h"
 #include "await_task.h"
 #include "session_fixture.h"
 #include "ui/app/velmoro_app.h"
@@ -37,6 +38,8 @@
 #include "ui/messenger/messenger_group_dialog.h"
 #include "ui/messenger/messenger_new_dialog.h"
 #include "ui/messenger/messenger_page.h"
+#include "ui/shell/games_grid.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_scroll_bars.h"
 #include "ui/widgets/launcher_window_frame.h"
@@ -659,12 +662,11 @@ void tourMessengerGesture(QWidget *screen, bool longPress)
 {
     TourContext::openFirstDialog(screen);
     auto *chat = screen->findChild<MessengerChatPanel *>();
-    if (!chat)
-        return;
+    QVERIFY(chat);
     const QString key = QStringLiteral("messenger_message_t4");
     // The list has its rows and has followed the newest message.
     QScrollBar *bar = chat->list()->verticalScrollBar();
-    (void)QTest::qWaitFor(
+    QVERIFY(QTest::qWaitFor(
         [&] {
             const auto animations = chat->findChildren<QAbstractAnimation *>();
             return chat->model()->rowOfKey(key) >= 0 && bar->value() == bar->maximum()
@@ -672,7 +674,7 @@ void tourMessengerGesture(QWidget *screen, bool longPress)
                           return a->state() == QAbstractAnimation::Running;
                       });
         },
-        2000);
+        10000));
     const QModelIndex index = chat->model()->index(chat->model()->rowOfKey(key));
     auto *delegate = qobject_cast<MessengerMessageDelegate *>(chat->list()->itemDelegate());
     const QPoint at = delegate->bubbleRect(index, chat->list()->visualRect(index)).center();
@@ -680,7 +682,7 @@ void tourMessengerGesture(QWidget *screen, bool longPress)
     chat->gestures()->setLongPressDelay(longPress ? 0 : 60000);
     QTest::mousePress(viewport, Qt::LeftButton, {}, at);
     if (longPress) {
-        (void)QTest::qWaitFor([&] { return screen->findChild<QWidget *>("messenger_message_actions"); }, 2000);
+        QVERIFY(QTest::qWaitFor([&] { return screen->findChild<QWidget *>("messenger_message_actions"); }, 10000));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
         return;
     }
@@ -849,6 +851,16 @@ const QList<TourScreen> &tourScreens()
          [](QWidget *s, TourContext &) { tourMessengerGesture(s, false); }},
         {"messenger_message_actions", [](TourContext &c) { return c.messengerShell(); },
          [](QWidget *s, TourContext &) { tourMessengerGesture(s, true); }},
+        // The keyboard's focus ring on the second game card, reached by Tab.
+        {"focus_ring", [](TourContext &c) { return c.shell(LauncherSection::home); },
+         [](QWidget *s, TourContext &) {
+             theme::installFocusRing();
+             s->window()->activateWindow();
+             QVERIFY(QTest::qWaitForWindowActive(s->window()));
+             int cards = 0;
+             for (int i = 0; i < 40 && cards < 2; ++i)
+                 cards += qobject_cast<GameCard *>(velmoro::testing::tabOnce(s)) ? 1 : 0;
+         }},
     };
     return screens;
 }

@@ -1,0 +1,245 @@
+#include "ui/theme/focus_ring.h"
+
+#include "ui/theme/launcher_theme.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace velmoro::theme {
+
+namespace {
+
+const char kRadiusProperty[] = "velmoroFocusRingRadius";
+const char kInsideProperty[] = "velmoroFocusRingInside";
+constexpr qreal kDefaultRadius = 8;
+
+qreal ringRadiusOf(const QWidget &widget)
+{
+    const QVariant radius = widget.property(kRadiusProperty);
+    return radius.isValid() ? radius.toReal() : kDefaultRadius;
+}
+
+// Drawn as the focused widget's topmost child, so it clips and moves with it
+// (inside scroll areas too) and a grab of the widget shows it.
+class FocusRingOverlay final : public QWidget {
+public:
+    explicit FocusRingOverlay(QWidget *target)
+        : QWidget(target)
+    {
+        setObjectName(QStringLiteral("focus_ring"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(target->rect());
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintFocusRing(painter, rect(), ringRadiusOf(*parentWidget()));
+    }
+};
+
+void repaintWhole(QWidget *widget)
+{
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
+        area->viewport()->update();
+    widget->update();
+}
+
+class FocusRingController final : public QObject {
+public:
+    QWidget *target() const { return m_target; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Polish:
+            // A page's scroll area is no Tab stop: Tab goes to the controls in
+            // it, and the area scrolls each one into view.
+            if (auto *area = qobject_cast<QScrollArea *>(watched); area && area->focusPolicy() == Qt::StrongFocus)
+                area->setFocusPolicy(Qt::ClickFocus);
+            break;
+        case QEvent::FocusIn:
+            // Windows get focus events of their own.
+            if (watched->isWidgetType())
+                onFocusIn(static_cast<QWidget *>(watched), static_cast<QFocusEvent *>(event)->reason());
+            break;
+        case QEvent::FocusOut:
+            if (watched == target())
+                drop();
+            break;
+        case QEvent::Resize:
+            if (m_overlay && watched == target())
+                m_overlay->setGeometry(target()->rect());
+            break;
+        case QEvent::ChildAdded:
+            if (m_overlay && watched == target())
+                m_overlay->raise();
+            break;
+        case QEvent::MouseButtonPress:
+            m_keyboard = false;
+            drop();
+            break;
+        case QEvent::KeyPress:
+            return onKeyPress(watched, static_cast<QKeyEvent *>(event));
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void onFocusIn(QWidget *widget, Qt::FocusReason reason)
+    {
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            m_keyboard = true;
+        else if (reason == Qt::MouseFocusReason)
+            m_keyboard = false;
+        // Menus and drop-down lists mark their own current entry.
+        if (m_keyboard && widget->window()->windowType() != Qt::Popup)
+            showOn(widget);
+        else
+            drop();
+    }
+
+    bool onKeyPress(QObject *watched, QKeyEvent *event)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        if (watched != focused)
+            return false; // the same event again on its way up the parents
+        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+            // Tab with nowhere else to go still shows where the focus is.
+            m_keyboard = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_keyboard && !m_target && QApplication::focusWidget())
+                        showOn(QApplication::focusWidget());
+                },
+                Qt::QueuedConnection);
+            return false;
+        }
+        auto *button = qobject_cast<QAbstractButton *>(focused);
+        if (!button || !button->isEnabled() || event->isAutoRepeat()
+            || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
+            return false;
+        // Space is the toolkit's own; Enter does the same on every button.
+        if (auto *push = qobject_cast<QPushButton *>(button); push && push->menu())
+            push->showMenu();
+        else if (auto *tool = qobject_cast<QToolButton *>(button); tool && tool->menu())
+            tool->showMenu();
+        else
+            button->click();
+        return true;
+    }
+
+    void showOn(QWidget *widget)
+    {
+        if (!widget || widget->isWindow() || widget == target())
+            return;
+        drop();
+        m_target = widget;
+        if (widget->property(kInsideProperty).toBool())
+            repaintWhole(widget);
+        else
+            m_overlay = new FocusRingOverlay(widget);
+    }
+
+    // The overlay is never reparented: the focused widget may be on its way out.
+    void drop()
+    {
+        QPointer<QWidget> was = m_target;
+        m_target = nullptr;
+        if (m_overlay) {
+            m_overlay->hide();
+            m_overlay->deleteLater();
+            m_overlay = nullptr;
+        } else if (was) {
+            repaintWhole(was);
+        }
+    }
+
+    QPointer<QWidget> m_target;
+    QPointer<FocusRingOverlay> m_overlay;
+    bool m_keyboard = false;
+};
+
+QPointer<FocusRingController> &controller()
+{
+    static QPointer<FocusRingController> instance;
+    return instance;
+}
+
+} // namespace
+
+void installFocusRing()
+{
+    if (controller() || !qApp)
+        return;
+    auto *ring = new FocusRingController;
+    ring->setParent(qApp);
+    qApp->installEventFilter(ring);
+    controller() = ring;
+}
+
+QWidget *focusRingTarget()
+{
+    return controller() ? controller()->target() : nullptr;
+}
+
+bool focusRingShown(const QWidget *widget)
+{
+    return widget && focusRingTarget() == widget;
+}
+
+void setFocusRingRadius(QWidget *widget, qreal radius)
+{
+    widget->setProperty(kRadiusProperty, radius);
+}
+
+void setFocusRingDrawnInside(QWidget *widget)
+{
+    widget->setProperty(kInsideProperty, true);
+}
+
+void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF outer = box.adjusted(1.5, 1.5, -1.5, -1.5);
+    const qreal r = std::min(radius, std::min(outer.width(), outer.height()) / 2);
+    painter.setPen(QPen(QColor::fromRgba(brandBlue), 3));
+    painter.drawRoundedRect(outer, r, r);
+    // A white line inside keeps the ring visible on blue and violet fills.
+    const QRectF inner = outer.adjusted(2.25, 2.25, -2.25, -2.25);
+    const qreal innerRadius = std::max<qreal>(0, r - 2.25);
+    painter.setPen(QPen(QColor(255, 255, 255, 230), 1.5));
+    painter.drawRoundedRect(inner, innerRadius, innerRadius);
+    painter.restore();
+}
+
+bool isActivationKey(const QKeyEvent &event)
+{
+    if (event.isAutoRepeat())
+        return false;
+    const int key = event.key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
+
+} // namespace velmoro::theme
