@@ -169,6 +169,8 @@ void SessionController::ensureMessengerController()
 
 void SessionController::releaseMessengerController()
 {
+    // A message still waiting for its window belongs to the player who leaves.
+    m_pendingNotification.reset();
     if (!m_messenger)
         return;
     disconnect(m_messenger.get(), nullptr, this, nullptr);
