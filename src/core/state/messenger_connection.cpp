@@ -2,11 +2,16 @@
 // ReconnectingWebSocket (12 s to open, a new attempt 5 s after every loss, for
 // ever; binary frames never arrive here). The client sends one frame per
 // connection, the auth frame; the service's frames are applied to the lists.
+// Frames sent while the connection was down are lost, so every accepted
+// sign-in fetches the list and the open chat again; a refused one (a service
+// that restarted forgets tokens) is tried again on a new connection.
 #include "core/state/messenger_controller.h"
 
 #include "core/backend/messenger_api.h"
 #include "core/backend/messenger_json_readers.h"
 #include "core/utils/lenient_json.h"
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -143,9 +148,18 @@ void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot)
     if (!overlaps && snapshot.hasMore && !m_messages.isEmpty()) {
         // More came than one page holds: the page replaces the held messages,
         // so no gap hides between them; older ones load again as the player scrolls.
+        // Unsent copies stay, and so do messages the connection brought after the page was made.
+        QDateTime newest;
+        QSet<QString> pageClientIds;
+        for (const MessengerMessage &message : snapshot.messages) {
+            newest = std::max(newest, message.date());
+            if (message.clientMessageId())
+                pageClientIds.insert(*message.clientMessageId());
+        }
         QList<MessengerMessage> kept = snapshot.messages;
         for (const MessengerMessagePtr &held : m_messages.items()) {
-            if (held->pending() || held->failed())
+            const bool delivered = held->clientMessageId() && pageClientIds.contains(*held->clientMessageId());
+            if (!delivered && (held->pending() || held->failed() || held->date() > newest))
                 kept.append(*held);
         }
         m_messages.assign(kept);

@@ -276,19 +276,27 @@ private slots:
 
     // Messages posted while the socket was down reach the open chat once it is
     // signed in again: merged into what is held, or, when more came than one
-    // page holds, in place of it (older ones then load as before).
+    // page holds, in place of it (older ones then load as before). Either way a
+    // message the connection brought meanwhile stays, and an unsent copy stays
+    // until the page holds the service's copy of it.
     void openChatCatchesUpAfterAReconnect_data()
     {
         QTest::addColumn<MessengerJson>("page");
         QTest::addColumn<bool>("hasMore");
         QTest::addColumn<QStringList>("shown");
+        // The pending copy's id: the rig's clock and the two messages held when it is sent.
+        const QString pending = QStringLiteral("launcher-%1-2").arg(messengerMs(0) * 1000);
+        const MessengerJson mine = messageJson("s1", 3, 700, "mine", {{"clientMessageId", pending.toStdString()}});
         QTest::newRow("one new message") << MessengerJson::array({messageJson("m1", 3, 100, "one"),
                                                                   messageJson("m2", 3, 200, "two"),
-                                                                  messageJson("m3", 3, 300, "while down")})
-                                         << false << QStringList{"m1", "m2", "m3"};
+                                                                  messageJson("m3", 3, 300, "while down"), mine})
+                                         << false << QStringList{"m1", "m2", "m3", "s1", "f1"};
         QTest::newRow("more than a page")
+            << MessengerJson::array({messageJson("x1", 3, 500, "a"), messageJson("x2", 3, 600, "b"), mine}) << true
+            << QStringList{"x1", "x2", "s1", "f1"};
+        QTest::newRow("more than a page, mine not in it yet")
             << MessengerJson::array({messageJson("x1", 3, 500, "a"), messageJson("x2", 3, 600, "b")}) << true
-            << QStringList{"x1", "x2"};
+            << QStringList{pending, "x1", "x2", "f1"};
     }
     void openChatCatchesUpAfterAReconnect()
     {
@@ -300,17 +308,22 @@ private slots:
         QVERIFY(rig.waitConnected());
         rig.backend.dropWebSocketClient(rig.backend.webSocketClientIds().value(0));
         QTRY_VERIFY(!messenger.connection().isOpen());
+        rig.backend.route("POST", "/message/send", delayedJson(MessengerJson::object(), 1500));
+        auto sending = messenger.sendMessage(QStringLiteral("mine"));
         rig.serveList(MessengerJson::array({dialogJson(3, "Cid", 9000, 1), dialogJson(4, "Dee", 2000)}), page, hasMore);
         QTRY_VERIFY(rig.backend.webSocketClientIds() == QList<int>{2} && messenger.connection().isOpen());
         QTRY_COMPARE(rig.backend.webSocketFramesFrom(2).size(), 1); // signed in again
+        rig.push(messageFrame("message/notify", messageJson("f1", 3, 9999, "fresh")));
+        QTRY_VERIFY(messageIds(messenger).contains("f1"));
         rig.push({{"type", "auth"}, {"auth", "success"}});
         QTRY_COMPARE(messageIds(messenger), shown);
         QCOMPARE(messenger.activeDialogId(), qint64(3));
         QCOMPARE(messenger.hasMoreMessages(), hasMore);
         QCOMPARE(dialogIds(messenger), (QList<qint64>{3, 4}));
         QCOMPARE(listedDialog(messenger, 3)->unreadCount(), 0);
-        QTRY_COMPARE(rig.backend.requestsTo("/dialog/read").size(), 1);
+        QTRY_VERIFY(!rig.backend.requestsTo("/dialog/read").isEmpty());
         QCOMPARE(rig.bodies("/messenger").value(0)["dialogId"], MessengerJson(3));
+        awaitTask(std::move(sending));
     }
 
     // A refused sign-in (the service forgot the token) is tried again on a new
