@@ -1,12 +1,15 @@
 // Catalogue figures: the shell's home page and catalogue over 5 000 games and
 // 200 categories, under the offscreen platform.
-//   QT_QPA_PLATFORM=offscreen velmoro_catalogue_bench [rounds] [refreshes]
+//   QT_QPA_PLATFORM=offscreen velmoro_catalogue_bench [rounds] [refreshes] [memory run]
+// A memory run's name ("baseline", "home", "catalog") runs that one alone, e.g. under a heap profiler.
 //
 //   update/<page>  from the session's change to the page laid out and the visible part painted,
 //                  after a catalogue refresh that changed every game's counters
 //   type/catalog   one search character typed into the catalogue, laid out and painted,
 //                  against the plain filter of the same list (the floor)
-//   memory         resident memory before and after 50 refreshes of each page
+//   memory         resident memory and the allocator's bytes in use across 1 000 refreshes of
+//                  the session alone (baseline) and 50 of each page (or [refreshes] each), after
+//                  a warm-up, with the growth per 1 000 refreshes
 #include "await_task.h"
 #include "fake_backend.h"
 #include "session_fixture.h"
@@ -38,6 +41,11 @@ namespace {
 constexpr int kGames = 5000;
 constexpr int kCategories = 200;
 constexpr int kRefreshes = 50;
+constexpr int kBaselineRefreshes = 1000;
+// The allocator's pools fill over the first hundred or so refreshes (a one-off
+// rise of 1-2 MB resident while the bytes in use stay flat); measured from the
+// start, that rise would read as growth.
+constexpr int kMemoryWarmUp = 100;
 
 Json benchCatalogue(int round)
 {
@@ -79,6 +87,14 @@ long benchRssKb()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// Bytes the program holds from the allocator: unlike the resident size, not
+// blurred by pages the allocator keeps or the kernel has not yet handed out.
+long benchHeapKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
 }
 
 // Layout and the paint of what is on screen: what a frame costs after an update.
@@ -128,7 +144,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    const int refreshCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : kRefreshes;
+    const int givenRefreshes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
+    const QString onlyRun = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
 
     velmoro::testing::SessionFixture fixture;
     int round = 0;
@@ -252,12 +269,15 @@ int main(int argc, char **argv)
     const std::pair<std::optional<LauncherSection>, const char *> memoryRuns[] = {
         {std::nullopt, "baseline"}, {LauncherSection::home, "home"}, {LauncherSection::catalog, "catalog"}};
     for (const auto &[section, name] : memoryRuns) {
+        if (!onlyRun.isEmpty() && onlyRun != QLatin1String(name))
+            continue;
         following = section.has_value();
         if (section)
             shell.openSection(*section);
         benchSettleAndPaint(shell);
         benchDrain();
-        for (int i = 0; i < 5; ++i) { // warm-up: caches, allocator pools
+        const int refreshCount = givenRefreshes ? givenRefreshes : section ? kRefreshes : kBaselineRefreshes;
+        for (int i = 0; i < kMemoryWarmUp; ++i) { // caches, allocator pools
             benchWaitIdle(session);
             ++round;
             velmoro::testing::awaitTask(session.refreshGames(true));
@@ -265,6 +285,7 @@ int main(int argc, char **argv)
         }
         fixture.backend.clearRequests();
         const long before = benchRssKb();
+        const long heapBefore = benchHeapKb();
         long peak = before;
         for (int i = 0; i < refreshCount; ++i) {
             benchWaitIdle(session);
@@ -275,8 +296,18 @@ int main(int argc, char **argv)
             peak = std::max(peak, benchRssKb());
         }
         const long after = benchRssKb();
-        std::printf("memory/%-8s %d refreshes: rss %ld kB -> %ld kB (growth %+ld kB, peak %ld kB, %d widgets)\n", name,
-                    refreshCount, before, after, after - before, peak, benchWidgets(shell.currentPage()));
+        const long heapAfter = benchHeapKb();
+        // Resident size moves by a megabyte either way as the allocator reuses its pages, so it
+        // is scaled only from a run as long as the figure; the bytes in use scale from any run.
+        const auto per1000 = [refreshCount](long growth) { return double(growth) * 1000.0 / refreshCount; };
+        const QByteArray rssPer1000 = refreshCount >= 1000
+                                          ? QString::asprintf("%+.0f kB", per1000(after - before)).toLatin1()
+                                          : QByteArray("(only from a run of 1 000)");
+        std::printf("memory/%-8s %d refreshes: rss %ld kB -> %ld kB (growth %+ld kB, peak %ld kB, %d widgets); heap "
+                    "in use %ld kB -> %ld kB (growth %+ld kB); per 1 000 refreshes: heap %+.0f kB, rss %s\n",
+                    name, refreshCount, before, after, after - before, peak, benchWidgets(shell.currentPage()),
+                    heapBefore, heapAfter, heapAfter - heapBefore, per1000(heapAfter - heapBefore),
+                    rssPer1000.constData());
     }
     return 0;
 }

@@ -41,4 +41,10 @@ QCoro::Task<ProcessStart> startProcess(QProcess &process, QIODevice::OpenMode mo
 // system answers at once whether the program runs.
 ProcessStart startDetached(QProcess &process);
 
+// Ends a process started detached, by its id, only while the id still names
+// it: `marker` must be among its arguments (Linux) or its image must be our own
+// executable (Windows), as the id is reused once that process has ended.
+// True when a process was asked to end.
+bool endDetached(qint64 processId, const QString &marker);
+
 } // namespace velmoro::platform

@@ -499,6 +499,7 @@ void FakeBackend::onWebSocketTcpConnection()
         attempt.startedAtMs = QDateTime::currentMSecsSinceEpoch();
         attempt.mode = plan.mode;
         m_attempts.append(attempt);
+        m_attemptSockets.append(socket);
         m_attemptByPeerPort.insert(socket->peerPort(), index);
 
         auto ended = [this, index] {
@@ -653,6 +654,14 @@ void FakeBackend::dropWebSocketClient(int clientId)
 {
     if (QWebSocket *socket = webSocketClient(clientId))
         socket->abort();
+}
+
+void FakeBackend::pushWebSocketRawBytes(int clientId, const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < m_attempts.size(); ++i) {
+        if (m_attempts[i].clientId == clientId && m_attemptSockets.value(i))
+            m_attemptSockets[i]->write(bytes);
+    }
 }
 
 } // namespace velmoro::testing

@@ -144,6 +144,9 @@ public:
     void pushWebSocketFrame(int clientId, const QString &frame);
     void pushWebSocketBinaryFrame(int clientId, const QByteArray &frame);
     void dropWebSocketClient(int clientId); // abort that client's connection
+    // Writes bytes straight onto that client's connection, past Qt's framing:
+    // frames no well-behaved server would build (e.g. a header announcing more than follows).
+    void pushWebSocketRawBytes(int clientId, const QByteArray &bytes);
 
 signals:
     void requestReceived(const velmoro::testing::FakeRequest &request);
@@ -172,6 +175,8 @@ private:
     QStringList m_frames;
     QList<WebSocketHandshake> m_handshakePlans;
     QList<WebSocketAttempt> m_attempts;
+    // The TCP connection of each attempt, beside m_attempts.
+    QList<QPointer<QTcpSocket>> m_attemptSockets;
     QHash<quint16, int> m_attemptByPeerPort;   // client port -> attempt, to find an accepted client's attempt
     QList<QPointer<QWebSocket>> m_clientsById; // index = id - 1
     QList<QStringList> m_framesById;

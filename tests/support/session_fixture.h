@@ -21,10 +21,13 @@
 #include "platform/data_protection_fake.h"
 #include "platform/fakes/fake_environment.h"
 
+#include <QPair>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +48,9 @@ public:
     ~SessionFixture()
     {
         session.reset();
+        // Detached programs a test started: only those still carrying their arguments.
+        for (const auto &[processId, marker] : std::as_const(runningProcesses))
+            platform::endDetached(processId, marker);
         if (bootstrap) {
             bootstrap->cancelClientDownload();
             bootstrap->cancelRuntimeDownload();
@@ -55,6 +61,21 @@ public:
     }
 
     QString root() const { return dir.filePath("root"); }
+
+    // The recording starter: detached, as the session's own; the session's arguments follow processArguments.
+    platform::ProcessStart startProcess(const QStringList &arguments)
+    {
+        startedProcesses.append(arguments);
+        if (!processProgram)
+            return {};
+        QProcess process;
+        process.setProgram(*processProgram);
+        process.setArguments(processArguments + arguments);
+        const platform::ProcessStart start = platform::startDetached(process);
+        if (start.started && !arguments.isEmpty())
+            runningProcesses.append({start.processId, arguments.last()});
+        return start;
+    }
 
     // Builds the controller once; later calls return it.
     SessionController &start(bool backgroundBootstrapsEnabled = true)
@@ -77,17 +98,24 @@ public:
             .platformBootstrap = *bootstrap,
             .windowService = windowService,
             .systemMemoryService = memory,
-            .startLauncherProcess = [this](const QStringList &arguments) -> QProcess * {
-                startedProcesses.append(arguments);
-                if (!processProgram)
-                    return nullptr;
-                auto *process = new QProcess;
-                process->start(*processProgram, processArguments);
-                return process;
-            },
+            .startLauncherProcess = {},
             .clock = [this] { return clock; },
             .handOffFolder = dir.filePath("handoff"),
+            .endLauncherProcess =
+                [this](qint64 processId, const QString &marker) {
+                    endedProcesses.append({processId, int(startedProcesses.size())});
+                    platform::endDetached(processId, marker);
+                },
+            .deferStep =
+                [this](std::chrono::milliseconds delay, std::function<void()> step) {
+                    if (holdDeferredSteps)
+                        deferredSteps.append(std::move(step));
+                    else
+                        QTimer::singleShot(delay, std::move(step));
+                },
         };
+        if (!startOwnExecutable)
+            services.startLauncherProcess = [this](const QStringList &arguments) { return startProcess(arguments); };
         session = makeController<SessionController>(std::move(services), backgroundBootstrapsEnabled);
         return *session;
     }
@@ -114,6 +142,14 @@ public:
     // When set, a started launcher process really runs this program instead.
     std::optional<QString> processProgram;
     QStringList processArguments;
+    // Set before start(): the session starts our own executable with its own starter.
+    bool startOwnExecutable = false;
+    // (process id, startedProcesses.size() at that moment) of every window the session ended.
+    QList<QPair<qint64, int>> endedProcesses;
+    QList<QPair<qint64, QString>> runningProcesses;
+    // Set: steps the session defers wait here until the test runs them.
+    bool holdDeferredSteps = false;
+    QList<std::function<void()>> deferredSteps;
     // When set, changes the fake backend's addresses before the clients are built (e.g. the web site).
     std::function<void(ServiceEndpoints &)> adjustEndpoints;
     // When set before start(), the launcher window minimised and restored around a game.

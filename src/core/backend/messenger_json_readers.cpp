@@ -255,8 +255,10 @@ std::optional<MessengerDialog> dialogFromJson(const Json *value, const QUrl &bas
     if (!fields.lastMessageAt && embedded)
         fields.lastMessageAt = embedded->date();
 
+    // A negative count would hide other dialogs' unread messages in the total.
     fields.unreadCount =
-        lenient::toInt(integerRule(firstPresent(d, {"unread", "unreadCount", "newMessages"}))).value_or(0);
+        int(std::clamp<qint64>(integerRule(firstPresent(d, {"unread", "unreadCount", "newMessages"})).value_or(0), 0,
+                               MessengerDialog::kMaxUnreadCount));
     if (const auto flag = flagRule(present(d, "isGroup")))
         fields.isGroup = *flag;
     else

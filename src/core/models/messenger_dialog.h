@@ -16,6 +16,9 @@ namespace velmoro {
 // A direct dialog or a group.
 class MessengerDialog {
 public:
+    // Unread counts are kept within 0..this: a service's count beyond it says no more.
+    static constexpr int kMaxUnreadCount = 1'000'000;
+
     struct Fields {
         qint64 id = 0; // greater than 0
         QString title;

@@ -62,6 +62,14 @@ void ReconnectingWebSocket::restart()
     startAttempt();
 }
 
+void ReconnectingWebSocket::reconnectLater()
+{
+    if (m_disposed || m_stopped || !m_hasRequest)
+        return;
+    dropSocket();
+    scheduleReconnect();
+}
+
 void ReconnectingWebSocket::stop()
 {
     m_stopped = true;
@@ -103,6 +111,8 @@ void ReconnectingWebSocket::startAttempt()
 
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, nullptr);
     m_socket = socket;
+    socket->setMaxAllowedIncomingFrameSize(m_options.maxIncomingFrameBytes);
+    socket->setMaxAllowedIncomingMessageSize(m_options.maxIncomingMessageBytes);
     // Queued, so handlers never run inside the socket's own emission (they
     // abort and delete it) and an owner call never emits synchronously. Each
     // handler checks its attempt is still the current one.
@@ -116,6 +126,18 @@ void ReconnectingWebSocket::startAttempt()
         const QString detail = m_socket ? m_socket->errorString() : QString();
         onLost(attempt, m_opened ? LossReason::streamError : LossReason::openFailed, detail);
     };
+    // A refused frame (too large, malformed) makes the socket close on its own;
+    // it would then read on until the service answers the close, so we drop it.
+    connect(
+        socket, &QWebSocket::aboutToClose, this,
+        [this, attempt] {
+            const bool normal = !m_socket || m_socket->closeCode() == QWebSocketProtocol::CloseCodeNormal;
+            const QString detail = m_socket ? m_socket->closeReason() : QString();
+            const LossReason reason =
+                !m_opened ? LossReason::openFailed : (normal ? LossReason::streamEnded : LossReason::streamError);
+            onLost(attempt, reason, detail);
+        },
+        queued);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     connect(socket, &QWebSocket::errorOccurred, this, onError, queued);
 #else

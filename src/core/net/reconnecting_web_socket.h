@@ -35,6 +35,11 @@ struct ReconnectingWebSocketOptions {
     std::chrono::milliseconds reconnectDelay = std::chrono::seconds(5);
     // Monotonic milliseconds; stamps attempts and the pending reconnect. Empty: the steady clock.
     std::function<qint64()> clock;
+    // Bounds the socket itself applies: a frame whose header announces more, or
+    // a message that grows past it, is refused before its payload is buffered,
+    // and the connection is dropped and made anew.
+    quint64 maxIncomingFrameBytes = 32ULL * 1024 * 1024;
+    quint64 maxIncomingMessageBytes = 32ULL * 1024 * 1024;
 };
 
 class ReconnectingWebSocket : public QObject {
@@ -60,6 +65,9 @@ public:
     // Drops the current connection, if any, and connects again at once with
     // the remembered request (e.g. to authenticate as someone else).
     void restart();
+    // Drops the current connection and connects again after the reconnect
+    // delay, as after a loss (e.g. when the service refused our sign-in).
+    void reconnectLater();
     // Drops the connection and the pending reconnect; open() resumes.
     void stop();
     // As stop(), for good.
@@ -78,6 +86,9 @@ public:
     qint64 lastAttemptAtMs() const { return m_lastAttemptAtMs; }
     // Clock time the pending reconnect is due; -1 when none is pending.
     qint64 reconnectDueAtMs() const { return isReconnectPending() ? m_reconnectDueAtMs : -1; }
+    // The held socket's own incoming bounds; 0 while no socket is held.
+    quint64 socketFrameLimit() const { return m_socket ? m_socket->maxAllowedIncomingFrameSize() : 0; }
+    quint64 socketMessageLimit() const { return m_socket ? m_socket->maxAllowedIncomingMessageSize() : 0; }
 
 signals:
     void connected();

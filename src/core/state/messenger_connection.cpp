@@ -2,11 +2,18 @@
 // ReconnectingWebSocket (12 s to open, a new attempt 5 s after every loss, for
 // ever; binary frames never arrive here). The client sends one frame per
 // connection, the auth frame; the service's frames are applied to the lists.
+// Frames sent while the connection was down are lost, so every accepted
+// sign-in fetches the list and the open chat again; a refused one (a service
+// that restarted forgets tokens) is tried again on a new connection.
 #include "core/state/messenger_controller.h"
 
 #include "core/backend/messenger_api.h"
 #include "core/backend/messenger_json_readers.h"
 #include "core/utils/lenient_json.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 namespace velmoro {
 
@@ -85,12 +92,86 @@ void MessengerController::applySocketFrame(const QString &frame)
         return;
     }
     if (*type == QLatin1String("auth")) {
-        // Only a first success with nothing loaded yet fetches the list; no new auth is sent.
-        if (messengerFrameText(payload, "auth") == QStringLiteral("success") && m_dialogs.isEmpty())
-            startDetached(refresh(0, true), QStringLiteral("messenger refresh after auth"));
+        if (messengerFrameText(payload, "auth") == QStringLiteral("success"))
+            startDetached(catchUp(), QStringLiteral("messenger catch-up after sign-in"));
+        else
+            // A service that restarted has forgotten the token: sign in again on a new connection.
+            m_live->reconnectLater();
         return;
     }
     // "ping" and every other type: nothing, and no reply.
+}
+
+QCoro::Task<> MessengerController::catchUp()
+{
+    auto alive = keepAlive();
+    if (!alive)
+        co_return;
+    if (m_catchUpRunning) {
+        m_catchUpAgain = true;
+        co_return;
+    }
+    m_catchUpRunning = true;
+    for (;;) {
+        m_catchUpAgain = false;
+        const UserTicket user = m_userGeneration.value();
+        const Generation::Ticket opening = m_openSerial.value();
+        const qint64 dialogId = m_activeDialogId;
+        std::optional<MessengerSnapshot> snapshot;
+        try {
+            auto fetching = m_api.fetchMessenger(dialogId, m_user);
+            snapshot = co_await fetching;
+        } catch (...) {
+            // Silent: the next sign-in tries again.
+        }
+        if (!alive)
+            co_return;
+        if (snapshot && isCurrentUser(user)) {
+            m_dialogs.assign(snapshot->dialogs);
+            // Only into the chat it was asked for; a chat opened since loads itself.
+            if (dialogId > 0 && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId) {
+                mergeLatestPage(*snapshot);
+                startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
+            }
+            notify();
+        }
+        if (!m_catchUpAgain)
+            break;
+    }
+    m_catchUpRunning = false;
+}
+
+void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot)
+{
+    const bool overlaps = std::any_of(snapshot.messages.cbegin(), snapshot.messages.cend(),
+                                      [this](const MessengerMessage &m) { return bool(m_messages.find(m.id())); });
+    if (!overlaps && snapshot.hasMore && !m_messages.isEmpty()) {
+        // More came than one page holds: the page replaces the held messages,
+        // so no gap hides between them; older ones load again as the player scrolls.
+        // Unsent copies stay, and so do messages the connection brought after the page was made.
+        QDateTime newest;
+        QSet<QString> pageClientIds;
+        for (const MessengerMessage &message : snapshot.messages) {
+            newest = std::max(newest, message.date());
+            if (message.clientMessageId())
+                pageClientIds.insert(*message.clientMessageId());
+        }
+        QList<MessengerMessage> kept = snapshot.messages;
+        for (const MessengerMessagePtr &held : m_messages.items()) {
+            const bool delivered = held->clientMessageId() && pageClientIds.contains(*held->clientMessageId());
+            if (!delivered && (held->pending() || held->failed() || held->date() > newest))
+                kept.append(*held);
+        }
+        m_messages.assign(kept);
+        m_hasMoreMessages = true;
+        return;
+    }
+    const bool wasEmpty = m_messages.isEmpty();
+    // By id or client message id: a pending copy gives way to the service's.
+    for (const MessengerMessage &message : snapshot.messages)
+        m_messages.upsert(message);
+    if (wasEmpty)
+        m_hasMoreMessages = snapshot.hasMore;
 }
 
 void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame)

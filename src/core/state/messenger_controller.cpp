@@ -92,8 +92,10 @@ QCoro::Task<> MessengerController::updateUser(LauncherUser user)
         m_readMarksInFlight.clear();
         m_sending = false;
         m_hasMoreMessages = false;
-        m_live->restart();
     }
+    // Signs the connection in again with the new token (the old one may be
+    // what the service refused); nothing happens before the first connect.
+    m_live->restart();
     notify();
     auto initializing = initialize();
     co_await initializing;
@@ -286,7 +288,8 @@ void MessengerController::touchDialogWithMessage(const MessengerMessage &message
 void MessengerController::incrementDialogUnread(qint64 dialogId)
 {
     m_dialogs.update(dialogId, [](const MessengerDialog &dialog) {
-        return dialog.copyWith({.unreadCount = dialog.unreadCount() + 1});
+        const int unread = dialog.unreadCount();
+        return dialog.copyWith({.unreadCount = unread < MessengerDialog::kMaxUnreadCount ? unread + 1 : unread});
     });
 }
 

@@ -49,6 +49,7 @@ namespace velmoro {
 
 class MessengerApi;
 struct MessengerMessageResult;
+struct MessengerSnapshot;
 
 struct MessengerControllerOptions {
     // Open limit (12 s), reconnect delay (5 s, for ever) and monotonic clock of the live connection.
@@ -100,8 +101,8 @@ public:
     // ---- loads, opening, read marks -----------------------------------------------------
     // The first load, then the live connection.
     QCoro::Task<> initialize();
-    // The same account and token: only the held record changes. A new token: the
-    // lists are emptied and loaded again. Another account: as well, and the live
+    // The same account and token: only the held record changes. A new token or
+    // another account: the lists are emptied and loaded again, and the live
     // connection starts again at once with the new credentials.
     QCoro::Task<> updateUser(LauncherUser user);
     // The dialog list, and for an id above 0 that dialog opened with its first page.
@@ -157,6 +158,10 @@ private:
     // messenger_connection.cpp
     void connectSocket();
     void sendSocketAuth();
+    // After every socket sign-in: the list and the open chat fetched again, so
+    // nothing that came while the connection was down stays unseen.
+    QCoro::Task<> catchUp();
+    void mergeLatestPage(const MessengerSnapshot &snapshot);
     void applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame);
 
     // messenger_sending.cpp
@@ -191,6 +196,9 @@ private:
     Generation m_openSerial;
     // Read marks on their way, by dialog: true when another was asked for meanwhile.
     QHash<qint64, bool> m_readMarksInFlight;
+    // A catch-up on its way, and whether another sign-in asked for one meanwhile.
+    bool m_catchUpRunning = false;
+    bool m_catchUpAgain = false;
 };
 
 } // namespace velmoro

@@ -40,6 +40,7 @@
 #include "core/backend/profile_image_target.h"
 #include "core/state/controller.h"
 #include "core/state/generation.h"
+#include "platform/process_start.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -50,6 +51,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -84,9 +86,12 @@ struct GameVersionPickerData {
 };
 
 // Starts a launcher process of our own (the messenger and notification
-// windows); tests record the calls instead. Returns the started process
-// (owned by the caller) or null when it could not start.
-using LauncherProcessStarter = std::function<QProcess *(const QStringList &arguments)>;
+// windows), detached, so it outlives us; tests record the calls instead.
+using LauncherProcessStarter = std::function<platform::ProcessStart(const QStringList &arguments)>;
+// Ends such a process by its id, only while `marker` is among its arguments.
+using LauncherProcessEnder = std::function<void(qint64 processId, const QString &marker)>;
+// Runs `step` once, `delay` from now, on this thread.
+using LauncherDeferredStep = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
 
 class SessionController : public Controller {
     Q_OBJECT
@@ -106,7 +111,14 @@ public:
         std::function<QDateTime()> clock = {};
         // Folder of the notification hand-off files; empty = the per-user default.
         QString handOffFolder = {};
+        // Ends the previous notification window; empty = platform::endDetached.
+        LauncherProcessEnder endLauncherProcess = {};
+        // Defers a notification window held back by the one-a-second pace; empty = a timer.
+        LauncherDeferredStep deferStep = {};
     };
+
+    // At most one notification window start per this span; the latest message waits for its turn.
+    static constexpr std::chrono::milliseconds notificationWindowPace{1000};
 
     SessionController(Services services, bool backgroundBootstrapsEnabled);
     ~SessionController() override;
@@ -158,7 +170,8 @@ public:
     bool characterOnboarding() const { return m_characterOnboarding; }
     const std::optional<QString> &launchingGameId() const { return m_launchingGameId; }
     GameClientProcess *gameProcess() const { return m_gameProcess.get(); }
-    QProcess *notificationProcess() const;
+    // The running notification window's process id, 0 when none was started.
+    qint64 notificationProcessId() const { return m_notificationPid; }
     const LauncherGamePtr &runningGame() const { return m_runningGame; }
     const std::optional<LauncherGameServer> &runningServer() const { return m_runningServer; }
     const std::optional<qint64> &runningPid() const { return m_runningPid; }
@@ -362,6 +375,8 @@ private:
     // session_messenger.cpp
     void ensureMessengerController();
     void releaseMessengerController();
+    platform::ProcessStart startLauncherProcess(const QStringList &arguments);
+    void startPendingNotificationWindow();
 
     Services m_services;
     const bool m_backgroundBootstrapsEnabled;
@@ -411,10 +426,13 @@ private:
     bool m_characterOnboarding = false;
     std::optional<QString> m_launchingGameId;
     std::shared_ptr<GameClientProcess> m_gameProcess;
-    // Kept since its start, so only our own process is ever ended; the handle
-    // frees itself (and clears here) once the toast has ended.
-    QPointer<QProcess> m_notificationProcess;
+    // The notification window on screen, ended by its id and its hand-off file's
+    // argument (which no other process carries); the message waiting for its turn.
+    qint64 m_notificationPid = 0;
     QString m_notificationHandOffFile;
+    std::optional<MessengerNotificationEvent> m_pendingNotification;
+    bool m_notificationStartDeferred = false;
+    std::optional<QDateTime> m_lastNotificationStartAt;
     LauncherGamePtr m_runningGame;
     std::optional<LauncherGameServer> m_runningServer;
     std::optional<qint64> m_runningPid;
@@ -428,8 +446,6 @@ private:
     quint64 m_launchSerial = 0;
     // A new sign-in, sign-out or user switch: loads of the earlier user are dropped.
     Generation m_userGeneration;
-    // session_messenger.cpp: a newer notification outdates a toast still starting.
-    Generation m_notificationGeneration;
 };
 
 } // namespace velmoro

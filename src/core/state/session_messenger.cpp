@@ -5,81 +5,20 @@
 #include "core/state/backend_clients.h"
 #include "core/state/messenger_controller.h"
 #include "platform/process_start.h"
+#include "platform/self_launcher.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
+#include <QPointer>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace velmoro {
 namespace {
-
-QString messengerOwnExecutable()
-{
-    return QCoreApplication::applicationFilePath();
-}
-
-// A window process of ours outlives the session that started it (the last
-// toast runs on through sign-out and dispose), so the application object owns
-// its handle, which frees itself once the process has ended.
-void messengerAdoptProcess(QProcess *process)
-{
-    process->setParent(QCoreApplication::instance());
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
-    });
-    if (process->state() == QProcess::NotRunning)
-        process->deleteLater();
-}
-
-// The injected starter: a process that is not running has failed to start.
-QProcess *messengerStartInjected(const LauncherProcessStarter &starter, const QStringList &arguments,
-                                 const QString &window, QString *error)
-{
-    QProcess *process = nullptr;
-    try {
-        process = starter(arguments);
-    } catch (const std::exception &failure) {
-        *error = QString::fromUtf8(failure.what());
-        return nullptr;
-    } catch (...) {
-        *error = QStringLiteral("Unable to start the %1.").arg(window);
-        return nullptr;
-    }
-    if (!process) {
-        *error = QStringLiteral("Unable to start the %1.").arg(window);
-        return nullptr;
-    }
-    if (process->state() == QProcess::NotRunning) {
-        *error = process->errorString();
-        delete process;
-        return nullptr;
-    }
-    return process;
-}
-
-// Our own executable as a child whose handle we keep; null when it did not start.
-QCoro::Task<QProcess *> messengerStartOwnChild(QStringList arguments)
-{
-    const QString program = messengerOwnExecutable();
-    if (program.isEmpty())
-        co_return nullptr;
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(program);
-    process->setArguments(arguments);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    auto starting = platform::startProcess(*process, QIODevice::ReadOnly);
-    const platform::ProcessStart start = co_await starting;
-    if (!start.started)
-        co_return nullptr;
-    co_return process.release();
-}
 
 qint64 messengerMicrosecondsNow(const std::function<QDateTime()> &clock)
 {
@@ -91,14 +30,16 @@ qint64 messengerMicrosecondsNow(const std::function<QDateTime()> &clock)
 
 } // namespace
 
-QProcess *SessionController::notificationProcess() const
-{
-    return m_notificationProcess;
-}
-
 int SessionController::unreadMessages() const
 {
     return m_messenger ? m_messenger->unreadCount() : 0;
+}
+
+platform::ProcessStart SessionController::startLauncherProcess(const QStringList &arguments)
+{
+    if (m_services.startLauncherProcess)
+        return m_services.startLauncherProcess(arguments);
+    return SystemSelfLauncher().startSelfDetached(arguments);
 }
 
 QCoro::Task<> SessionController::openMessengerWindow()
@@ -106,42 +47,62 @@ QCoro::Task<> SessionController::openMessengerWindow()
     auto alive = keepAlive();
     if (!alive)
         co_return;
-    const QStringList arguments{QStringLiteral("--messenger-window")};
-    QString error;
-    bool started = false;
-    if (m_services.startLauncherProcess) {
-        if (QProcess *process = messengerStartInjected(m_services.startLauncherProcess, arguments,
-                                                       QStringLiteral("messenger window"), &error)) {
-            messengerAdoptProcess(process);
-            started = true;
-        }
-    } else {
-        const QString program = messengerOwnExecutable();
-        QProcess process;
-        process.setProgram(program);
-        process.setArguments(arguments);
-        const platform::ProcessStart start = platform::startDetached(process);
-        started = start.started;
-        if (!started)
-            error = QStringLiteral("Unable to start %1: %2").arg(program, start.error);
-    }
-    if (started)
+    const platform::ProcessStart start = startLauncherProcess({QStringLiteral("--messenger-window")});
+    if (start.started)
         co_return;
-    m_errorMessage = error;
+    m_errorMessage = start.error.isEmpty() ? QStringLiteral("Unable to start the messenger window.") : start.error;
     notify();
 }
 
 QCoro::Task<> SessionController::showDesktopMessengerNotification(MessengerNotificationEvent event)
 {
-    auto alive = keepAlive();
-    if (!alive)
+    if (isDisposed())
         co_return;
-    const Generation::Ticket ticket = m_notificationGeneration.next();
-    // The toast being replaced is ended through the handle held since its
-    // start and only while it runs: its bare pid may by now name another process.
-    if (m_notificationProcess && m_notificationProcess->state() != QProcess::NotRunning)
-        m_notificationProcess->kill();
-    // A toast ended before it read its file would leave the message behind.
+    // A burst of messages starts one window a second at most, showing the
+    // latest; the ones in between live on in the messenger's unread counts.
+    m_pendingNotification = std::move(event);
+    if (m_notificationStartDeferred)
+        co_return;
+    const QDateTime now = m_services.clock ? m_services.clock() : QDateTime::currentDateTime();
+    const qint64 sinceLast = m_lastNotificationStartAt ? m_lastNotificationStartAt->msecsTo(now) : -1;
+    const qint64 pace = notificationWindowPace.count();
+    // Also at once when the clock went back.
+    if (sinceLast < 0 || sinceLast >= pace) {
+        startPendingNotificationWindow();
+        co_return;
+    }
+    m_notificationStartDeferred = true;
+    auto step = [session = QPointer<SessionController>(this)] {
+        if (!session || session->isDisposed())
+            return;
+        session->m_notificationStartDeferred = false;
+        session->startPendingNotificationWindow();
+    };
+    const std::chrono::milliseconds delay(pace - sinceLast);
+    if (m_services.deferStep)
+        m_services.deferStep(delay, std::move(step));
+    else
+        QTimer::singleShot(delay, this, std::move(step));
+}
+
+void SessionController::startPendingNotificationWindow()
+{
+    if (!m_pendingNotification)
+        return;
+    const MessengerNotificationEvent event = *std::exchange(m_pendingNotification, std::nullopt);
+    m_lastNotificationStartAt = m_services.clock ? m_services.clock() : QDateTime::currentDateTime();
+
+    // One window at a time: the previous one goes first. Its hand-off file's
+    // argument tells it apart from whatever process took over its id since.
+    if (m_notificationPid > 0) {
+        const QString marker = QStringLiteral("--notification-file=") + m_notificationHandOffFile;
+        if (m_services.endLauncherProcess)
+            m_services.endLauncherProcess(m_notificationPid, marker);
+        else
+            platform::endDetached(m_notificationPid, marker);
+        m_notificationPid = 0;
+    }
+    // A window ended before it read its file would leave the message behind.
     if (!m_notificationHandOffFile.isEmpty()) {
         QFile::remove(m_notificationHandOffFile);
         m_notificationHandOffFile.clear();
@@ -154,44 +115,16 @@ QCoro::Task<> SessionController::showDesktopMessengerNotification(MessengerNotif
     const std::optional<QString> written = writeNotificationFile(
         folder, name, notificationHandOffContent(event.dialogId(), event.title(), event.body()), &error);
     if (!written)
-        co_return; // dropped silently, as a toast is no more than a hint
+        return; // dropped silently, as a toast is no more than a hint
     const QString path = *written;
-    const QStringList arguments{QStringLiteral("--notification-window"), QStringLiteral("--notification-file=") + path};
-
-    QProcess *process = nullptr;
-    if (m_services.startLauncherProcess) {
-        process = messengerStartInjected(m_services.startLauncherProcess, arguments,
-                                         QStringLiteral("notification window"), &error);
-    } else {
-        auto starting = messengerStartOwnChild(arguments);
-        process = co_await starting;
-        if (!alive) {
-            // Disposed meanwhile: a started toast still shows its message.
-            if (process)
-                messengerAdoptProcess(process);
-            else
-                QFile::remove(path);
-            co_return;
-        }
-        if (process && !m_notificationGeneration.isCurrent(ticket)) {
-            // A newer message has replaced this one while it was starting.
-            process->kill();
-            messengerAdoptProcess(process);
-            QFile::remove(path);
-            co_return;
-        }
-    }
-    if (!process) {
+    // Detached: the window shows its message on after we have exited.
+    const platform::ProcessStart start =
+        startLauncherProcess({QStringLiteral("--notification-window"), QStringLiteral("--notification-file=") + path});
+    if (!start.started) {
         QFile::remove(path);
-        co_return;
+        return;
     }
-    // A program that turns out not to run leaves no message behind either.
-    connect(process, &QProcess::errorOccurred, process, [path](QProcess::ProcessError failure) {
-        if (failure == QProcess::FailedToStart)
-            QFile::remove(path);
-    });
-    messengerAdoptProcess(process);
-    m_notificationProcess = process;
+    m_notificationPid = start.processId;
     m_notificationHandOffFile = path;
 }
 
@@ -236,6 +169,8 @@ void SessionController::ensureMessengerController()
 
 void SessionController::releaseMessengerController()
 {
+    // A message still waiting for its window belongs to the player who leaves.
+    m_pendingNotification.reset();
     if (!m_messenger)
         return;
     disconnect(m_messenger.get(), nullptr, this, nullptr);

@@ -369,6 +369,53 @@ private slots:
         QTRY_COMPARE(f.backend.webSocketFramesFrom(2), QStringList{QStringLiteral("again")});
     }
 
+    // An oversize frame is refused from its header, before its payload is
+    // buffered: the socket drops, reconnects after the delay, and the new
+    // connection carries frames again. The fake announces 40 MB and sends 64 KiB:
+    // a client without its own bound would sit waiting for the rest.
+    void oversizeIncomingIsRefusedBeforeItIsBuffered_data()
+    {
+        QTest::addColumn<bool>("announcedOnly");
+        QTest::newRow("frame header over the bound") << true;
+        QTest::newRow("whole message over the bound") << false;
+    }
+    void oversizeIncomingIsRefusedBeforeItIsBuffered()
+    {
+        QFETCH(bool, announcedOnly);
+        constexpr quint64 bound = 1024 * 1024;
+        constexpr qint64 announced = 40LL * 1024 * 1024;
+        ReconnectingWebSocket::Options options = fast();
+        options.maxIncomingFrameBytes = bound;
+        options.maxIncomingMessageBytes = bound;
+        Fixture f(options);
+        QCOMPARE(ReconnectingWebSocket::Options{}.maxIncomingFrameBytes, 32ULL * 1024 * 1024);
+        QCOMPARE(ReconnectingWebSocket::Options{}.maxIncomingMessageBytes, 32ULL * 1024 * 1024);
+        f.live->open(f.backend.webSocketUrl());
+        QVERIFY(f.connected->wait(3000));
+        QCOMPARE(f.live->socketFrameLimit(), bound);
+        QCOMPARE(f.live->socketMessageLimit(), bound);
+
+        if (announcedOnly) {
+            QByteArray frame("\x81\x7f", 2); // final text frame, 64-bit length, unmasked
+            for (int shift = 56; shift >= 0; shift -= 8)
+                frame.append(char((announced >> shift) & 0xff));
+            frame.append(QByteArray(64 * 1024, 'a'));
+            f.backend.pushWebSocketRawBytes(1, frame);
+        } else {
+            // Qt's sender splits it into frames under the bound; the message still passes it.
+            f.backend.pushWebSocketFrame(1, QString(int(announced), QLatin1Char('a')));
+        }
+        QVERIFY(f.disconnected->wait(5000));
+        QCOMPARE(lossReasons(*f.disconnected), QList<Loss>{Loss::streamError});
+        QTRY_COMPARE(f.connected->size(), 2);
+        QCOMPARE(f.texts->size(), 0);
+        QCOMPARE(f.backend.webSocketClientIds(), QList<int>{2});
+        f.backend.pushWebSocketFrame(2, QStringLiteral("after"));
+        QTRY_COMPARE(f.texts->size(), 1);
+        QCOMPARE(f.texts->at(0).at(0).toString(), QStringLiteral("after"));
+        QCOMPARE(f.disconnected->size(), 1);
+    }
+
     void plainWebSocketOnlyToLoopback_data()
     {
         QTest::addColumn<QString>("url");

@@ -3,6 +3,10 @@
 // notification fields, and nothing after dispose.
 #include "messenger_test_fixture.h"
 
+#include "core/backend/messenger_json_readers.h"
+
+#include <limits>
+
 using namespace velmoro;
 using namespace velmoro::testing;
 
@@ -60,6 +64,9 @@ private slots:
         QVERIFY(rig.waitConnected());
         QTRY_COMPARE(rig.backend.webSocketFrames().size(), 1);
         QCOMPARE(MessengerJson::parse(rig.backend.webSocketFrames()[0].toStdString()), kAuthFrame);
+        // The socket refuses an oversize frame itself, at the readers' bound.
+        QCOMPARE(messenger.connection().socketFrameLimit(), quint64(messenger_json::kMaxSocketFrameBytes));
+        QCOMPARE(messenger.connection().socketMessageLimit(), quint64(messenger_json::kMaxSocketFrameBytes));
 
         // The service ends the stream: a new connection after the delay, with "firstAuth" again.
         const qint64 droppedAtMs = steadyMs();
@@ -258,16 +265,18 @@ private slots:
         QCOMPARE(listedDialog(messenger, 5)->unreadCount(), 0);
     }
 
-    void authSuccessRefreshesOnlyAnEmptyList_data()
+    // Every socket sign-in fetches the list again, silently: frames may have
+    // been missed while the connection was down, also with dialogs held.
+    void authSuccessCatchesUp_data()
     {
         QTest::addColumn<bool>("listed");
         QTest::addColumn<QString>("auth");
         QTest::addColumn<int>("refreshes");
         QTest::newRow("empty list") << false << "success" << 1;
-        QTest::newRow("dialogs held") << true << "success" << 0;
+        QTest::newRow("dialogs held") << true << "success" << 1;
         QTest::newRow("not a success") << false << "expired" << 0;
     }
-    void authSuccessRefreshesOnlyAnEmptyList()
+    void authSuccessCatchesUp()
     {
         QFETCH(bool, listed);
         QFETCH(QString, auth);
@@ -281,14 +290,127 @@ private slots:
         QList<bool> loadingAtChange;
         connect(&messenger, &MessengerController::changed, this, [&] { loadingAtChange << messenger.loading(); });
         messenger.applySocketFrame(frameText({{"type", "auth"}, {"auth", auth.toStdString()}}));
-        if (refreshes)
-            QTRY_COMPARE(dialogIds(messenger), QList<qint64>{2});
-        else
-            QTest::qWait(200); // no refresh may start: nothing to wait for
-        QCOMPARE(rig.backend.requestsTo("/messenger").size(), refreshes);
         if (refreshes) {
+            QTRY_COMPARE(dialogIds(messenger), QList<qint64>{2});
             QVERIFY(!loadingAtChange.contains(true)); // silent
+        } else {
+            QTest::qWait(200); // no refresh may start: nothing to wait for
         }
+        QCOMPARE(rig.backend.requestsTo("/messenger").size(), refreshes);
+        QCOMPARE(messenger.error(), std::nullopt);
+    }
+
+    // Messages posted while the socket was down reach the open chat once it is
+    // signed in again: merged into what is held, or, when more came than one
+    // page holds, in place of it (older ones then load as before). Either way a
+    // message the connection brought meanwhile stays, and an unsent copy stays
+    // until the page holds the service's copy of it.
+    void openChatCatchesUpAfterAReconnect_data()
+    {
+        QTest::addColumn<MessengerJson>("page");
+        QTest::addColumn<bool>("hasMore");
+        QTest::addColumn<QStringList>("shown");
+        // The pending copy's id: the rig's clock and the two messages held when it is sent.
+        const QString pending = QStringLiteral("launcher-%1-2").arg(messengerMs(0) * 1000);
+        const MessengerJson mine = messageJson("s1", 3, 700, "mine", {{"clientMessageId", pending.toStdString()}});
+        QTest::newRow("one new message") << MessengerJson::array({messageJson("m1", 3, 100, "one"),
+                                                                  messageJson("m2", 3, 200, "two"),
+                                                                  messageJson("m3", 3, 300, "while down"), mine})
+                                         << false << QStringList{"m1", "m2", "m3", "s1", "f1"};
+        QTest::newRow("more than a page")
+            << MessengerJson::array({messageJson("x1", 3, 500, "a"), messageJson("x2", 3, 600, "b"), mine}) << true
+            << QStringList{"x1", "x2", "s1", "f1"};
+        QTest::newRow("more than a page, mine not in it yet")
+            << MessengerJson::array({messageJson("x1", 3, 500, "a"), messageJson("x2", 3, 600, "b")}) << true
+            << QStringList{pending, "x1", "x2", "f1"};
+    }
+    void openChatCatchesUpAfterAReconnect()
+    {
+        QFETCH(MessengerJson, page);
+        QFETCH(bool, hasMore);
+        QFETCH(QStringList, shown);
+        MessengerRig rig;
+        auto &messenger = startWithOpenDialog(rig);
+        QVERIFY(rig.waitConnected());
+        rig.backend.dropWebSocketClient(rig.backend.webSocketClientIds().value(0));
+        QTRY_VERIFY(!messenger.connection().isOpen());
+        rig.backend.route("POST", "/message/send", delayedJson(MessengerJson::object(), 1500));
+        auto sending = messenger.sendMessage(QStringLiteral("mine"));
+        rig.serveList(MessengerJson::array({dialogJson(3, "Cid", 9000, 1), dialogJson(4, "Dee", 2000)}), page, hasMore);
+        QTRY_VERIFY(rig.backend.webSocketClientIds() == QList<int>{2} && messenger.connection().isOpen());
+        QTRY_COMPARE(rig.backend.webSocketFramesFrom(2).size(), 1); // signed in again
+        rig.push(messageFrame("message/notify", messageJson("f1", 3, 9999, "fresh")));
+        QTRY_VERIFY(messageIds(messenger).contains("f1"));
+        rig.push({{"type", "auth"}, {"auth", "success"}});
+        QTRY_COMPARE(messageIds(messenger), shown);
+        QCOMPARE(messenger.activeDialogId(), qint64(3));
+        QCOMPARE(messenger.hasMoreMessages(), hasMore);
+        QCOMPARE(dialogIds(messenger), (QList<qint64>{3, 4}));
+        QCOMPARE(listedDialog(messenger, 3)->unreadCount(), 0);
+        QTRY_VERIFY(!rig.backend.requestsTo("/dialog/read").isEmpty());
+        QCOMPARE(rig.bodies("/messenger").value(0)["dialogId"], MessengerJson(3));
+        awaitTask(std::move(sending));
+    }
+
+    // A refused sign-in (the service forgot the token) is tried again on a new
+    // connection after the delay, until one is accepted; that one catches up.
+    void refusedSignInIsRetried()
+    {
+        MessengerRig rig;
+        int signIns = 0;
+        connect(&rig.backend, &FakeBackend::webSocketFrameReceived, this, [&] {
+            ++signIns;
+            rig.push({{"type", "auth"}, {"auth", signIns == 1 ? "failed" : "success"}});
+        });
+        auto &messenger = rig.start();
+        rig.backend.clearRequests();
+        rig.serveList(MessengerJson::array({dialogJson(2, "Bob", 1000)}));
+        QTRY_COMPARE(signIns, 2);
+        const auto attempts = rig.backend.webSocketAttempts();
+        QCOMPARE(attempts.size(), 2);
+        QVERIFY(attempts[1].startedAtMs - attempts[0].endedAtMs >= rig.reconnectDelay.count() - 30);
+        QCOMPARE(rig.backend.webSocketFramesFrom(2), rig.backend.webSocketFramesFrom(1));
+        QTRY_COMPARE(dialogIds(messenger), QList<qint64>{2});
+        QVERIFY(messenger.connection().isOpen());
+        QTest::qWait(int(2 * rig.reconnectDelay.count()));
+        QCOMPARE(rig.backend.webSocketAttempts().size(), 2); // accepted: no more attempts
+    }
+
+    // Unread counts from the service stay within 0..the bound: a negative one
+    // would hide other dialogs' unread messages in the total, and a notify on
+    // the largest must not overflow.
+    void unreadCountsStayInBounds_data()
+    {
+        QTest::addColumn<MessengerJson>("unread");
+        QTest::addColumn<bool>("inFrame"); // the count comes with the notify frame's dialog
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("afterNotify");
+        constexpr int bound = MessengerDialog::kMaxUnreadCount;
+        QTest::newRow("negative") << MessengerJson(-5) << false << 0 << 1;
+        QTest::newRow("number as text") << MessengerJson("12") << false << 12 << 13;
+        QTest::newRow("text that is no number") << MessengerJson("many") << false << 0 << 1;
+        QTest::newRow("just under the bound") << MessengerJson(bound - 1) << false << bound - 1 << bound;
+        QTest::newRow("int max") << MessengerJson(std::numeric_limits<int>::max()) << false << bound << bound;
+        QTest::newRow("past 32 bits") << MessengerJson(qint64(5'000'000'000)) << false << bound << bound;
+        QTest::newRow("int max in the frame") << MessengerJson(std::numeric_limits<int>::max()) << true << 0 << bound;
+    }
+    void unreadCountsStayInBounds()
+    {
+        QFETCH(MessengerJson, unread);
+        QFETCH(bool, inFrame);
+        QFETCH(int, stored);
+        QFETCH(int, afterNotify);
+        MessengerRig rig;
+        const MessengerJson counted = dialogJson(5, "Eve", 1000, 0, {{"unread", unread}});
+        rig.serveList(
+            MessengerJson::array({inFrame ? dialogJson(5, "Eve", 1000) : counted, dialogJson(6, "Fay", 900, 2)}));
+        auto &messenger = rig.start();
+        QCOMPARE(listedDialog(messenger, 5)->unreadCount(), stored);
+        QCOMPARE(messenger.unreadCount(), stored + 2);
+        messenger.applySocketFrame(frameText(messageFrame("message/notify", messageJson("n", 5, 9000, "hi"),
+                                                          inFrame ? std::optional(counted) : std::nullopt)));
+        QCOMPARE(listedDialog(messenger, 5)->unreadCount(), afterNotify);
+        QCOMPARE(messenger.unreadCount(), afterNotify + 2);
     }
 
     // A connection that opens after dispose is closed at once; nothing retries.

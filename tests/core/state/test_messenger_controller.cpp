@@ -380,8 +380,9 @@ private slots:
         QTest::addColumn<bool>("reconnects");
         QTest::newRow("new login only") << "7"
                                         << "tok" << false << false;
+        // A token the service may have refused: the connection signs in again.
         QTest::newRow("new token") << "7"
-                                   << "tok-2" << true << false;
+                                   << "tok-2" << true << true;
         QTest::newRow("another account") << "8"
                                          << "tok-8" << true << true;
     }

@@ -15,6 +15,7 @@
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+#include <sys/wait.h>
 #endif
 
 using namespace velmoro;
@@ -52,13 +53,22 @@ void show(SessionController &session, qint64 dialogId, const QString &title, con
     awaitTask(session.showDesktopMessengerNotification(MessengerNotificationEvent(dialogId, title, body)));
 }
 
-// Ends a toast a test left running, so no child outlives its test.
-void endToast(SessionController &session)
+// A stand-in window that runs until it is ended and carries the session's arguments.
+void runStandInWindows(SessionFixture &f)
 {
-    if (QProcess *toast = session.notificationProcess()) {
-        toast->kill();
-        toast->waitForFinished(5000);
-    }
+    f.processProgram = QStringLiteral("sh");
+    f.processArguments = {QStringLiteral("-c"), QStringLiteral("while :; do sleep 0.2; done"), QStringLiteral("toast")};
+}
+
+// Running and not a zombie waiting for whoever adopted it.
+bool isRunning(qint64 processId)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    return afterName >= 0 && line.mid(afterName + 2, 1) != "Z";
 }
 
 // Signs a player in over the fake backend; the messenger's list holds two dialogs with unread messages.
@@ -89,15 +99,6 @@ int modeOf(const QString &path)
 class SessionMessengerTest : public QObject {
     Q_OBJECT
 private slots:
-    // Window processes outlive their session; each handle frees itself once
-    // its process has ended, so none is left behind.
-    void cleanup()
-    {
-        for (QProcess *process : QCoreApplication::instance()->findChildren<QProcess *>(Qt::FindDirectChildrenOnly))
-            process->kill();
-        QTRY_VERIFY(QCoreApplication::instance()->findChildren<QProcess *>(Qt::FindDirectChildrenOnly).isEmpty());
-    }
-
     void handOffFileHoldsTheMessage_data()
     {
         QTest::addColumn<qint64>("dialogId");
@@ -121,75 +122,106 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QByteArray, bytes);
         SessionFixture f;
-        f.processProgram = QStringLiteral("sleep");
-        f.processArguments = {QStringLiteral("30")};
+        runStandInWindows(f);
         auto &session = f.start();
         QSignalSpy changes(&session, &SessionController::changed);
         show(session, dialogId, title, body);
         const QString path = expectedHandOffPath(f);
         QCOMPARE(f.startedProcesses, QList<QStringList>{toastArguments(path)});
         QCOMPARE(fileBytes(path), bytes);
-        QVERIFY(session.notificationProcess());
+        QVERIFY(session.notificationProcessId() > 0);
         QCOMPARE(changes.count(), 0);
 #ifndef Q_OS_WIN
         QCOMPARE(modeOf(handOffFolder(f)), 0700);
         QCOMPARE(modeOf(path), 0600);
 #endif
-        endToast(session);
     }
 
-    void newerMessageReplacesTheToast()
+    // The previous window is ended by its id before the next one starts; an id
+    // that names another program by now (no hand-off argument) is left alone.
+    void newerMessageReplacesTheWindow()
     {
         SessionFixture f;
-        f.processProgram = QStringLiteral("sleep");
-        f.processArguments = {QStringLiteral("30")};
+        runStandInWindows(f);
         auto &session = f.start();
         show(session, 1, "Ann", "first");
         const QString firstPath = expectedHandOffPath(f);
-        QPointer<QProcess> first = session.notificationProcess();
-        QVERIFY(first && first->waitForStarted(5000));
-        QSignalSpy firstEnded(first.data(), &QProcess::finished);
+        const qint64 first = session.notificationProcessId();
+        QVERIFY(first > 0 && isRunning(first));
 
-        f.clock = f.clock.addMSecs(1);
+        f.clock = f.clock.addMSecs(SessionController::notificationWindowPace.count());
         show(session, 2, "Bob", "second");
         const QString secondPath = expectedHandOffPath(f);
         QVERIFY(secondPath != firstPath);
         QCOMPARE(f.startedProcesses, (QList<QStringList>{toastArguments(firstPath), toastArguments(secondPath)}));
-        // The first toast is ended through its handle, its unread file removed.
-        QTRY_COMPARE(firstEnded.count(), 1);
+        QCOMPARE(f.endedProcesses, (QList<QPair<qint64, int>>{{first, 1}})); // before the second start
+        QTRY_VERIFY(!isRunning(first));
         QVERIFY(!QFile::exists(firstPath));
         QCOMPARE(fileBytes(secondPath), QByteArray(R"({"dialogId":2,"title":"Bob","body":"second"})"));
-        QVERIFY(session.notificationProcess() && session.notificationProcess() != first);
-        QTRY_COMPARE(session.notificationProcess()->state(), QProcess::Running);
-        // The ended toast's handle frees itself.
-        QTRY_VERIFY(first.isNull());
-        endToast(session);
-    }
+        const qint64 second = session.notificationProcessId();
+        QVERIFY(second > 0 && second != first && isRunning(second));
 
-    void endedToastIsNotKilledAgain()
-    {
-        SessionFixture f;
-        f.processProgram = QStringLiteral("true");
-        auto &session = f.start();
-        show(session, 1, "Ann", "first");
-        QPointer<QProcess> first = session.notificationProcess();
-        QVERIFY(first);
-        // Once the toast has ended its handle is gone: nothing is left that could
-        // reach a process which took over its pid.
-        QTRY_VERIFY(first.isNull());
-        QCOMPARE(session.notificationProcess(), nullptr);
+#ifndef Q_OS_WIN
         QProcess bystander;
         bystander.start(QStringLiteral("sleep"), {QStringLiteral("30")});
         QVERIFY(bystander.waitForStarted(5000));
-
-        f.clock = f.clock.addMSecs(1);
-        show(session, 2, "Bob", "second");
-        QCOMPARE(f.startedProcesses.size(), 2);
-        QVERIFY(!bystander.waitForFinished(300));
-        QCOMPARE(bystander.state(), QProcess::Running);
+        QVERIFY(!platform::endDetached(bystander.processId(), QStringLiteral("--notification-file=") + secondPath));
+        QVERIFY(!bystander.waitForFinished(200));
         bystander.kill();
         bystander.waitForFinished(5000);
+#endif
     }
+
+    // A flood of messages starts one window, then one more a pace later with
+    // the latest message; the timer is the test's, so no time passes.
+    void floodStartsOneWindowAPace()
+    {
+        SessionFixture f;
+        runStandInWindows(f);
+        f.holdDeferredSteps = true;
+        auto &session = f.start();
+        for (int i = 1; i <= 1000; ++i) {
+            show(session, i, QStringLiteral("Ann"), QStringLiteral("message %1").arg(i));
+            if (i == 500)
+                f.clock = f.clock.addMSecs(SessionController::notificationWindowPace.count() / 2);
+        }
+        QCOMPARE(f.startedProcesses.size(), 1);
+        QCOMPARE(f.deferredSteps.size(), 1);
+        const qint64 first = session.notificationProcessId();
+
+        f.clock = f.clock.addMSecs(SessionController::notificationWindowPace.count() / 2);
+        f.deferredSteps.takeFirst()();
+        QCOMPARE(f.startedProcesses.size(), 2);
+        QCOMPARE(fileBytes(expectedHandOffPath(f)),
+                 QByteArray(R"({"dialogId":1000,"title":"Ann","body":"message 1000"})"));
+        QCOMPARE(f.endedProcesses, (QList<QPair<qint64, int>>{{first, 1}}));
+        QTRY_VERIFY(!isRunning(first));
+        QVERIFY(f.deferredSteps.isEmpty());
+
+        // Nothing waiting: the next message a pace later starts at once.
+        f.clock = f.clock.addMSecs(SessionController::notificationWindowPace.count());
+        show(session, 7, "Bob", "later");
+        QCOMPARE(f.startedProcesses.size(), 3);
+        QVERIFY(f.deferredSteps.isEmpty());
+    }
+
+#ifndef Q_OS_WIN
+    // Our own executable, started detached: not a child of ours, so nothing
+    // ends it when we exit.
+    void windowStartsDetached()
+    {
+        SessionFixture f;
+        f.startOwnExecutable = true;
+        auto &session = f.start();
+        show(session, 1, "Ann", "hello");
+        const qint64 window = session.notificationProcessId();
+        QVERIFY(window > 0);
+        QCOMPARE(::waitpid(pid_t(window), nullptr, WNOHANG), -1);
+        QCOMPARE(errno, ECHILD);
+        QVERIFY(session.findChildren<QProcess *>().isEmpty());
+        QVERIFY(QCoreApplication::instance()->findChildren<QProcess *>().isEmpty());
+    }
+#endif
 
     void toastThatCannotStartLeavesNothing_data()
     {
@@ -208,7 +240,7 @@ private slots:
         show(session, 4, "Ann", "hello");
         QCOMPARE(f.startedProcesses, QList<QStringList>{toastArguments(expectedHandOffPath(f))});
         QTRY_VERIFY(!QFile::exists(expectedHandOffPath(f)));
-        QTRY_COMPARE(session.notificationProcess(), nullptr);
+        QCOMPARE(session.notificationProcessId(), 0);
         QCOMPARE(session.errorMessage(), std::nullopt);
         QCOMPARE(changes.count(), 0);
     }
@@ -217,8 +249,7 @@ private slots:
     void foreignFolderIsRefused()
     {
         SessionFixture f;
-        f.processProgram = QStringLiteral("sleep");
-        f.processArguments = {QStringLiteral("30")};
+        runStandInWindows(f);
         const QString elsewhere = f.dir.filePath("elsewhere");
         QVERIFY(QDir().mkpath(elsewhere));
         QVERIFY(QFile::link(elsewhere, handOffFolder(f)));
@@ -226,7 +257,7 @@ private slots:
         show(session, 1, "Ann", "hello");
         QVERIFY(f.startedProcesses.isEmpty());
         QVERIFY(QDir(elsewhere).isEmpty());
-        QCOMPARE(session.notificationProcess(), nullptr);
+        QCOMPARE(session.notificationProcessId(), 0);
 
         QString error;
         QVERIFY(!prepareNotificationHandOffFolder(handOffFolder(f), &error));
@@ -239,15 +270,13 @@ private slots:
     void ownWideFolderIsNarrowed()
     {
         SessionFixture f;
-        f.processProgram = QStringLiteral("sleep");
-        f.processArguments = {QStringLiteral("30")};
+        runStandInWindows(f);
         QVERIFY(QDir().mkpath(handOffFolder(f)));
         QVERIFY(::chmod(QFile::encodeName(handOffFolder(f)).constData(), 0755) == 0);
         auto &session = f.start();
         show(session, 1, "Ann", "hello");
         QCOMPARE(modeOf(handOffFolder(f)), 0700);
         QVERIFY(QFile::exists(expectedHandOffPath(f)));
-        endToast(session);
     }
 
     void defaultFolderIsOurOwnPerUser_data()
@@ -283,7 +312,7 @@ private slots:
         QCOMPARE(f.startedProcesses, (QList<QStringList>{arguments, arguments}));
         QCOMPARE(session.errorMessage(), std::nullopt);
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(session.notificationProcess(), nullptr);
+        QCOMPARE(session.notificationProcessId(), 0);
     }
 
     void messengerWindowThatCannotStartIsReported()
