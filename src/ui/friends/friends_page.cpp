@@ -184,11 +184,31 @@ FriendsPage::FriendsPage(SessionController &session, bool isDesktop, Actions act
 {
     setObjectName(QStringLiteral("friends_page"));
     const AppStrings texts = session.strings();
-    const auto strings = [&session] { return session.strings(); };
     auto *column = new QVBoxLayout(this);
     column->setSpacing(14);
 
-    // Header: title and subtitle, then refresh, invitation and the incoming badge.
+    column->addLayout(buildHeader(texts));
+    column->addWidget(buildSearch(texts));
+    column->addWidget(buildErrorLine(texts));
+    column->addWidget(buildTabs());
+    column->addWidget(buildBody(), 1);
+
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(friends_rules::searchPauseMs);
+    connect(m_searchTimer, &QTimer::timeout, this,
+            [this] { startGuarded(runSearch(), QStringLiteral("player search")); });
+
+    connect(&m_session, &SessionController::changed, this, &FriendsPage::refreshFromSession);
+    applyForm();
+    refreshFromSession();
+    // Silent: the lists on screen stay while they reload.
+    startGuarded(m_session.refreshFriends(true), QStringLiteral("friends reload"));
+}
+
+// Header: title and subtitle, then refresh, invitation and the incoming badge.
+QHBoxLayout *FriendsPage::buildHeader(const AppStrings &texts)
+{
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
     auto *titles = new QVBoxLayout;
@@ -225,9 +245,11 @@ FriendsPage::FriendsPage(SessionController &session, bool isDesktop, Actions act
     m_badge->setToolTip(texts.incomingRequests());
     connect(m_badge, &QAbstractButton::clicked, this, &FriendsPage::showIncomingRequests);
     header->addWidget(m_badge, 0, Qt::AlignTop);
-    column->addLayout(header);
+    return header;
+}
 
-    // Search.
+QWidget *FriendsPage::buildSearch(const AppStrings &texts)
+{
     m_searchBox = new QWidget(this);
     m_searchBox->setObjectName(QStringLiteral("friends_search_box"));
     m_searchBox->setAttribute(Qt::WA_StyledBackground);
@@ -263,9 +285,12 @@ FriendsPage::FriendsPage(SessionController &session, bool isDesktop, Actions act
     searchRow->addWidget(m_clear);
     connect(m_search, &QLineEdit::textChanged, this, &FriendsPage::scheduleSearch);
     connect(m_clear, &QToolButton::clicked, this, &FriendsPage::clearSearch);
-    column->addWidget(m_searchBox);
+    return m_searchBox;
+}
 
-    // The friends area's own failure, with a retry.
+// The friends area's own failure, with a retry.
+QWidget *FriendsPage::buildErrorLine(const AppStrings &texts)
+{
     m_errorLine = new QWidget(this);
     m_errorLine->setObjectName(QStringLiteral("friends_error_line"));
     m_errorLine->setAttribute(Qt::WA_StyledBackground);
@@ -293,9 +318,11 @@ FriendsPage::FriendsPage(SessionController &session, bool isDesktop, Actions act
     connect(retry, &QAbstractButton::clicked, this,
             [this] { startGuarded(m_session.refreshFriends(false), QStringLiteral("friends retry")); });
     errorRow->addWidget(retry);
-    column->addWidget(m_errorLine);
+    return m_errorLine;
+}
 
-    // Tabs.
+QWidget *FriendsPage::buildTabs()
+{
     m_tabsRow = new QWidget(this);
     m_tabsRow->setObjectName(QStringLiteral("friends_tabs"));
     auto *tabs = new QHBoxLayout(m_tabsRow);
@@ -309,9 +336,14 @@ FriendsPage::FriendsPage(SessionController &session, bool isDesktop, Actions act
         tabs->addWidget(tab);
         m_tabs.append(tab);
     }
-    column->addWidget(m_tabsRow);
+    return m_tabsRow;
+}
 
-    // Body: a spinner, one list per tab, the search results.
+// Body: a spinner, one list per tab, the search results.
+QStackedWidget *FriendsPage::buildBody()
+{
+    SessionController *session = &m_session;
+    const auto strings = [session] { return session->strings(); };
     m_content = new QStackedWidget(this);
     m_spinner = new FriendsBusySpinner(m_content);
     m_content->addWidget(m_spinner);
@@ -325,19 +357,7 @@ FriendsPage::FriendsPage(SessionController &session, bool isDesktop, Actions act
     m_searchList = new FriendListView(QStringLiteral("friends_search_results"), strings, m_actions.images, m_content);
     connect(m_searchList, &FriendListView::pressed, this, &FriendsPage::onRowPressed);
     m_content->addWidget(m_searchList);
-    column->addWidget(m_content, 1);
-
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(friends_rules::searchPauseMs);
-    connect(m_searchTimer, &QTimer::timeout, this,
-            [this] { startGuarded(runSearch(), QStringLiteral("player search")); });
-
-    connect(&m_session, &SessionController::changed, this, &FriendsPage::refreshFromSession);
-    applyForm();
-    refreshFromSession();
-    // Silent: the lists on screen stay while they reload.
-    startGuarded(m_session.refreshFriends(true), QStringLiteral("friends reload"));
+    return m_content;
 }
 
 FriendsPage::~FriendsPage()

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -78,6 +79,11 @@ private:
     void syncBusy();
     void syncBody();
     void applyForm();
+    QHBoxLayout *buildHeader(const AppStrings &texts);
+    QWidget *buildSearch(const AppStrings &texts);
+    QWidget *buildErrorLine(const AppStrings &texts);
+    QWidget *buildTabs();
+    QStackedWidget *buildBody();
 
     SessionController &m_session;
     Actions m_actions;
