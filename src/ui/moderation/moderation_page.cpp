@@ -281,6 +281,36 @@ ModerationPage::ModerationPage(SessionController &session, bool isDesktop, Netwo
     queue->setContentsMargins(0, 0, 0, 0);
     queue->setSpacing(0);
 
+    queue->addLayout(buildQueueHeader(texts));
+    queue->addSpacing(20);
+    buildStateCards(texts);
+    buildInlineError(texts);
+
+    m_grid = new ModerationQueueGrid(m_queueView);
+    m_grid->setObjectName(QStringLiteral("moderation_queue_grid"));
+    m_grid->setDesktop(m_desktop);
+    for (QWidget *body : std::initializer_list<QWidget *>{m_denied, m_loadingBox, m_errorCard, m_emptyCard})
+        queue->addWidget(body);
+    queue->addWidget(m_inlineError);
+    m_inlineGap = new QWidget(m_queueView);
+    m_inlineGap->setFixedHeight(12);
+    queue->addWidget(m_inlineGap);
+    queue->addWidget(m_grid);
+    queue->addStretch(1);
+    m_frame->column()->addWidget(m_queueView);
+    // Extra height of a short page goes below the content, never into it.
+    m_frame->column()->addStretch(1);
+
+    m_snack = new PageSnack(this, QStringLiteral("moderation_error_snack"),
+                            QStringLiteral("background:#CF3348;color:white;border-radius:8px;padding:12px 16px;"));
+
+    connect(&m_session, &SessionController::changed, this, &ModerationPage::refreshFromSession);
+    setDesktop(m_desktop);
+    refreshFromSession();
+}
+
+QHBoxLayout *ModerationPage::buildQueueHeader(const AppStrings &texts)
+{
     auto *header = new QHBoxLayout;
     header->setSpacing(16);
     auto *headerTexts = new QVBoxLayout;
@@ -298,9 +328,12 @@ ModerationPage::ModerationPage(SessionController &session, bool isDesktop, Netwo
     m_refresh->setToolTip(rules::refreshText(texts));
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { refreshQueue(); });
     header->addWidget(m_refresh, 0, Qt::AlignTop);
-    queue->addLayout(header);
-    queue->addSpacing(20);
+    return header;
+}
 
+// The bodies that stand in for the grid: no rights, loading, failure, nothing to review.
+void ModerationPage::buildStateCards(const AppStrings &texts)
+{
     m_denied = new ModerationMessageCard(ModerationIcon::lock, m_queueView);
     m_denied->setObjectName(QStringLiteral("moderation_access_denied"));
     m_denied->setTexts(rules::noRightsText(texts), std::nullopt, std::nullopt, {});
@@ -319,7 +352,11 @@ ModerationPage::ModerationPage(SessionController &session, bool isDesktop, Netwo
     for (ModerationMessageCard *card : {m_denied, m_errorCard, m_emptyCard})
         card->setStyleSheet(QStringLiteral("#%1{background:white;border:1px solid #E1E3E8;border-radius:8px;}")
                                 .arg(card->objectName()));
+}
 
+// The strip above a grid that stays on screen while a reload failed.
+void ModerationPage::buildInlineError(const AppStrings &texts)
+{
     m_inlineError = new QFrame(m_queueView);
     m_inlineError->setObjectName(QStringLiteral("moderation_inline_error"));
     m_inlineError->setStyleSheet(QStringLiteral("#moderation_inline_error{background:#FFF0F2;border:1px solid "
@@ -348,28 +385,6 @@ ModerationPage::ModerationPage(SessionController &session, bool isDesktop, Netwo
     }
     connect(retry, &QPushButton::clicked, this, [this] { refreshQueue(); });
     strip->addWidget(retry);
-
-    m_grid = new ModerationQueueGrid(m_queueView);
-    m_grid->setObjectName(QStringLiteral("moderation_queue_grid"));
-    m_grid->setDesktop(m_desktop);
-    for (QWidget *body : std::initializer_list<QWidget *>{m_denied, m_loadingBox, m_errorCard, m_emptyCard})
-        queue->addWidget(body);
-    queue->addWidget(m_inlineError);
-    m_inlineGap = new QWidget(m_queueView);
-    m_inlineGap->setFixedHeight(12);
-    queue->addWidget(m_inlineGap);
-    queue->addWidget(m_grid);
-    queue->addStretch(1);
-    m_frame->column()->addWidget(m_queueView);
-    // Extra height of a short page goes below the content, never into it.
-    m_frame->column()->addStretch(1);
-
-    m_snack = new PageSnack(this, QStringLiteral("moderation_error_snack"),
-                            QStringLiteral("background:#CF3348;color:white;border-radius:8px;padding:12px 16px;"));
-
-    connect(&m_session, &SessionController::changed, this, &ModerationPage::refreshFromSession);
-    setDesktop(m_desktop);
-    refreshFromSession();
 }
 
 ModerationPage::~ModerationPage() = default;

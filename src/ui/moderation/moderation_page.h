@@ -16,6 +16,7 @@
 #include <optional>
 
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 
 namespace velmoro {
@@ -60,6 +61,9 @@ private:
     void updateQueue();
     void updateReview();
     void showError(const QString &text);
+    QHBoxLayout *buildQueueHeader(const AppStrings &texts);
+    void buildStateCards(const AppStrings &texts);
+    void buildInlineError(const AppStrings &texts);
 
     SessionController &m_session;
     NetworkImageCache *m_images;
