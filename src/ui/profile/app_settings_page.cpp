@@ -406,6 +406,19 @@ MobileAppSettingsPage::MobileAppSettingsPage(SessionController &session, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    layout->addWidget(buildBar());
+    const QList<Link> account = buildAccountLinks();
+    const QList<Link> legal = buildLegalLinks();
+    const QList<Link> support = buildSupportLinks();
+    layout->addWidget(buildList(account, legal, support, pageColour), 1);
+
+    m_links = account + legal + support;
+    connect(&m_session, &SessionController::changed, this, &MobileAppSettingsPage::updateFromState);
+    updateFromState();
+}
+
+QWidget *MobileAppSettingsPage::buildBar()
+{
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("mobile_app_settings_bar"));
     bar->setFixedHeight(56);
@@ -436,9 +449,12 @@ MobileAppSettingsPage::MobileAppSettingsPage(SessionController &session, QWidget
     m_title->setFont(theme::launcherFont(20, QFont::ExtraBold));
     m_title->setStyleSheet(QStringLiteral("color:#1D1F24;"));
     barLayout->addWidget(m_title, 1);
-    layout->addWidget(bar);
+    return bar;
+}
 
-    QList<Link> account, legal, support;
+QList<MobileAppSettingsPage::Link> MobileAppSettingsPage::buildAccountLinks()
+{
+    QList<Link> account;
     using Strings = AppStrings;
     auto *privacyRow = addLink(
         account, AppSettingsIcon::account, 0xFF374BFF, [](const Strings &s) { return s.accountAndPrivacy(); },
@@ -450,7 +466,13 @@ MobileAppSettingsPage::MobileAppSettingsPage(SessionController &session, QWidget
         [this] { startGuarded(showLanguagePicker(), QStringLiteral("language sheet")); },
         [](const Strings &s, const QString &code) { return s.languageName(code); });
     languageRow->setObjectName(QStringLiteral("mobile_language_row"));
+    return account;
+}
 
+QList<MobileAppSettingsPage::Link> MobileAppSettingsPage::buildLegalLinks()
+{
+    QList<Link> legal;
+    using Strings = AppStrings;
     const auto legalLink = [this](const QString &page, const QString &fragment) {
         return [this, page, fragment] {
             const QUrl url = VelmoroWebConfig::legalUri(m_session.languageCode(), page);
@@ -481,6 +503,13 @@ MobileAppSettingsPage::MobileAppSettingsPage(SessionController &session, QWidget
         legal, AppSettingsIcon::cookie, 0xFF9C6B3E, [](const Strings &s) { return s.cookiePolicy(); },
         legalLink(QStringLiteral("cookie-policy"), {}))
         ->setObjectName(QStringLiteral("mobile_cookie_row"));
+    return legal;
+}
+
+QList<MobileAppSettingsPage::Link> MobileAppSettingsPage::buildSupportLinks()
+{
+    QList<Link> support;
+    using Strings = AppStrings;
     addLink(
         support, AppSettingsIcon::headset, 0xFF1E88E5, [](const Strings &s) { return s.supportCenter(); },
         [this] { openUri(VelmoroWebConfig::supportUri(m_session.languageCode())); },
@@ -491,7 +520,12 @@ MobileAppSettingsPage::MobileAppSettingsPage(SessionController &session, QWidget
         [this] { openUri(app_settings::supportMailUri()); },
         [](const Strings &, const QString &) { return app_settings::supportEmailAddress(); })
         ->setObjectName(QStringLiteral("mobile_email_support_row"));
+    return support;
+}
 
+QWidget *MobileAppSettingsPage::buildList(const QList<Link> &account, const QList<Link> &legal,
+                                          const QList<Link> &support, const QString &pageColour)
+{
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("mobile_app_settings_list"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -517,11 +551,7 @@ MobileAppSettingsPage::MobileAppSettingsPage(SessionController &session, QWidget
     list->addWidget(buildCard(support));
     list->addStretch(1);
     scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
-
-    m_links = account + legal + support;
-    connect(&m_session, &SessionController::changed, this, &MobileAppSettingsPage::updateFromState);
-    updateFromState();
+    return scroll;
 }
 
 AppSettingsLinkRow *MobileAppSettingsPage::addLink(QList<Link> &card, AppSettingsIcon icon, QRgb accent,

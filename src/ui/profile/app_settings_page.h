@@ -109,6 +109,12 @@ private:
     void updateFromState();
     QWidget *buildCard(const QList<Link> &links);
     QLabel *buildHeading();
+    QWidget *buildBar();
+    QList<Link> buildAccountLinks();
+    QList<Link> buildLegalLinks();
+    QList<Link> buildSupportLinks();
+    QWidget *buildList(const QList<Link> &account, const QList<Link> &legal, const QList<Link> &support,
+                       const QString &pageColour);
     AppSettingsLinkRow *addLink(QList<Link> &card, AppSettingsIcon icon, QRgb accent,
                                 std::function<QString(const AppStrings &)> title, std::function<void()> onTap,
                                 std::function<QString(const AppStrings &, const QString &)> subtitle = {});
