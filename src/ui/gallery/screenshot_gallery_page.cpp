@@ -298,7 +298,21 @@ ScreenshotGalleryPage::ScreenshotGalleryPage(ScreenshotGalleryController *contro
     column->setContentsMargins(38, 30, 38, 0);
     column->setSpacing(0);
 
-    // Header: title over the folder label, the filter, refresh.
+    column->addLayout(buildHeader());
+    column->addSpacing(20);
+    column->addWidget(buildErrorBanner());
+    column->addSpacing(16);
+    m_errorBanner->hide();
+    column->addWidget(buildGrid(), 1);
+
+    if (m_controller)
+        connect(m_controller.data(), &Controller::changed, this, &ScreenshotGalleryPage::updateFromState);
+    updateFromState();
+}
+
+// Header: title over the folder label, the filter, refresh.
+QHBoxLayout *ScreenshotGalleryPage::buildHeader()
+{
     auto *header = new QHBoxLayout;
     header->setSpacing(0);
     auto *titles = new QVBoxLayout;
@@ -314,6 +328,25 @@ ScreenshotGalleryPage::ScreenshotGalleryPage(ScreenshotGalleryController *contro
     header->addLayout(titles, 1);
     header->addSpacing(16);
 
+    header->addWidget(buildFilter(), 0, Qt::AlignVCenter);
+    header->addSpacing(10);
+
+    m_refresh = new GalleryIconButton(GalleryGlyph::refresh, 22, this);
+    m_refresh->setObjectName(QStringLiteral("screenshot_gallery_refresh_button"));
+    m_refresh->setColours(QColor(0xFFFFA500), QColor(0xFFFFA500));
+    m_refresh->setBoxed(true);
+    m_refresh->setFixedSize(44, 44);
+    m_refresh->setToolTip(m_texts.refresh());
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] {
+        if (m_controller && !m_controller->loading())
+            startGuarded(m_controller->refresh(), QStringLiteral("screenshot gallery"));
+    });
+    header->addWidget(m_refresh, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget *ScreenshotGalleryPage::buildFilter()
+{
     auto *filterBox = new QWidget(this);
     filterBox->setObjectName(QStringLiteral("screenshot_game_filter_box"));
     filterBox->setFixedSize(238, 44);
@@ -332,24 +365,12 @@ ScreenshotGalleryPage::ScreenshotGalleryPage(ScreenshotGalleryController *contro
     filterRow->addWidget(m_filter);
     connect(m_filter, &QComboBox::activated, this,
             [this](int index) { pickFilter(m_filter->itemData(index).toString()); });
-    header->addWidget(filterBox, 0, Qt::AlignVCenter);
-    header->addSpacing(10);
+    return filterBox;
+}
 
-    m_refresh = new GalleryIconButton(GalleryGlyph::refresh, 22, this);
-    m_refresh->setObjectName(QStringLiteral("screenshot_gallery_refresh_button"));
-    m_refresh->setColours(QColor(0xFFFFA500), QColor(0xFFFFA500));
-    m_refresh->setBoxed(true);
-    m_refresh->setFixedSize(44, 44);
-    m_refresh->setToolTip(m_texts.refresh());
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] {
-        if (m_controller && !m_controller->loading())
-            startGuarded(m_controller->refresh(), QStringLiteral("screenshot gallery"));
-    });
-    header->addWidget(m_refresh, 0, Qt::AlignVCenter);
-    column->addLayout(header);
-    column->addSpacing(20);
-
-    // The failure banner; the failure itself stays unsaid.
+// The failure banner; the failure itself stays unsaid.
+QWidget *ScreenshotGalleryPage::buildErrorBanner()
+{
     m_errorBanner = new QWidget(this);
     m_errorBanner->setObjectName(QStringLiteral("screenshot_gallery_error"));
     m_errorBanner->setAttribute(Qt::WA_StyledBackground);
@@ -373,10 +394,11 @@ ScreenshotGalleryPage::ScreenshotGalleryPage(ScreenshotGalleryController *contro
                                                              QStringLiteral("Failed")),
                                                 14, 600, QColor(0xFFB3261E), m_errorBanner),
                          1);
-    column->addWidget(m_errorBanner);
-    column->addSpacing(16);
-    m_errorBanner->hide();
+    return m_errorBanner;
+}
 
+QScrollArea *ScreenshotGalleryPage::buildGrid()
+{
     m_canvas = new ScreenshotGalleryCanvas;
     m_canvas->setObjectName(QStringLiteral("screenshot_gallery_content"));
     m_scroll = new ScreenshotGalleryScroll(m_canvas, this);
@@ -386,11 +408,7 @@ ScreenshotGalleryPage::ScreenshotGalleryPage(ScreenshotGalleryController *contro
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_canvas->setAutoFillBackground(false);
-    column->addWidget(m_scroll, 1);
-
-    if (m_controller)
-        connect(m_controller.data(), &Controller::changed, this, &ScreenshotGalleryPage::updateFromState);
-    updateFromState();
+    return m_scroll;
 }
 
 void ScreenshotGalleryPage::setInitialGame(std::optional<QString> gameId, std::optional<QString> gameTitle)

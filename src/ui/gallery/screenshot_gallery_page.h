@@ -12,6 +12,7 @@
 #include <optional>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 
@@ -42,6 +43,10 @@ private:
     void updateFromState();
     void rebuildFilter();
     void openViewer(const QList<GameScreenshot> &screenshots, int index);
+    QHBoxLayout *buildHeader();
+    QWidget *buildFilter();
+    QWidget *buildErrorBanner();
+    QScrollArea *buildGrid();
 
     QPointer<ScreenshotGalleryController> m_controller;
     AppStrings m_texts;
