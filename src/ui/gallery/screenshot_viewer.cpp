@@ -64,7 +64,22 @@ ScreenshotViewer::ScreenshotViewer(const AppStrings &texts, QList<GameScreenshot
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Top bar: game and file, close.
+    column->addWidget(buildTopBar());
+    column->addWidget(viewerRule(m_panel));
+
+    column->addLayout(buildMiddle(), 1);
+    column->addWidget(viewerRule(m_panel));
+
+    column->addWidget(buildBottomBar());
+
+    host->installEventFilter(this);
+    setGeometry(host->rect());
+    showIndex(m_index);
+}
+
+// Top bar: game and file, close.
+QWidget *ScreenshotViewer::buildTopBar()
+{
     auto *top = new QWidget(m_panel);
     top->setFixedHeight(70);
     auto *topRow = new QHBoxLayout(top);
@@ -86,10 +101,12 @@ ScreenshotViewer::ScreenshotViewer(const AppStrings &texts, QList<GameScreenshot
     close->setFixedSize(44, 44);
     connect(close, &QAbstractButton::clicked, this, &ScreenshotViewer::closeViewer);
     topRow->addWidget(close);
-    column->addWidget(top);
-    column->addWidget(viewerRule(m_panel));
+    return top;
+}
 
-    // Middle: previous, picture, next.
+// Middle: previous, picture, next.
+QHBoxLayout *ScreenshotViewer::buildMiddle()
+{
     auto *middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
@@ -114,10 +131,12 @@ ScreenshotViewer::ScreenshotViewer(const AppStrings &texts, QList<GameScreenshot
     middle->addWidget(viewerNavigationColumn(m_previous, m_panel));
     middle->addWidget(m_image, 1);
     middle->addWidget(viewerNavigationColumn(m_next, m_panel));
-    column->addLayout(middle, 1);
-    column->addWidget(viewerRule(m_panel));
+    return middle;
+}
 
-    // Bottom bar: time and counter.
+// Bottom bar: time and counter.
+QWidget *ScreenshotViewer::buildBottomBar()
+{
     auto *bottom = new QWidget(m_panel);
     bottom->setFixedHeight(48);
     auto *bottomRow = new QHBoxLayout(bottom);
@@ -128,11 +147,7 @@ ScreenshotViewer::ScreenshotViewer(const AppStrings &texts, QList<GameScreenshot
     m_counter->setObjectName(QStringLiteral("screenshot_viewer_counter"));
     bottomRow->addWidget(m_time, 1);
     bottomRow->addWidget(m_counter);
-    column->addWidget(bottom);
-
-    host->installEventFilter(this);
-    setGeometry(host->rect());
-    showIndex(m_index);
+    return bottom;
 }
 
 ScreenshotViewer::~ScreenshotViewer()

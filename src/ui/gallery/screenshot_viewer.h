@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace velmoro {
@@ -51,6 +52,9 @@ protected:
 private:
     void showIndex(int index);
     void placePanel();
+    QWidget *buildTopBar();
+    QHBoxLayout *buildMiddle();
+    QWidget *buildBottomBar();
 
     AppStrings m_texts;
     const QList<GameScreenshot> m_screenshots;
