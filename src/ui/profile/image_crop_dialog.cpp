@@ -104,6 +104,23 @@ ProfileImageCropDialog::ProfileImageCropDialog(SessionController &session, Profi
     m_editor = new ImageCropEditor(m_config.aspectRatio, avatar);
     body->addWidget(m_editor, 1);
 
+    body->addWidget(buildSidePanel(texts, avatar));
+    panelLayout->addLayout(body, 1);
+
+    connect(m_editor, &ImageCropEditor::historyChanged, this, [this](int undo, int redo) {
+        m_undoCount = undo;
+        m_redoCount = redo;
+        refreshPanel();
+    });
+    connect(m_editor, &ImageCropEditor::imageLoaded, this, [this] { m_preview->setImage(m_editor->image()); });
+    m_editor->setImage(m_bytes);
+    refreshPanel();
+    resize(cropPanelMaxWidth + 2 * cropDialogInset, cropPanelPreferredHeight + 2 * cropDialogInset);
+}
+
+// The preview, the file and its limits, the last error and the actions.
+QFrame *ProfileImageCropDialog::buildSidePanel(const AppStrings &texts, bool avatar)
+{
     auto *side = new QFrame;
     side->setObjectName(QStringLiteral("crop_side_panel"));
     side->setFixedWidth(cropSidePanelWidth);
@@ -130,6 +147,12 @@ ProfileImageCropDialog::ProfileImageCropDialog(SessionController &session, Profi
     column->addWidget(m_errorLabel);
     column->addStretch(1);
 
+    addSideActions(column, texts);
+    return side;
+}
+
+void ProfileImageCropDialog::addSideActions(QVBoxLayout *column, const AppStrings &texts)
+{
     auto *history = new QHBoxLayout;
     history->setSpacing(8);
     m_undo = new ProfileSecondaryButton(texts.undo());
@@ -151,18 +174,6 @@ ProfileImageCropDialog::ProfileImageCropDialog(SessionController &session, Profi
     m_save->setObjectName(QStringLiteral("crop_save_button"));
     m_save->setOnPressed([this] { cropAndSave(); });
     column->addWidget(m_save);
-    body->addWidget(side);
-    panelLayout->addLayout(body, 1);
-
-    connect(m_editor, &ImageCropEditor::historyChanged, this, [this](int undo, int redo) {
-        m_undoCount = undo;
-        m_redoCount = redo;
-        refreshPanel();
-    });
-    connect(m_editor, &ImageCropEditor::imageLoaded, this, [this] { m_preview->setImage(m_editor->image()); });
-    m_editor->setImage(m_bytes);
-    refreshPanel();
-    resize(cropPanelMaxWidth + 2 * cropDialogInset, cropPanelPreferredHeight + 2 * cropDialogInset);
 }
 
 void ProfileImageCropDialog::refreshPanel()

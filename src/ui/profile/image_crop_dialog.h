@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <optional>
 
+class QFrame;
 class QLabel;
+class QVBoxLayout;
 
 namespace velmoro {
 
@@ -76,6 +78,8 @@ private:
     void refreshPanel();
     void placePanel();
     void coverHost();
+    QFrame *buildSidePanel(const AppStrings &texts, bool avatar);
+    void addSideActions(QVBoxLayout *column, const AppStrings &texts);
 
     SessionController &m_session;
     ProfileImageTarget m_target;
