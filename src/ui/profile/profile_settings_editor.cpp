@@ -57,23 +57,7 @@ ProfileSettingsEditor::ProfileSettingsEditor(SessionController &session, bool as
         [this] { startGuarded(saveProfile(), QStringLiteral("profile settings save")); }, this);
     m_footer->setBackgroundPainted(false);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("profile_settings_body"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_body = new QWidget(m_scroll);
-    m_body->setObjectName(QStringLiteral("profile_settings_sections"));
-    // The body is painted opaque in the panel's grey: nothing behind the panel shows through.
-    QPalette grey = m_body->palette();
-    grey.setColor(QPalette::Window, QColor(profile_controls::panelBackground));
-    m_body->setPalette(grey);
-    m_body->setAutoFillBackground(true);
-    m_scroll->viewport()->setPalette(grey);
-    m_scroll->viewport()->setAutoFillBackground(true);
-    m_scroll->setWidget(m_body);
-    m_scroll->viewport()->installEventFilter(this);
-
+    buildBody();
     m_media = buildMediaSection();
     m_info = buildInfoSection();
     m_privacySection = buildPrivacySection();
@@ -95,6 +79,26 @@ ProfileSettingsEditor::ProfileSettingsEditor(SessionController &session, bool as
     layOutSections();
     refreshDateFields();
     updateFromSession();
+}
+
+void ProfileSettingsEditor::buildBody()
+{
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("profile_settings_body"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body = new QWidget(m_scroll);
+    m_body->setObjectName(QStringLiteral("profile_settings_sections"));
+    // The body is painted opaque in the panel's grey: nothing behind the panel shows through.
+    QPalette grey = m_body->palette();
+    grey.setColor(QPalette::Window, QColor(profile_controls::panelBackground));
+    m_body->setPalette(grey);
+    m_body->setAutoFillBackground(true);
+    m_scroll->viewport()->setPalette(grey);
+    m_scroll->viewport()->setAutoFillBackground(true);
+    m_scroll->setWidget(m_body);
+    m_scroll->viewport()->installEventFilter(this);
 }
 
 ProfileSettingsEditor::~ProfileSettingsEditor() = default;
@@ -349,14 +353,21 @@ void ProfileSettingsEditor::paintEvent(QPaintEvent *)
 
 void ProfileSettingsEditor::updateFromSession()
 {
-    namespace rules = profile_editor_rules;
     const AppStrings texts = m_session.strings();
     const bool busy = m_session.busy();
 
     m_header->setOnClose(busy ? std::function<void()>() : std::function<void()>([this] { requestClose(); }));
     m_footer->setBusy(busy);
 
-    // Images: the profile may have changed after an upload.
+    updateImages(busy);
+    updatePrivacy(busy);
+    updateSecurity(texts, busy);
+}
+
+// Images: the profile may have changed after an upload.
+void ProfileSettingsEditor::updateImages(bool busy)
+{
+    namespace rules = profile_editor_rules;
     const LauncherUserProfilePtr profile = m_session.profile();
     const auto pictureOf = [this](const std::optional<LauncherUserImage> &image, int width) {
         if (!image)
@@ -380,8 +391,11 @@ void ProfileSettingsEditor::updateFromSession()
     };
     m_changeAvatar->setOnPressed(uploadAction(ProfileImageTarget::avatar));
     m_changeHeader->setOnPressed(uploadAction(ProfileImageTarget::header));
+}
 
-    // Privacy: the working copy, enabled unless busy.
+// Privacy: the working copy, enabled unless busy.
+void ProfileSettingsEditor::updatePrivacy(bool busy)
+{
     m_privateProfile->setChecked(m_privacy.privateProfile());
     m_privateProfile->setEnabled(!busy);
     const QStringList values{m_privacy.messages(), m_privacy.gameInvites(), m_privacy.groupInvites(),
@@ -400,8 +414,11 @@ void ProfileSettingsEditor::updateFromSession()
                 setPrivacy(m_privacy.copyWith(change(chosen)));
         });
     }
+}
 
-    // Security.
+void ProfileSettingsEditor::updateSecurity(const AppStrings &texts, bool busy)
+{
+    namespace rules = profile_editor_rules;
     m_changePassword->setBusy(busy);
     const std::optional<LauncherEmailBinding> &binding = m_session.emailBinding();
     const bool blocked = rules::emailChangeBlocked(binding);

@@ -73,6 +73,10 @@ private:
     QWidget *buildPrivacySection();
     QWidget *buildSecuritySection();
     void layOutSections();
+    void buildBody();
+    void updateImages(bool busy);
+    void updatePrivacy(bool busy);
+    void updateSecurity(const AppStrings &texts, bool busy);
     void clearInfoErrors();
     bool validateProfile();
     void showInfoErrors();
