@@ -663,27 +663,33 @@ QWidget *ModerationReviewView::buildContent(const ModerationReview &review)
     const QStringList &screens = review.game().screens();
     if (!screens.isEmpty()) {
         column->addSpacing(18);
-        auto *strip = new QScrollArea(section);
-        strip->setObjectName(QStringLiteral("moderation_screens_strip"));
-        strip->setFrameShape(QFrame::NoFrame);
-        strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        strip->setFixedHeight(130 + 12);
-        strip->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-        auto *row = new QWidget;
-        row->setStyleSheet(QStringLiteral("background:transparent;"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
-        for (const QString &screen : screens) {
-            auto *image = new ModerationNetworkImage(m_images, screen, 8, row);
-            image->setFixedSize(130 * 16 / 9, 130);
-            line->addWidget(image);
-        }
-        line->addStretch(1);
-        strip->setWidget(row);
-        column->addWidget(strip);
+        column->addWidget(buildScreensStrip(screens, section));
     }
     return section;
+}
+
+// The game's screenshots in one scrolling row.
+QWidget *ModerationReviewView::buildScreensStrip(const QStringList &screens, QWidget *section)
+{
+    auto *strip = new QScrollArea(section);
+    strip->setObjectName(QStringLiteral("moderation_screens_strip"));
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setFixedHeight(130 + 12);
+    strip->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    auto *row = new QWidget;
+    row->setStyleSheet(QStringLiteral("background:transparent;"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    for (const QString &screen : screens) {
+        auto *image = new ModerationNetworkImage(m_images, screen, 8, row);
+        image->setFixedSize(130 * 16 / 9, 130);
+        line->addWidget(image);
+    }
+    line->addStretch(1);
+    strip->setWidget(row);
+    return strip;
 }
 
 QWidget *ModerationReviewView::buildDiff(const ModerationReview &review)

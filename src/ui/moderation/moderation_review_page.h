@@ -87,6 +87,7 @@ private:
     QWidget *buildGameSummary(const ModerationReview &review, QWidget *parent);
     QWidget *buildDeveloperSummary(const ModerationReview &review, QWidget *parent);
     QWidget *buildContent(const ModerationReview &review);
+    QWidget *buildScreensStrip(const QStringList &screens, QWidget *section);
     QWidget *buildDiff(const ModerationReview &review);
 
     AppStrings m_texts;

@@ -38,12 +38,9 @@ private:
     QColor m_colour;
 };
 
-// Icons are drawn on a 24-unit grid scaled to the box.
-void moderationPaintOnGrid(QPainter &p, ModerationIcon icon, const QColor &c)
+// Status and action icons; false for any other.
+bool moderationPaintStateIcon(QPainter &p, ModerationIcon icon, const QColor &c)
 {
-    QPen pen(c, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
     switch (icon) {
     case ModerationIcon::lock:
         p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
@@ -52,7 +49,7 @@ void moderationPaintOnGrid(QPainter &p, ModerationIcon icon, const QColor &c)
         p.drawLine(QPointF(16, 10), QPointF(16, 10.5));
         p.setBrush(c);
         p.drawEllipse(QPointF(12, 15.5), 1.4, 1.4);
-        break;
+        return true;
     case ModerationIcon::cloudOff: {
         QPainterPath cloud;
         cloud.moveTo(7, 18);
@@ -62,24 +59,24 @@ void moderationPaintOnGrid(QPainter &p, ModerationIcon icon, const QColor &c)
         cloud.closeSubpath();
         p.drawPath(cloud);
         p.drawLine(QPointF(4, 4), QPointF(20, 20));
-        break;
+        return true;
     }
     case ModerationIcon::factCheck:
         p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
         p.drawLine(QPointF(6, 9), QPointF(11, 9));
         p.drawLine(QPointF(6, 14), QPointF(11, 14));
         p.drawPolyline(QPolygonF({QPointF(13, 12), QPointF(15, 14.5), QPointF(19, 9)}));
-        break;
+        return true;
     case ModerationIcon::error:
         p.drawEllipse(QRectF(3, 3, 18, 18));
         p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
         p.setBrush(c);
         p.drawEllipse(QPointF(12, 16.5), 1.1, 1.1);
-        break;
+        return true;
     case ModerationIcon::refresh:
         p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
         p.drawPolyline(QPolygonF({QPointF(15.5, 3.5), QPointF(16, 7), QPointF(12.5, 7.8)}));
-        break;
+        return true;
     case ModerationIcon::shield: {
         QPainterPath shield;
         shield.moveTo(12, 3);
@@ -89,14 +86,23 @@ void moderationPaintOnGrid(QPainter &p, ModerationIcon icon, const QColor &c)
         shield.closeSubpath();
         p.drawPath(shield);
         p.drawPolyline(QPolygonF({QPointF(8.5, 12), QPointF(11, 14.5), QPointF(15.5, 9.5)}));
-        break;
+        return true;
     }
     case ModerationIcon::play: {
         p.setBrush(c);
         p.setPen(Qt::NoPen);
         p.drawPolygon(QPolygonF({QPointF(8, 5), QPointF(19, 12), QPointF(8, 19)}));
-        break;
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+// The icons of a review's details and of its navigation.
+void moderationPaintContentIcon(QPainter &p, ModerationIcon icon)
+{
+    switch (icon) {
     case ModerationIcon::person:
         p.drawEllipse(QRectF(8.5, 4, 7, 7));
         p.drawArc(QRectF(5, 13, 14, 12), 0, 180 * 16);
@@ -152,9 +158,19 @@ void moderationPaintOnGrid(QPainter &p, ModerationIcon icon, const QColor &c)
         p.drawEllipse(QRectF(8, 3, 8, 18));
         p.drawLine(QPointF(3.5, 12), QPointF(20.5, 12));
         break;
-    case ModerationIcon::gamepad:
+    default:
         break;
     }
+}
+
+// Icons are drawn on a 24-unit grid scaled to the box.
+void moderationPaintOnGrid(QPainter &p, ModerationIcon icon, const QColor &c)
+{
+    QPen pen(c, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (!moderationPaintStateIcon(p, icon, c))
+        moderationPaintContentIcon(p, icon);
 }
 
 } // namespace
