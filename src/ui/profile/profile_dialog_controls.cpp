@@ -442,6 +442,21 @@ QString FieldError::message() const
 
 // ---- text field -------------------------------------------------------------------
 
+namespace {
+
+QFont profileFieldInputFont()
+{
+    return theme::launcherFont(15, QFont::Medium);
+}
+
+// The editors draw nothing of their own: the frame around them is the field.
+QString profileFieldPlainStyle()
+{
+    return QStringLiteral("background:transparent;border:none;color:#1D1F2A;padding:0;");
+}
+
+} // namespace
+
 ProfileTextField::ProfileTextField(Options options, QWidget *parent)
     : QWidget(parent)
     , m_options(std::move(options))
@@ -449,41 +464,10 @@ ProfileTextField::ProfileTextField(Options options, QWidget *parent)
     , m_error(new QLabel(this))
     , m_helper(new QWidget(this))
 {
-    const QFont inputFont = theme::launcherFont(15, QFont::Medium);
-    const QString plain = QStringLiteral("background:transparent;border:none;color:#1D1F2A;padding:0;");
-    if (m_options.maxLines <= 1) {
-        m_line = new QLineEdit(m_frame);
-        m_line->setFont(inputFont);
-        m_line->setFrame(false);
-        // "lineedit-password-character" gives the bullet the field look asks for.
-        m_line->setStyleSheet(QStringLiteral("QLineEdit{%1lineedit-password-character:8226;}").arg(plain));
-        if (m_options.maxLength)
-            m_line->setMaxLength(*m_options.maxLength);
-        if (m_options.obscureText) {
-            m_line->setEchoMode(QLineEdit::Password);
-            m_line->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
-                                        | Qt::ImhNoAutoUppercase);
-        } else {
-            m_line->setInputMethodHints(m_options.keyboardType.value_or(Qt::ImhNone));
-        }
-        connect(m_line, &QLineEdit::textChanged, this, [this] { textWasChanged(); });
-        m_frame->setContent(m_line);
-        m_frame->setMinimumHeight(56);
-    } else {
-        m_multi = new QPlainTextEdit(m_frame);
-        m_multi->setFont(inputFont);
-        m_multi->setFrameShape(QFrame::NoFrame);
-        m_multi->setStyleSheet(QStringLiteral("QPlainTextEdit{%1}").arg(plain));
-        m_multi->document()->setDocumentMargin(0);
-        m_multi->setTabChangesFocus(true);
-        m_multi->setInputMethodHints(m_options.keyboardType.value_or(Qt::ImhMultiLine));
-        const int lineHeight = QFontMetrics(inputFont).lineSpacing();
-        m_multi->setMinimumHeight(lineHeight * std::max(1, m_options.minLines) + 4);
-        m_multi->setMaximumHeight(lineHeight * std::max(m_options.minLines, m_options.maxLines) + 4);
-        m_multi->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] { textWasChanged(); });
-        m_frame->setContent(m_multi);
-    }
+    if (m_options.maxLines <= 1)
+        buildLineInput();
+    else
+        buildMultiInput();
 
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
@@ -509,6 +493,48 @@ ProfileTextField::ProfileTextField(Options options, QWidget *parent)
     column->addWidget(m_helper);
     setFieldEnabled(m_options.enabled);
     refreshHelper();
+}
+
+void ProfileTextField::buildLineInput()
+{
+    const QFont inputFont = profileFieldInputFont();
+    const QString plain = profileFieldPlainStyle();
+    m_line = new QLineEdit(m_frame);
+    m_line->setFont(inputFont);
+    m_line->setFrame(false);
+    // "lineedit-password-character" gives the bullet the field look asks for.
+    m_line->setStyleSheet(QStringLiteral("QLineEdit{%1lineedit-password-character:8226;}").arg(plain));
+    if (m_options.maxLength)
+        m_line->setMaxLength(*m_options.maxLength);
+    if (m_options.obscureText) {
+        m_line->setEchoMode(QLineEdit::Password);
+        m_line->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
+                                    | Qt::ImhNoAutoUppercase);
+    } else {
+        m_line->setInputMethodHints(m_options.keyboardType.value_or(Qt::ImhNone));
+    }
+    connect(m_line, &QLineEdit::textChanged, this, [this] { textWasChanged(); });
+    m_frame->setContent(m_line);
+    m_frame->setMinimumHeight(56);
+}
+
+void ProfileTextField::buildMultiInput()
+{
+    const QFont inputFont = profileFieldInputFont();
+    const QString plain = profileFieldPlainStyle();
+    m_multi = new QPlainTextEdit(m_frame);
+    m_multi->setFont(inputFont);
+    m_multi->setFrameShape(QFrame::NoFrame);
+    m_multi->setStyleSheet(QStringLiteral("QPlainTextEdit{%1}").arg(plain));
+    m_multi->document()->setDocumentMargin(0);
+    m_multi->setTabChangesFocus(true);
+    m_multi->setInputMethodHints(m_options.keyboardType.value_or(Qt::ImhMultiLine));
+    const int lineHeight = QFontMetrics(inputFont).lineSpacing();
+    m_multi->setMinimumHeight(lineHeight * std::max(1, m_options.minLines) + 4);
+    m_multi->setMaximumHeight(lineHeight * std::max(m_options.minLines, m_options.maxLines) + 4);
+    m_multi->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    connect(m_multi, &QPlainTextEdit::textChanged, this, [this] { textWasChanged(); });
+    m_frame->setContent(m_multi);
 }
 
 QString ProfileTextField::text() const

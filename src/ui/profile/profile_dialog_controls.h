@@ -216,6 +216,8 @@ signals:
     void edited(const QString &text);
 
 private:
+    void buildLineInput();
+    void buildMultiInput();
     void textWasChanged();
     void refreshHelper();
 
