@@ -158,43 +158,40 @@ QImage decodeBounded(const QByteArray &bytes)
     return image;
 }
 
-QImage resizeByAreaAverage(const QImage &source, QSize size)
+namespace {
+
+// For one output column (or row): a source index it covers and how much of it.
+struct AreaTap {
+    int index;
+    double weight;
+};
+
+std::vector<std::vector<AreaTap>> areaTaps(int inCount, int outCount)
 {
-    if (source.isNull() || size.isEmpty())
-        return {};
-    const QImage input = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int inW = input.width(), inH = input.height();
-    const int outW = size.width(), outH = size.height();
-
-    // Per output column (or row): the source indices it covers with their weights.
-    struct Tap {
-        int index;
-        double weight;
-    };
-    auto tapsFor = [](int inCount, int outCount) {
-        std::vector<std::vector<Tap>> taps(outCount);
-        const double step = double(inCount) / outCount;
-        for (int o = 0; o < outCount; ++o) {
-            const double from = o * step, to = (o + 1) * step;
-            for (int i = int(std::floor(from)); i < inCount && i < to; ++i) {
-                const double covered = std::min<double>(i + 1, to) - std::max<double>(i, from);
-                if (covered > 1e-12)
-                    taps[o].push_back({i, covered / step});
-            }
+    std::vector<std::vector<AreaTap>> taps(outCount);
+    const double step = double(inCount) / outCount;
+    for (int o = 0; o < outCount; ++o) {
+        const double from = o * step, to = (o + 1) * step;
+        for (int i = int(std::floor(from)); i < inCount && i < to; ++i) {
+            const double covered = std::min<double>(i + 1, to) - std::max<double>(i, from);
+            if (covered > 1e-12)
+                taps[o].push_back({i, covered / step});
         }
-        return taps;
-    };
-    const auto columns = tapsFor(inW, outW);
-    const auto rows = tapsFor(inH, outH);
+    }
+    return taps;
+}
 
-    // Horizontal pass into floats, then vertical into the output.
-    std::vector<float> wide(size_t(inH) * outW * 4, 0.0f);
-    for (int y = 0; y < inH; ++y) {
+// The horizontal pass: every source row at the output width, as premultiplied floats.
+std::vector<float> areaResizeRows(const QImage &input, const std::vector<std::vector<AreaTap>> &columns)
+{
+    const int outW = int(columns.size());
+    std::vector<float> wide(size_t(input.height()) * outW * 4, 0.0f);
+    for (int y = 0; y < input.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(input.constScanLine(y));
         float *out = &wide[size_t(y) * outW * 4];
         for (int x = 0; x < outW; ++x) {
             double a = 0, r = 0, g = 0, b = 0;
-            for (const Tap &tap : columns[x]) {
+            for (const AreaTap &tap : columns[x]) {
                 const QRgb pixel = line[tap.index];
                 a += qAlpha(pixel) * tap.weight;
                 r += qRed(pixel) * tap.weight;
@@ -207,13 +204,20 @@ QImage resizeByAreaAverage(const QImage &source, QSize size)
             out[x * 4 + 3] = float(b);
         }
     }
+    return wide;
+}
+
+// The vertical pass into the output, over white.
+QImage areaResizeColumns(const std::vector<float> &wide, const std::vector<std::vector<AreaTap>> &rows, QSize size)
+{
+    const int outW = size.width();
     QImage result(size, QImage::Format_RGB32);
     auto channel = [](double value) { return std::clamp(int(std::lround(value)), 0, 255); };
-    for (int y = 0; y < outH; ++y) {
+    for (int y = 0; y < size.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
         for (int x = 0; x < outW; ++x) {
             double a = 0, r = 0, g = 0, b = 0;
-            for (const Tap &tap : rows[y]) {
+            for (const AreaTap &tap : rows[y]) {
                 const float *in = &wide[(size_t(tap.index) * outW + x) * 4];
                 a += in[0] * tap.weight;
                 r += in[1] * tap.weight;
@@ -226,6 +230,17 @@ QImage resizeByAreaAverage(const QImage &source, QSize size)
         }
     }
     return result;
+}
+
+} // namespace
+
+QImage resizeByAreaAverage(const QImage &source, QSize size)
+{
+    if (source.isNull() || size.isEmpty())
+        return {};
+    const QImage input = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const std::vector<float> wide = areaResizeRows(input, areaTaps(input.width(), size.width()));
+    return areaResizeColumns(wide, areaTaps(input.height(), size.height()), size);
 }
 
 QByteArray resizeAndEncodeJpeg(const QByteArray &bytes, int outputWidth, int outputHeight)
