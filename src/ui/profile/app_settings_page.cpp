@@ -49,14 +49,9 @@ QUrl settingsWithFragment(QUrl url, const QString &fragment)
     return url;
 }
 
-// Line icons in a 20 x 20 box, drawn in the accent colour.
-void paintSettingsIcon(QPainter &p, const QRectF &box, AppSettingsIcon icon, const QColor &colour)
+// One icon on its 20-unit grid, with the pen already set.
+void drawSettingsGlyph(QPainter &p, AppSettingsIcon icon, const QColor &colour)
 {
-    p.save();
-    p.translate(box.topLeft());
-    p.scale(box.width() / 20.0, box.height() / 20.0);
-    p.setPen(QPen(colour, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
     switch (icon) {
     case AppSettingsIcon::account:
         p.drawEllipse(QPointF(10, 6.5), 3.5, 3.5);
@@ -113,6 +108,17 @@ void paintSettingsIcon(QPainter &p, const QRectF &box, AppSettingsIcon icon, con
         p.drawPolyline(QPolygonF({QPointF(3, 5.5), QPointF(10, 11), QPointF(17, 5.5)}));
         break;
     }
+}
+
+// Line icons in a 20 x 20 box, drawn in the accent colour.
+void paintSettingsIcon(QPainter &p, const QRectF &box, AppSettingsIcon icon, const QColor &colour)
+{
+    p.save();
+    p.translate(box.topLeft());
+    p.scale(box.width() / 20.0, box.height() / 20.0);
+    p.setPen(QPen(colour, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    drawSettingsGlyph(p, icon, colour);
     p.restore();
 }
 

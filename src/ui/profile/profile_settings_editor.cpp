@@ -159,25 +159,7 @@ QWidget *ProfileSettingsEditor::buildInfoSection()
     }
 
     content->addWidget(heading(texts.birthDate(), section));
-    auto *dateRow = new QHBoxLayout;
-    dateRow->setSpacing(8);
-    m_dayField = new ProfileDropdown(texts.day(), {}, section);
-    m_dayField->setObjectName(QStringLiteral("profile_birth_day"));
-    m_monthField = new ProfileDropdown(texts.month(), {}, section);
-    m_monthField->setObjectName(QStringLiteral("profile_birth_month"));
-    m_yearField = new ProfileDropdown(texts.year(), numberItems(rules::birthYears(m_today.year())), section);
-    m_yearField->setObjectName(QStringLiteral("profile_birth_year"));
-    QList<ProfileDropdown::Item> months;
-    const QStringList monthNames = rules::monthNames(texts.languageCode());
-    for (int month = 1; month <= 12; ++month)
-        months.append({QVariant(month), monthNames.value(month - 1)});
-    m_monthField->setItems(months);
-    m_dayField->setOnChanged([this](const QVariant &value) { chooseDay(value.toInt()); });
-    m_monthField->setOnChanged([this](const QVariant &value) { chooseMonth(value.toInt()); });
-    m_yearField->setOnChanged([this](const QVariant &value) { chooseYear(value.toInt()); });
-    for (ProfileDropdown *field : {m_dayField, m_monthField, m_yearField})
-        dateRow->addWidget(field, 1);
-    content->addLayout(dateRow);
+    content->addLayout(buildBirthDateRow(texts, section));
     m_birthError = new FieldError({}, section);
     m_birthError->setObjectName(QStringLiteral("profile_birth_error"));
     m_birthError->setVisible(false);
@@ -197,6 +179,32 @@ QWidget *ProfileSettingsEditor::buildInfoSection()
     content->addLayout(genderRow);
     setGender(m_gender);
     return section;
+}
+
+// Day, month and year; the days follow the month and year chosen.
+QHBoxLayout *ProfileSettingsEditor::buildBirthDateRow(const AppStrings &texts, QWidget *section)
+{
+    using profile_editor_view::numberItems;
+    namespace rules = profile_editor_rules;
+    auto *dateRow = new QHBoxLayout;
+    dateRow->setSpacing(8);
+    m_dayField = new ProfileDropdown(texts.day(), {}, section);
+    m_dayField->setObjectName(QStringLiteral("profile_birth_day"));
+    m_monthField = new ProfileDropdown(texts.month(), {}, section);
+    m_monthField->setObjectName(QStringLiteral("profile_birth_month"));
+    m_yearField = new ProfileDropdown(texts.year(), numberItems(rules::birthYears(m_today.year())), section);
+    m_yearField->setObjectName(QStringLiteral("profile_birth_year"));
+    QList<ProfileDropdown::Item> months;
+    const QStringList monthNames = rules::monthNames(texts.languageCode());
+    for (int month = 1; month <= 12; ++month)
+        months.append({QVariant(month), monthNames.value(month - 1)});
+    m_monthField->setItems(months);
+    m_dayField->setOnChanged([this](const QVariant &value) { chooseDay(value.toInt()); });
+    m_monthField->setOnChanged([this](const QVariant &value) { chooseMonth(value.toInt()); });
+    m_yearField->setOnChanged([this](const QVariant &value) { chooseYear(value.toInt()); });
+    for (ProfileDropdown *field : {m_dayField, m_monthField, m_yearField})
+        dateRow->addWidget(field, 1);
+    return dateRow;
 }
 
 QWidget *ProfileSettingsEditor::buildPrivacySection()

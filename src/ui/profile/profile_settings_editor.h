@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 
@@ -70,6 +71,7 @@ protected:
 private:
     QWidget *buildMediaSection();
     QWidget *buildInfoSection();
+    QHBoxLayout *buildBirthDateRow(const AppStrings &texts, QWidget *section);
     QWidget *buildPrivacySection();
     QWidget *buildSecuritySection();
     void layOutSections();
