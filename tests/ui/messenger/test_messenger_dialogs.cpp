@@ -76,7 +76,8 @@ QStringList shownTileIds(QWidget &dialog)
     QStringList ids;
     const auto rows = dialog.findChildren<QWidget *>(QRegularExpression("^messenger_friend_tile_"));
     for (QWidget *row : rows)
-        ids.append(row->objectName().mid(QStringLiteral("messenger_friend_tile_").size()));
+        if (!row->isHidden())
+            ids.append(row->objectName().mid(QStringLiteral("messenger_friend_tile_").size()));
     return ids;
 }
 
@@ -89,7 +90,8 @@ QStringList chipIds(QWidget &dialog)
     // Layout order, not creation order.
     QMap<int, QString> byX;
     for (QWidget *chip : chips)
-        byX.insert(area->widget()->layout()->indexOf(chip), chip->objectName().mid(26));
+        if (!chip->isHidden())
+            byX.insert(area->widget()->layout()->indexOf(chip), chip->objectName().mid(26));
     return byX.values();
 }
 
@@ -114,11 +116,13 @@ private slots:
     {
         DialogsScreen s;
         SessionController &session = s.signIn();
-        MessengerNewDialog dialog(session, s.messenger(), kFriends);
+        QWidget host;
+        auto &dialog = *new MessengerNewDialog(session, s.messenger(), kFriends, nullptr, &host);
         auto *search = dialog.findChild<QLineEdit *>("messenger_new_dialog_search");
         auto *create = dialog.findChild<QPushButton *>("messenger_new_dialog_create");
         QVERIFY(create->isHidden());
-        QVERIFY(dialog.findChild<QCheckBox *>() == nullptr);
+        for (QCheckBox *box : dialog.findChildren<QCheckBox *>())
+            QVERIFY(box->isHidden());
 
         dialog.findChild<QPushButton *>("messenger_new_dialog_conference")->click();
         QCOMPARE(dialog.mode(), int(MessengerNewDialog::ConferenceMode));
@@ -150,10 +154,11 @@ private slots:
     {
         DialogsScreen s;
         SessionController &session = s.signIn();
-        MessengerNewDialog none(session, s.messenger(), {});
+        QWidget host;
+        auto &none = *new MessengerNewDialog(session, s.messenger(), {}, nullptr, &host);
         QCOMPARE(none.findChild<QStackedWidget *>()->currentIndex(), 1);
         QCOMPARE(none.findChild<QLabel *>("messenger_new_dialog_empty")->text(), QString("No friends yet"));
-        MessengerNewDialog some(session, s.messenger(), kFriends);
+        auto &some = *new MessengerNewDialog(session, s.messenger(), kFriends, nullptr, &host);
         some.findChild<QLineEdit *>("messenger_new_dialog_search")->setText("zzz");
         QCOMPARE(some.findChild<QStackedWidget *>()->currentIndex(), 1);
         QCOMPARE(some.findChild<QLabel *>("messenger_new_dialog_empty")->text(), QString("No friends found"));
@@ -168,7 +173,8 @@ private slots:
             sent = request.json();
             return FakeReply::json({{"dialog", groupJson(9, Json::array({member("7", "me", true)}))}});
         });
-        MessengerNewDialog dialog(session, s.messenger(), kFriends);
+        QWidget host;
+        auto &dialog = *new MessengerNewDialog(session, s.messenger(), kFriends, nullptr, &host);
         dialog.setMode(MessengerNewDialog::ConferenceMode);
         dialog.findChild<QLineEdit *>("messenger_new_dialog_name")->setText("   ");
         QCOMPARE(dialog.conferenceTitle(), QString("Group chat"));
@@ -209,7 +215,9 @@ private slots:
         s.dialogs = Json::array({groupJson(5, list, canManage)});
         awaitTask(s.messenger().refresh(5));
         QCOMPARE(s.messenger().activeDialogId(), qint64(5));
-        MessengerGroupDialog dialog(session, s.messenger(), s.messenger().activeDialog(), kFriends);
+        QWidget host;
+        auto &dialog = *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), kFriends, nullptr,
+                                                 &host);
         QStringList admins, deletes;
         for (auto *button : dialog.findChildren<QPushButton *>(QRegularExpression("^messenger_group_admin_")))
             admins.append(button->objectName().mid(22));
@@ -242,7 +250,9 @@ private slots:
             return FakeReply::json({{"dialog", groupJson(5, Json::array({member("7", "me", true), member("21", "anna"),
                                                                          member("22", "boris")}))}});
         });
-        MessengerGroupDialog dialog(session, s.messenger(), s.messenger().activeDialog(), kFriends);
+        QWidget host;
+        auto &dialog = *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), kFriends, nullptr,
+                                                 &host);
         QCOMPARE(shownTileIds(dialog), QStringList({"22", "23"}));
         auto *search = dialog.findChild<QLineEdit *>("messenger_group_search");
         search->setText("bo");

@@ -567,7 +567,7 @@ private slots:
             if (answer == "cancel")
                 dialog->findChild<QPushButton *>("moderation_world_type_cancel")->click();
             else
-                QTest::mousePress(&page, Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::mousePress(dialog, Qt::LeftButton, {}, QPoint(5, 5));
             QTRY_VERIFY(!page.launching());
             QTest::qWait(200);
             QCOMPARE(rig.connectBodies().size(), 1);
