@@ -12,6 +12,7 @@
 #include "ui/profile/profile_image_upload.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -148,6 +149,68 @@ private slots:
         // A chip's delete button drops the pick.
         dialog.findChild<QToolButton *>("messenger_new_dialog_unpick_21")->click();
         QTRY_COMPARE(dialog.selectedIds(), QStringList({"23"}));
+    }
+
+    // A click repaints at once only when the row under the pointer stays the same widget.
+    void rowsStayInPlaceAndShowAClickAtOnce()
+    {
+        DialogsScreen s;
+        SessionController &session = s.signIn();
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        auto &dialog = *new MessengerNewDialog(session, s.messenger(), kFriends, nullptr, &host);
+        dialog.present();
+        QPointer<QPushButton> conference = dialog.findChild<QPushButton *>("messenger_new_dialog_conference");
+        QPointer<QWidget> tile = dialog.findChild<QWidget *>("messenger_friend_tile_22");
+        QTest::mouseClick(conference, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(conference && conference->isChecked());
+        QPointer<QCheckBox> box = dialog.findChild<QCheckBox *>("messenger_new_dialog_check_22");
+        QVERIFY(tile && box && box->isVisible());
+
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(tile && box);
+        QCOMPARE(dialog.selectedIds(), QStringList({"22"}));
+        QVERIFY(box->isChecked());
+        QVERIFY(tile->property("picked").toBool());
+        // A tap on the row itself unpicks it, still in place.
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, tile->height() / 2));
+        QCoreApplication::processEvents();
+        QVERIFY(tile && box);
+        QVERIFY(dialog.selectedIds().isEmpty());
+        QVERIFY(!box->isChecked());
+        QVERIFY(!tile->property("picked").toBool());
+        QTest::mouseClick(dialog.findChild<QPushButton *>("messenger_new_dialog_direct"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(tile && box && conference);
+        QVERIFY(!conference->isChecked());
+        QVERIFY(box->isHidden());
+    }
+
+    void adminButtonStaysInPlaceAndShowsTheNewRight()
+    {
+        DialogsScreen s;
+        SessionController &session = s.signIn();
+        s.dialogs = Json::array({groupJson(5, Json::array({member("7", "me", true), member("21", "anna"),
+                                                           member("22", "boris")}))});
+        awaitTask(s.messenger().refresh(5));
+        Json promoted = groupJson(5, Json::array({member("7", "me", true), member("21", "anna"), member("22", "boris")}));
+        promoted["members"][1]["isAdmin"] = true;
+        s.f.backend.route("POST", "/dialog/group/admins/update", FakeReply::json({{"dialog", promoted}}));
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        auto &dialog =
+            *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), kFriends, nullptr, &host);
+        dialog.present();
+        QPointer<QPushButton> admin = dialog.findChild<QPushButton *>("messenger_group_admin_21");
+        QVERIFY(admin);
+        QCOMPARE(admin->text(), QString("Make admin"));
+        QTest::mouseClick(admin, Qt::LeftButton);
+        QTRY_VERIFY(!admin || admin->text() == QString("Remove admin"));
+        QVERIFY(admin);
     }
 
     void emptyTextsTellNoFriendsFromNoMatch()
