@@ -106,7 +106,10 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     m_description = new QPlainTextEdit(m_snapshot ? m_snapshot->description() : QString());
     m_description->setObjectName(QStringLiteral("messenger_group_description"));
     m_description->setPlaceholderText(texts.conferenceDescription());
-    m_description->setFixedHeight(3 * m_description->fontMetrics().lineSpacing() + 14);
+    m_description->setFixedHeight(3 * m_description->fontMetrics().lineSpacing() + 18);
+    const QString fieldLook = layer::fieldStyle(theme::brandBlue);
+    m_name->setStyleSheet(fieldLook);
+    m_description->setStyleSheet(fieldLook);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_description->toPlainText();
         if (text.size() > MessengerController::kMaxGroupDescriptionLength) {
@@ -142,6 +145,7 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     memberArea->setObjectName(QStringLiteral("messenger_group_members"));
     memberArea->setWidgetResizable(true);
     memberArea->setWidget(memberList);
+    layer::styleList(memberArea);
 
     m_addBox = new QWidget;
     auto *addColumn = new QVBoxLayout(m_addBox);
@@ -151,8 +155,10 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("messenger_group_search"));
     m_search->setPlaceholderText(texts.findFriend());
-    m_search->addAction(messenger_view::glyphIcon(messenger_view::Glyph::search, QColor(0x6B, 0x71, 0x7A), 16),
-                        QLineEdit::LeadingPosition);
+    m_search->setStyleSheet(fieldLook);
+    m_search->addAction(
+        messenger_view::glyphIcon(messenger_view::Glyph::search, QColor::fromRgba(theme::layerMutedText), 16),
+        QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &MessengerGroupDialog::refreshView);
     auto *candidateList = new QWidget;
     m_candidateRows = new QVBoxLayout(candidateList);
@@ -162,6 +168,7 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     candidateArea->setObjectName(QStringLiteral("messenger_group_candidates"));
     candidateArea->setWidgetResizable(true);
     candidateArea->setWidget(candidateList);
+    layer::styleList(candidateArea);
     auto *noCandidates = new QLabel(texts.noFriendsFound());
     noCandidates->setObjectName(QStringLiteral("messenger_group_no_candidates"));
     noCandidates->setAlignment(Qt::AlignCenter);

@@ -74,7 +74,11 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
     const QString segmentStyle =
         QStringLiteral("QPushButton { border: 1px solid %1; padding: 8px 14px; background: white; color: %2; }"
                        "QPushButton:checked { background: %3; color: white; border-color: %3; }"
-                       "QPushButton:focus { border: 2px solid %3; }")
+                       "QPushButton:focus { border: 2px solid %3; }"
+                       "QPushButton#messenger_new_dialog_direct { border-top-left-radius: 8px;"
+                       " border-bottom-left-radius: 8px; }"
+                       "QPushButton#messenger_new_dialog_conference { border-top-right-radius: 8px;"
+                       " border-bottom-right-radius: 8px; }")
             .arg(layer::css(theme::layerBorder), layer::css(theme::layerText), accent);
     m_directButton = new QPushButton(texts.directDialog(), panel);
     m_directButton->setObjectName(QStringLiteral("messenger_new_dialog_direct"));
@@ -96,10 +100,7 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
 
     auto *hint = layer::mutedText(texts.friendsOnlyHint(), panel);
 
-    const QString fieldStyle = QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 8px;"
-                                              " padding: 7px 10px; color: %2; }"
-                                              "QLineEdit:focus { border: 2px solid %3; }")
-                                   .arg(layer::css(theme::layerBorder), layer::css(theme::layerText), accent);
+    const QString fieldStyle = layer::fieldStyle(theme::brandBlue);
     m_conferenceBox = new QWidget(panel);
     auto *conferenceColumn = new QVBoxLayout(m_conferenceBox);
     conferenceColumn->setContentsMargins(0, 0, 0, 0);
@@ -123,17 +124,14 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
     connect(m_search, &QLineEdit::textChanged, this, &MessengerNewDialog::refreshView);
 
     auto *rows = new QWidget;
-    rows->setObjectName(QStringLiteral("messenger_new_dialog_rows"));
-    rows->setStyleSheet(QStringLiteral("#messenger_new_dialog_rows { background: white; }"));
     auto *rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(0);
     auto *rowsArea = new QScrollArea(panel);
     rowsArea->setObjectName(QStringLiteral("messenger_new_dialog_friends"));
     rowsArea->setWidgetResizable(true);
-    rowsArea->setFrameShape(QFrame::NoFrame);
-    rowsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rowsArea->setWidget(rows);
+    layer::styleList(rowsArea);
     m_empty = layer::mutedText(QString(), panel);
     m_empty->setObjectName(QStringLiteral("messenger_new_dialog_empty"));
     m_empty->setAlignment(Qt::AlignCenter);

@@ -21,9 +21,12 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setFlat(true);
-        setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; background: transparent; }"
-                                     "QPushButton:hover, QPushButton:focus { background: %1; }")
-                          .arg(layer::css(theme::layerRowHover)));
+        // Focus shows as a ring, not as a fill that would read as a preselected type.
+        setStyleSheet(QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 8px;"
+                                     " background: transparent; }"
+                                     "QPushButton:hover { background: %1; }"
+                                     "QPushButton:focus { border-color: %2; }")
+                          .arg(layer::css(theme::layerRowHover), layer::css(theme::layerAccent)));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(14);

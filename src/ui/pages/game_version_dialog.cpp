@@ -181,7 +181,8 @@ GameVersionDialog::GameVersionDialog(const AppStrings &texts, game_version_choic
     , m_texts(texts)
 {
     setObjectName(QStringLiteral("game_version_dialog"));
-    setCardMaximumSize(QSize(560, 640));
+    // As tall as the room allows: the list scrolls inside.
+    setCardSize(QSize(560, 640));
     auto *outer = new QVBoxLayout(card());
     outer->setContentsMargins(20, 18, 20, 14);
     outer->setSpacing(12);

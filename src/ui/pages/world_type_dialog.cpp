@@ -80,6 +80,22 @@ private:
     QString m_description;
 };
 
+QIcon worldTypeGlobe()
+{
+    constexpr int side = 18;
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1.6));
+    const QRectF ball(2, 2, side - 4, side - 4);
+    painter.drawEllipse(ball);
+    painter.drawEllipse(ball.adjusted(ball.width() * 0.28, 0, -ball.width() * 0.28, 0));
+    painter.drawLine(QPointF(ball.left(), ball.center().y()), QPointF(ball.right(), ball.center().y()));
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 WorldTypeDialog::WorldTypeDialog(const AppStrings &texts, const QStringList &allowedWorldTypes, QWidget *context)
@@ -131,6 +147,7 @@ WorldTypeDialog::WorldTypeDialog(const AppStrings &texts, const QStringList &all
     buttons->addWidget(cancel);
     auto *generate = layer::filledButton(texts.generateWorld(), card());
     generate->setObjectName(QStringLiteral("world_type_generate"));
+    generate->setIcon(worldTypeGlobe());
     connect(generate, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(generate);
     outer->addLayout(buttons);

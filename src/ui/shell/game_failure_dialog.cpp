@@ -11,8 +11,12 @@
 #include <QPushButton>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace velmoro {
 
@@ -99,9 +103,12 @@ GameFailureDialog::GameFailureDialog(const AppStrings &texts, const QString &fai
     spacing.setLineHeight(145, QTextBlockFormat::ProportionalHeight);
     all.mergeBlockFormat(spacing);
     // Tall enough for the whole text, up to the limit; beyond it the view scrolls.
-    details->document()->setTextWidth(620);
-    details->setMinimumHeight(std::min(520, int(details->document()->size().height()) + 8));
-    column->addWidget(details, 1);
+    // Measured on a copy: the view lays its own document out for its current width.
+    const std::unique_ptr<QTextDocument> measure(details->document()->clone());
+    measure->setDefaultFont(details->font());
+    measure->setTextWidth(620 - 2 * measure->documentMargin());
+    details->setFixedHeight(std::clamp(int(measure->size().height()) + 8, 48, 520));
+    column->addWidget(details);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);

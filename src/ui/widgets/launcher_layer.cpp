@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -322,6 +323,33 @@ QPushButton *textButton(const QString &text, QWidget *parent)
                                          "QPushButton:hover, QPushButton:focus { background: %2; }")
                               .arg(css(theme::layerText), css(theme::layerDivider)));
     return button;
+}
+
+QString fieldStyle(QRgb accent)
+{
+    return QStringLiteral("QLineEdit, QPlainTextEdit { background: white; border: 1px solid %1; border-radius: 8px;"
+                          " padding: 6px 10px; color: %2; }"
+                          "QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %3; }"
+                          "QLineEdit:disabled, QPlainTextEdit:disabled { background: %4; color: %5; }")
+        .arg(css(theme::layerBorder), css(theme::layerText), css(accent), css(theme::layerSurface),
+             css(theme::layerMutedText));
+}
+
+void styleList(QScrollArea *area)
+{
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QString name = area->objectName().isEmpty() ? QStringLiteral("launcher_layer_list") : area->objectName();
+    area->setObjectName(name);
+    area->setStyleSheet(QStringLiteral("QScrollArea#%1 { background: white; border: 1px solid %2; border-radius: 8px; }"
+                                       "QScrollArea#%1 > QWidget > QWidget { background: white; }"
+                                       "QScrollBar:vertical { width: 8px; margin: 4px 2px; background: transparent; }"
+                                       "QScrollBar::handle:vertical { background: %3; border-radius: 2px;"
+                                       " min-height: 24px; }"
+                                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                                       " { background: transparent; }")
+                            .arg(name, css(theme::layerDivider), css(theme::layerBorder)));
 }
 
 } // namespace layer

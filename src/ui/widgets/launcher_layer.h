@@ -20,6 +20,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace velmoro {
 
@@ -93,6 +94,10 @@ QLabel *title(const QString &text, QWidget *parent);
 QLabel *mutedText(const QString &text, QWidget *parent);
 QPushButton *filledButton(const QString &text, QWidget *parent);
 QPushButton *textButton(const QString &text, QWidget *parent);
+// Style sheets of a text field (QLineEdit, QPlainTextEdit) and of a list in a
+// scroll area, with `accent` as the focus colour.
+QString fieldStyle(QRgb accent);
+void styleList(QScrollArea *area);
 
 } // namespace layer
 
