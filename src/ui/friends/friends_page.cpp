@@ -674,7 +674,7 @@ QCoro::Task<> FriendsPage::showInviteDialog()
         m_inviteDialog->close();
     auto *dialog = new FriendInviteDialog(m_session.strings(), invite->uri().toString(QUrl::FullyEncoded), this);
     m_inviteDialog = dialog;
-    dialog->open();
+    dialog->present();
 }
 
 void FriendsPage::showProfile(const LauncherFriend &person)

@@ -516,53 +516,32 @@ QWidget *tourCropDialog(TourContext &context, ProfileImageTarget target)
                                       {path, QStringLiteral("sky-isles.png")}, file.readAll());
 }
 
-// A friends dialog over the friends section, embedded in the window so the picture shows both.
+// A friends dialog over the friends section.
 enum class TourFriendDialog { invite, profile, request };
 QWidget *tourFriendDialog(TourContext &context, TourFriendDialog which)
 {
-    if (which == TourFriendDialog::profile) {
-        HomeShell *shell = context.friendsShell();
-        LauncherFriend::Fields fields;
-        fields.userId = "31";
-        fields.login = "mira_stone";
-        fields.realName = "Mira Stone";
-        fields.relationship = LauncherFriendRelationship::friends;
-        (new FriendProfileDialog(context.session(), LauncherFriend(fields), nullptr, {}, shell))->present();
-        return shell;
-    }
-    auto *host = new QWidget;
-    auto *stack = new QStackedLayout(host);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    stack->addWidget(context.friendsShell());
-    auto *scrim = new QWidget;
-    scrim->setObjectName("tour_scrim");
-    scrim->setAttribute(Qt::WA_StyledBackground);
-    scrim->setStyleSheet("#tour_scrim { background: rgba(0, 0, 0, 110); }");
-    auto *centre = new QVBoxLayout(scrim);
+    HomeShell *shell = context.friendsShell();
     SessionController &session = context.session();
     LauncherFriend::Fields fields;
     fields.userId = "31";
     fields.login = "mira_stone";
     fields.realName = "Mira Stone";
     fields.relationship = LauncherFriendRelationship::friends;
-    QDialog *dialog = nullptr;
+    LauncherLayer *dialog = nullptr;
     switch (which) {
     case TourFriendDialog::invite:
-        dialog = new FriendInviteDialog(session.strings(), "https://velmoro.test/friends/invite?invite=Q7mK2pLx9Vt4", scrim);
+        dialog = new FriendInviteDialog(session.strings(), "https://velmoro.test/friends/invite?invite=Q7mK2pLx9Vt4",
+                                        shell);
         break;
     case TourFriendDialog::profile:
+        dialog = new FriendProfileDialog(session, LauncherFriend(fields), nullptr, {}, shell);
         break;
     case TourFriendDialog::request:
-        dialog = new FriendRequestDialog(session.strings(), LauncherFriend(fields), nullptr, scrim);
+        dialog = new FriendRequestDialog(session.strings(), LauncherFriend(fields), nullptr, shell);
         break;
     }
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->setAttribute(Qt::WA_StyledBackground);
-    dialog->setAutoFillBackground(true);
-    centre->addWidget(dialog, 0, Qt::AlignCenter);
-    stack->addWidget(scrim);
-    stack->setCurrentWidget(scrim);
-    return host;
+    dialog->present();
+    return shell;
 }
 
 // The messenger's new-dialog dialog (conference mode, two friends picked) or

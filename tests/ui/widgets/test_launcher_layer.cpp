@@ -7,6 +7,7 @@
 
 #include "core/state/messenger_controller.h"
 #include "ui/app/root_page.h"
+#include "ui/friends/friend_invite_dialog.h"
 #include "ui/friends/friend_profile_dialog.h"
 #include "ui/messenger/messenger_group_dialog.h"
 #include "ui/messenger/messenger_new_dialog.h"
@@ -159,6 +160,13 @@ private slots:
         }) << false << true;
         QTest::newRow("friend profile") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
             return new FriendProfileDialog(rig.session(), pal("31", "mira"), nullptr, {}, rig.screen);
+        }) << false << true;
+        QTest::newRow("friend invitation") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            return new FriendInviteDialog(rig.session().strings(), "https://velmoro.test/friends?invite=Q7",
+                                          rig.screen);
+        }) << false << true;
+        QTest::newRow("friend request") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            return new FriendRequestDialog(rig.session().strings(), pal("31", "mira"), nullptr, rig.screen);
         }) << false << true;
         QTest::newRow("game failure") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
             return new GameFailureDialog(rig.session().strings(), "The game could not find Java.",
