@@ -300,12 +300,11 @@ void AppSettingsLinkRow::paintEvent(QPaintEvent *)
 
 // ---- language sheet -----------------------------------------------------------------
 
-AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &currentCode, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &currentCode, QWidget *context)
+    : LauncherLayer(context)
 {
     setObjectName(QStringLiteral("language_sheet"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setModal(true);
+    setScrimColour(QColor(0, 0, 0, 110));
     m_sheet = new QWidget(this);
     m_sheet->setObjectName(QStringLiteral("language_sheet_panel"));
     m_sheet->setAttribute(Qt::WA_StyledBackground);
@@ -345,20 +344,13 @@ AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &cur
     resize(760, 700);
 }
 
-void AppLanguageSheet::showEvent(QShowEvent *event)
-{
-    if (isWindow() && parentWidget())
-        setGeometry(parentWidget()->window()->geometry());
-    QDialog::showEvent(event);
-}
-
 void AppLanguageSheet::resizeEvent(QResizeEvent *event)
 {
-    QDialog::resizeEvent(event);
-    placeSheet();
+    LauncherLayer::resizeEvent(event);
+    placeContent();
 }
 
-void AppLanguageSheet::placeSheet()
+void AppLanguageSheet::placeContent()
 {
     // As tall as the list wants, at most 78 % of the window.
     const int wanted = 22 + 34 + 10 + 52 * int(app_settings::languageCodes().size()) + 14;
@@ -367,18 +359,14 @@ void AppLanguageSheet::placeSheet()
     m_sheet->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
 }
 
-void AppLanguageSheet::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 110));
-}
-
 void AppLanguageSheet::mousePressEvent(QMouseEvent *event)
 {
+    // The sheet is not a centred card: a press above it closes it.
     if (!m_sheet->geometry().contains(event->position().toPoint())) {
         reject();
         return;
     }
-    QDialog::mousePressEvent(event);
+    event->accept();
 }
 
 // ---- page ---------------------------------------------------------------------------
@@ -586,7 +574,7 @@ QCoro::Task<> MobileAppSettingsPage::showLanguagePicker()
 {
     QPointer<MobileAppSettingsPage> self(this);
     SessionController &session = m_session;
-    QPointer<AppLanguageSheet> sheet = new AppLanguageSheet(session.strings(), session.languageCode(), window());
+    QPointer<AppLanguageSheet> sheet = new AppLanguageSheet(session.strings(), session.languageCode(), this);
     auto choosing = layer::openAndWait(sheet);
     co_await choosing;
     const std::optional<QString> chosen = sheet ? sheet->chosenCode() : std::nullopt;

@@ -4,6 +4,7 @@
 #include "png_bytes.h"
 #include "await_task.h"
 #include "session_fixture.h"
+#include "ui/app/root_page.h"
 #include "ui/app/velmoro_app.h"
 #include "ui/pages/game_page.h"
 #include "ui/pages/game_settings_dialog.h"
@@ -651,10 +652,18 @@ const QList<TourScreen> &tourScreens()
         {"profile_image_crop_dialog", [](TourContext &c) { return tourCropDialog(c, ProfileImageTarget::avatar); }},
         {"crop_side_panel", [](TourContext &c) { return tourCropDialog(c, ProfileImageTarget::header); }},
         {"mobile_app_settings_page", [](TourContext &c) { return new MobileAppSettingsPage(c.signedInWithGames()); }},
+        // The page on a root page of its own, as the shell holds it, so the sheet lies beneath the title bar.
         {"language_sheet",
-         [](TourContext &c) {
+         [](TourContext &c) -> QWidget * {
              SessionController &session = c.signedInWithGames();
-             return new AppLanguageSheet(session.strings(), session.languageCode());
+             auto *root = new RootPage(session, QStringLiteral("tour_app_settings_root"));
+             auto *column = new QVBoxLayout(root);
+             column->setContentsMargins(0, 0, 0, 0);
+             column->addWidget(new MobileAppSettingsPage(session));
+             return root;
+         },
+         [](QWidget *s, TourContext &c) {
+             (new AppLanguageSheet(c.session().strings(), c.session().languageCode(), s))->present();
          }},
         {"welcome_screen", [](TourContext &c) { return new WelcomeScreen(c.session(), {}, {}); }},
         {"first_time_story", [](TourContext &c) { return new WelcomeScreen(c.session(), {}, {}); },
