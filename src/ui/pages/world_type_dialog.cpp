@@ -1,6 +1,7 @@
 #include "ui/pages/world_type_dialog.h"
 
 #include "ui/pages/game_version_choice.h"
+#include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QHBoxLayout>
@@ -82,18 +83,14 @@ private:
 
 QIcon worldTypeGlobe()
 {
-    constexpr int side = 18;
-    QPixmap pixmap(side * 2, side * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, 1.6));
-    const QRectF ball(2, 2, side - 4, side - 4);
-    painter.drawEllipse(ball);
-    painter.drawEllipse(ball.adjusted(ball.width() * 0.28, 0, -ball.width() * 0.28, 0));
-    painter.drawLine(QPointF(ball.left(), ball.center().y()), QPointF(ball.right(), ball.center().y()));
-    return QIcon(pixmap);
+    return QIcon(theme::iconPixmap(18, [](QPainter &painter, const QRectF &box) {
+        const theme::IconCanvas canvas(painter, box);
+        canvas.stroke(Qt::white, 1.6);
+        const QRectF ball(canvas.at(0.1, 0.1), canvas.at(0.9, 0.9));
+        painter.drawEllipse(ball);
+        painter.drawEllipse(ball.adjusted(ball.width() * 0.28, 0, -ball.width() * 0.28, 0));
+        painter.drawLine(canvas.at(0.1, 0.5), canvas.at(0.9, 0.5));
+    }));
 }
 
 } // namespace

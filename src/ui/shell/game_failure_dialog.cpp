@@ -1,13 +1,14 @@
 #include "ui/shell/game_failure_dialog.h"
 
 #include "platform/url_opener.h"
+#include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -26,41 +27,26 @@ constexpr int errorMarkSide = 42;
 
 QPixmap errorMark()
 {
-    QPixmap pixmap(errorMarkSide * 2, errorMarkSide * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor red = QColor::fromRgba(theme::layerError);
-    const double s = errorMarkSide;
-    painter.setPen(QPen(red, 3.5));
-    painter.drawEllipse(QRectF(2, 2, s - 4, s - 4));
-    painter.setPen(QPen(red, 4, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(s / 2, s * 0.27), QPointF(s / 2, s * 0.56));
-    painter.drawPoint(QPointF(s / 2, s * 0.72));
-    return pixmap;
+    return theme::iconPixmap(errorMarkSide, [](QPainter &painter, const QRectF &box) {
+        const theme::IconCanvas canvas(painter, box);
+        const QColor red = QColor::fromRgba(theme::layerError);
+        canvas.stroke(red, 3.5);
+        painter.drawEllipse(QRectF(canvas.at(0.05, 0.05), canvas.at(0.95, 0.95)));
+        canvas.stroke(red, 4);
+        painter.drawLine(canvas.at(0.5, 0.27), canvas.at(0.5, 0.56));
+        painter.drawPoint(canvas.at(0.5, 0.72));
+    });
 }
 
 QIcon folderIcon()
 {
-    constexpr int side = 18;
-    QPixmap pixmap(side * 2, side * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgba(theme::layerText), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const double s = side;
-    QPainterPath path;
-    path.moveTo(s * 0.1, s * 0.25);
-    path.lineTo(s * 0.4, s * 0.25);
-    path.lineTo(s * 0.5, s * 0.35);
-    path.lineTo(s * 0.9, s * 0.35);
-    path.lineTo(s * 0.9, s * 0.8);
-    path.lineTo(s * 0.1, s * 0.8);
-    path.closeSubpath();
-    painter.drawPath(path);
-    return QIcon(pixmap);
+    return QIcon(theme::iconPixmap(18, [](QPainter &painter, const QRectF &box) {
+        const theme::IconCanvas canvas(painter, box);
+        canvas.stroke(QColor::fromRgba(theme::layerText), 1.6);
+        const QPolygonF outline{canvas.at(0.1, 0.25), canvas.at(0.4, 0.25), canvas.at(0.5, 0.35),
+                                canvas.at(0.9, 0.35), canvas.at(0.9, 0.8),  canvas.at(0.1, 0.8)};
+        painter.drawPolygon(outline);
+    }));
 }
 
 } // namespace

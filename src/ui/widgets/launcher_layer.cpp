@@ -296,33 +296,38 @@ QLabel *mutedText(const QString &text, QWidget *parent)
     return label;
 }
 
-QPushButton *filledButton(const QString &text, QWidget *parent)
+namespace {
+
+QPushButton *layerButton(const QString &text, QWidget *parent, QFont::Weight weight, const QString &style)
 {
     auto *button = new QPushButton(text, parent);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
-    button->setFont(theme::launcherFont(15, QFont::Bold));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                         " padding: 0 18px; }"
-                                         "QPushButton:hover, QPushButton:focus { background: %2; }"
-                                         "QPushButton:disabled { background: #E2E3E8; color: #9A9CA5; }")
-                              .arg(css(theme::layerAccent), css(theme::layerAccentHover)));
+    button->setFont(theme::launcherFont(15, weight));
+    button->setStyleSheet(style);
     return button;
+}
+
+} // namespace
+
+QPushButton *filledButton(const QString &text, QWidget *parent)
+{
+    return layerButton(text, parent, QFont::Bold,
+                       QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                                      " padding: 0 18px; }"
+                                      "QPushButton:hover, QPushButton:focus { background: %2; }"
+                                      "QPushButton:disabled { background: #E2E3E8; color: #9A9CA5; }")
+                           .arg(css(theme::layerAccent), css(theme::layerAccentHover)));
 }
 
 QPushButton *textButton(const QString &text, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(40);
-    button->setFont(theme::launcherFont(15, QFont::DemiBold));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
-                                         " border-radius: 8px; padding: 0 16px; }"
-                                         "QPushButton:hover, QPushButton:focus { background: %2; }")
-                              .arg(css(theme::layerText), css(theme::layerDivider)));
-    return button;
+    return layerButton(text, parent, QFont::DemiBold,
+                       QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
+                                      " border-radius: 8px; padding: 0 16px; }"
+                                      "QPushButton:hover, QPushButton:focus { background: %2; }")
+                           .arg(css(theme::layerText), css(theme::layerDivider)));
 }
 
 QString fieldStyle(QRgb accent)
