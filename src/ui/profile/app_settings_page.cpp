@@ -300,11 +300,12 @@ void AppSettingsLinkRow::paintEvent(QPaintEvent *)
 
 // ---- language sheet -----------------------------------------------------------------
 
-AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &currentCode, QWidget *context)
-    : LauncherLayer(context)
+AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &currentCode, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("language_sheet"));
-    setScrimColour(QColor(0, 0, 0, 110));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
     m_sheet = new QWidget(this);
     m_sheet->setObjectName(QStringLiteral("language_sheet_panel"));
     m_sheet->setAttribute(Qt::WA_StyledBackground);
@@ -344,13 +345,20 @@ AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &cur
     resize(760, 700);
 }
 
-void AppLanguageSheet::resizeEvent(QResizeEvent *event)
+void AppLanguageSheet::showEvent(QShowEvent *event)
 {
-    LauncherLayer::resizeEvent(event);
-    placeContent();
+    if (isWindow() && parentWidget())
+        setGeometry(parentWidget()->window()->geometry());
+    QDialog::showEvent(event);
 }
 
-void AppLanguageSheet::placeContent()
+void AppLanguageSheet::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placeSheet();
+}
+
+void AppLanguageSheet::placeSheet()
 {
     // As tall as the list wants, at most 78 % of the window.
     const int wanted = 22 + 34 + 10 + 52 * int(app_settings::languageCodes().size()) + 14;
@@ -359,14 +367,18 @@ void AppLanguageSheet::placeContent()
     m_sheet->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
 }
 
+void AppLanguageSheet::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 110));
+}
+
 void AppLanguageSheet::mousePressEvent(QMouseEvent *event)
 {
-    // The sheet is not a centred card: a press above it closes it.
     if (!m_sheet->geometry().contains(event->position().toPoint())) {
         reject();
         return;
     }
-    event->accept();
+    QDialog::mousePressEvent(event);
 }
 
 // ---- page ---------------------------------------------------------------------------
@@ -574,6 +586,7 @@ QCoro::Task<> MobileAppSettingsPage::showLanguagePicker()
 {
     QPointer<MobileAppSettingsPage> self(this);
     SessionController &session = m_session;
+    // Over this page, which lies beneath the window's title bar.
     QPointer<AppLanguageSheet> sheet = new AppLanguageSheet(session.strings(), session.languageCode(), this);
     auto choosing = layer::openAndWait(sheet);
     co_await choosing;

@@ -1,9 +1,8 @@
 #pragma once
 // The narrow form's app settings page: account, language, links.
 
-#include "ui/widgets/launcher_layer.h"
-
 #include <QAbstractButton>
+#include <QDialog>
 #include <QList>
 #include <QUrl>
 #include <QWidget>
@@ -67,20 +66,22 @@ private:
 };
 
 // The bottom sheet listing the interface languages; answers with a code or none.
-// A layer over the screen of `context`, beneath the title bar.
-class AppLanguageSheet : public LauncherLayer {
+class AppLanguageSheet : public QDialog {
     Q_OBJECT
 public:
-    AppLanguageSheet(const AppStrings &strings, const QString &currentCode, QWidget *context = nullptr);
+    AppLanguageSheet(const AppStrings &strings, const QString &currentCode, QWidget *parent = nullptr);
     const std::optional<QString> &chosenCode() const { return m_chosen; }
     QWidget *sheet() const { return m_sheet; }
 
 protected:
-    void placeContent() override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void placeSheet();
+
     QWidget *m_sheet;
     std::optional<QString> m_chosen;
 };

@@ -12,7 +12,6 @@
 #include "ui/pages/game_page.h"
 #include "ui/pages/profile_page.h"
 #include "ui/shell/download_overlay.h"
-#include "ui/shell/game_failure_dialog.h"
 #include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/shell/shell_pages.h"
@@ -545,12 +544,48 @@ void HomeShell::runMessageChecks()
 
 void HomeShell::showGameFailureDialog(const QString &text, const std::optional<QString> &logPath)
 {
-    QPointer<HomeShell> self(this);
-    const auto folderFailed = [self] {
-        if (self)
-            self->m_snackBars->enqueue(self->strings().technicalProblems(), true, 4000);
-    };
-    (new GameFailureDialog(strings(), text, logPath, folderFailed, this))->present();
+    const AppStrings s = strings();
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("game_failure_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(s.gameLaunchFailedTitle());
+    auto *column = new QVBoxLayout(dialog);
+    auto *title = new QLabel(s.gameLaunchFailedTitle(), dialog);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(theme::launcherFont(18, QFont::Bold));
+    column->addWidget(title);
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumSize(620, 520);
+    auto *details = new QLabel(text);
+    details->setObjectName(QStringLiteral("game_failure_details"));
+    details->setTextFormat(Qt::PlainText);
+    details->setWordWrap(true);
+    details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    details->setFont(theme::launcherFont(14));
+    scroll->setWidget(details);
+    column->addWidget(scroll, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    if (logPath && !logPath->trimmed().isEmpty()) {
+        auto *folder = new QPushButton(s.gameFailureOpenLogFolder(), dialog);
+        folder->setObjectName(QStringLiteral("game_failure_open_log_folder_button"));
+        const QString path = *logPath;
+        connect(folder, &QPushButton::clicked, this, [this, path] {
+            const QString dir = QFileInfo(QFileInfo(path).absoluteFilePath()).absolutePath();
+            // The platform's own folder view; the launcher does not wait for it.
+            const bool opened = platform::urlOpener().openFolder(dir);
+            if (!opened)
+                m_snackBars->enqueue(strings().technicalProblems(), true, 4000);
+        });
+        buttons->addWidget(folder);
+    }
+    auto *close = new QPushButton(s.close(), dialog);
+    close->setObjectName(QStringLiteral("game_failure_close_button"));
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(close);
+    column->addLayout(buttons);
+    dialog->open();
 }
 
 } // namespace velmoro

@@ -42,7 +42,6 @@ inline constexpr QRgb layerAccent = 0xFFFF8A00;
 inline constexpr QRgb layerAccentHover = 0xFFFF9E2E;
 inline constexpr QRgb layerRadioOff = 0xFF8A9098;
 inline constexpr QRgb layerError = 0xFFEA445A;
-inline constexpr QRgb layerOnline = 0xFF138A52;
 inline constexpr int layerRadius = 12;
 
 // A light colour scheme derived from one seed: each role is a tone (0 black,

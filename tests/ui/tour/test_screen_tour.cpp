@@ -4,14 +4,12 @@
 #include "png_bytes.h"
 #include "await_task.h"
 #include "session_fixture.h"
-#include "ui/app/root_page.h"
 #include "ui/app/velmoro_app.h"
 #include "ui/pages/game_page.h"
 #include "ui/pages/game_settings_dialog.h"
 #include "ui/pages/game_version_dialog.h"
 #include "ui/pages/world_type_dialog.h"
 #include "ui/moderation/moderation_world_type_dialog.h"
-#include "ui/shell/game_failure_dialog.h"
 #include "core/install/screenshot_gallery_service.h"
 #include "core/state/screenshot_gallery_controller.h"
 #include "ui/gallery/screenshot_gallery_page.h"
@@ -604,22 +602,12 @@ QWidget *tourMessengerDialog(TourContext &context, bool group)
     return shell;
 }
 
-// The play flow's and the review's dialogs, and the game failure, over the screens that open them.
-enum class TourGameDialog { version, worldType, failure };
+// The play flow's dialogs over the game page.
+enum class TourGameDialog { version, worldType };
 QWidget *tourGameDialog(TourContext &context, TourGameDialog which)
 {
     SessionController &session = context.signedInWithGames();
     const AppStrings texts = session.strings();
-    if (which == TourGameDialog::failure) {
-        auto *shell = new HomeShell(session, {});
-        (new GameFailureDialog(texts,
-                               "The game could not start: Java ran out of memory.\n\nReason: the game asked for more "
-                               "memory than the computer could give.\nWhat to do: close other programs and start the "
-                               "game again.",
-                               QString("/tmp/velmoro/logs/latest.log"), {}, shell))
-            ->present();
-        return shell;
-    }
     auto *page = new GamePage(session, tourDemoGame());
     if (which == TourGameDialog::worldType) {
         (new WorldTypeDialog(texts, {"default", "flat"}, page))->present();
@@ -652,18 +640,10 @@ const QList<TourScreen> &tourScreens()
         {"profile_image_crop_dialog", [](TourContext &c) { return tourCropDialog(c, ProfileImageTarget::avatar); }},
         {"crop_side_panel", [](TourContext &c) { return tourCropDialog(c, ProfileImageTarget::header); }},
         {"mobile_app_settings_page", [](TourContext &c) { return new MobileAppSettingsPage(c.signedInWithGames()); }},
-        // The page on a root page of its own, as the shell holds it, so the sheet lies beneath the title bar.
         {"language_sheet",
-         [](TourContext &c) -> QWidget * {
+         [](TourContext &c) {
              SessionController &session = c.signedInWithGames();
-             auto *root = new RootPage(session, QStringLiteral("tour_app_settings_root"));
-             auto *column = new QVBoxLayout(root);
-             column->setContentsMargins(0, 0, 0, 0);
-             column->addWidget(new MobileAppSettingsPage(session));
-             return root;
-         },
-         [](QWidget *s, TourContext &c) {
-             (new AppLanguageSheet(c.session().strings(), c.session().languageCode(), s))->present();
+             return new AppLanguageSheet(session.strings(), session.languageCode());
          }},
         {"welcome_screen", [](TourContext &c) { return new WelcomeScreen(c.session(), {}, {}); }},
         {"first_time_story", [](TourContext &c) { return new WelcomeScreen(c.session(), {}, {}); },
@@ -698,7 +678,6 @@ const QList<TourScreen> &tourScreens()
         {"friend_request_dialog", [](TourContext &c) { return tourFriendDialog(c, TourFriendDialog::request); }},
         {"game_version_dialog", [](TourContext &c) { return tourGameDialog(c, TourGameDialog::version); }},
         {"world_type_dialog", [](TourContext &c) { return tourGameDialog(c, TourGameDialog::worldType); }},
-        {"game_failure_dialog", [](TourContext &c) { return tourGameDialog(c, TourGameDialog::failure); }},
         {"moderation_world_type_dialog", [](TourContext &c) { return c.moderationShell(true); },
          [](QWidget *s, TourContext &c) {
              (new ModerationWorldTypeDialog(c.session().strings(), {"default", "flat", "void"}, s))->present();

@@ -14,11 +14,9 @@
 #include "ui/moderation/moderation_world_type_dialog.h"
 #include "ui/pages/game_version_dialog.h"
 #include "ui/pages/world_type_dialog.h"
-#include "ui/shell/game_failure_dialog.h"
 #include "ui/widgets/launcher_layer.h"
 #include "ui/widgets/launcher_window_frame.h"
 
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -168,10 +166,6 @@ private slots:
         QTest::newRow("friend request") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
             return new FriendRequestDialog(rig.session().strings(), pal("31", "mira"), nullptr, rig.screen);
         }) << false << true;
-        QTest::newRow("game failure") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
-            return new GameFailureDialog(rig.session().strings(), "The game could not find Java.",
-                                         QString("/tmp/x.log"), {}, rig.screen);
-        }) << false << true;
         QTest::newRow("new dialog") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
             return new MessengerNewDialog(rig.session(), *rig.session().messenger(), {pal("21", "anna")}, nullptr,
                                           rig.screen);
@@ -210,21 +204,6 @@ private slots:
             QTest::qWait(50);
             QVERIFY(watch && watch->isVisible());
         }
-    }
-
-    void gameFailureShowsItsErrorMarkAndKeepsTheFolderOptional()
-    {
-        WindowRig rig;
-        auto *withLog =
-            new GameFailureDialog(rig.session().strings(), "No Java", QString("/tmp/game.log"), {}, rig.screen);
-        withLog->present();
-        auto *mark = withLog->findChild<QLabel *>("game_failure_icon");
-        QVERIFY(mark);
-        QCOMPARE(mark->size(), QSize(42, 42));
-        QVERIFY(mark->geometry().bottom() < withLog->findChild<QLabel *>("game_failure_title")->geometry().top());
-        QVERIFY(withLog->findChild<QWidget *>("game_failure_open_log_folder_button"));
-        auto *without = new GameFailureDialog(rig.session().strings(), "No Java", QString("  "), {}, rig.screen);
-        QVERIFY(!without->findChild<QWidget *>("game_failure_open_log_folder_button"));
     }
 };
 
