@@ -577,14 +577,11 @@ QCoro::Task<std::optional<QString>> ModerationPage::selectWorldType(QStringList 
 {
     QPointer<ModerationPage> self(this);
     QPointer<ModerationWorldTypeDialog> dialog = new ModerationWorldTypeDialog(m_session.strings(), allowed, this);
-    auto closed = qCoro(dialog.data(), &QDialog::finished);
-    dialog->open();
-    co_await closed;
+    auto asking = layer::openAndWait(dialog);
+    co_await asking;
     if (!self || !dialog)
         co_return std::nullopt;
-    const std::optional<QString> chosen = dialog->chosenType();
-    dialog->deleteLater();
-    co_return chosen;
+    co_return dialog->chosenType();
 }
 
 // ---- error snack bar ----------------------------------------------------------------------

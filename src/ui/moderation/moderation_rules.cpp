@@ -164,6 +164,32 @@ QString cancelText(const AppStrings &t)
     return t.pick(QStringLiteral("Скасувати"), QStringLiteral("Отмена"), QStringLiteral("Cancel"));
 }
 
+namespace {
+
+bool worldTypeHasText(const QString &id)
+{
+    static const QStringList known{QStringLiteral("default"), QStringLiteral("flat"), QStringLiteral("largeBiomes"),
+                                   QStringLiteral("amplified")};
+    return known.contains(id);
+}
+
+} // namespace
+
+QString worldTypeTitle(const AppStrings &texts, const QString &id)
+{
+    if (worldTypeHasText(id) || id.trimmed().isEmpty())
+        return texts.worldTypeName(id);
+    const qsizetype first = id.at(0).isHighSurrogate() && id.size() > 1 ? 2 : 1;
+    return id.left(first).toUpper() + id.mid(first);
+}
+
+QString worldTypeSubtitle(const AppStrings &texts, const QString &id)
+{
+    if (worldTypeHasText(id) || id.trimmed().isEmpty())
+        return texts.worldTypeDescription(id);
+    return {};
+}
+
 std::optional<QString> blockReason(const AppStrings &texts, const ModerationReview &review)
 {
     if (review.canLaunch())

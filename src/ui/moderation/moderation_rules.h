@@ -64,6 +64,12 @@ QString noDeveloperText(const AppStrings &texts);
 QString userIdCaption(const AppStrings &texts);
 QString cancelText(const AppStrings &texts);
 
+// The title and subtitle of a world type row. An id the texts know nothing of
+// is shown as itself (first letter upper-cased) with no subtitle, so it never
+// passes for "Default".
+QString worldTypeTitle(const AppStrings &texts, const QString &id);
+QString worldTypeSubtitle(const AppStrings &texts, const QString &id);
+
 // The reason shown under the banner text when the review cannot be launched;
 // the missing snapshot wins over missing ids.
 std::optional<QString> blockReason(const AppStrings &texts, const ModerationReview &review);

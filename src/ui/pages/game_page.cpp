@@ -974,33 +974,27 @@ QCoro::Task<std::optional<LauncherGameVersion>> GamePage::chooseVersion(Launcher
         showSnack(m_session.strings().noGameVersions());
         co_return std::nullopt;
     }
-    auto *dialog = new GameVersionDialog(
+    QPointer<GameVersionDialog> dialog = new GameVersionDialog(
         m_session.strings(), game_version_choice::choicesOf(*data),
         [this, game] { openCreatorPage(m_session.creatorGameVersionsUri(*game)); }, this);
-    m_openDialog = dialog;
-    auto closed = qCoro(dialog, &QDialog::finished);
-    dialog->open();
-    co_await closed;
-    if (!*alive)
+    m_openDialog = dialog.data();
+    auto showing = layer::openAndWait(dialog);
+    co_await showing;
+    if (!*alive || !dialog)
         co_return std::nullopt;
-    const std::optional<LauncherGameVersion> chosen = dialog->chosenVersion();
-    dialog->deleteLater();
-    co_return chosen;
+    co_return dialog->chosenVersion();
 }
 
 QCoro::Task<std::optional<QString>> GamePage::chooseWorldType(LauncherWorldGenerationRequest request)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    auto *dialog = new WorldTypeDialog(m_session.strings(), request.allowedWorldTypes(), this);
-    m_openDialog = dialog;
-    auto closed = qCoro(dialog, &QDialog::finished);
-    dialog->open();
-    co_await closed;
-    if (!*alive)
+    QPointer<WorldTypeDialog> dialog = new WorldTypeDialog(m_session.strings(), request.allowedWorldTypes(), this);
+    m_openDialog = dialog.data();
+    auto showing = layer::openAndWait(dialog);
+    co_await showing;
+    if (!*alive || !dialog)
         co_return std::nullopt;
-    const std::optional<QString> chosen = dialog->chosenType();
-    dialog->deleteLater();
-    co_return chosen;
+    co_return dialog->chosenType();
 }
 
 } // namespace velmoro

@@ -155,15 +155,14 @@ QCoro::Task<TopUpChoiceState::CheckoutOutcome> TopUpChoiceState::openCheckout()
 // ---- dialog -------------------------------------------------------------------------------
 
 OrmelTopUpDialog::OrmelTopUpDialog(SessionController &session, QWidget *host)
-    : WalletOverlayLayer(host)
+    : LauncherLayer(host)
     , m_session(session)
     , m_choice(new TopUpChoiceState(session, TopUpForm::dialog, this))
 {
     setObjectName(QStringLiteral("ormel_top_up_dialog"));
-    m_card = new QWidget(this);
+    m_card = card();
     m_card->setObjectName(QStringLiteral("ormel_top_up_dialog_card"));
-    m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral("#ormel_top_up_dialog_card { background: white; border-radius: 24px; }"));
+    setCardSurface(0xFFFFFFFF, 24);
     auto *column = new QVBoxLayout(m_card);
     column->setContentsMargins(24, 22, 24, 24);
     column->setSpacing(6);
@@ -175,7 +174,7 @@ OrmelTopUpDialog::OrmelTopUpDialog(SessionController &session, QWidget *host)
     m_title->setObjectName(QStringLiteral("ormel_top_up_title"));
     header->addWidget(m_title, 1);
     m_close = topUpFormIconButton(m_card, "ormel_top_up_close", WalletGlyph::close, 40);
-    connect(m_close, &QToolButton::clicked, this, &WalletOverlayLayer::dismiss);
+    connect(m_close, &QToolButton::clicked, this, &LauncherLayer::dismiss);
     header->addWidget(m_close);
     column->addLayout(header);
 
@@ -312,22 +311,6 @@ void OrmelTopUpDialog::placeContent()
     m_card->setGeometry((width() - cardWidth) / 2, (height() - cardHeight) / 2, cardWidth, cardHeight);
     if (m_snack->isVisible())
         m_snack->place();
-}
-
-void OrmelTopUpDialog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(12, 14, 18, 140));
-}
-
-void OrmelTopUpDialog::mousePressEvent(QMouseEvent *event)
-{
-    // A press beside the card closes the dialog.
-    if (event->button() == Qt::LeftButton && !m_card->geometry().contains(event->position().toPoint())) {
-        dismiss();
-        return;
-    }
-    WalletOverlayLayer::mousePressEvent(event);
 }
 
 // ---- page ---------------------------------------------------------------------------------

@@ -71,7 +71,7 @@ private:
     quint64 m_loadSerial = 0;
 };
 
-class OrmelTopUpDialog final : public WalletOverlayLayer {
+class OrmelTopUpDialog final : public LauncherLayer {
     Q_OBJECT
 public:
     OrmelTopUpDialog(SessionController &session, QWidget *host);
@@ -83,8 +83,6 @@ public:
 
 protected:
     void placeContent() override;
-    void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QCoro::Task<> runContinue();

@@ -639,17 +639,19 @@ namespace profile_editor_view {
 // The editor as a layer inside the launcher window, like the other dialogs:
 // the scrim needs no see-through top-level window (and so no compositor), and
 // the screen below is out of reach while it is up.
-class ProfileSettingsLayer final : public WalletOverlayLayer {
+class ProfileSettingsLayer final : public LauncherLayer {
 public:
     ProfileSettingsLayer(SessionController &session, bool asBottomSheet, bool dismissible, QWidget *host)
-        : WalletOverlayLayer(host)
+        : LauncherLayer(host)
         , m_overlay(new ProfileSettingsOverlay(session, asBottomSheet, dismissible, this))
     {
         setObjectName(QStringLiteral("profile_settings_window"));
+        // The overlay draws its own scrim and handles presses beside the editor.
+        setScrimColour(Qt::transparent);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_overlay);
-        connect(m_overlay, &ProfileSettingsOverlay::closeRequested, this, &WalletOverlayLayer::dismiss);
+        connect(m_overlay, &ProfileSettingsOverlay::closeRequested, this, &LauncherLayer::dismiss);
     }
 
 protected:
@@ -660,7 +662,7 @@ protected:
             event->accept();
             return;
         }
-        WalletOverlayLayer::keyPressEvent(event);
+        LauncherLayer::keyPressEvent(event);
     }
 
 private:
@@ -676,12 +678,11 @@ QCoro::Task<> showProfileSettingsDialog(QWidget *context, SessionController &ses
     co_await refreshing;
     if (!view || !view->isVisible() || session.isDisposed())
         co_return;
-    QWidget *host = WalletOverlayLayer::hostFor(view);
+    QWidget *host = LauncherLayer::hostFor(view);
     const bool asDialog = profile_editor_rules::opensAsDialog(view->window()->width());
-    auto *layer = new profile_editor_view::ProfileSettingsLayer(session, !asDialog, !session.busy(), host);
-    auto closed = WalletOverlayLayer::untilClosed(layer);
-    layer->present();
-    co_await closed;
+    auto showing =
+        layer::openAndWait(new profile_editor_view::ProfileSettingsLayer(session, !asDialog, !session.busy(), host));
+    co_await showing;
 }
 
 } // namespace velmoro

@@ -590,7 +590,7 @@ void HomeShell::runMessageChecks()
 void HomeShell::showGameFailureDialog(const QString &text, const std::optional<QString> &logPath)
 {
     QPointer<HomeShell> self(this);
-    auto *layer = new GameFailureLayer(WalletOverlayLayer::hostFor(this), strings(), text, logPath,
+    auto *layer = new GameFailureLayer(LauncherLayer::hostFor(this), strings(), text, logPath,
                                        [self](const QString &folder) {
                                            // The platform's own folder view; the launcher does not wait for it.
                                            if (self && !platform::urlOpener().openFolder(folder))

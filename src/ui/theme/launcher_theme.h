@@ -31,6 +31,22 @@ inline constexpr QRgb authPageColour = 0xFF101213;
 inline constexpr QRgb avatarPlaceholderFill = 0xFFFFE9CC;
 inline constexpr QRgb avatarPlaceholderInk = 0xFFC25E00;
 
+// Colours of the in-window dialogs (layers) and their rows.
+inline constexpr QRgb layerScrim = 0x8A0C0E14;
+inline constexpr QRgb layerSurface = 0xFFF7F8FA;
+inline constexpr QRgb layerRowSurface = 0xFFFFFFFF;
+inline constexpr QRgb layerRowHover = 0xFFEEF0F4;
+inline constexpr QRgb layerRowSelected = 0xFFFFF6D6;
+inline constexpr QRgb layerDivider = 0xFFE6E7EC;
+inline constexpr QRgb layerBorder = 0xFFD5D7DE;
+inline constexpr QRgb layerText = 0xFF1D1E24;
+inline constexpr QRgb layerMutedText = 0xFF697281;
+inline constexpr QRgb layerAccent = 0xFFFF8A00;
+inline constexpr QRgb layerAccentHover = 0xFFFF9E2E;
+inline constexpr QRgb layerRadioOff = 0xFF8A9098;
+inline constexpr QRgb layerError = 0xFFEA445A;
+inline constexpr int layerRadius = 12;
+
 // A light colour scheme derived from one seed: each role is a tone (0 black,
 // 100 white) of the seed's hue, or of a neutral hue for the surfaces.
 struct ColourScheme {

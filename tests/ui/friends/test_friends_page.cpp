@@ -234,6 +234,24 @@ private slots:
                  QString("31"));
     }
 
+    void pageGoneWhileItAsksEndsTheAction()
+    {
+        FriendsRig rig;
+        rig.loadFriends({{"31", person("mira")}}, Json::object(), Json::object());
+        rig.serveSuccess("POST", "/friends/delete");
+        auto *page = new FriendsPage(*rig.session, true, {});
+        page->resize(1100, 760);
+        page->show();
+        QTRY_VERIFY(!rig.session->friends().friends().isEmpty());
+        auto acting = page->handleAction(rig.session->friends().friends().first());
+        QTRY_VERIFY(page->findChild<QDialog *>("friends_remove_dialog"));
+        // The question goes with the page; the waiting action ends instead of hanging on.
+        delete page;
+        QTRY_VERIFY(acting.isReady());
+        QVERIFY(velmoro::testing::awaitTask(std::move(acting)) == friends_rules::ActionOutcome::notRun);
+        QCOMPARE(rig.requests("/friends/delete"), 0);
+    }
+
     void searchRunsAgainAfterAnAction()
     {
         FriendsRig rig;

@@ -211,10 +211,13 @@ private slots:
                    && near(paintedAt(avatar, groundPoint(avatar->rect().center(), avatar->width())), kGround);
         };
 
-        MessengerNewDialog picker(session, s.messenger(), friends, &s.images);
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        auto &picker = *new MessengerNewDialog(session, s.messenger(), friends, &s.images, &host);
         picker.setMode(MessengerNewDialog::ConferenceMode);
         picker.toggleSelected("21");
-        picker.show();
+        picker.present();
         QTRY_VERIFY(pictured(&picker, "messenger_friend_avatar_21"));
         QTRY_VERIFY(s.images.failed(s.missing()));
         QVERIFY(letterOnly(&picker, "messenger_friend_avatar_22"));
@@ -236,8 +239,9 @@ private slots:
                             {{"userId", "21"}, {"login", "anna"}, {"avatar", s.served().toStdString()}}})}}});
         awaitTask(s.messenger().refresh(5));
         QCOMPARE(s.messenger().activeDialogId(), qint64(5));
-        MessengerGroupDialog group(session, s.messenger(), s.messenger().activeDialog(), friends, &s.images);
-        group.show();
+        auto &group = *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), friends, &s.images,
+                                                &host);
+        group.present();
         QTRY_VERIFY(pictured(&group, "messenger_group_avatar"));
         QTRY_VERIFY(pictured(&group, "messenger_group_member_avatar_21"));
         QVERIFY(letterOnly(&group, "messenger_group_member_avatar_7"));

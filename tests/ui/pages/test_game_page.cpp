@@ -177,19 +177,26 @@ private slots:
         QFETCH(QStringList, allowed);
         QFETCH(QStringList, offered);
         QCOMPARE(game_version_choice::offeredWorldTypes(allowed), offered);
-        WorldTypeDialog dialog(AppStrings("en"), allowed);
-        QCOMPARE(dialog.selectedType(), offered.first());
-        QVERIFY(dialog.findChild<QRadioButton *>("world_type_" + offered.first())->isChecked());
-        dialog.reject();
-        QVERIFY(!dialog.chosenType());
+        QWidget host;
+        auto *dialog = new WorldTypeDialog(AppStrings("en"), allowed, &host);
+        QCOMPARE(dialog->selectedType(), offered.first());
+        QVERIFY(dialog->findChild<QRadioButton *>("world_type_" + offered.first())->isChecked());
+        dialog->holdUntilRead();
+        dialog->reject();
+        QVERIFY(!dialog->chosenType());
     }
 
     void versionDialogShowsSectionsAndWarning()
     {
         int opened = 0;
+        QWidget host;
+        host.resize(800, 700);
+        host.show();
         GameVersionDialog dialog(
             AppStrings("en"), game_version_choice::choicesOf({{pageVersion("dev-1", "41", 2000, 0)}, QString("1.4")}),
-            [&opened] { ++opened; });
+            [&opened] { ++opened; }, &host);
+        dialog.holdUntilRead();
+        dialog.present();
         QVERIFY(dialog.findChild<QWidget *>("outdated_game_core_warning"));
         const QList<QLabel *> message =
             dialog.findChild<QWidget *>("outdated_game_core_warning")->findChildren<QLabel *>();
