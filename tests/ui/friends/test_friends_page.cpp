@@ -8,6 +8,7 @@
 #include "ui/friends/friends_page.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/launcher_layer.h"
 
 #include <QDateTime>
 #include <QApplication>
@@ -193,6 +194,13 @@ private slots:
         QTest::keyClick(view, Qt::Key(key));
         QCOMPARE(pressed.size(), 1);
         QCOMPARE(pressed.at(0).at(1).value<FriendRowButton>(), FriendRowButton::profile);
+        // The profile opens as a layer in the window and takes the focus: close it and come back.
+        for (LauncherLayer *layer : screen.page.window()->findChildren<LauncherLayer *>())
+            layer->reject();
+        QTRY_VERIFY(screen.page.window()->findChildren<LauncherLayer *>().isEmpty()
+                    || !screen.page.window()->findChild<LauncherLayer *>()->isVisible());
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(theme::focusRingShown(view));
         const auto buttons =
             FriendRowDelegate::buttonsFor(LauncherFriendRelationship::incoming, true, AppStrings("en"));
         QVERIFY(!buttons.isEmpty());

@@ -390,13 +390,14 @@ private slots:
             friends.append(LauncherFriend(fields));
         }
         friends.removeFirst(); // "21" is a member below
-        MessengerNewDialog picker(session, s.messenger(), friends);
+        QWidget host;
+        auto &picker = *new MessengerNewDialog(session, s.messenger(), friends, nullptr, &host);
         picker.findChild<QLineEdit *>("messenger_new_dialog_search")->setText(query);
         QCOMPARE(shownTileIds(picker), shown);
 
         s.dialogs = Json::array({groupJson(5, Json::array({member("7", "me", true), member("21", "anna")}))});
         awaitTask(s.messenger().refresh(5));
-        MessengerGroupDialog group(session, s.messenger(), s.messenger().activeDialog(), friends);
+        auto &group = *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), friends, nullptr, &host);
         group.findChild<QLineEdit *>("messenger_group_search")->setText(query);
         QTRY_COMPARE(shownTileIds(group), shown);
     }
