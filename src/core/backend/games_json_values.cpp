@@ -37,7 +37,11 @@ std::vector<std::pair<QString, QString>> stringMap(const Json *value)
 std::optional<QString> absoluteUrl(const Json *value, const QUrl &base)
 {
     const auto text = asString(value);
-    return text ? lenient::resolveWebAddress(*text, base) : std::nullopt;
+    const auto address = text ? lenient::readWebAddress(*text, base) : std::nullopt;
+    if (!address)
+        return std::nullopt;
+    const QUrl url = address->hadScheme ? address->url.adjusted(QUrl::NormalizePathSegments) : address->url;
+    return url.toString(QUrl::FullyEncoded);
 }
 
 std::optional<QString> imageUrl(const Json *value, std::initializer_list<const char *> keys, const QUrl &base)

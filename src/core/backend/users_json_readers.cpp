@@ -45,7 +45,7 @@ std::optional<QString> absoluteUrl(const Json *value, const QUrl &imageBase)
     const auto text = asString(value);
     if (!text || isPlaceholder(*text))
         return std::nullopt;
-    return lenient::resolveWebAddress(*text, imageBase);
+    return games_json::absoluteUrl(value, imageBase);
 }
 
 std::optional<LauncherUserImage> imageFromJson(const Json *value, const QUrl &imageBase)

@@ -170,23 +170,18 @@ QCoro::Task<std::optional<LauncherWorldGenerationRequest>> SessionController::la
     run.progress = downloadProgressCallback();
     beginLaunch(run);
 
+    // The launch road; a step that answers false has already ended the launch.
+    using Step = QCoro::Task<bool> (SessionController::*)(LaunchRun &);
+    static constexpr Step steps[] = {&SessionController::ensureLaunchJavaRuntime, &SessionController::sizeGameWindow,
+                                     &SessionController::ensureLaunchGameClient, &SessionController::allocateGameServer,
+                                     &SessionController::startGameProcess};
     std::exception_ptr failure;
     try {
-        auto java = ensureLaunchJavaRuntime(run);
-        if (!co_await java)
-            co_return std::nullopt;
-        auto window = sizeGameWindow(run);
-        if (!co_await window)
-            co_return std::nullopt;
-        auto client = ensureLaunchGameClient(run);
-        if (!co_await client)
-            co_return std::nullopt;
-        auto allocation = allocateGameServer(run);
-        if (!co_await allocation)
-            co_return std::nullopt;
-        auto process = startGameProcess(run);
-        if (!co_await process)
-            co_return std::nullopt;
+        for (const Step step : steps) {
+            auto running = (this->*step)(run);
+            if (!co_await running)
+                co_return std::nullopt;
+        }
     } catch (...) {
         failure = std::current_exception();
     }

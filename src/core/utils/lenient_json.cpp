@@ -289,21 +289,24 @@ std::optional<double> readReal(const Json *value)
     return real;
 }
 
-std::optional<QString> resolveWebAddress(const QString &text, const QUrl &base)
+std::optional<WebAddress> readWebAddress(const QString &text, const QUrl &base)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
+    if (!url.isValid()) {
         return std::nullopt;
+    }
     if (!url.scheme().isEmpty()) {
         const QString scheme = url.scheme().toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
             return std::nullopt;
-        return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+        }
+        return WebAddress{url, true};
     }
     const QUrl resolved = base.resolved(url);
-    if (!resolved.isValid())
+    if (!resolved.isValid()) {
         return std::nullopt;
-    return resolved.toString(QUrl::FullyEncoded);
+    }
+    return WebAddress{resolved, false};
 }
 
 const Json *readObject(const Json *value)

@@ -62,9 +62,14 @@ std::optional<int> toInt(std::optional<qint64> value);
 // Real: any finite number, or a text that parses as a finite real.
 std::optional<double> readReal(const Json *value);
 
-// An http(s) address (scheme in any case) as its normalised text, or a reference without scheme resolved against
-// `base`; none for another scheme and for a text that does not parse (that field alone, the reply still reads).
-std::optional<QString> resolveWebAddress(const QString &text, const QUrl &base);
+// A text parsed strictly as an address: with an http(s) scheme (any case) as parsed, or without one resolved against
+// `base`; none for another scheme and for a text or result that does not parse (that field alone, the reply still
+// reads). How the address is then written out is each format's own rule.
+struct WebAddress {
+    QUrl url;
+    bool hadScheme = false;
+};
+std::optional<WebAddress> readWebAddress(const QString &text, const QUrl &base);
 
 // The value when it is a JSON object, else nullptr.
 const Json *readObject(const Json *value);
