@@ -13,7 +13,7 @@
 #include "ui/pages/profile_page.h"
 #include "ui/shell/download_overlay.h"
 #include "ui/shell/game_failure_layer.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/shell/shell_pages.h"
 #include "platform/url_opener.h"
@@ -327,7 +327,7 @@ QWidget *HomeShell::buildPage()
     if (m_options.messengerWindowMode)
         return new MessengerPage(s, true, m_images);
     if (m_selectedGame) {
-        auto *page = new GamePage(s, m_selectedGame);
+        auto *page = new GamePage(s, m_selectedGame, m_images);
         page->setDesktop(m_desktop);
         page->setLocalScreenshots(m_gallery.get(),
                                   [this](LauncherGamePtr game) { openGameScreenshots(std::move(game)); });

@@ -1,6 +1,6 @@
 #include "png_bytes.h"
 #include "fake_backend.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
