@@ -1,9 +1,9 @@
 #include "ui/friends/friend_visuals.h"
 
-#include "ui/widgets/network_image_cache.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #include "ui/moderation/moderation_review_page.h"
 
 #include "ui/moderation/moderation_widgets.h"
-#include "ui/widgets/network_image_cache.h"
 #include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -117,9 +117,10 @@ protected:
         QFont bold = font();
         bold.setPixelSize(20);
         bold.setWeight(QFont::Bold);
-        const QImage picture = m_images && !m_url.isEmpty()
-                                   ? m_images->image(m_url, NetworkImageCache::decodeWidth(width(), devicePixelRatioF()))
-                                   : QImage();
+        const QImage picture =
+            m_images && !m_url.isEmpty()
+                ? m_images->image(m_url, NetworkImageCache::decodeWidth(width(), devicePixelRatioF()))
+                : QImage();
         paintAvatar(p, QRectF(rect()), {QColor::fromRgba(0xFFE8E9ED), QColor::fromRgba(0xFF555862), bold}, m_letter,
                     picture);
     }

@@ -7,11 +7,11 @@
 #include "ui/profile/app_settings_page.h"
 #include "ui/profile/profile_image_upload.h"
 #include "ui/profile/profile_settings_editor.h"
-#include "ui/widgets/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

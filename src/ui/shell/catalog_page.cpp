@@ -2,11 +2,11 @@
 #include "core/state/session_controller.h"
 #include "ui/shell/catalog_counts.h"
 #include "ui/shell/games_grid.h"
-#include "ui/widgets/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_pages.h"
 #include "ui/shell/shell_rules.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

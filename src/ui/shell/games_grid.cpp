@@ -1,12 +1,12 @@
 #include "ui/shell/games_grid.h"
 
 #include "core/l10n/launcher_localizations.h"
-#include "ui/widgets/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_rules.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QKeyEvent>
 #include <QLabel>

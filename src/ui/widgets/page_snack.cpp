@@ -15,8 +15,7 @@ PageSnack::PageSnack(QWidget *page, const QString &objectName, bool error)
 
 PageSnack::PageSnack(QWidget *page, const QString &objectName, const QString &)
     : PageSnack(page, objectName)
-{
-}
+{}
 
 void PageSnack::showFor(const QString &text, int durationMs, int bottomGap)
 {

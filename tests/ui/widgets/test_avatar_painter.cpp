@@ -16,17 +16,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initial");
         QTest::newRow("empty") << QString() << "?";
-        QTest::newRow("blank") << "  \t" << "?";
-        QTest::newRow("leading space") << " ann" << "A";
+        QTest::newRow("blank") << "  \t"
+                               << "?";
+        QTest::newRow("leading space") << " ann"
+                                       << "A";
         QTest::newRow("precomposed accent") << QString::fromUtf8("éva") << QString::fromUtf8("É");
         QTest::newRow("combining mark kept") << QString::fromUtf8("e\xCC\x81va") << QString::fromUtf8("E\xCC\x81");
-        QTest::newRow("emoji: both surrogates") << QString::fromUtf8("\xF0\x9F\x91\xBEx")
-                                               << QString::fromUtf8("\xF0\x9F\x91\xBE");
+        QTest::newRow("emoji: both surrogates")
+            << QString::fromUtf8("\xF0\x9F\x91\xBEx") << QString::fromUtf8("\xF0\x9F\x91\xBE");
         QTest::newRow("CJK extension B") << QString::fromUtf8("\xF0\xA0\x80\x80\xE5\xAD\x90")
                                          << QString::fromUtf8("\xF0\xA0\x80\x80");
         // Deseret small long I: upper-casing must see the whole pair.
-        QTest::newRow("cased letter outside the BMP") << QString::fromUtf8("\xF0\x90\x90\xA8z")
-                                                      << QString::fromUtf8("\xF0\x90\x90\x80");
+        QTest::newRow("cased letter outside the BMP")
+            << QString::fromUtf8("\xF0\x90\x90\xA8z") << QString::fromUtf8("\xF0\x90\x90\x80");
         QTest::newRow("flag: four code units") << QString::fromUtf8("\xF0\x9F\x87\xBA\xF0\x9F\x87\xA6 team")
                                                << QString::fromUtf8("\xF0\x9F\x87\xBA\xF0\x9F\x87\xA6");
     }
