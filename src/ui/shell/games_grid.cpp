@@ -253,7 +253,7 @@ void GameCard::paintEvent(QPaintEvent *)
         painter.drawText(QRectF(x + 22, countersTop, total - 22, 18), Qt::AlignVCenter | Qt::AlignLeft, shown);
     };
     counter(4, ShellIcon::gamepad, 0xFF8D8D96, QString::number(m_game->onlinePlayers()));
-    counter(4 + half, ShellIcon::star, 0xFFFFA500, QString::number(m_game->favorites()));
+    counter(4 + half, ShellIcon::star, theme::launcherOrange, QString::number(m_game->favorites()));
 }
 
 GamesGrid::GamesGrid(QWidget *parent)
@@ -619,7 +619,7 @@ void GamesGrid::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgba(0xFFFFA500), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(QColor::fromRgba(theme::launcherOrange), 3, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(QRectF(width() / 2.0 - 16, 32, 32, 32), 90 * 16, 270 * 16);
 }
 

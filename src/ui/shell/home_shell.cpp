@@ -36,7 +36,7 @@ HomeShell::HomeShell(SessionController &session, Options options, QWidget *paren
     , m_section(home_shell::initialSection(m_options.startInMessenger, m_options.showOnboarding))
 {
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#home_shell { background: #F1F2F2; }"));
+    setStyleSheet(QStringLiteral("#home_shell { background: %1; }").arg(QColor(theme::pageBackground).name()));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

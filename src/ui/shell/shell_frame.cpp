@@ -131,7 +131,8 @@ DesktopBalanceTile::DesktopBalanceTile(SessionController &session, QWidget *pare
     plus->setObjectName(QStringLiteral("desktop_top_up_button"));
     plus->setFixedSize(34, 34);
     plus->setIcon(shellFrameIcon(ShellIcon::plus, 0xFFFFFFFF, 18));
-    plus->setStyleSheet(QStringLiteral("QPushButton { background: #FFA500; border: none; border-radius: 17px; }"));
+    plus->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 17px; }")
+                            .arg(QColor(theme::launcherOrange).name()));
     row->addWidget(plus);
     connect(plus, &QPushButton::clicked, this,
             [this] { startGuarded(showOrmelTopUpModal(this, m_session), QStringLiteral("top-up")); });
@@ -180,7 +181,7 @@ void DesktopBalanceTile::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(rect(), 12, 12);
     const QRectF box(12, (height() - 42) / 2.0, 42, 42);
     if (m_session.walletLoading()) {
-        painter.setPen(QPen(QColor::fromRgba(0xFFFFA500), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(QColor::fromRgba(theme::launcherOrange), 3, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(box.adjusted(10, 10, -10, -10), 90 * 16, 270 * 16);
         return;
     }
@@ -278,8 +279,9 @@ void DesktopUserTile::paintEvent(QPaintEvent *)
             painter.drawArc(avatar.adjusted(13, 13, -13, -13), 90 * 16, 270 * 16);
         } else {
             // The launcher's own mark stands in for a picture that did not load.
-            paintAvatar(painter, avatar, {QColor::fromRgba(0xFFFFA500), Qt::white, theme::launcherFont(18, QFont::Black)},
-                        QStringLiteral("V"), {});
+            const AvatarLook mark{QColor::fromRgba(theme::launcherOrange), Qt::white,
+                                  theme::launcherFont(18, QFont::Black)};
+            paintAvatar(painter, avatar, mark, QStringLiteral("V"), {});
         }
         return;
     }
@@ -302,7 +304,7 @@ DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(La
     auto *logo = new QLabel(QStringLiteral("VELMORO"), this);
     m_logo = logo;
     logo->setObjectName(QStringLiteral("desktop_sidebar_logo"));
-    logo->setStyleSheet(QStringLiteral("color: #FFA500; padding-left: 8px;"));
+    logo->setStyleSheet(QStringLiteral("color: %1; padding-left: 8px;").arg(QColor(theme::launcherOrange).name()));
     column->addWidget(logo);
 
     auto *scroll = new QScrollArea(this);

@@ -27,8 +27,9 @@ SnackBar::SnackBar(QWidget *parent, const QString &objectName)
     m_label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
     row->addWidget(m_label, 1);
     m_action->setObjectName(objectName + QStringLiteral("_action"));
-    m_action->setStyleSheet(QStringLiteral("QPushButton { color: #FFA500; background: transparent; border: none;"
-                                           " font-weight: 800; padding: 0 14px; }"));
+    m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                           " font-weight: 800; padding: 0 14px; }")
+                                .arg(QColor(theme::launcherOrange).name()));
     m_action->hide();
     connect(m_action, &QPushButton::clicked, this, &SnackBar::actionClicked);
     row->addWidget(m_action);
@@ -58,7 +59,7 @@ void SnackBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(m_error ? 0xFFEA445A : 0xFF2E2E38));
+    painter.setBrush(QColor::fromRgba(m_error ? theme::errorRed : 0xFF2E2E38));
     painter.drawRoundedRect(rect(), 10, 10);
 }
 
