@@ -5,7 +5,7 @@
 #include "core/state/session_controller.h"
 #include "ui/app/root_page.h"
 #include "ui/friends/friend_visuals.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/icon_canvas.h"
 

@@ -12,8 +12,8 @@
 #include "ui/messenger/messenger_message_list.h"
 #include "ui/messenger/messenger_swipe_reply.h"
 #include "ui/messenger/messenger_view_rules.h"
-#include "ui/shell/network_image_cache.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -364,8 +364,7 @@ ModerationPage::ModerationPage(SessionController &session, bool isDesktop, Netwo
     // Extra height of a short page goes below the content, never into it.
     m_frame->column()->addStretch(1);
 
-    m_snack = new PageSnack(this, QStringLiteral("moderation_error_snack"),
-                            QStringLiteral("background:#CF3348;color:white;border-radius:8px;padding:12px 16px;"));
+    m_snack = new PageSnack(this, QStringLiteral("moderation_error_snack"), true);
 
     connect(&m_session, &SessionController::changed, this, &ModerationPage::refreshFromSession);
     setDesktop(m_desktop);

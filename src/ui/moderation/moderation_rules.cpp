@@ -90,11 +90,6 @@ QString formatDateTime(const QDateTime &moment)
         .arg(time.minute(), 2, 10, QLatin1Char('0'));
 }
 
-QString avatarLetter(const QString &login)
-{
-    return login.isEmpty() ? QStringLiteral("?") : login.left(1).toUpper();
-}
-
 QString developerName(const ModerationDeveloper &developer)
 {
     const auto &real = developer.realName();

@@ -48,7 +48,6 @@ QString idBadgeText(const QString &caption, const QString &id);
 QString fieldLabel(const AppStrings &texts, const QString &fieldKey);
 // dd.MM.yyyy HH:mm in local time.
 QString formatDateTime(const QDateTime &moment);
-QString avatarLetter(const QString &login);
 QString developerName(const ModerationDeveloper &developer);
 
 // Inline texts.

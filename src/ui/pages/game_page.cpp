@@ -21,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -274,12 +273,12 @@ bool wheelCloses(double horizontalDelta)
 
 } // namespace game_page_gestures
 
-GamePage::GamePage(SessionController &session, LauncherGamePtr game, QWidget *parent)
+GamePage::GamePage(SessionController &session, LauncherGamePtr game, NetworkImageCache *images, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_game(std::move(game))
     , m_shown(m_game)
-    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_images(images)
 {
     setObjectName(QStringLiteral("game_detail_page"));
     setStyleSheet(QStringLiteral("#game_detail_page{background:#F1F2F2;}"));
@@ -526,7 +525,7 @@ void GamePage::rebuildContent()
         auto *row = new QHBoxLayout(identity);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(m_desktop ? 20 : 14);
-        auto *icon = new GameNetworkImage(*m_network, identity);
+        auto *icon = new GameNetworkImage(m_images, identity);
         icon->setObjectName(QStringLiteral("mobile_game_icon"));
         icon->setFixedSize(150, 150); // the narrow side follows the width (applyWidthRules)
         m_icon = icon;
@@ -725,7 +724,7 @@ void GamePage::rebuildContent()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
         for (const LauncherGameImage &image : game.screenshots()) {
-            auto *tile = new GameNetworkImage(*m_network, tiles);
+            auto *tile = new GameNetworkImage(m_images, tiles);
             tile->setFixedSize(190 * 16 / 9, 190);
             tile->setRadius(8);
             tile->setSource(image.originalUrl().isEmpty() ? image.thumbnailUrl() : image.originalUrl());
@@ -787,7 +786,7 @@ void GamePage::rebuildContent()
         boxRow->setContentsMargins(10, 10, 10, 10);
         boxRow->setSpacing(14);
         const QString name = game.creatorInfo() ? game.creatorInfo()->login() : QStringLiteral("Velmoro Team");
-        auto *avatar = new GameNetworkImage(*m_network, box);
+        auto *avatar = new GameNetworkImage(m_images, box);
         avatar->setObjectName(QStringLiteral("game_developer_avatar"));
         avatar->setFixedSize(50, 50);
         avatar->setRadius(10);

@@ -7,10 +7,11 @@
 #include "ui/profile/app_settings_page.h"
 #include "ui/profile/profile_image_upload.h"
 #include "ui/profile/profile_settings_editor.h"
-#include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,7 +233,7 @@ ProfileAvatarButton::ProfileAvatarButton(NetworkImageCache *images, QWidget *par
 void ProfileAvatarButton::setContent(const std::optional<QString> &url, const QString &name, bool roundedSquare)
 {
     m_url = url.value_or(QString()).trimmed();
-    m_initial = profile_page::initialOf(name);
+    m_initial = initialOf(name);
     m_roundedSquare = roundedSquare;
     update();
 }
@@ -476,7 +477,7 @@ void ProfileFriendAvatar::setFriend(const AppStrings &texts, const LauncherFrien
 {
     setObjectName(QStringLiteral("profile_friend_avatar_") + friendEntry.userId());
     m_url = friendEntry.avatar() ? friendEntry.avatar()->bestUrl().value_or(QString()) : QString();
-    m_initial = profile_page::initialOf(friendEntry.login());
+    m_initial = initialOf(friendEntry.login());
     m_playing = profile_page::isPlaying(friendEntry);
     setToolTip(profile_page::friendPresenceLabel(texts, friendEntry));
     update();

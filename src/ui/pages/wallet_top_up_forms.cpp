@@ -6,6 +6,7 @@
 #include "platform/url_opener.h"
 #include "ui/pages/wallet_widgets.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/page_snack.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -30,6 +31,7 @@ using wallet_rules::TopUpForm;
 constexpr QRgb topUpFormDark = 0xFF1F2329;
 constexpr int topUpDialogMaxWidth = 620;
 constexpr int topUpDialogWindowGap = 16;
+constexpr int walletSnackMs = 6000;
 
 // A scroll area as tall as its content, so the dialog's card fits its rows and
 // shrinks (and scrolls) only when the window is too low.
@@ -218,7 +220,7 @@ OrmelTopUpDialog::OrmelTopUpDialog(SessionController &session, QWidget *host)
     connect(m_continue, &QPushButton::clicked, this, &OrmelTopUpDialog::continueToCheckout);
     column->addWidget(m_continue);
 
-    m_snack = new WalletSnack(this);
+    m_snack = new PageSnack(this, QStringLiteral("top_up_snack"));
     connect(m_choice, &TopUpChoiceState::changed, this, &OrmelTopUpDialog::updateFromState);
     connect(&m_session, &SessionController::changed, this, &OrmelTopUpDialog::updateFromState);
     updateFromState();
@@ -239,7 +241,7 @@ QCoro::Task<> OrmelTopUpDialog::runContinue()
         co_return;
     // Above Continue, so the player can press it again.
     if (outcome.failure)
-        m_snack->showText(*outcome.failure, height() - m_continue->mapTo(this, QPoint(0, 0)).y() + 12);
+        m_snack->showFor(*outcome.failure, walletSnackMs, height() - m_continue->mapTo(this, QPoint(0, 0)).y() + 12);
     else
         dismiss();
 }
@@ -450,7 +452,7 @@ OrmelTopUpPage::OrmelTopUpPage(SessionController &session, QWidget *parent)
     bottomRow->addWidget(m_continue);
     outer->addWidget(m_bottomBar);
 
-    m_snack = new WalletSnack(this);
+    m_snack = new PageSnack(this, QStringLiteral("top_up_snack"));
     connect(m_choice, &TopUpChoiceState::changed, this, &OrmelTopUpPage::updateFromState);
     connect(&m_session, &SessionController::changed, this, &OrmelTopUpPage::updateFromState);
     updateFromState();
@@ -469,7 +471,7 @@ QCoro::Task<> OrmelTopUpPage::runContinue()
     const TopUpChoiceState::CheckoutOutcome outcome = co_await opening;
     // The page stays open after the checkout page has opened.
     if (self && outcome.failure)
-        m_snack->showText(*outcome.failure, m_bottomBar->isVisible() ? m_bottomBar->height() + 12 : 20);
+        m_snack->showFor(*outcome.failure, walletSnackMs, m_bottomBar->isVisible() ? m_bottomBar->height() + 12 : 20);
 }
 
 void OrmelTopUpPage::pullToRefresh()

@@ -30,7 +30,7 @@ class MobileWalletCard;
 class SessionController;
 class TopUpPackageRow;
 class WalletBusyButton;
-class WalletSnack;
+class PageSnack;
 class WalletSpinner;
 
 // What both forms keep: the packages (none while a load runs), the selected
@@ -102,7 +102,7 @@ private:
     QList<TopUpPackageRow *> m_rows;
     QStringList m_rowIds;
     WalletBusyButton *m_continue;
-    WalletSnack *m_snack;
+    PageSnack *m_snack;
 };
 
 class OrmelTopUpPage final : public QWidget {
@@ -148,7 +148,7 @@ private:
     QPushButton *m_rules;
     QWidget *m_bottomBar;
     WalletBusyButton *m_continue;
-    WalletSnack *m_snack;
+    PageSnack *m_snack;
     bool m_pulling = false;
 };
 

@@ -8,9 +8,10 @@
 #include "ui/profile/profile_editor_widgets.h"
 #include "ui/pages/wallet_route.h"
 #include "ui/profile/profile_image_upload.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/avatar_painter.h"
 
 #include <QCoro/QCoroSignal>
 #include <QGraphicsDropShadowEffect>
@@ -370,7 +371,7 @@ void ProfileSettingsEditor::updateFromSession()
         pictureOf(profile ? profile->header() : std::nullopt, std::max(330, m_cover->width())));
     static_cast<profile_editor_view::ProfileAvatarCircle *>(m_avatar)->setContent(
         pictureOf(profile ? profile->avatar() : std::nullopt, 106),
-        rules::avatarInitial(rules::avatarName(profile, m_session.user())));
+        initialOf(rules::avatarName(profile, m_session.user())));
     const auto uploadAction = [this, busy](ProfileImageTarget target) -> std::function<void()> {
         if (busy)
             return {};

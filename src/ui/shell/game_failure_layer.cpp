@@ -18,7 +18,7 @@
 namespace velmoro {
 namespace {
 
-constexpr QRgb failureRed = 0xFFEA445A;
+constexpr QRgb failureRed = theme::errorRed;
 constexpr int failureDetailsMaxWidth = 620;
 constexpr int failureDetailsMaxHeight = 520;
 constexpr int failureWindowGap = 24;

@@ -15,6 +15,12 @@ namespace velmoro::theme {
 
 inline constexpr QRgb seedColour = 0xFF374BFF;
 inline constexpr QRgb pageBackground = 0xFFF1F2F2;
+// The launcher's orange: selection, progress, primary actions.
+inline constexpr QRgb launcherOrange = 0xFFFFA500;
+// Errors, failures and alert badges.
+inline constexpr QRgb errorRed = 0xFFEA445A;
+// The window behind the dark title bar.
+inline constexpr QRgb darkFrameBackground = 0xFF241543;
 inline constexpr QRgb appBarBackground = 0xFFF9AF00;
 inline constexpr int appBarHeight = 64;
 inline constexpr int appBarTitlePointSize = 18;

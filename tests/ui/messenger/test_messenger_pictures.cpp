@@ -15,7 +15,7 @@
 #include "ui/messenger/messenger_message_list.h"
 #include "ui/messenger/messenger_new_dialog.h"
 #include "ui/messenger/messenger_page.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QBuffer>
 #include <QListView>

@@ -199,8 +199,6 @@ private slots:
         QCOMPARE(rules::fieldLabel(AppStrings("uk"), "v2Bundle"), QStringLiteral("Документи V2"));
         QCOMPARE(rules::formatDateTime(QDateTime(QDate(2026, 3, 5), QTime(9, 7), Qt::LocalTime)),
                  QStringLiteral("05.03.2026 09:07"));
-        QCOMPARE(rules::avatarLetter("studio"), QStringLiteral("S"));
-        QCOMPARE(rules::avatarLetter(""), QStringLiteral("?"));
 
         const auto review = [](const char *json) { return moderation_json::reviewFromJson(Json::parse(json)); };
         QVERIFY(!rules::blockReason(en, review(R"({"versionId":"v","gameId":"g"})")));

@@ -8,6 +8,7 @@
 #include "ui/pages/game_settings_dialog.h"
 #include "ui/pages/profile_page.h"
 #include "ui/pages/profile_page_rules.h"
+#include "ui/widgets/avatar_painter.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -170,8 +171,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initial");
-        QTest::newRow("empty name: no letter") << ""
-                                               << "";
+        QTest::newRow("empty name: a question mark") << ""
+                                                     << "?";
         QTest::newRow("plain") << "ann"
                                << "A";
         QTest::newRow("combining mark kept") << QString::fromUtf8("e\xCC\x81va") << QString::fromUtf8("E\xCC\x81");
@@ -181,7 +182,7 @@ private slots:
     void avatarLetter()
     {
         QFETCH(QString, name);
-        QTEST(profile_page::initialOf(name), "initial");
+        QTEST(initialOf(name), "initial");
         // An empty name paints an avatar without a letter and without trouble.
         ProfileAvatarButton avatar(nullptr);
         avatar.resize(96, 96);

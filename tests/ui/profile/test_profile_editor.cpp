@@ -221,7 +221,6 @@ private slots:
         QCOMPARE(rules::emailButtonText(binding(true, false, false), en), en.changeEmail());
         QVERIFY(rules::emailChangeBlocked(binding(false, true, false)));
         QVERIFY(!rules::emailChangeBlocked(std::nullopt));
-        QCOMPARE(rules::avatarInitial(QString::fromUtf8("e\u0301va")), QString::fromUtf8("E\u0301"));
     }
 
     void breakpoints()

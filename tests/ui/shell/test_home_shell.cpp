@@ -8,7 +8,7 @@
 #include "ui/shell/download_overlay.h"
 #include "ui/shell/game_failure_layer.h"
 #include "ui/shell/home_shell.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/shell/shell_rules.h"
 #include "ui/theme/launcher_scroll_bars.h"

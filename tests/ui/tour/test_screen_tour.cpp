@@ -28,7 +28,7 @@
 #include "ui/shell/download_overlay.h"
 #include "ui/shell/game_failure_layer.h"
 #include "ui/shell/home_shell.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/friends/friend_invite_dialog.h"
