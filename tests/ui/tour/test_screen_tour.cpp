@@ -928,6 +928,8 @@ private slots:
         if (entry.shown)
             entry.shown(frame->child(), context);
         QTRY_VERIFY(context.idle()); // a sign-in against the fake backend answers
+        // As the application draws it: the dark title bar only while nobody is signed in.
+        frame->setDark(!context.session().isSignedIn());
         finishAnimations(&window);
 
         const QString folder = QStringLiteral(VELMORO_SCREENS_DIR);
