@@ -506,9 +506,7 @@ void MessengerChatPanel::runAction(const QString &key, const MessengerMessage &m
         startGuarded(m_messenger->deleteMessage(message), QStringLiteral("delete a message"));
     } else if (key == QLatin1String("edit")) {
         // Not waited for: Save hands the text to the controller and closes.
-        auto *dialog = new MessengerEditDialog(m_session, *m_messenger, message, this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
+        (new MessengerEditDialog(m_session, *m_messenger, message, this))->present();
     }
 }
 

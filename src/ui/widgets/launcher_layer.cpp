@@ -2,6 +2,7 @@
 
 #include "ui/app/root_page.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/launcher_window_frame.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -84,9 +85,13 @@ LauncherLayer::LauncherLayer(QWidget *context)
 QWidget *LauncherLayer::hostFor(QWidget *context)
 {
     QWidget *host = nullptr;
-    for (QWidget *widget = context; widget; widget = widget->parentWidget()) {
+    QWidget *below = nullptr;
+    for (QWidget *widget = context; widget; below = widget, widget = widget->parentWidget()) {
         if (qobject_cast<RootPage *>(widget))
             host = widget;
+        // No root page: the frame's content, so the title bar stays uncovered.
+        if (auto *frame = qobject_cast<LauncherWindowFrame *>(widget); frame && !host && below == frame->child())
+            host = below;
         if (widget->isWindow())
             break;
     }

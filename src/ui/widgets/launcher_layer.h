@@ -1,10 +1,10 @@
 #pragma once
 // The launcher's one kind of dialog: a layer inside the window, over the
-// content below the 40-pixel title bar (the outermost root page), or over the
-// whole window when there is none. It dims what lies below with a scrim,
-// follows its host's size, keeps Tab inside itself, closes on Escape and the
-// mouse's back button, and, where the dialog allows it, on a press beside its
-// card. openAndWait() is the one way to await a dialog: it resumes when the
+// content below the 40-pixel title bar (the outermost root page, else the
+// window frame's content), or over the whole window when there is neither.
+// It dims what lies below with a scrim, follows its host's size, keeps Tab
+// inside itself, closes on Escape and the mouse's back button, and, where the
+// dialog allows it, on a press beside its card. openAndWait() is the one way to await a dialog: it resumes when the
 // dialog finishes or when it is destroyed (with its host), so no waiting flow
 // is left suspended forever.
 //
