@@ -22,10 +22,7 @@ namespace {
 struct SettingsRig : SignedInRig {
     FakeUrlOpener opener;
 
-    SettingsRig()
-    {
-        signIn();
-    }
+    SettingsRig() { signIn(); }
 };
 
 QStringList snackTexts(QWidget &page)
