@@ -63,19 +63,17 @@ struct PicturesScreen {
 
     SessionController &signIn()
     {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "t-1"}, {"login", "me"}}));
         f.backend.route("POST", "/messenger", [this](const FakeRequest &request) {
             const bool open = request.json().value("dialogId", Json(0)) != Json(0);
             return FakeReply::json(
                 {{"dialogs", dialogs}, {"messages", open ? messages : Json::array()}, {"messagesHasMore", false}});
         });
         f.backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
-        SessionController &session = f.start(false);
         [&] {
-            QVERIFY2(awaitTask(session.signIn("me", "secret1")), qPrintable(session.errorMessage().value_or("")));
+            QVERIFY2(f.signIn({.login = "me", .accessToken = "t-1"}, "secret1"),
+                     qPrintable(f.session->errorMessage().value_or("")));
         }();
-        return session;
+        return *f.session;
     }
 
     void show()

@@ -2,7 +2,7 @@
 // counts and shows, the busy rules, the two breakpoints, the download cards
 // and what differs between the desktop and the narrow form.
 #include "await_task.h"
-#include "session_fixture.h"
+#include "signed_in_rig.h"
 
 #include "core/startup/root_zone.h"
 #include "ui/pages/game_settings_dialog.h"
@@ -87,14 +87,9 @@ QCoro::Task<> saveSettingsOnce(SessionController &session, LauncherSettings sett
 }
 
 // A signed-in player whose profile has a blank status and twelve friends.
-struct PageRig {
-    SessionFixture f;
-    SessionController *session = nullptr;
-
+struct PageRig : SignedInRig {
     explicit PageRig(bool signIn = true)
     {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", 7}, {"token", "tok-7"}, {"login", "ann"}}));
         Json friends = Json::object();
         for (int i = 1; i <= 12; ++i)
             friends["f" + std::to_string(i)] = {{"userId", "f" + std::to_string(i)},
@@ -105,10 +100,9 @@ struct PageRig {
                                          {"realName", "Ann Velmoro"},
                                          {"status", "   "},
                                          {"friends", friends}}));
-        session = &f.start(false);
-        awaitTask(session->updateLanguage("en"));
+        startInEnglish();
         if (signIn)
-            awaitTask(session->signIn("ann", "secret"));
+            SignedInRig::signIn();
     }
 
     ProfilePage *page(bool desktop, ProfilePage::Actions actions = {})

@@ -104,9 +104,6 @@ public:
     SessionController &signedInWithGames()
     {
         using Json = nlohmann::ordered_json;
-        m_fixture.backend.route("POST", "/login/launcherPC",
-                                FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "tour-token"},
-                                                 {"login", "ann_velmoro"}}));
         const Json racing{{"id", "racing"}, {"name", "Racing"}};
         const Json puzzles{{"id", "puzzle"}, {"name", "Puzzles"}};
         const Json build{{"id", "build"}, {"name", "Building"}};
@@ -123,8 +120,7 @@ public:
         }
         m_fixture.backend.route("GET", "/games",
                                 FakeReply::json({{"games", games}, {"categories", Json::array({racing, puzzles, build})}}));
-        velmoro::testing::awaitTask(m_fixture.session->signIn("ann_velmoro", "demo-pass"));
-        if (!m_fixture.waitForSignInLoads())
+        if (!m_fixture.signIn({.login = "ann_velmoro", .accessToken = "tour-token"}, "demo-pass"))
             QTest::qFail("the loads begun by the sign-in did not end", __FILE__, __LINE__);
         return *m_fixture.session;
     }
