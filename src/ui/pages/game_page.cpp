@@ -11,6 +11,7 @@
 #include "ui/pages/game_version_dialog.h"
 #include "ui/pages/world_type_dialog.h"
 #include "ui/shell/shell_chrome.h"
+#include "ui/widgets/avatar_painter.h"
 #include "ui/widgets/page_snack.h"
 
 #include <QAbstractScrollArea>
@@ -292,8 +293,7 @@ GamePage::GamePage(SessionController &session, LauncherGamePtr game, NetworkImag
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     layout->addWidget(m_scroll);
 
-    m_snack = new PageSnack(this, QStringLiteral("game_page_snack"),
-                            QStringLiteral("background:#2B2F33;color:white;border-radius:8px;padding:10px 14px;"));
+    m_snack = new PageSnack(this, QStringLiteral("game_page_snack"));
 
     connect(&m_session, &SessionController::changed, this, &GamePage::updateFromState);
     // The gestures watch the whole page without taking events from its controls.
@@ -790,8 +790,7 @@ void GamePage::rebuildContent()
         avatar->setObjectName(QStringLiteral("game_developer_avatar"));
         avatar->setFixedSize(50, 50);
         avatar->setRadius(10);
-        const QString letter = name.isEmpty() ? QString() : name.left(name.at(0).isHighSurrogate() ? 2 : 1).toUpper();
-        avatar->setFallback(GameNetworkImage::Fallback::avatarLetter, letter, QColor(0xFFFFB43A));
+        avatar->setFallback(GameNetworkImage::Fallback::avatarLetter, initialOf(name), QColor(0xFFFFB43A));
         if (game.creatorInfo() && game.creatorInfo()->avatarUrl())
             avatar->setSource(*game.creatorInfo()->avatarUrl());
         boxRow->addWidget(avatar);

@@ -13,10 +13,6 @@ PageSnack::PageSnack(QWidget *page, const QString &objectName, bool error)
     page->installEventFilter(this);
 }
 
-PageSnack::PageSnack(QWidget *page, const QString &objectName, const QString &)
-    : PageSnack(page, objectName)
-{}
-
 void PageSnack::showFor(const QString &text, int durationMs, int bottomGap)
 {
     m_text = text;

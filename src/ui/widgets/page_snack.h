@@ -9,8 +9,6 @@ namespace velmoro {
 class PageSnack final : public SnackBar {
 public:
     PageSnack(QWidget *page, const QString &objectName, bool error = false);
-    // The game page still hands in the style sheet of its former box; the look is the bar's own.
-    PageSnack(QWidget *page, const QString &objectName, const QString &formerStyle);
 
     // Shows `text` for `durationMs`, its bottom `bottomGap` above the page's;
     // a later message replaces it and has its own time.
