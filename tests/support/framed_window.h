@@ -1,8 +1,9 @@
 #pragma once
 // A signed-in window as the root builds it: the frame's title bar above a root
-// page, with a window control that only counts what it is asked to do.
+// page, with a window control that lists what it is asked to do.
 // For UI tests only (it needs the Widgets headers).
 
+#include "fake_native_window_control.h"
 #include "ui/app/root_page.h"
 #include "ui/widgets/launcher_window_frame.h"
 
@@ -14,19 +15,8 @@
 
 namespace velmoro::testing {
 
-class CountingWindowControl final : public NativeWindowControl {
-public:
-    QStringList calls;
-    QCoro::Task<bool> isMaximized() override { co_return false; }
-    void maximize() override { calls.append(QStringLiteral("maximize")); }
-    void unmaximize() override { calls.append(QStringLiteral("unmaximize")); }
-    void minimize() override { calls.append(QStringLiteral("minimize")); }
-    void close() override { calls.append(QStringLiteral("close")); }
-    bool startDrag() override { return false; }
-};
-
 struct FramedWindow {
-    CountingWindowControl control;
+    FakeNativeWindowControl control;
     QWidget window;
     LauncherWindowFrame *frame;
     RootPage *page;

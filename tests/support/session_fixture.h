@@ -9,6 +9,7 @@
 //
 // Everything the controller refers to lives in the fixture and outlives it.
 
+#include "await_task.h"
 #include "client_lifetime.h"
 #include "core/backend/credential_store.h"
 #include "core/install/launcher_data_store.h"
@@ -20,6 +21,7 @@
 #include "fake_backend.h"
 #include "platform/data_protection_fake.h"
 #include "platform/fakes/fake_environment.h"
+#include "sample_users.h"
 
 #include <QPair>
 #include <QProcess>
@@ -33,6 +35,21 @@
 #include <optional>
 
 namespace velmoro::testing {
+
+// The player signIn() signs in unless a test names another.
+inline SampleUser demoPlayer()
+{
+    return {.userId = QStringLiteral("7"), .login = QStringLiteral("ann"), .accessToken = QStringLiteral("tok-7")};
+}
+
+// The account service's reply to a successful sign-in of `user`.
+inline FakeReply signInReply(const SampleUser &user = demoPlayer())
+{
+    return FakeReply::json({{"type", "success"},
+                            {"userId", user.userId.toStdString()},
+                            {"token", user.accessToken.toStdString()},
+                            {"login", user.login.toStdString()}});
+}
 
 class SessionFixture {
 public:
@@ -129,6 +146,15 @@ public:
             const MessengerController *messenger = session->messenger();
             return !session->walletLoading() && !session->moderationLoading() && (!messenger || !messenger->loading());
         });
+    }
+
+    // Serves `user`'s sign-in, starts the session if no test did (without
+    // background bootstraps), signs in and waits for the sign-in's loads.
+    bool signIn(const SampleUser &user = demoPlayer(), const QString &password = QStringLiteral("secret"))
+    {
+        backend.route("POST", "/login/launcherPC", signInReply(user));
+        SessionController &signingIn = start(false);
+        return awaitTask(signingIn.signIn(user.login, password)) && waitForSignInLoads();
     }
 
     QTemporaryDir dir;

@@ -31,6 +31,7 @@ namespace allocation {
 
 using games_json::asInt;
 using games_json::asString;
+using lenient::firstPresentIn;
 using lenient::present;
 
 QString toBase36(quint64 value)
@@ -101,22 +102,6 @@ void carryIds(Json &body, const Json &reply)
     if (const auto requestId = asString(lenient::firstPresent(reply, {"requestId", "allocationId"})))
         body["requestId"] = requestId->toStdString();
 }
-
-namespace {
-
-using KeyIn = std::pair<const Json *, const char *>;
-
-// First value present and not null among keys of two objects, in the order given.
-const Json *firstPresentIn(std::initializer_list<KeyIn> keys)
-{
-    for (const auto &[object, key] : keys) {
-        if (const Json *value = object ? present(*object, key) : nullptr)
-            return value;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 std::optional<LauncherGameServer> serverFromConnectPayload(const Json &reply)
 {

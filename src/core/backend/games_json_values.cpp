@@ -37,23 +37,11 @@ std::vector<std::pair<QString, QString>> stringMap(const Json *value)
 std::optional<QString> absoluteUrl(const Json *value, const QUrl &base)
 {
     const auto text = asString(value);
-    if (!text)
+    const auto address = text ? lenient::readWebAddress(*text, base) : std::nullopt;
+    if (!address)
         return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    // One bad address (a port that is no number, a stray blank) leaves this field empty; the
-    // rest of the reply is still read.
-    if (!url.isValid())
-        return std::nullopt;
-    if (!url.scheme().isEmpty()) {
-        const QString scheme = url.scheme().toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-            return std::nullopt;
-        return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
-    }
-    const QUrl resolved = base.resolved(url);
-    if (!resolved.isValid())
-        return std::nullopt;
-    return resolved.toString(QUrl::FullyEncoded);
+    const QUrl url = address->hadScheme ? address->url.adjusted(QUrl::NormalizePathSegments) : address->url;
+    return url.toString(QUrl::FullyEncoded);
 }
 
 std::optional<QString> imageUrl(const Json *value, std::initializer_list<const char *> keys, const QUrl &base)

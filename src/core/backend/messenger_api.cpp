@@ -1,6 +1,7 @@
 #include "core/backend/messenger_api.h"
 
 #include "core/backend/backend_config.h"
+#include "core/backend/multipart_form.h"
 #include "core/net/reconnecting_web_socket.h"
 #include "core/utils/lenient_json.h"
 
@@ -86,12 +87,6 @@ private:
     Outcome m_outcome = Outcome::pending;
     std::coroutine_handle<> m_waiter;
 };
-
-qint64 messengerMicrosNow()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 } // namespace
 
@@ -188,23 +183,6 @@ QCoro::Task<MessengerApi::Json> MessengerApi::postJson(QString path, Json body)
     co_return decodeReply(raw);
 }
 
-QByteArray MessengerApi::multipartBody(const QByteArray &boundary, const QList<QPair<QString, QString>> &fields,
-                                       const QByteArray &fileBytes)
-{
-    QByteArray body;
-    for (const auto &[name, value] : fields) {
-        body += "--" + boundary + "\r\n";
-        body += "Content-Disposition: form-data; name=\"" + name.toUtf8() + "\"\r\n\r\n";
-        body += value.toUtf8() + "\r\n";
-    }
-    body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"file\"; filename=\"group-avatar.jpg\"\r\n";
-    body += "Content-Type: image/jpeg\r\n\r\n";
-    body += fileBytes;
-    body += "\r\n--" + boundary + "--\r\n";
-    return body;
-}
-
 QCoro::Task<MessengerApi::Json> MessengerApi::postMultipart(QString path, QList<QPair<QString, QString>> fields,
                                                             QString filePath)
 {
@@ -214,12 +192,10 @@ QCoro::Task<MessengerApi::Json> MessengerApi::postMultipart(QString path, QList<
             QStringLiteral("Unable to read the image file %1.").arg(QFileInfo(filePath).fileName()));
     const QByteArray fileBytes = file.readAll();
     file.close();
-    const QByteArray boundary = "----velmoro-launcher-" + QByteArray::number(messengerMicrosNow());
-    const QByteArray body = multipartBody(boundary, fields, fileBytes);
-    const QByteArray contentType = "multipart/form-data; boundary=" + boundary;
+    const MultipartForm form = jpegUploadForm(fields, QStringLiteral("group-avatar.jpg"), fileBytes);
     HttpReply raw;
     try {
-        raw = co_await m_http.postBytes(std::move(path), body, contentType);
+        raw = co_await m_http.postBytes(std::move(path), form.body, form.contentType);
     } catch (const TransportError &error) {
         throw MessengerApiException(error.message());
     }

@@ -170,9 +170,6 @@ public:
     // ---- reply rules, for tests and the demo services ----
     // The error-code table; any other code: "Messenger request failed.".
     static QString errorText(std::optional<qint64> code);
-    // The multipart form: each field in order, then the file part "group-avatar.jpg" (image/jpeg).
-    static QByteArray multipartBody(const QByteArray &boundary, const QList<QPair<QString, QString>> &fields,
-                                    const QByteArray &fileBytes);
 
 private:
     QCoro::Task<Json> postJson(QString path, Json body);

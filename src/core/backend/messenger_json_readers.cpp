@@ -76,20 +76,11 @@ std::optional<QString> addressRule(const Json *value, const QUrl &base)
     const auto text = textRule(value);
     if (!text)
         return std::nullopt;
-    // A text that is no address leaves this one field empty; the rest of the reply still reads.
-    const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid())
+    // Written as parsed (no path normalising); a reference that stays relative is no address.
+    const auto address = lenient::readWebAddress(*text, base);
+    if (!address || address->url.isRelative())
         return std::nullopt;
-    if (!url.scheme().isEmpty()) {
-        const QString scheme = url.scheme().toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-            return std::nullopt;
-        return url.toString(QUrl::FullyEncoded);
-    }
-    const QUrl resolved = base.resolved(url);
-    if (!resolved.isValid() || resolved.isRelative())
-        return std::nullopt;
-    return resolved.toString(QUrl::FullyEncoded);
+    return address->url.toString(QUrl::FullyEncoded);
 }
 
 std::optional<QString> imageRule(const Json *value, const QUrl &base)

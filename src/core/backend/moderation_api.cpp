@@ -122,17 +122,17 @@ ModerationQueue ModerationApi::parseQueuePayload(const Json &reply)
     const Json *nested = lenient::readObject(firstPresent(reply, {"data", "result"}));
     const Json &data = nested ? *nested : reply;
     namespace mj = moderation_json;
-    const auto access = mj::flag(mj::firstPresentIn({{&data, "canModerate"},
-                                                     {&data, "allowed"},
-                                                     {&data, "hasAccess"},
-                                                     {&reply, "canModerate"},
-                                                     {&reply, "allowed"}}));
+    const auto access = mj::flagRule(mj::firstPresentIn({{&data, "canModerate"},
+                                                         {&data, "allowed"},
+                                                         {&data, "hasAccess"},
+                                                         {&reply, "canModerate"},
+                                                         {&reply, "allowed"}}));
     if (access == false)
         return ModerationQueue::noAccess();
     const Json *reviews = mj::firstPresentIn({{&data, "reviews"}, {&reply, "reviews"}});
     const QString role =
         readText(mj::firstPresentIn({{&data, "role"}, {&data, "accessRole"}, {&reply, "role"}})).value_or(QString());
-    const auto total = mj::wholeNumber(mj::firstPresentIn({{&data, "total"}, {&reply, "total"}}));
+    const auto total = mj::wholeNumberRule(mj::firstPresentIn({{&data, "total"}, {&reply, "total"}}));
     return ModerationQueue(true, role, reviewsOf(reviews), total);
 }
 

@@ -8,32 +8,22 @@ namespace velmoro::moderation_json {
 using lenient::firstPresent;
 using lenient::present;
 
-const Json *firstPresentIn(std::initializer_list<std::pair<const Json *, const char *>> sources)
-{
-    for (const auto &[object, key] : sources) {
-        if (const Json *value = object ? lenient::present(*object, key) : nullptr) {
-            return value;
-        }
-    }
-    return nullptr;
-}
-
-std::optional<QString> text(const Json *value)
+std::optional<QString> textRule(const Json *value)
 {
     return lenient::readTextRejectingNullWord(value, Qt::CaseSensitive);
 }
 
-std::optional<qint64> wholeNumber(const Json *value)
+std::optional<qint64> wholeNumberRule(const Json *value)
 {
     return lenient::readWholeNumberOrRounded(value);
 }
 
-std::optional<bool> flag(const Json *value)
+std::optional<bool> flagRule(const Json *value)
 {
     return lenient::readFlag(value);
 }
 
-const Json *object(const Json *value)
+const Json *objectRule(const Json *value)
 {
     return lenient::readObject(value);
 }
@@ -41,11 +31,11 @@ const Json *object(const Json *value)
 const Json &objectOrEmpty(const Json *value)
 {
     static const Json empty = Json::object();
-    const Json *found = object(value);
+    const Json *found = objectRule(value);
     return found ? *found : empty;
 }
 
-std::optional<QDateTime> date(const Json *value)
+std::optional<QDateTime> dateRule(const Json *value)
 {
     return lenient::readLocalDateTimeFromEpochOrIso(value);
 }
@@ -64,12 +54,12 @@ QString displayText(const Json *value)
     return lenient::textForm(value).value_or(QString());
 }
 
-std::optional<QString> mediaAddress(const Json *value)
+std::optional<QString> mediaAddressRule(const Json *value)
 {
     if (value && value->is_object()) {
-        return text(lenient::firstPresent(*value, {"originalUrl", "thumbnailUrl", "url", "src"}));
+        return textRule(lenient::firstPresent(*value, {"originalUrl", "thumbnailUrl", "url", "src"}));
     }
-    return text(value);
+    return textRule(value);
 }
 
 int count(const Json *value)
@@ -85,7 +75,7 @@ bool hasValue(const Json *value)
     if (value && (value->is_object() || value->is_array())) {
         return !value->empty();
     }
-    return text(value).has_value();
+    return textRule(value).has_value();
 }
 
 namespace {
@@ -116,7 +106,7 @@ QList<ModerationDiffEntry> moderationChangesFromList(const Json &changes)
         if (!item.is_object()) {
             continue;
         }
-        const auto field = text(firstPresent(item, {"field", "key", "name"}));
+        const auto field = textRule(firstPresent(item, {"field", "key", "name"}));
         if (!field) {
             continue;
         }
@@ -182,7 +172,7 @@ QList<ModerationDiffEntry> changesFromSnapshots(const Json &base, const Json &cu
 
 ModerationContentSummary contentSummaryFromSnapshot(const Json &s)
 {
-    const Json *bundle = object(firstPresent(s, {"v2Bundle", "bundle"}));
+    const Json *bundle = objectRule(firstPresent(s, {"v2Bundle", "bundle"}));
     int documents = 0;
     if (bundle) {
         const Json *listed = firstPresent(*bundle, {"documents", "items"});
@@ -202,7 +192,7 @@ std::optional<ModerationDeveloper> developerFromSources(const std::vector<const 
 {
     const Json *chosen = nullptr;
     for (const Json *candidate : candidates) {
-        const Json *found = object(candidate);
+        const Json *found = objectRule(candidate);
         if (found && !found->empty()) {
             chosen = found;
             break;
@@ -210,8 +200,8 @@ std::optional<ModerationDeveloper> developerFromSources(const std::vector<const 
     }
     const Json &p = objectOrEmpty(chosen);
     const Json *idValue = firstPresent(p, {"id", "userId", "creatorId"});
-    auto id = text(idValue ? idValue : creatorFallback);
-    auto login = text(firstPresent(p, {"login", "username", "displayName"}));
+    auto id = textRule(idValue ? idValue : creatorFallback);
+    auto login = textRule(firstPresent(p, {"login", "username", "displayName"}));
     if (!id && !login) {
         return std::nullopt;
     }
@@ -223,32 +213,32 @@ std::optional<ModerationDeveloper> developerFromSources(const std::vector<const 
     return ModerationDeveloper({
         .id = *id,
         .login = *login,
-        .realName = text(firstPresent(p, {"realName", "name"})),
-        .avatarUrl = mediaAddress(firstPresent(p, {"avatar", "avatarUrl"})),
+        .realName = textRule(firstPresent(p, {"realName", "name"})),
+        .avatarUrl = mediaAddressRule(firstPresent(p, {"avatar", "avatarUrl"})),
     });
 }
 
 ModerationGame gameFromSources(std::optional<ModerationDeveloper> developer, std::optional<QString> fallbackName,
                                const Json &g, const Json &s)
 {
-    auto name = text(firstPresentIn({{&g, "name"}, {&g, "title"}, {&s, "name"}, {&s, "title"}}));
+    auto name = textRule(firstPresentIn({{&g, "name"}, {&g, "title"}, {&s, "name"}, {&s, "title"}}));
     QStringList screens;
     for (const Json *item : lenient::collectionValues(firstPresentIn({{&s, "screens"}, {&g, "screens"}}))) {
-        if (auto address = mediaAddress(item)) {
+        if (auto address = mediaAddressRule(item)) {
             screens.push_back(*address);
         }
     }
     return ModerationGame({
         .name = name ? *name : fallbackName.value_or(QString()),
         .smallDescription =
-            text(firstPresentIn({{&s, "smallDescription"}, {&g, "smallDescription"}})).value_or(QString()),
-        .fullDescription = text(firstPresentIn({{&s, "fullDescription"},
-                                                {&g, "fullDescription"},
-                                                {&s, "smallDescription"},
-                                                {&g, "smallDescription"},
-                                                {&g, "description"}}))
+            textRule(firstPresentIn({{&s, "smallDescription"}, {&g, "smallDescription"}})).value_or(QString()),
+        .fullDescription = textRule(firstPresentIn({{&s, "fullDescription"},
+                                                    {&g, "fullDescription"},
+                                                    {&s, "smallDescription"},
+                                                    {&g, "smallDescription"},
+                                                    {&g, "description"}}))
                                .value_or(QString()),
-        .iconUrl = mediaAddress(firstPresentIn({{&s, "icon"}, {&g, "icon"}})),
+        .iconUrl = mediaAddressRule(firstPresentIn({{&s, "icon"}, {&g, "icon"}})),
         .screens = std::move(screens),
         .developer = std::move(developer),
     });
@@ -261,39 +251,40 @@ ModerationReview reviewFromJson(const Json &r, const std::optional<QString> &fal
     const Json &s = objectOrEmpty(firstPresent(r, {"snapshot", "currentSnapshot", "contentSnapshot", "content"}));
     const Json &b =
         objectOrEmpty(firstPresent(r, {"baseSnapshot", "baseline", "previousSnapshot", "publishedSnapshot"}));
-    const Json *diff = object(present(r, "diff"));
+    const Json *diff = objectRule(present(r, "diff"));
     const Json &d = objectOrEmpty(diff);
-    const Json *summary = object(firstPresent(r, {"changeSummary", "changesSummary"}));
+    const Json *summary = objectRule(firstPresent(r, {"changeSummary", "changesSummary"}));
     const Json &c = summary ? *summary : d;
 
-    auto versionId = text(firstPresentIn({{&r, "versionId"},
-                                          {&r, "gameVersionId"},
-                                          {&r, "date"},
-                                          {&r, "id"},
-                                          {&v, "versionId"},
-                                          {&v, "gameVersionId"},
-                                          {&v, "date"},
-                                          {&v, "id"}}));
+    auto versionId = textRule(firstPresentIn({{&r, "versionId"},
+                                              {&r, "gameVersionId"},
+                                              {&r, "date"},
+                                              {&r, "id"},
+                                              {&v, "versionId"},
+                                              {&v, "gameVersionId"},
+                                              {&v, "date"},
+                                              {&v, "id"}}));
     if (!versionId && fallbackId) {
         versionId = fallbackId->trimmed();
     }
     const QString reviewType =
-        moderationTextOrEmpty(text(firstPresentIn({{&r, "reviewType"}, {&c, "type"}}))).toLower();
-    const auto isNewGame = flag(firstPresentIn({{&r, "isNewGame"}, {&c, "isNewGame"}}));
+        moderationTextOrEmpty(textRule(firstPresentIn({{&r, "reviewType"}, {&c, "type"}}))).toLower();
+    const auto isNewGame = flagRule(firstPresentIn({{&r, "isNewGame"}, {&c, "isNewGame"}}));
 
     return ModerationReview({
         .versionId = moderationTextOrEmpty(versionId),
         .gameId = moderationTextOrEmpty(
-            text(firstPresentIn({{&r, "gameId"}, {&v, "gameId"}, {&g, "id"}, {&g, "gameId"}, {&s, "gameId"}}))),
+            textRule(firstPresentIn({{&r, "gameId"}, {&v, "gameId"}, {&g, "id"}, {&g, "gameId"}, {&s, "gameId"}}))),
         .versionName = moderationTextOrEmpty(
-            text(firstPresentIn({{&r, "versionName"}, {&r, "version"}, {&v, "versionName"}, {&v, "version"}}))),
-        .description = moderationTextOrEmpty(text(firstPresentIn({{&r, "description"}, {&v, "description"}}))),
-        .status = lenient::toInt(wholeNumber(firstPresentIn({{&r, "status"}, {&v, "status"}}))),
+            textRule(firstPresentIn({{&r, "versionName"}, {&r, "version"}, {&v, "versionName"}, {&v, "version"}}))),
+        .description = moderationTextOrEmpty(textRule(firstPresentIn({{&r, "description"}, {&v, "description"}}))),
+        .status = lenient::toInt(wholeNumberRule(firstPresentIn({{&r, "status"}, {&v, "status"}}))),
         .submittedAt =
-            date(firstPresentIn({{&r, "submittedAt"}, {&r, "submittedDate"}, {&v, "submittedAt"}, {&r, "date"}})),
+            dateRule(firstPresentIn({{&r, "submittedAt"}, {&r, "submittedDate"}, {&v, "submittedAt"}, {&r, "date"}})),
         .isNewGame = isNewGame.value_or(reviewType == QLatin1String("new")),
-        .snapshotAvailable = flag(present(r, "snapshotAvailable")),
-        .game = gameFromSources(moderationReviewDeveloper(r, g, s), text(firstPresent(r, {"gameName", "name"})), g, s),
+        .snapshotAvailable = flagRule(present(r, "snapshotAvailable")),
+        .game =
+            gameFromSources(moderationReviewDeveloper(r, g, s), textRule(firstPresent(r, {"gameName", "name"})), g, s),
         .changes = moderationReviewChanges(r, c, d, b, s),
         .contentSummary = contentSummaryFromSnapshot(s),
     });
@@ -302,16 +293,17 @@ ModerationReview reviewFromJson(const Json &r, const std::optional<QString> &fal
 ModerationLaunchDescriptor launchDescriptorFromJson(const Json &l)
 {
     const Json &q = objectOrEmpty(present(l, "connectRequest"));
-    auto reviewId = text(firstPresent(l, {"reviewId", "versionId"}));
+    auto reviewId = textRule(firstPresent(l, {"reviewId", "versionId"}));
     if (!reviewId) {
-        reviewId = text(present(l, "gameVersionId"));
+        reviewId = textRule(present(l, "gameVersionId"));
     }
     return ModerationLaunchDescriptor({
         .reviewId = reviewId.value_or(QString()),
-        .gameId = text(firstPresentIn({{&l, "gameId"}, {&q, "gameId"}})).value_or(QString()),
-        .gameVersionId =
-            text(firstPresentIn({{&l, "gameVersionId"}, {&l, "versionId"}, {&q, "gameVersionId"}})).value_or(QString()),
-        .connectEndpoint = text(present(l, "connectEndpoint")).value_or(ModerationLaunchDescriptor::kConnectEndpoint),
+        .gameId = textRule(firstPresentIn({{&l, "gameId"}, {&q, "gameId"}})).value_or(QString()),
+        .gameVersionId = textRule(firstPresentIn({{&l, "gameVersionId"}, {&l, "versionId"}, {&q, "gameVersionId"}}))
+                             .value_or(QString()),
+        .connectEndpoint =
+            textRule(present(l, "connectEndpoint")).value_or(ModerationLaunchDescriptor::kConnectEndpoint),
     });
 }
 

@@ -3,9 +3,8 @@
 
 #include "core/backend/backend_config.h"
 #include "core/backend/games_json_values.h"
+#include "core/backend/multipart_form.h"
 #include "core/utils/lenient_json.h"
-
-#include <chrono>
 
 namespace velmoro {
 
@@ -311,38 +310,17 @@ QCoro::Task<QString> UsersApi::redeemFriendInvite(QString token, LauncherUser us
     co_return statusOr(reply, "created");
 }
 
-QByteArray UsersApi::multipartBody(const QByteArray &boundary, const QList<QPair<QString, QString>> &fields,
-                                   const QString &fileName, const QByteArray &bytes)
-{
-    QByteArray body;
-    for (const auto &[name, value] : fields) {
-        body += "--" + boundary + "\r\n";
-        body += "Content-Disposition: form-data; name=\"" + name.toUtf8() + "\"\r\n\r\n";
-        body += value.toUtf8() + "\r\n";
-    }
-    body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"file\"; filename=\"" + fileName.toUtf8() + "\"\r\n";
-    body += "Content-Type: image/jpeg\r\n\r\n";
-    body += bytes;
-    body += "\r\n--" + boundary + "--\r\n";
-    return body;
-}
-
 QCoro::Task<void> UsersApi::uploadProfileImageBytes(QByteArray jpegBytes, ProfileImageTarget target, LauncherUser user)
 {
     const bool avatar = target == ProfileImageTarget::avatar;
-    using namespace std::chrono;
-    const qint64 micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-    const QByteArray boundary = "----velmoro-launcher-" + QByteArray::number(micros);
-    const QByteArray body = multipartBody(
-        boundary, {{QStringLiteral("userId"), user.userId()}, {QStringLiteral("accessToken"), user.accessToken()}},
-        avatar ? QStringLiteral("avatar.jpg") : QStringLiteral("header.jpg"), jpegBytes);
+    const MultipartForm form =
+        jpegUploadForm({{QStringLiteral("userId"), user.userId()}, {QStringLiteral("accessToken"), user.accessToken()}},
+                       avatar ? QStringLiteral("avatar.jpg") : QStringLiteral("header.jpg"), jpegBytes);
     // Built before the await: temporaries of a conditional inside a co_await trip the compiler.
     const QString path = avatar ? QStringLiteral("/avatar/upload") : QStringLiteral("/header/upload");
-    const QByteArray contentType = "multipart/form-data; boundary=" + boundary;
     HttpReply raw;
     try {
-        raw = co_await m_http.postBytes(path, body, contentType);
+        raw = co_await m_http.postBytes(path, form.body, form.contentType);
     } catch (const TransportError &error) {
         throw UsersApiException(error.message());
     }

@@ -65,10 +65,6 @@ public:
     QCoro::Task<QString> redeemFriendInvite(QString token, LauncherUser user);
     QCoro::Task<void> uploadProfileImageBytes(QByteArray jpegBytes, ProfileImageTarget target, LauncherUser user);
 
-    // The multipart form of an upload: the user's two fields, then the file part.
-    static QByteArray multipartBody(const QByteArray &boundary, const QList<QPair<QString, QString>> &fields,
-                                    const QString &fileName, const QByteArray &bytes);
-
 private:
     QCoro::Task<Json> getJson(QString path, QueryItems query);
     QCoro::Task<Json> postJson(QString path, Json body);

@@ -45,17 +45,7 @@ std::optional<QString> absoluteUrl(const Json *value, const QUrl &imageBase)
     const auto text = asString(value);
     if (!text || isPlaceholder(*text))
         return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt; // this image only; the rest of the reply is read
-    if (!url.scheme().isEmpty()) {
-        const QString scheme = url.scheme().toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-            return std::nullopt;
-        return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
-    }
-    const QUrl resolved = imageBase.resolved(url);
-    return resolved.isValid() ? std::optional(resolved.toString(QUrl::FullyEncoded)) : std::nullopt;
+    return games_json::absoluteUrl(value, imageBase);
 }
 
 std::optional<LauncherUserImage> imageFromJson(const Json *value, const QUrl &imageBase)

@@ -254,9 +254,4 @@ QString confinedLocalPath(const QString &installFolder, const QString &manifestP
     return QDir::toNativeSeparators(local);
 }
 
-bool isAllowedTransferUrl(const QUrl &url)
-{
-    return address_policy::isAllowed(url);
-}
-
 } // namespace velmoro

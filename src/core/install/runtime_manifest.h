@@ -74,7 +74,4 @@ JavaRuntimeManifest parseJavaRuntimeManifest(const nlohmann::ordered_json &root,
 // non-retryable RuntimeManifestException naming the path.
 QString confinedLocalPath(const QString &installFolder, const QString &manifestPath);
 
-// Manifests and files travel over https, or over http only to a loopback host.
-bool isAllowedTransferUrl(const QUrl &url);
-
 } // namespace velmoro

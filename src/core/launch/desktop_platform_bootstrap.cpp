@@ -5,6 +5,7 @@
 #include "core/install/launcher_data_store.h"
 #include "core/update/launcher_self_updater.h"
 #include "core/update/launcher_update_manager.h"
+#include "core/utils/state_error.h"
 
 namespace velmoro {
 

@@ -5,7 +5,6 @@
 
 #include "core/launch/game_client_launcher.h"
 #include "core/net/download_progress.h"
-#include "core/state/state_error.h"
 
 #include <QSize>
 

@@ -6,7 +6,9 @@
 
 namespace velmoro {
 
-// The creator shown on a game page; id and login are always filled.
+// A game's creator: shown on a game page, and as the developer of a game
+// under review (ModerationDeveloper). id and login are always filled; each
+// reader says what stands in for a missing one.
 class LauncherGameCreator {
 public:
     struct Fields {

@@ -17,17 +17,11 @@ LauncherGameVersion ModerationReview::toLauncherVersion() const
 LauncherGame ModerationReview::toLauncherGame() const
 {
     const LauncherGameVersion version = toLauncherVersion();
-    const auto &developer = m_fields.game.developer();
+    // The developer is the creator's type: the game page shows it as is.
+    const std::optional<LauncherGameCreator> &developer = m_fields.game.developer();
     QList<LauncherGameImage> screenshots;
     for (const QString &screen : m_fields.game.screens()) {
         screenshots.push_back(LauncherGameImage(screen, screen));
-    }
-    std::optional<LauncherGameCreator> creatorInfo;
-    if (developer) {
-        creatorInfo = LauncherGameCreator({.id = developer->id(),
-                                           .login = developer->login(),
-                                           .realName = developer->realName(),
-                                           .avatarUrl = developer->avatarUrl()});
     }
     return LauncherGame({
         .id = m_fields.gameId,
@@ -41,7 +35,7 @@ LauncherGame ModerationReview::toLauncherGame() const
         .screenshots = std::move(screenshots),
         .mainVersion = version,
         .creator = developer ? std::optional<QString>(developer->id()) : std::nullopt,
-        .creatorInfo = std::move(creatorInfo),
+        .creatorInfo = developer,
         .isPrivate = true,
         .published = false,
         .accessRole = QStringLiteral("moderation"),

@@ -1,8 +1,8 @@
 #include "core/state/service_endpoints.h"
 
 #include "core/backend/auth_api.h"
-#include "core/backend/backend_config.h"
 #include "core/backend/launcher_api.h"
+#include "core/backend/messenger_api.h"
 #include "core/backend/moderation_api.h"
 #include "core/backend/payments_api.h"
 #include "core/backend/registration_email_api.h"
@@ -12,16 +12,6 @@
 #include "core/update/launcher_update_api.h"
 
 namespace velmoro {
-
-QUrl ServiceEndpoints::webSocketFor(const QUrl &base)
-{
-    QUrl url = base;
-    url.setScheme(base.scheme() == QLatin1String("http") ? QStringLiteral("ws") : QStringLiteral("wss"));
-    url.setPath(QStringLiteral("/websocket"));
-    url.setQuery(QString());
-    url.setFragment(QString());
-    return url;
-}
 
 ServiceEndpoints ServiceEndpoints::builtIn()
 {
@@ -38,8 +28,8 @@ ServiceEndpoints ServiceEndpoints::builtIn()
     endpoints.userImages = UsersApi::defaultCdnBaseUri();
     endpoints.webSite = VelmoroWebConfig::baseUri();
     endpoints.webSiteAssets = LauncherApi::categoryAssetsBaseUri();
-    endpoints.messenger = LauncherBackendConfig::builtInAddress(builtin_hosts::messenger);
-    endpoints.messengerWebSocket = webSocketFor(endpoints.messenger);
+    endpoints.messenger = MessengerApi::defaultBaseUri();
+    endpoints.messengerWebSocket = MessengerApi::defaultWebSocketUri();
     return endpoints;
 }
 
@@ -50,7 +40,7 @@ ServiceEndpoints ServiceEndpoints::loopback(const QUrl &base, const QUrl &webSoc
                           &endpoints.payments, &endpoints.games, &endpoints.moderation, &endpoints.users,
                           &endpoints.userImages, &endpoints.webSite, &endpoints.webSiteAssets, &endpoints.messenger})
         *address = base;
-    endpoints.messengerWebSocket = webSocket.isEmpty() ? webSocketFor(base) : webSocket;
+    endpoints.messengerWebSocket = webSocket.isEmpty() ? MessengerApi::webSocketUriFor(base) : webSocket;
     return endpoints;
 }
 

@@ -28,9 +28,6 @@ struct ServiceEndpoints {
     // when that is empty at "/websocket" on `base` (ws or wss by its scheme).
     static ServiceEndpoints loopback(const QUrl &base, const QUrl &webSocket = {});
 
-    // "/websocket" on the messenger host, wss for https and ws for http.
-    static QUrl webSocketFor(const QUrl &base);
-
     bool operator==(const ServiceEndpoints &) const = default;
 };
 

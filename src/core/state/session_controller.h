@@ -67,6 +67,7 @@ class CredentialStore;
 class DesktopPlatformBootstrap;
 class DesktopWindowService;
 class GameClientProcess;
+class GameProcessLaunchException;
 class LauncherApiException;
 class LauncherDataStore;
 class MessengerController;
@@ -338,6 +339,24 @@ private:
     // session_launch.cpp
     QCoro::Task<std::optional<LauncherWorldGenerationRequest>> launchGameWith(LauncherGamePtr game,
                                                                               LaunchOptions options);
+    // One launch in flight: whom it is for, the scope of the launching id and what the steps found.
+    struct LaunchRun;
+    // The steps of a launch, in order, each logging its line. A step that answers false has ended
+    // the launch: with its message shown, or quietly when the player it was for has gone.
+    bool launchAllowed();
+    void beginLaunch(LaunchRun &run);
+    QCoro::Task<bool> ensureLaunchJavaRuntime(LaunchRun &run);
+    QCoro::Task<bool> sizeGameWindow(LaunchRun &run);
+    QCoro::Task<bool> ensureLaunchGameClient(LaunchRun &run);
+    QCoro::Task<bool> allocateGameServer(LaunchRun &run);
+    QCoro::Task<bool> startGameProcess(LaunchRun &run);
+    QCoro::Task<std::optional<LauncherWorldGenerationRequest>> reportLaunchFailure(LaunchRun &run,
+                                                                                   std::exception_ptr failure);
+    void recordLaunchFailure(const LaunchRun &run, const std::exception_ptr &failure,
+                             std::optional<LauncherWorldGenerationRequest> &worldTypeRequest,
+                             std::optional<GameProcessLaunchException> &startFailure);
+    bool launchStillCurrent(const LaunchRun &run) const;
+    void endLaunch(LaunchRun &run);
     std::optional<LauncherGameServer> launchServerFor(const LauncherGame &game) const;
     void trackRunningGame(LauncherGamePtr game, std::shared_ptr<GameClientProcess> process, QString logPath,
                           std::optional<LauncherGameServer> server);

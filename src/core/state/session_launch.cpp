@@ -14,8 +14,6 @@
 #include "core/startup/window_service.h"
 #include "core/state/backend_clients.h"
 
-#include <QPointer>
-
 #include <exception>
 #include <utility>
 
@@ -134,198 +132,264 @@ SessionController::launchGame(LauncherGamePtr game, std::optional<LauncherGameVe
     co_return co_await launching;
 }
 
+struct SessionController::LaunchRun {
+    LauncherGamePtr game;
+    LaunchOptions options;
+    QString gameId;
+    LauncherUser user;
+    LauncherSettings settingsAtStart;
+    Generation::Ticket userTicket;
+    bool review = false;
+    // Set with the launching id, before any notification; it clears the id on every way out.
+    std::optional<SessionLaunchScope> scope;
+    // Progress of the runtime and client runs; they may outlive this launch.
+    DownloadTaskCallback progress;
+
+    // What the steps found, in their order.
+    std::optional<QString> javaPath;
+    std::optional<GameWindowSize> windowSize = GameWindowSize::fallback();
+    std::optional<QString> jarPath;
+    std::optional<LauncherGameServer> server;
+};
+
 QCoro::Task<std::optional<LauncherWorldGenerationRequest>> SessionController::launchGameWith(LauncherGamePtr game,
                                                                                              LaunchOptions options)
 {
     auto alive = keepAlive();
-    if (!alive || !game)
+    if (!alive || !game || !launchAllowed())
         co_return std::nullopt;
 
-    // Guards, in order.
-    if (m_launchingGameId)
-        co_return std::nullopt;
-    if (m_runningGame) {
-        m_errorMessage = strings().gameAlreadyRunning(m_runningGame->title());
-        notify();
-        co_return std::nullopt;
-    }
-    if (isLauncherUpdateActive() || m_launcherUpdateBlocksLaunch) {
-        m_errorMessage = strings().launcherUpdateBlocked();
-        notify();
-        co_return std::nullopt;
-    }
-    if (!m_user) {
-        m_errorMessage = strings().sessionExpired();
-        notify();
-        co_return std::nullopt;
-    }
-    if (!m_settings) {
-        m_errorMessage = strings().settingsSaveFailed();
-        notify();
-        co_return std::nullopt;
-    }
-
-    const QString gameId = game->id();
     // The player this launch is for; a sign-out or another sign-in meanwhile ends it.
-    const LauncherUser user = *m_user;
-    const LauncherSettings settingsAtStart = *m_settings;
-    const Generation::Ticket userTicket = m_userGeneration.value();
-    const bool review = options.moderationReview.has_value();
+    LaunchRun run{.game = game,
+                  .options = std::move(options),
+                  .gameId = game->id(),
+                  .user = *m_user,
+                  .settingsAtStart = *m_settings,
+                  .userTicket = m_userGeneration.value()};
+    run.review = run.options.moderationReview.has_value();
+    run.progress = downloadProgressCallback();
+    beginLaunch(run);
 
-    m_launchingGameId = gameId;
-    ++m_launchSerial;
-    SessionLaunchScope scope(m_launchingGameId, m_launchSerial); // before the first notification can fail
-    m_errorMessage.reset();
-    m_gameFailureDetails.reset();
-    m_gameFailureLogPath.reset();
-    StartupDiagnostics::record(QStringLiteral("Game launch requested: gameId=") + gameId + QStringLiteral(", version=")
-                               + (options.version ? options.version->name() : QStringLiteral("main")));
-    notify();
-
-    // Progress of the runtime and client runs; they may outlive this launch.
-    QPointer<SessionController> self(this);
-    const DownloadTaskCallback progress = [self](const DownloadTask &task) {
-        if (!self || self->isDisposed())
-            return;
-        self->upsertDownload(task);
-        self->notify();
-    };
-    const auto stillCurrent = [&] { return alive && m_user && m_userGeneration.isCurrent(userTicket); };
-
+    // The launch road; a step that answers false has already ended the launch.
+    using Step = QCoro::Task<bool> (SessionController::*)(LaunchRun &);
+    static constexpr Step steps[] = {&SessionController::ensureLaunchJavaRuntime, &SessionController::sizeGameWindow,
+                                     &SessionController::ensureLaunchGameClient, &SessionController::allocateGameServer,
+                                     &SessionController::startGameProcess};
     std::exception_ptr failure;
     try {
-        auto ensuringJava = m_services.platformBootstrap.ensureJavaRuntime(progress, strings());
-        std::optional<QString> javaPath = co_await ensuringJava;
-        if (!stillCurrent())
-            co_return std::nullopt;
-        if (!javaPath && m_settings)
-            javaPath = m_settings->javaExecutablePath();
-        if (!javaPath) {
-            StartupDiagnostics::record(QStringLiteral("Game launch stopped: Java 17 is unavailable"));
-            scope.clear();
-            m_errorMessage = strings().playFailedNoJava();
-            notify();
-            co_return std::nullopt;
-        }
-        StartupDiagnostics::record(QStringLiteral("Game launch Java runtime ready: ") + *javaPath);
-
-        std::optional<GameWindowSize> windowSize = GameWindowSize::fallback();
-        if (DesktopWindowService *window = m_services.windowService) {
-            auto sizing = window->gameLaunchSize();
-            windowSize = co_await sizing;
-            if (!stillCurrent())
-                co_return std::nullopt;
-        }
-
-        auto ensuringClient = m_services.platformBootstrap.ensureGameClient(progress, strings());
-        const std::optional<QString> jarPath = co_await ensuringClient;
-        if (!stillCurrent())
-            co_return std::nullopt;
-        if (!jarPath) {
-            StartupDiagnostics::record(QStringLiteral("Game launch stopped: client JAR is unavailable"));
-            scope.clear();
-            m_errorMessage = strings().playFailedNoJar();
-            notify();
-            startGameClientBootstrap(true);
-            co_return std::nullopt;
-        }
-        StartupDiagnostics::record(QStringLiteral("Game launch client ready: ") + *jarPath);
-
-        std::optional<LauncherGameServer> server;
-        if (review) {
-            auto connecting = m_services.clients.launcher().connectModerationGame(game, user, options.version,
-                                                                                  options.worldType, options.requestId);
-            server = co_await connecting;
-        } else {
-            auto connecting = m_services.clients.launcher().connectGame(
-                game, user, options.version, options.worldType,
-                options.preferredRequestId ? options.preferredRequestId : options.requestId, options.preferredServerId,
-                options.preferredInstance);
-            server = co_await connecting;
-        }
-        if (!stillCurrent())
-            co_return std::nullopt;
-        if (!server)
-            server = launchServerFor(*game);
-        StartupDiagnostics::record(QStringLiteral("Game launch allocation ready: ")
-                                   + (server ? QStringLiteral("server selected") : QStringLiteral("no server")));
-
-        const std::optional<LauncherGameVersion> versionToStart =
-            options.version ? options.version : game->mainVersion();
-        const LauncherSettings settings = m_settings.value_or(settingsAtStart);
-        auto starting = m_services.platformBootstrap.launchGameProcess(*game, windowSize, *jarPath, *javaPath, server,
-                                                                       settings, user, versionToStart);
-        std::shared_ptr<GameClientProcess> process = co_await starting;
-        if (!stillCurrent())
-            co_return std::nullopt; // forgotten like a sign-out forgets a running game
-
-        const QString logPath = GameClientLauncher::launchLogPathForJar(*jarPath);
-        trackRunningGame(game, process, logPath, server);
-        StartupDiagnostics::record(QStringLiteral("Game process started: pid=") + QString::number(process->processId())
-                                   + QStringLiteral(", log=") + logPath);
-
-        m_successMessage = review ? strings().moderationGameLaunched() : strings().gameLaunched();
-        notify();
-
-        if (DesktopWindowService *window = m_services.windowService) {
-            auto minimizing = window->minimize();
-            co_await minimizing;
-            if (!alive)
+        for (const Step step : steps) {
+            auto running = (this->*step)(run);
+            if (!co_await running)
                 co_return std::nullopt;
         }
     } catch (...) {
         failure = std::current_exception();
     }
-
     if (failure) {
-        if (!stillCurrent())
-            co_return std::nullopt; // disposed, or the player it was for has gone
-        std::optional<GameProcessLaunchException> startFailure;
-        std::optional<LauncherWorldGenerationRequest> worldTypeRequest;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const LauncherWorldTypeRequiredException &demand) {
-            StartupDiagnostics::record(QStringLiteral("Game launch awaits world type selection: gameId=") + gameId);
-            worldTypeRequest.emplace(demand.requestId(), demand.allowedWorldTypes());
-        } catch (const GameProcessLaunchException &error) {
-            StartupDiagnostics::recordError(QStringLiteral("Game process launch failed for gameId=") + gameId, failure);
-            startFailure.emplace(error);
-        } catch (const LauncherApiException &error) {
-            StartupDiagnostics::recordError(QStringLiteral("Game server allocation failed for gameId=") + gameId,
-                                            failure);
-            const QString &code = error.message();
-            if (code == QLatin1String("ALL_GAME_SERVERS_BUSY"))
-                m_errorMessage = strings().allGameServersBusy();
-            else if (code == QLatin1String("GAME_CORE_VERSION_UNSUPPORTED"))
-                m_errorMessage = strings().gameCoreVersionUnsupported();
-            else if (code == QLatin1String("GAME_SERVER_CRASHED"))
-                m_errorMessage = strings().gameServerCrashed();
-            else
-                m_errorMessage = review ? moderationConnectFailureMessage(error) : code;
-        } catch (...) {
-            StartupDiagnostics::recordError(QStringLiteral("Game launch failed for gameId=") + gameId, failure);
-            m_errorMessage = launchFailureText(failure);
-        }
-        if (worldTypeRequest) {
-            // No message: the shell asks for the type and launches again.
-            scope.clear();
-            notify();
-            co_return worldTypeRequest;
-        }
-        if (startFailure) {
-            // Reported without the serial test: this launch is the newest by construction.
-            auto reporting =
-                setGameProcessFailure(startFailure->exitCode(), startFailure->logPath().value_or(QString()),
-                                      startFailure->message() + QLatin1Char('\n') + startFailure->capturedOutput());
-            co_await reporting;
-            if (!alive)
-                co_return std::nullopt;
-        }
+        auto reporting = reportLaunchFailure(run, std::move(failure));
+        co_return co_await reporting;
     }
-
-    scope.clear();
-    notify();
+    endLaunch(run);
     co_return std::nullopt;
+}
+
+bool SessionController::launchAllowed()
+{
+    // Guards, in order.
+    if (m_launchingGameId)
+        return false;
+    std::optional<QString> refusal;
+    if (m_runningGame)
+        refusal = strings().gameAlreadyRunning(m_runningGame->title());
+    else if (isLauncherUpdateActive() || m_launcherUpdateBlocksLaunch)
+        refusal = strings().launcherUpdateBlocked();
+    else if (!m_user)
+        refusal = strings().sessionExpired();
+    else if (!m_settings)
+        refusal = strings().settingsSaveFailed();
+    if (!refusal)
+        return true;
+    m_errorMessage = std::move(refusal);
+    notify();
+    return false;
+}
+
+void SessionController::beginLaunch(LaunchRun &run)
+{
+    m_launchingGameId = run.gameId;
+    ++m_launchSerial;
+    run.scope.emplace(m_launchingGameId, m_launchSerial); // before the first notification can fail
+    m_errorMessage.reset();
+    m_gameFailureDetails.reset();
+    m_gameFailureLogPath.reset();
+    StartupDiagnostics::record(QStringLiteral("Game launch requested: gameId=") + run.gameId
+                               + QStringLiteral(", version=")
+                               + (run.options.version ? run.options.version->name() : QStringLiteral("main")));
+    notify();
+}
+
+QCoro::Task<bool> SessionController::ensureLaunchJavaRuntime(LaunchRun &run)
+{
+    auto ensuring = m_services.platformBootstrap.ensureJavaRuntime(run.progress, strings());
+    run.javaPath = co_await ensuring;
+    if (!launchStillCurrent(run))
+        co_return false;
+    if (!run.javaPath && m_settings)
+        run.javaPath = m_settings->javaExecutablePath();
+    if (!run.javaPath) {
+        StartupDiagnostics::record(QStringLiteral("Game launch stopped: Java 17 is unavailable"));
+        m_errorMessage = strings().playFailedNoJava();
+        endLaunch(run);
+        co_return false;
+    }
+    StartupDiagnostics::record(QStringLiteral("Game launch Java runtime ready: ") + *run.javaPath);
+    co_return true;
+}
+
+QCoro::Task<bool> SessionController::sizeGameWindow(LaunchRun &run)
+{
+    DesktopWindowService *window = m_services.windowService;
+    if (!window)
+        co_return true;
+    auto sizing = window->gameLaunchSize();
+    run.windowSize = co_await sizing;
+    co_return launchStillCurrent(run);
+}
+
+QCoro::Task<bool> SessionController::ensureLaunchGameClient(LaunchRun &run)
+{
+    auto ensuring = m_services.platformBootstrap.ensureGameClient(run.progress, strings());
+    run.jarPath = co_await ensuring;
+    if (!launchStillCurrent(run))
+        co_return false;
+    if (!run.jarPath) {
+        StartupDiagnostics::record(QStringLiteral("Game launch stopped: client JAR is unavailable"));
+        m_errorMessage = strings().playFailedNoJar();
+        endLaunch(run);
+        startGameClientBootstrap(true);
+        co_return false;
+    }
+    StartupDiagnostics::record(QStringLiteral("Game launch client ready: ") + *run.jarPath);
+    co_return true;
+}
+
+QCoro::Task<bool> SessionController::allocateGameServer(LaunchRun &run)
+{
+    const LaunchOptions &options = run.options;
+    if (run.review) {
+        auto connecting = m_services.clients.launcher().connectModerationGame(run.game, run.user, options.version,
+                                                                              options.worldType, options.requestId);
+        run.server = co_await connecting;
+    } else {
+        auto connecting = m_services.clients.launcher().connectGame(
+            run.game, run.user, options.version, options.worldType,
+            options.preferredRequestId ? options.preferredRequestId : options.requestId, options.preferredServerId,
+            options.preferredInstance);
+        run.server = co_await connecting;
+    }
+    if (!launchStillCurrent(run))
+        co_return false;
+    if (!run.server)
+        run.server = launchServerFor(*run.game);
+    StartupDiagnostics::record(QStringLiteral("Game launch allocation ready: ")
+                               + (run.server ? QStringLiteral("server selected") : QStringLiteral("no server")));
+    co_return true;
+}
+
+QCoro::Task<bool> SessionController::startGameProcess(LaunchRun &run)
+{
+    const std::optional<LauncherGameVersion> versionToStart =
+        run.options.version ? run.options.version : run.game->mainVersion();
+    const LauncherSettings settings = m_settings.value_or(run.settingsAtStart);
+    auto starting = m_services.platformBootstrap.launchGameProcess(
+        *run.game, run.windowSize, *run.jarPath, *run.javaPath, run.server, settings, run.user, versionToStart);
+    std::shared_ptr<GameClientProcess> process = co_await starting;
+    if (!launchStillCurrent(run))
+        co_return false; // forgotten like a sign-out forgets a running game
+
+    const QString logPath = GameClientLauncher::launchLogPathForJar(*run.jarPath);
+    trackRunningGame(run.game, process, logPath, run.server);
+    StartupDiagnostics::record(QStringLiteral("Game process started: pid=") + QString::number(process->processId())
+                               + QStringLiteral(", log=") + logPath);
+
+    m_successMessage = run.review ? strings().moderationGameLaunched() : strings().gameLaunched();
+    notify();
+
+    if (DesktopWindowService *window = m_services.windowService) {
+        auto minimizing = window->minimize();
+        co_await minimizing;
+        if (isDisposed())
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<std::optional<LauncherWorldGenerationRequest>>
+SessionController::reportLaunchFailure(LaunchRun &run, std::exception_ptr failure)
+{
+    if (!launchStillCurrent(run))
+        co_return std::nullopt; // disposed, or the player it was for has gone
+    std::optional<LauncherWorldGenerationRequest> worldTypeRequest;
+    std::optional<GameProcessLaunchException> startFailure;
+    recordLaunchFailure(run, failure, worldTypeRequest, startFailure);
+    if (worldTypeRequest) {
+        // No message: the shell asks for the type and launches again.
+        endLaunch(run);
+        co_return worldTypeRequest;
+    }
+    if (startFailure) {
+        // Reported without the serial test: this launch is the newest by construction.
+        auto reporting =
+            setGameProcessFailure(startFailure->exitCode(), startFailure->logPath().value_or(QString()),
+                                  startFailure->message() + QLatin1Char('\n') + startFailure->capturedOutput());
+        co_await reporting;
+        if (isDisposed())
+            co_return std::nullopt;
+    }
+    endLaunch(run);
+    co_return std::nullopt;
+}
+
+void SessionController::recordLaunchFailure(const LaunchRun &run, const std::exception_ptr &failure,
+                                            std::optional<LauncherWorldGenerationRequest> &worldTypeRequest,
+                                            std::optional<GameProcessLaunchException> &startFailure)
+{
+    const QString &gameId = run.gameId;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LauncherWorldTypeRequiredException &demand) {
+        StartupDiagnostics::record(QStringLiteral("Game launch awaits world type selection: gameId=") + gameId);
+        worldTypeRequest.emplace(demand.requestId(), demand.allowedWorldTypes());
+    } catch (const GameProcessLaunchException &error) {
+        StartupDiagnostics::recordError(QStringLiteral("Game process launch failed for gameId=") + gameId, failure);
+        startFailure.emplace(error);
+    } catch (const LauncherApiException &error) {
+        StartupDiagnostics::recordError(QStringLiteral("Game server allocation failed for gameId=") + gameId, failure);
+        const QString &code = error.message();
+        if (code == QLatin1String("ALL_GAME_SERVERS_BUSY"))
+            m_errorMessage = strings().allGameServersBusy();
+        else if (code == QLatin1String("GAME_CORE_VERSION_UNSUPPORTED"))
+            m_errorMessage = strings().gameCoreVersionUnsupported();
+        else if (code == QLatin1String("GAME_SERVER_CRASHED"))
+            m_errorMessage = strings().gameServerCrashed();
+        else
+            m_errorMessage = run.review ? moderationConnectFailureMessage(error) : code;
+    } catch (...) {
+        StartupDiagnostics::recordError(QStringLiteral("Game launch failed for gameId=") + gameId, failure);
+        m_errorMessage = launchFailureText(failure);
+    }
+}
+
+bool SessionController::launchStillCurrent(const LaunchRun &run) const
+{
+    return !isDisposed() && m_user && m_userGeneration.isCurrent(run.userTicket);
+}
+
+// Every way out clears the launching id before the last notification.
+void SessionController::endLaunch(LaunchRun &run)
+{
+    run.scope->clear();
+    notify();
 }
 
 std::optional<LauncherGameServer> SessionController::launchServerFor(const LauncherGame &game) const

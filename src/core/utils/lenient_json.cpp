@@ -116,6 +116,16 @@ const Json *firstPresent(const Json *object, std::initializer_list<const char *>
     return object ? firstPresent(*object, keys) : nullptr;
 }
 
+const Json *firstPresentIn(std::initializer_list<std::pair<const Json *, const char *>> sources)
+{
+    for (const auto &[object, key] : sources) {
+        if (const Json *value = object ? present(*object, key) : nullptr) {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
 std::optional<QString> textForm(const Json *value)
 {
     if (!value || value->is_null()) {
@@ -277,6 +287,26 @@ std::optional<double> readReal(const Json *value)
         return std::nullopt;
     }
     return real;
+}
+
+std::optional<WebAddress> readWebAddress(const QString &text, const QUrl &base)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid()) {
+        return std::nullopt;
+    }
+    if (!url.scheme().isEmpty()) {
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+            return std::nullopt;
+        }
+        return WebAddress{url, true};
+    }
+    const QUrl resolved = base.resolved(url);
+    if (!resolved.isValid()) {
+        return std::nullopt;
+    }
+    return WebAddress{resolved, false};
 }
 
 const Json *readObject(const Json *value)

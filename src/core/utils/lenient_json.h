@@ -10,11 +10,13 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velmoro::lenient {
@@ -27,6 +29,9 @@ const Json *firstPresent(const Json &object, std::initializer_list<const char *>
 const Json *present(const Json &object, const char *key);
 // `firstPresent` over an optional object pointer; nullptr when `object` is nullptr.
 const Json *firstPresent(const Json *object, std::initializer_list<const char *> keys);
+// Value under the first (object, key) pair whose object is given and holds the key present and not null: one lookup
+// across several objects, in the order given.
+const Json *firstPresentIn(std::initializer_list<std::pair<const Json *, const char *>> sources);
 
 // Text form of a value: strings as they are, booleans "true"/"false", integers in decimal, reals in shortest form
 // keeping ".0"; none for missing, null, non-finite numbers, objects and lists (a container is never dumped).
@@ -56,6 +61,15 @@ std::optional<int> toInt(std::optional<qint64> value);
 
 // Real: any finite number, or a text that parses as a finite real.
 std::optional<double> readReal(const Json *value);
+
+// A text parsed strictly as an address: with an http(s) scheme (any case) as parsed, or without one resolved against
+// `base`; none for another scheme and for a text or result that does not parse (that field alone, the reply still
+// reads). How the address is then written out is each format's own rule.
+struct WebAddress {
+    QUrl url;
+    bool hadScheme = false;
+};
+std::optional<WebAddress> readWebAddress(const QString &text, const QUrl &base);
 
 // The value when it is a JSON object, else nullptr.
 const Json *readObject(const Json *value);

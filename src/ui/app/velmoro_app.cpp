@@ -346,7 +346,7 @@ void VelmoroLauncherApp::showPage(RootPage *page, RootScreen screen)
 void VelmoroLauncherApp::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(m_frame->isDark() ? 0xFF241543 : 0xFFF1F2F2));
+    painter.fillRect(rect(), QColor::fromRgba(m_frame->isDark() ? theme::darkFrameBackground : theme::pageBackground));
 }
 
 void VelmoroLauncherApp::applyFrameColours(bool dark)

@@ -2,8 +2,7 @@
 
 #include "core/state/session_controller.h"
 #include "ui/friends/friend_invite_dialog.h"
-
-#include <QCoro/QCoroSignal>
+#include "ui/widgets/launcher_layer.h"
 
 #include <optional>
 
@@ -12,13 +11,9 @@ namespace velmoro {
 QCoro::Task<bool> askFriendRequest(QWidget *host, SessionController *session, LauncherFriendInvitePreview preview,
                                    NetworkImageCache *images)
 {
-    QPointer<QWidget> shown(host);
     auto *dialog = new FriendRequestDialog(session->strings(), preview.invitingFriend(), images, host);
-    auto closed = qCoro(dialog, &QDialog::finished);
-    dialog->open();
-    const int answer = co_await closed;
-    if (shown)
-        dialog->deleteLater();
+    auto asking = layer::openAndWait(dialog);
+    const int answer = co_await asking;
     co_return answer == QDialog::Accepted;
 }
 

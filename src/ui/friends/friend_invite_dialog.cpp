@@ -106,18 +106,16 @@ void FriendQrView::paintEvent(QPaintEvent *)
     painter.drawImage(QRect(0, 0, friend_qr::sideLength, friend_qr::sideLength), renderedImage());
 }
 
-FriendInviteDialog::FriendInviteDialog(const AppStrings &strings, const QString &link, QWidget *parent)
-    : QDialog(parent)
+FriendInviteDialog::FriendInviteDialog(const AppStrings &strings, const QString &link, QWidget *context)
+    : LauncherLayer(context)
     , m_strings(strings)
     , m_link(link)
 {
     setObjectName(QStringLiteral("friend_invite_dialog"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(strings.friendInvite());
-    setModal(true);
-    setMaximumWidth(380 + 48);
-    setStyleSheet(QStringLiteral("#friend_invite_dialog { background: white; }"));
-    auto *column = new QVBoxLayout(this);
+    setCardSurface(theme::layerRowSurface, theme::layerRadius);
+    setCardMaximumSize(QSize(380 + 48, 720));
+    auto *column = new QVBoxLayout(card());
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(14);
     auto *title = new QLabel(strings.friendInvite(), this);
@@ -180,14 +178,14 @@ QString FriendInviteDialog::snackText() const
 }
 
 FriendRequestDialog::FriendRequestDialog(const AppStrings &strings, const LauncherFriend &inviter,
-                                         NetworkImageCache *images, QWidget *parent)
-    : QDialog(parent)
+                                         NetworkImageCache *images, QWidget *context)
+    : LauncherLayer(context)
 {
     setObjectName(QStringLiteral("friend_request_dialog"));
     setWindowTitle(strings.friendInviteTitle());
-    setModal(true);
-    setStyleSheet(QStringLiteral("#friend_request_dialog { background: white; }"));
-    auto *column = new QVBoxLayout(this);
+    setCardSurface(theme::layerRowSurface, theme::layerRadius);
+    setCardMaximumSize(QSize(420, 560));
+    auto *column = new QVBoxLayout(card());
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(8);
     auto *title = new QLabel(strings.friendInviteTitle(), this);
@@ -216,9 +214,8 @@ FriendRequestDialog::FriendRequestDialog(const AppStrings &strings, const Launch
     centred(strings.friendInvitePrompt(inviter.login()), 14, QFont::Normal, "friend_request_prompt");
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(strings.cancel(), this);
+    auto *cancel = layer::textButton(strings.cancel(), card());
     cancel->setObjectName(QStringLiteral("friend_request_cancel_button"));
-    cancel->setFlat(true);
     auto *add = new FriendActionButton(FriendGlyph::personAdd, QColor::fromRgba(friend_visuals::orange),
                                        FriendActionButton::Look::filled, this);
     add->setObjectName(QStringLiteral("friend_request_add_button"));

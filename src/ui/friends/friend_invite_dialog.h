@@ -6,8 +6,8 @@
 
 #include "core/l10n/launcher_localizations.h"
 #include "core/models/launcher_friend.h"
+#include "ui/widgets/launcher_layer.h"
 
-#include <QDialog>
 #include <QImage>
 #include <QPointer>
 #include <QVector>
@@ -54,10 +54,11 @@ private:
     std::optional<FriendQrMatrix> m_matrix;
 };
 
-class FriendInviteDialog final : public QDialog {
+// A layer over the screen of `context`; a press beside it or Escape closes it.
+class FriendInviteDialog final : public LauncherLayer {
     Q_OBJECT
 public:
-    FriendInviteDialog(const AppStrings &strings, const QString &link, QWidget *parent = nullptr);
+    FriendInviteDialog(const AppStrings &strings, const QString &link, QWidget *context);
     const QString &link() const { return m_link; }
     FriendQrView *qrView() const { return m_qr; }
     QString snackText() const;
@@ -71,11 +72,11 @@ private:
 };
 
 // Asks whether to send a friend request to the player behind an invitation.
-class FriendRequestDialog final : public QDialog {
+class FriendRequestDialog final : public LauncherLayer {
     Q_OBJECT
 public:
     FriendRequestDialog(const AppStrings &strings, const LauncherFriend &inviter, NetworkImageCache *images,
-                        QWidget *parent = nullptr);
+                        QWidget *context);
 };
 
 } // namespace velmoro

@@ -3,9 +3,9 @@
 #include "core/l10n/launcher_localizations.h"
 #include "ui/friends/friend_visuals.h"
 #include "ui/friends/friends_rules.h"
-#include "ui/shell/network_image_cache.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>

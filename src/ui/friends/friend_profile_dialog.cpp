@@ -5,7 +5,7 @@
 #include "core/state/session_controller.h"
 #include "ui/app/root_page.h"
 #include "ui/friends/friend_visuals.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/icon_canvas.h"
 
@@ -75,20 +75,18 @@ FriendActionButton *friendProfileBackButton(QWidget *parent, const AppStrings &t
 // ---- desktop dialog -----------------------------------------------------------------------
 
 FriendProfileDialog::FriendProfileDialog(SessionController &session, LauncherFriend person, NetworkImageCache *images,
-                                         FriendChatCallback openChat, QWidget *parent)
-    : QDialog(parent)
+                                         FriendChatCallback openChat, QWidget *context)
+    : LauncherLayer(context)
     , m_session(session)
     , m_friend(std::move(person))
     , m_images(images)
     , m_openChat(std::move(openChat))
 {
     setObjectName(QStringLiteral("friend_profile_dialog"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(true);
-    setStyleSheet(QStringLiteral("#friend_profile_dialog { background: white; }"));
+    setCardSurface(theme::layerRowSurface, theme::layerRadius);
+    setCardMaximumSize(QSize(360 + 48, 520));
     const AppStrings texts = session.strings();
-    setWindowTitle(m_friend.displayName());
-    auto *column = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout(card());
     column->setContentsMargins(24, 22, 24, 18);
     m_content = new QStackedWidget(this);
     auto *spinner = new FriendProfileSpinner(m_content);
@@ -98,32 +96,31 @@ FriendProfileDialog::FriendProfileDialog(SessionController &session, LauncherFri
     failed->setText(texts.friendsLoadFailed());
     failed->setAlignment(Qt::AlignCenter);
     m_content->addWidget(failed);
-    auto *card = new QWidget(m_content);
-    card->setFixedWidth(360);
-    auto *cardColumn = new QVBoxLayout(card);
+    auto *profileBox = new QWidget(m_content);
+    profileBox->setFixedWidth(360);
+    auto *cardColumn = new QVBoxLayout(profileBox);
     cardColumn->setSpacing(6);
-    auto *avatar = new FriendAvatarView(images, 82, 8, card);
+    auto *avatar = new FriendAvatarView(images, 82, 8, profileBox);
     avatar->setObjectName(QStringLiteral("friend_profile_avatar"));
     avatar->setPerson(m_friend.login(), m_friend.avatar(), false, false);
     cardColumn->addWidget(avatar, 0, Qt::AlignHCenter);
     cardColumn->addSpacing(6);
-    m_name = friendProfileLabel(card, QStringLiteral("friend_profile_name"), 22, QFont::Bold);
-    m_login = friendProfileLabel(card, QStringLiteral("friend_profile_login"), 14, QFont::Normal, "#8D8D96");
-    m_status = friendProfileLabel(card, QStringLiteral("friend_profile_status"), 14, QFont::Normal);
+    m_name = friendProfileLabel(profileBox, QStringLiteral("friend_profile_name"), 22, QFont::Bold);
+    m_login = friendProfileLabel(profileBox, QStringLiteral("friend_profile_login"), 14, QFont::Normal, "#8D8D96");
+    m_status = friendProfileLabel(profileBox, QStringLiteral("friend_profile_status"), 14, QFont::Normal);
     for (QLabel *label : {m_name, m_login, m_status}) {
         label->setAlignment(Qt::AlignCenter);
         cardColumn->addWidget(label);
     }
-    m_content->addWidget(card);
+    m_content->addWidget(profileBox);
     column->addWidget(m_content, 1, Qt::AlignHCenter);
     column->addSpacing(14);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *closeButton = new QPushButton(texts.close(), this);
+    auto *closeButton = layer::textButton(texts.close(), card());
     closeButton->setObjectName(QStringLiteral("friend_profile_close_button"));
-    closeButton->setFlat(true);
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(closeButton);
     if (m_friend.relationship() == LauncherFriendRelationship::friends) {
         auto *message = new FriendActionButton(FriendGlyph::chat, QColor::fromRgba(friend_visuals::orange),
@@ -135,7 +132,7 @@ FriendProfileDialog::FriendProfileDialog(SessionController &session, LauncherFri
         connect(message, &QAbstractButton::clicked, this, [this] {
             const LauncherFriend person = m_friend;
             const FriendChatCallback openChat = m_openChat;
-            close();
+            reject();
             if (openChat)
                 openChat(person);
         });
@@ -159,6 +156,7 @@ QCoro::Task<> FriendProfileDialog::load()
     if (!profile) {
         m_state = State::failed;
         m_content->setCurrentIndex(1);
+        placeContent();
         co_return;
     }
     showProfile(*profile);
@@ -173,7 +171,7 @@ void FriendProfileDialog::showProfile(const LauncherUserProfile &profile)
     m_status->setText(status);
     m_status->setVisible(!status.trimmed().isEmpty());
     m_content->setCurrentIndex(2);
-    adjustSize();
+    placeContent();
 }
 
 // ---- mobile page parts -----------------------------------------------------------------------

@@ -7,10 +7,10 @@
 #include "core/models/launcher_friend.h"
 #include "core/models/launcher_user_profile.h"
 #include "ui/friends/friends_rules.h"
+#include "ui/widgets/launcher_layer.h"
 
 #include <QCoro/QCoroTask>
 
-#include <QDialog>
 #include <QPointer>
 
 #include <functional>
@@ -33,11 +33,12 @@ class SessionController;
 using FriendChatCallback = std::function<void(const LauncherFriend &)>;
 using FriendActionCallback = std::function<QCoro::Task<friends_rules::ActionOutcome>(LauncherFriend)>;
 
-class FriendProfileDialog final : public QDialog {
+// A layer over the screen of `context`; a press beside it closes it.
+class FriendProfileDialog final : public LauncherLayer {
     Q_OBJECT
 public:
     FriendProfileDialog(SessionController &session, LauncherFriend person, NetworkImageCache *images,
-                        FriendChatCallback openChat, QWidget *parent = nullptr);
+                        FriendChatCallback openChat, QWidget *context);
     enum class State { loading, failed, loaded };
     State state() const { return m_state; }
 

@@ -1,9 +1,9 @@
 #include "ui/friends/friend_visuals.h"
 
-#include "ui/friends/friends_rules.h"
-#include "ui/shell/network_image_cache.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -96,26 +96,11 @@ void paintSpinner(QPainter &painter, const QRectF &box, int angle, const QColor 
 void paintAvatar(QPainter &painter, const QRectF &box, double radius, const QString &login, const QImage &picture,
                  double letterPixelSize)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(box, radius, radius);
-    painter.setClipPath(clip);
-    if (!picture.isNull()) {
-        // Cropped to fill.
-        const QSizeF scaled = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
-                            scaled.width(), scaled.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, picture);
-    } else {
-        painter.fillRect(box, QColor::fromRgba(lightOrange));
-        const double size = letterPixelSize > 0 ? letterPixelSize : std::max(10.0, box.height() * 0.42);
-        painter.setFont(theme::launcherFont(int(std::lround(size)), QFont::ExtraBold));
-        painter.setPen(QColor::fromRgba(darkOrange));
-        painter.drawText(box, Qt::AlignCenter, friends_rules::avatarInitial(login));
-    }
-    painter.restore();
+    const double size = letterPixelSize > 0 ? letterPixelSize : std::max(10.0, box.height() * 0.42);
+    velmoro::paintAvatar(painter, box,
+                         {QColor::fromRgba(lightOrange), QColor::fromRgba(darkOrange),
+                          theme::launcherFont(int(std::lround(size)), QFont::ExtraBold), radius},
+                         initialOf(login), picture);
 }
 
 void paintPresenceDot(QPainter &painter, const QRectF &box, bool online, double ring)
@@ -279,7 +264,7 @@ void FriendAvatarView::setPerson(const QString &login, const std::optional<Launc
 
 QString FriendAvatarView::letterShown() const
 {
-    return friends_rules::avatarInitial(m_login);
+    return initialOf(m_login);
 }
 
 void FriendAvatarView::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 // labelled buttons the rows, header and profiles use.
 
 #include "core/models/launcher_friend.h"
+#include "ui/theme/launcher_theme.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -35,7 +36,7 @@ enum class FriendGlyph {
 namespace friend_visuals {
 
 constexpr QRgb orange = 0xFFFF8500;
-constexpr QRgb red = 0xFFEA445A;
+constexpr QRgb red = theme::errorRed;
 constexpr QRgb green = 0xFF22A55B;
 constexpr QRgb grey = 0xFF8D8D96;
 constexpr QRgb dark = 0xFF1D1D24;

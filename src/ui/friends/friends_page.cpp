@@ -10,6 +10,7 @@
 #include "ui/shell/shell_rules.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/launcher_layer.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -588,41 +589,36 @@ QCoro::Task<bool> FriendsPage::confirmRemove(LauncherFriend person)
 {
     QPointer<FriendsPage> self(this);
     const AppStrings texts = m_session.strings();
-    auto *dialog = new QDialog(this);
+    auto *dialog = new LauncherLayer(this);
     dialog->setObjectName(QStringLiteral("friends_remove_dialog"));
-    dialog->setWindowTitle(texts.removeFriend());
-    dialog->setModal(true);
-    auto *column = new QVBoxLayout(dialog);
+    dialog->setCardMaximumSize(QSize(420, 240));
+    auto *column = new QVBoxLayout(dialog->card());
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(14);
-    auto *title = new QLabel(texts.removeFriend(), dialog);
-    title->setFont(theme::launcherFont(20, QFont::ExtraBold));
-    column->addWidget(title);
-    auto *who = new QLabel(QStringLiteral("@") + person.login(), dialog);
+    column->addWidget(layer::title(texts.removeFriend(), dialog->card()));
+    auto *who = new QLabel(QStringLiteral("@") + person.login(), dialog->card());
     who->setObjectName(QStringLiteral("friends_remove_login"));
     who->setTextFormat(Qt::PlainText);
     who->setFont(theme::launcherFont(15));
     column->addWidget(who);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(texts.cancel(), dialog);
+    auto *cancel = layer::textButton(texts.cancel(), dialog->card());
     cancel->setObjectName(QStringLiteral("friends_remove_cancel_button"));
-    cancel->setFlat(true);
-    auto *confirm = new QPushButton(texts.removeFriend(), dialog);
+    auto *confirm = layer::filledButton(texts.removeFriend(), dialog->card());
     confirm->setObjectName(QStringLiteral("friends_remove_confirm_button"));
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: #EA445A; color: white; border: none; "
-                                          "border-radius: 8px; padding: 8px 16px; font-weight: 700; }"));
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                          "border-radius: 8px; padding: 0 16px; }")
+                               .arg(layer::css(theme::layerError)));
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
-    auto closed = qCoro(dialog, &QDialog::finished);
-    dialog->open();
-    const int answer = co_await closed;
+    auto asking = layer::openAndWait(dialog);
+    const int answer = co_await asking;
     if (!self)
         co_return false;
-    dialog->deleteLater();
     co_return answer == QDialog::Accepted;
 }
 
@@ -698,18 +694,18 @@ QCoro::Task<> FriendsPage::showInviteDialog()
         m_inviteDialog->close();
     auto *dialog = new FriendInviteDialog(m_session.strings(), invite->uri().toString(QUrl::FullyEncoded), this);
     m_inviteDialog = dialog;
-    dialog->open();
+    dialog->present();
 }
 
 void FriendsPage::showProfile(const LauncherFriend &person)
 {
     if (m_desktop) {
         if (m_profileDialog)
-            m_profileDialog->close();
+            m_profileDialog->dismiss();
         auto *dialog = new FriendProfileDialog(
             m_session, person, m_actions.images, [this](const LauncherFriend &chat) { openChat(chat); }, this);
         m_profileDialog = dialog;
-        dialog->open();
+        dialog->present();
         return;
     }
     if (m_profilePage)

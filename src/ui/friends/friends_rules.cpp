@@ -14,15 +14,6 @@ bool isOnline(const std::optional<LauncherFriendPresence> &presence)
     return presence->isPlaying() || presence->state().toUpper() == QLatin1String("ONLINE");
 }
 
-QString avatarInitial(const QString &login)
-{
-    if (login.isEmpty())
-        return QStringLiteral("?");
-    // A surrogate pair stays whole.
-    const int length = login.at(0).isHighSurrogate() && login.size() > 1 ? 2 : 1;
-    return login.left(length).toUpper();
-}
-
 SecondaryLine secondaryLineOf(const LauncherFriend &person)
 {
     const auto &presence = person.presence();

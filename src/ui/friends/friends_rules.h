@@ -21,8 +21,6 @@ bool isSearchText(const QString &text);
 
 // Playing, or the presence state upper-cased is "ONLINE"; false without presence.
 bool isOnline(const std::optional<LauncherFriendPresence> &presence);
-// The first character of the login upper-cased, "?" for an empty login.
-QString avatarInitial(const QString &login);
 
 // The line under a row's name: the game (title, else id) while playing, else "@login".
 struct SecondaryLine {

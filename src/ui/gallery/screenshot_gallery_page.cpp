@@ -293,7 +293,7 @@ ScreenshotGalleryPage::ScreenshotGalleryPage(ScreenshotGalleryController *contro
 {
     setObjectName(QStringLiteral("screenshot_gallery_page"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#screenshot_gallery_page{background:#F1F2F2;}"));
+    setStyleSheet(QStringLiteral("#screenshot_gallery_page{background:%1;}").arg(QColor(theme::pageBackground).name()));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(38, 30, 38, 0);
     column->setSpacing(0);

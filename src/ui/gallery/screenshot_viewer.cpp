@@ -3,7 +3,7 @@
 #include "ui/gallery/gallery_widgets.h"
 #include "ui/gallery/local_screenshot_image.h"
 #include "ui/gallery/screenshot_gallery_rules.h"
-#include "ui/pages/wallet_route.h"
+#include "ui/widgets/launcher_layer.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -273,7 +273,7 @@ QCoro::Task<> showScreenshotViewer(QWidget *context, const AppStrings &texts, in
     if (!context || screenshots.isEmpty())
         co_return;
     // Over the signed-in page, beneath the window's title bar: its buttons stay in reach.
-    QWidget *host = WalletOverlayLayer::hostFor(context);
+    QWidget *host = LauncherLayer::hostFor(context);
     QPointer<ScreenshotViewer> viewer = new ScreenshotViewer(texts, std::move(screenshots), startIndex, listed, host);
     auto closed = qCoro(viewer.data(), &ScreenshotViewer::closed);
     viewer->show();

@@ -1,7 +1,7 @@
 #include "ui/messenger/messenger_avatar.h"
 
 #include "ui/messenger/messenger_view_rules.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QPainter>
 

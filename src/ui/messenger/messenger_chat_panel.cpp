@@ -12,8 +12,8 @@
 #include "ui/messenger/messenger_message_list.h"
 #include "ui/messenger/messenger_swipe_reply.h"
 #include "ui/messenger/messenger_view_rules.h"
-#include "ui/shell/network_image_cache.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -506,9 +506,7 @@ void MessengerChatPanel::runAction(const QString &key, const MessengerMessage &m
         startGuarded(m_messenger->deleteMessage(message), QStringLiteral("delete a message"));
     } else if (key == QLatin1String("edit")) {
         // Not waited for: Save hands the text to the controller and closes.
-        auto *dialog = new MessengerEditDialog(m_session, *m_messenger, message, this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
+        (new MessengerEditDialog(m_session, *m_messenger, message, this))->present();
     }
 }
 

@@ -7,8 +7,8 @@
 #include "ui/messenger/messenger_icons.h"
 #include "ui/messenger/messenger_new_dialog.h"
 #include "ui/messenger/messenger_view_rules.h"
-#include "ui/shell/network_image_cache.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #pragma once
-// The edit-message dialog: the stored text (a reply's header line included),
-// a character counter, Cancel and Save. Save hands the text to the controller
-// and closes without waiting.
+// The edit-message dialog, a layer over the chat: the stored text (a reply's
+// header line included), a character counter, Cancel and Save. Save hands the
+// text to the controller and closes without waiting.
 
 #include "core/models/messenger_message.h"
+#include "ui/widgets/launcher_layer.h"
 
-#include <QDialog>
 #include <QPointer>
 
 class QLabel;
@@ -17,11 +17,12 @@ namespace velmoro {
 class MessengerController;
 class SessionController;
 
-class MessengerEditDialog : public QDialog {
+class MessengerEditDialog : public LauncherLayer {
     Q_OBJECT
 public:
+    // A layer over the screen of `context`.
     MessengerEditDialog(SessionController &session, MessengerController &messenger, MessengerMessage message,
-                        QWidget *parent = nullptr);
+                        QWidget *context = nullptr);
 
     QPlainTextEdit *field() const { return m_field; }
     QLabel *counter() const { return m_counter; }

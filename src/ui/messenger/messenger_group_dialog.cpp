@@ -8,8 +8,8 @@
 #include "ui/messenger/messenger_icons.h"
 #include "ui/messenger/messenger_view_rules.h"
 #include "ui/profile/profile_image_upload.h"
+#include "ui/theme/launcher_theme.h"
 
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +51,7 @@ QFrame *messengerGroupDivider()
 {
     auto *line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E6E8EB;"));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(layer::css(theme::layerDivider)));
     return line;
 }
 
@@ -67,8 +67,8 @@ void messengerGroupClear(QVBoxLayout *layout)
 
 MessengerGroupDialog::MessengerGroupDialog(SessionController &session, MessengerController &messenger,
                                            MessengerDialogPtr group, QList<LauncherFriend> friends,
-                                           NetworkImageCache *images, QWidget *parent)
-    : QDialog(parent)
+                                           NetworkImageCache *images, QWidget *context)
+    : LauncherLayer(context)
     , m_session(session)
     , m_messenger(&messenger)
     , m_snapshot(std::move(group))
@@ -77,7 +77,7 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
 {
     const AppStrings texts = session.strings();
     setObjectName(QStringLiteral("messenger_group_dialog"));
-    resize(640, 600);
+    setCardSize(QSize(640, 600));
 
     auto *avatarBox = new QWidget;
     // The camera button sits over the avatar's bottom-right corner, 8 px beyond it.
@@ -93,7 +93,8 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     m_camera->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::camera, Qt::white, 16));
     m_camera->setIconSize(QSize(16, 16));
     m_camera->setFixedSize(24, 24);
-    m_camera->setStyleSheet(QStringLiteral("QToolButton { background: #374BFF; border-radius: 12px; border: none; }"));
+    m_camera->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 12px; border: none; }")
+                                .arg(layer::css(theme::brandBlue)));
     m_camera->move(kMessengerGroupAvatar + 8 - 24, kMessengerGroupAvatar + 8 - 24);
     connect(m_camera, &QToolButton::clicked, this,
             [this] { startGuarded(pickAvatar(), QStringLiteral("upload a group picture")); });
@@ -105,7 +106,10 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     m_description = new QPlainTextEdit(m_snapshot ? m_snapshot->description() : QString());
     m_description->setObjectName(QStringLiteral("messenger_group_description"));
     m_description->setPlaceholderText(texts.conferenceDescription());
-    m_description->setFixedHeight(3 * m_description->fontMetrics().lineSpacing() + 14);
+    m_description->setFixedHeight(3 * m_description->fontMetrics().lineSpacing() + 18);
+    const QString fieldLook = layer::fieldStyle(theme::brandBlue);
+    m_name->setStyleSheet(fieldLook);
+    m_description->setStyleSheet(fieldLook);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_description->toPlainText();
         if (text.size() > MessengerController::kMaxGroupDescriptionLength) {
@@ -141,6 +145,7 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     memberArea->setObjectName(QStringLiteral("messenger_group_members"));
     memberArea->setWidgetResizable(true);
     memberArea->setWidget(memberList);
+    layer::styleList(memberArea);
 
     m_addBox = new QWidget;
     auto *addColumn = new QVBoxLayout(m_addBox);
@@ -150,9 +155,11 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("messenger_group_search"));
     m_search->setPlaceholderText(texts.findFriend());
-    m_search->addAction(messenger_view::glyphIcon(messenger_view::Glyph::search, QColor(0x6B, 0x71, 0x7A), 16),
-                        QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textChanged, this, &MessengerGroupDialog::rebuild);
+    m_search->setStyleSheet(fieldLook);
+    m_search->addAction(
+        messenger_view::glyphIcon(messenger_view::Glyph::search, QColor::fromRgba(theme::layerMutedText), 16),
+        QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, &MessengerGroupDialog::refreshView);
     auto *candidateList = new QWidget;
     m_candidateRows = new QVBoxLayout(candidateList);
     m_candidateRows->setContentsMargins(0, 0, 0, 0);
@@ -161,6 +168,7 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     candidateArea->setObjectName(QStringLiteral("messenger_group_candidates"));
     candidateArea->setWidgetResizable(true);
     candidateArea->setWidget(candidateList);
+    layer::styleList(candidateArea);
     auto *noCandidates = new QLabel(texts.noFriendsFound());
     noCandidates->setObjectName(QStringLiteral("messenger_group_no_candidates"));
     noCandidates->setAlignment(Qt::AlignCenter);
@@ -172,24 +180,36 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     addColumn->addWidget(m_search);
     addColumn->addWidget(m_candidatesOrEmpty);
 
-    auto *buttons = new QDialogButtonBox;
-    QPushButton *close = buttons->addButton(texts.close(), QDialogButtonBox::RejectRole);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    QPushButton *close = layer::textButton(texts.close(), card());
     close->setObjectName(QStringLiteral("messenger_group_close"));
-    m_save = buttons->addButton(texts.save(), QDialogButtonBox::ApplyRole);
+    m_save = layer::filledButton(texts.save(), card());
     m_save->setObjectName(QStringLiteral("messenger_group_save"));
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                         " border-radius: 8px; padding: 0 18px; }")
+                              .arg(layer::css(theme::brandBlue)));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &MessengerGroupDialog::save);
+    buttons->addWidget(close);
+    buttons->addWidget(m_save);
 
-    auto *column = new QVBoxLayout(this);
+    m_title = layer::title(QString(), card());
+    m_title->setObjectName(QStringLiteral("messenger_group_title"));
+    auto *column = new QVBoxLayout(card());
+    column->setContentsMargins(22, 20, 22, 16);
+    column->setSpacing(8);
+    column->addWidget(m_title);
     column->addLayout(top);
     column->addSpacing(18);
     column->addLayout(membersRow);
     column->addWidget(memberArea, 1);
     column->addWidget(m_addBox);
-    column->addWidget(buttons);
+    column->addLayout(buttons);
 
-    connect(&messenger, &MessengerController::changed, this, &MessengerGroupDialog::rebuild);
-    rebuild();
+    connect(&messenger, &MessengerController::changed, this, &MessengerGroupDialog::refreshView);
+    refreshView();
 }
 
 MessengerDialogPtr MessengerGroupDialog::shownGroup() const
@@ -249,13 +269,14 @@ QCoro::Task<> MessengerGroupDialog::pickAvatar()
     co_await upload;
 }
 
-void MessengerGroupDialog::rebuild()
+void MessengerGroupDialog::refreshView()
 {
     const AppStrings texts = m_session.strings();
     const MessengerDialogPtr group = shownGroup();
     const bool manage = canManage();
     const QString ownId = m_messenger ? m_messenger->user().userId() : QString();
     setWindowTitle(manage ? texts.manageConference() : texts.conferenceInfo());
+    m_title->setText(windowTitle());
     m_avatar->setPerson(group ? group->title() : QString(), group ? group->avatarUrl() : std::nullopt);
     m_camera->setVisible(manage);
     m_name->setEnabled(manage);
@@ -265,7 +286,40 @@ void MessengerGroupDialog::rebuild()
 
     const QList<MessengerMember> members = group ? group->members() : QList<MessengerMember>();
     m_memberCount->setText(QString::number(members.size()) + QStringLiteral("/50"));
+    // Which rows and buttons there are depends on these; everything else changes in place.
+    QStringList memberKey{manage ? QStringLiteral("manage") : QString(), ownId};
+    for (const MessengerMember &member : members)
+        memberKey.append(member.userId());
+    if (memberKey != m_memberKey) {
+        m_memberKey = memberKey;
+        makeMemberRows(members, manage, ownId);
+    }
+    for (qsizetype i = 0; i < members.size() && i < m_memberRowList.size(); ++i) {
+        const MessengerMember &member = members.at(i);
+        const MemberRow &row = m_memberRowList.at(i);
+        row.picture->setPerson(member.name(), member.avatarUrl());
+        row.name->setText(member.name());
+        row.role->setText(messengerGroupRoleLabel(member, texts));
+        if (row.admin)
+            row.admin->setText(member.isAdmin() ? texts.removeAdmin() : texts.makeAdmin());
+    }
+
+    const QList<LauncherFriend> shown = manage ? candidates() : QList<LauncherFriend>();
+    QStringList candidateKey;
+    for (const LauncherFriend &person : shown)
+        candidateKey.append(person.userId());
+    if (candidateKey != m_candidateKey || m_candidateRows->count() == 0) {
+        m_candidateKey = candidateKey;
+        makeCandidateRows(shown);
+    }
+    m_candidatesOrEmpty->setCurrentIndex(shown.isEmpty() ? 1 : 0);
+}
+
+void MessengerGroupDialog::makeMemberRows(const QList<MessengerMember> &members, bool manage, const QString &ownId)
+{
+    const AppStrings texts = m_session.strings();
     messengerGroupClear(m_memberRows);
+    m_memberRowList.clear();
     for (const MessengerMember &member : members) {
         if (m_memberRows->count() > 0)
             m_memberRows->addWidget(messengerGroupDivider());
@@ -274,37 +328,46 @@ void MessengerGroupDialog::rebuild()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(10, 6, 10, 6);
         line->setSpacing(10);
-        auto *picture = new MessengerAvatarView(kMessengerGroupAvatar, m_images.data());
-        picture->setObjectName(QStringLiteral("messenger_group_member_avatar_") + member.userId());
-        picture->setPerson(member.name(), member.avatarUrl());
-        line->addWidget(picture);
+        MemberRow parts{new MessengerAvatarView(kMessengerGroupAvatar, m_images.data()), new QLabel, new QLabel,
+                        nullptr};
+        parts.picture->setObjectName(QStringLiteral("messenger_group_member_avatar_") + member.userId());
+        line->addWidget(parts.picture);
         auto *texts2 = new QVBoxLayout;
         texts2->setSpacing(0);
-        auto *name = new QLabel(member.name());
-        name->setTextFormat(Qt::PlainText);
-        name->setStyleSheet(QStringLiteral("font-weight: bold;"));
-        auto *role = new QLabel(messengerGroupRoleLabel(member, texts));
-        role->setStyleSheet(QStringLiteral("color: #6B717A;"));
-        texts2->addWidget(name);
-        texts2->addWidget(role);
+        parts.name->setTextFormat(Qt::PlainText);
+        parts.name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        parts.role->setStyleSheet(QStringLiteral("color: %1;").arg(layer::css(theme::layerMutedText)));
+        texts2->addWidget(parts.name);
+        texts2->addWidget(parts.role);
         line->addLayout(texts2, 1);
         const bool other = !member.isOwner() && member.userId() != ownId;
         if (manage && other) {
-            auto *admin = new QPushButton(member.isAdmin() ? texts.removeAdmin() : texts.makeAdmin());
-            admin->setObjectName(QStringLiteral("messenger_group_admin_") + member.userId());
-            admin->setFlat(true);
-            admin->setStyleSheet(QStringLiteral("QPushButton { color: #374BFF; border: none; padding: 4px 8px; }"));
-            connect(admin, &QPushButton::clicked, this, [this, member] {
-                if (m_messenger)
-                    startGuarded(m_messenger->toggleGroupAdmin(member), QStringLiteral("change a group admin"));
+            const QString id = member.userId();
+            parts.admin = new QPushButton;
+            parts.admin->setObjectName(QStringLiteral("messenger_group_admin_") + id);
+            parts.admin->setFlat(true);
+            parts.admin->setAutoDefault(false);
+            parts.admin->setCursor(Qt::PointingHandCursor);
+            parts.admin->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
+                                           .arg(layer::css(theme::brandBlue)));
+            // The member as the controller holds it now, not as it was when the row was made.
+            connect(parts.admin, &QPushButton::clicked, this, [this, id] {
+                const MessengerDialogPtr group = shownGroup();
+                if (!m_messenger || !group)
+                    return;
+                for (const MessengerMember &current : group->members())
+                    if (current.userId() == id)
+                        startGuarded(m_messenger->toggleGroupAdmin(current), QStringLiteral("change a group admin"));
             });
-            line->addWidget(admin);
+            line->addWidget(parts.admin);
             if (members.size() >= 3) {
                 auto *remove = new QToolButton;
-                remove->setObjectName(QStringLiteral("messenger_group_remove_") + member.userId());
+                remove->setObjectName(QStringLiteral("messenger_group_remove_") + id);
                 remove->setAutoRaise(true);
+                remove->setCursor(Qt::PointingHandCursor);
                 remove->setToolTip(texts.delete_());
-                remove->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::trash, QColor(0xD9, 0x30, 0x25), 18));
+                remove->setIcon(
+                    messenger_view::glyphIcon(messenger_view::Glyph::trash, QColor::fromRgba(theme::layerError), 18));
                 connect(remove, &QToolButton::clicked, this, [this, member] {
                     if (m_messenger)
                         startGuarded(m_messenger->removeMemberFromActiveGroup(member),
@@ -314,35 +377,37 @@ void MessengerGroupDialog::rebuild()
             }
         }
         m_memberRows->addWidget(row);
+        m_memberRowList.append(parts);
     }
     m_memberRows->addStretch(1);
+}
 
+void MessengerGroupDialog::makeCandidateRows(const QList<LauncherFriend> &shown)
+{
+    const AppStrings texts = m_session.strings();
     messengerGroupClear(m_candidateRows);
-    const QList<LauncherFriend> shown = manage ? candidates() : QList<LauncherFriend>();
     for (const LauncherFriend &person : shown) {
         if (m_candidateRows->count() > 0)
             m_candidateRows->addWidget(messengerGroupDivider());
         auto *add = new QLabel(texts.add());
-        add->setStyleSheet(QStringLiteral("color: #374BFF; font-weight: bold;"));
+        add->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(layer::css(theme::brandBlue)));
         m_candidateRows->addWidget(new MessengerFriendTile(texts, person, m_images.data(), false, add, [this, person] {
-            // The rows are rebuilt by the add: it runs after the click has returned.
+            // The rows are made anew by the add: it runs after the click has returned.
             QMetaObject::invokeMethod(
                 this, [this, person] { addCandidate(person); }, Qt::QueuedConnection);
         }));
     }
     m_candidateRows->addStretch(1);
-    m_candidatesOrEmpty->setCurrentIndex(shown.isEmpty() ? 1 : 0);
 }
 
-void showGroupManagementDialog(QWidget *parent, SessionController &session, MessengerController &messenger,
+void showGroupManagementDialog(QWidget *context, SessionController &session, MessengerController &messenger,
                                NetworkImageCache *images)
 {
     const MessengerDialogPtr group = messenger.activeDialog();
     if (!group || !group->isGroup())
         return;
     const QList<LauncherFriend> friends = session.profile() ? session.profile()->friends() : QList<LauncherFriend>();
-    MessengerGroupDialog dialog(session, messenger, group, friends, images, parent);
-    dialog.exec();
+    (new MessengerGroupDialog(session, messenger, group, friends, images, context))->present();
 }
 
 } // namespace velmoro

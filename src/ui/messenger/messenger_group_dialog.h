@@ -3,14 +3,16 @@
 // description and members; for a group the user may manage also editing,
 // adding friends, removing members, admin rights and a new picture. It
 // follows the messenger controller live and keeps its opening snapshot when
-// the group is closed meanwhile.
+// the group is closed meanwhile. Rows are updated in place; they are made
+// anew only when the members (or the candidates) themselves change.
 
 #include "core/models/launcher_friend.h"
 #include "core/models/messenger_dialog.h"
 #include "core/models/messenger_member.h"
 
+#include "ui/widgets/launcher_layer.h"
+
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 
@@ -29,13 +31,13 @@ class MessengerController;
 class NetworkImageCache;
 class SessionController;
 
-class MessengerGroupDialog : public QDialog {
+class MessengerGroupDialog : public LauncherLayer {
     Q_OBJECT
 public:
-    // `group` is the open group at opening.
+    // A layer over the screen of `context`; `group` is the open group at opening.
     // `images` (may be null) gives the group's, the members' and the friends' pictures.
     MessengerGroupDialog(SessionController &session, MessengerController &messenger, MessengerDialogPtr group,
-                         QList<LauncherFriend> friends, NetworkImageCache *images = nullptr, QWidget *parent = nullptr);
+                         QList<LauncherFriend> friends, NetworkImageCache *images, QWidget *context);
 
     // The open dialog, or the opening snapshot once none is open.
     MessengerDialogPtr shownGroup() const;
@@ -49,8 +51,20 @@ public:
     QCoro::Task<> pickAvatar();
 
 private:
-    void rebuild();
+    struct MemberRow {
+        MessengerAvatarView *picture;
+        QLabel *name;
+        QLabel *role;
+        QPushButton *admin;
+    };
+    void refreshView();
+    void makeMemberRows(const QList<MessengerMember> &members, bool manage, const QString &ownId);
+    void makeCandidateRows(const QList<LauncherFriend> &shown);
 
+    QStringList m_memberKey;
+    QList<MemberRow> m_memberRowList;
+    QStringList m_candidateKey;
+    QLabel *m_title;
     SessionController &m_session;
     QPointer<MessengerController> m_messenger;
     MessengerDialogPtr m_snapshot;
@@ -69,8 +83,9 @@ private:
     QPushButton *m_save;
 };
 
-// Completes when the dialog has closed, or at once when no group is open.
-void showGroupManagementDialog(QWidget *parent, SessionController &session, MessengerController &messenger,
+// Opens the dialog over the screen of `context` and returns at once; shows
+// nothing when no group is open.
+void showGroupManagementDialog(QWidget *context, SessionController &session, MessengerController &messenger,
                                NetworkImageCache *images = nullptr);
 
 } // namespace velmoro

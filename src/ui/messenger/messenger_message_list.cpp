@@ -5,7 +5,7 @@
 #include "ui/messenger/messenger_icons.h"
 #include "ui/messenger/messenger_swipe_reply.h"
 #include "ui/messenger/messenger_view_rules.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>

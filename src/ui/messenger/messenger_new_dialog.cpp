@@ -6,9 +6,9 @@
 #include "ui/messenger/messenger_avatar.h"
 #include "ui/messenger/messenger_friend_tile.h"
 #include "ui/messenger/messenger_icons.h"
+#include "ui/theme/launcher_theme.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,19 +37,28 @@ QList<LauncherFriend> messengerPickerFilter(const QList<LauncherFriend> &friends
     return kept;
 }
 
-QFrame *messengerPickerDivider()
+QFrame *messengerPickerDivider(QWidget *parent)
 {
-    auto *line = new QFrame;
+    auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E6E8EB;"));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(layer::css(theme::layerDivider)));
     return line;
+}
+
+// The picked row is pale yellow; the tile takes its look from its style sheet.
+void messengerPickerMark(QWidget *tile, bool picked)
+{
+    tile->setProperty("picked", picked);
+    tile->setStyleSheet(picked ? QStringLiteral("QWidget#%1 { background: %2; }")
+                                     .arg(tile->objectName(), layer::css(theme::layerRowSelected))
+                               : QString());
 }
 
 } // namespace
 
 MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerController &messenger,
-                                       QList<LauncherFriend> friends, NetworkImageCache *images, QWidget *parent)
-    : QDialog(parent)
+                                       QList<LauncherFriend> friends, NetworkImageCache *images, QWidget *context)
+    : LauncherLayer(context)
     , m_session(session)
     , m_messenger(&messenger)
     , m_friends(std::move(friends))
@@ -58,19 +67,28 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
     const AppStrings texts = session.strings();
     setObjectName(QStringLiteral("messenger_new_dialog"));
     setWindowTitle(texts.newDialog());
-    resize(560, 520);
+    setCardSize(QSize(560, 520));
+    QWidget *panel = card();
+    const QString accent = layer::css(theme::brandBlue);
 
     const QString segmentStyle =
-        QStringLiteral("QPushButton { border: 1px solid #C9CDD3; padding: 6px 14px; background: white; }"
-                       "QPushButton:checked { background: #374BFF; color: white; border-color: #374BFF; }");
-    m_directButton = new QPushButton(texts.directDialog());
+        QStringLiteral("QPushButton { border: 1px solid %1; padding: 8px 14px; background: white; color: %2; }"
+                       "QPushButton:checked { background: %3; color: white; border-color: %3; }"
+                       "QPushButton:focus { border: 2px solid %3; }"
+                       "QPushButton#messenger_new_dialog_direct { border-top-left-radius: 8px;"
+                       " border-bottom-left-radius: 8px; }"
+                       "QPushButton#messenger_new_dialog_conference { border-top-right-radius: 8px;"
+                       " border-bottom-right-radius: 8px; }")
+            .arg(layer::css(theme::layerBorder), layer::css(theme::layerText), accent);
+    m_directButton = new QPushButton(texts.directDialog(), panel);
     m_directButton->setObjectName(QStringLiteral("messenger_new_dialog_direct"));
-    m_directButton->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::person, QColor(0x37, 0x4B, 0xFF), 16));
-    m_conferenceButton = new QPushButton(texts.conference());
+    m_conferenceButton = new QPushButton(texts.conference(), panel);
     m_conferenceButton->setObjectName(QStringLiteral("messenger_new_dialog_conference"));
-    m_conferenceButton->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::group, QColor(0x37, 0x4B, 0xFF), 16));
     for (QPushButton *segment : {m_directButton, m_conferenceButton}) {
         segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        segment->setCursor(Qt::PointingHandCursor);
+        segment->setFont(theme::launcherFont(14, QFont::DemiBold));
         segment->setStyleSheet(segmentStyle);
     }
     connect(m_directButton, &QPushButton::clicked, this, [this] { setMode(DirectMode); });
@@ -80,77 +98,137 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
     segments->addWidget(m_directButton, 1);
     segments->addWidget(m_conferenceButton, 1);
 
-    auto *hint = new QLabel(texts.friendsOnlyHint());
-    hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #6B717A;"));
+    auto *hint = layer::mutedText(texts.friendsOnlyHint(), panel);
 
-    m_conferenceBox = new QWidget;
+    const QString fieldStyle = layer::fieldStyle(theme::brandBlue);
+    m_conferenceBox = new QWidget(panel);
     auto *conferenceColumn = new QVBoxLayout(m_conferenceBox);
     conferenceColumn->setContentsMargins(0, 0, 0, 0);
-    m_name = new QLineEdit;
+    m_name = new QLineEdit(m_conferenceBox);
     m_name->setObjectName(QStringLiteral("messenger_new_dialog_name"));
     m_name->setPlaceholderText(texts.conferenceName());
     m_name->setMaxLength(MessengerController::kMaxGroupTitleLength);
-    m_selectedCount = new QLabel;
+    m_name->setStyleSheet(fieldStyle);
+    m_selectedCount = layer::mutedText(QString(), m_conferenceBox);
     m_selectedCount->setObjectName(QStringLiteral("messenger_new_dialog_selected_count"));
     conferenceColumn->addWidget(m_name);
     conferenceColumn->addWidget(m_selectedCount);
 
-    m_search = new QLineEdit;
+    m_search = new QLineEdit(panel);
     m_search->setObjectName(QStringLiteral("messenger_new_dialog_search"));
     m_search->setPlaceholderText(texts.findFriend());
-    m_search->addAction(messenger_view::glyphIcon(messenger_view::Glyph::search, QColor(0x6B, 0x71, 0x7A), 16),
-                        QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textChanged, this, &MessengerNewDialog::rebuild);
+    m_search->setStyleSheet(fieldStyle);
+    m_search->addAction(
+        messenger_view::glyphIcon(messenger_view::Glyph::search, QColor::fromRgba(theme::layerMutedText), 16),
+        QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, &MessengerNewDialog::refreshView);
 
-    m_rows = new QWidget;
-    m_rowsLayout = new QVBoxLayout(m_rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    auto *rowsArea = new QScrollArea;
+    auto *rows = new QWidget;
+    auto *rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    auto *rowsArea = new QScrollArea(panel);
     rowsArea->setObjectName(QStringLiteral("messenger_new_dialog_friends"));
     rowsArea->setWidgetResizable(true);
-    rowsArea->setWidget(m_rows);
-    m_empty = new QLabel;
+    rowsArea->setWidget(rows);
+    layer::styleList(rowsArea);
+    m_empty = layer::mutedText(QString(), panel);
     m_empty->setObjectName(QStringLiteral("messenger_new_dialog_empty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_listOrEmpty = new QStackedWidget;
+    m_listOrEmpty = new QStackedWidget(panel);
     m_listOrEmpty->addWidget(rowsArea);
     m_listOrEmpty->addWidget(m_empty);
 
-    m_chips = new QWidget;
-    m_chipsLayout = new QHBoxLayout(m_chips);
-    m_chipsLayout->setContentsMargins(0, 0, 0, 0);
-    m_chipsLayout->setSpacing(8);
-    m_chipsArea = new QScrollArea;
+    auto *chips = new QWidget;
+    chips->setObjectName(QStringLiteral("messenger_new_dialog_chip_strip"));
+    chips->setStyleSheet(QStringLiteral("#messenger_new_dialog_chip_strip { background: transparent; }"));
+    auto *chipsLayout = new QHBoxLayout(chips);
+    chipsLayout->setContentsMargins(0, 0, 0, 0);
+    chipsLayout->setSpacing(8);
+    m_chipsArea = new QScrollArea(panel);
     m_chipsArea->setObjectName(QStringLiteral("messenger_new_dialog_chips"));
     m_chipsArea->setFixedHeight(40);
     m_chipsArea->setFrameShape(QFrame::NoFrame);
     m_chipsArea->setWidgetResizable(true);
     m_chipsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chipsArea->setWidget(m_chips);
+    m_chipsArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_chipsArea->setWidget(chips);
 
-    auto *buttons = new QDialogButtonBox;
-    QPushButton *cancel = buttons->addButton(texts.cancel(), QDialogButtonBox::RejectRole);
+    // One row and one chip per friend, made once: the list given at opening does not change.
+    for (const LauncherFriend &person : m_friends) {
+        const QString id = person.userId();
+        Row row{id, nullptr, nullptr, nullptr, nullptr, nullptr};
+        auto *trailing = new QWidget;
+        auto *trailingRow = new QHBoxLayout(trailing);
+        trailingRow->setContentsMargins(0, 0, 0, 0);
+        row.check = new QCheckBox(trailing);
+        row.check->setObjectName(QStringLiteral("messenger_new_dialog_check_") + id);
+        connect(row.check, &QCheckBox::clicked, this, [this, id] { toggleSelected(id); });
+        row.open = new QLabel(texts.openDialog(), trailing);
+        row.open->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(accent));
+        trailingRow->addWidget(row.check);
+        trailingRow->addWidget(row.open);
+        row.divider = messengerPickerDivider(rows);
+        row.tile = new MessengerFriendTile(
+            texts, person, m_images.data(), false, trailing, [this, id] { activateFriend(id); }, rows);
+        rowsLayout->addWidget(row.divider);
+        rowsLayout->addWidget(row.tile);
+
+        auto *chip = new QFrame(chips);
+        chip->setObjectName(QStringLiteral("messenger_new_dialog_chip_") + id);
+        chip->setStyleSheet(
+            QStringLiteral("QFrame#%1 { background: #EEF0FF; border-radius: 18px; }").arg(chip->objectName()));
+        auto *chipRow = new QHBoxLayout(chip);
+        chipRow->setContentsMargins(2, 0, 4, 0);
+        chipRow->setSpacing(6);
+        chipRow->addWidget(messengerSmallAvatar(person, m_images.data()));
+        auto *login = new QLabel(person.login(), chip);
+        login->setTextFormat(Qt::PlainText);
+        chipRow->addWidget(login);
+        auto *remove = new QToolButton(chip);
+        remove->setObjectName(QStringLiteral("messenger_new_dialog_unpick_") + id);
+        remove->setAutoRaise(true);
+        remove->setCursor(Qt::PointingHandCursor);
+        remove->setIcon(
+            messenger_view::glyphIcon(messenger_view::Glyph::close, QColor::fromRgba(theme::layerText), 14));
+        connect(remove, &QToolButton::clicked, this, [this, id] { toggleSelected(id); });
+        chipRow->addWidget(remove);
+        chipsLayout->addWidget(chip);
+        row.chip = chip;
+        m_rowList.append(row);
+    }
+    rowsLayout->addStretch(1);
+    chipsLayout->addStretch(1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    auto *cancel = layer::textButton(texts.cancel(), panel);
     cancel->setObjectName(QStringLiteral("messenger_new_dialog_cancel"));
-    m_create = buttons->addButton(texts.create(), QDialogButtonBox::AcceptRole);
+    m_create = layer::filledButton(texts.create(), panel);
     m_create->setObjectName(QStringLiteral("messenger_new_dialog_create"));
     m_create->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::group, Qt::white, 16));
-    m_create->setStyleSheet(QStringLiteral("QPushButton { background: #374BFF; color: white; border-radius: 6px;"
-                                           " padding: 6px 14px; } QPushButton:disabled { background: #B8BEF5; }"));
+    m_create->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                           " border-radius: 8px; padding: 0 18px; }"
+                                           "QPushButton:disabled { background: #B8BEF5; }")
+                                .arg(accent));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_create, &QPushButton::clicked, this, &MessengerNewDialog::create);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_create);
 
-    auto *column = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(22, 20, 22, 16);
+    column->setSpacing(10);
+    column->addWidget(layer::title(texts.newDialog(), panel));
     column->addLayout(segments);
     column->addWidget(hint);
     column->addWidget(m_conferenceBox);
     column->addWidget(m_search);
     column->addWidget(m_listOrEmpty, 1);
-    column->addSpacing(10);
     column->addWidget(m_chipsArea);
-    column->addWidget(buttons);
-    rebuild();
+    column->addLayout(buttons);
+    refreshView();
 }
 
 void MessengerNewDialog::setMode(int mode)
@@ -159,14 +237,14 @@ void MessengerNewDialog::setMode(int mode)
     // A new mode starts with an empty search; the pick stays for a return to conference mode.
     const QSignalBlocker quiet(m_search);
     m_search->clear();
-    rebuild();
+    refreshView();
 }
 
 void MessengerNewDialog::toggleSelected(const QString &userId)
 {
     if (!m_selectedIds.removeOne(userId))
         m_selectedIds.append(userId);
-    rebuild();
+    refreshView();
 }
 
 void MessengerNewDialog::activateFriend(const QString &userId)
@@ -206,14 +284,14 @@ void MessengerNewDialog::create()
     accept();
 }
 
-void MessengerNewDialog::rebuild()
+void MessengerNewDialog::refreshView()
 {
     const AppStrings texts = m_session.strings();
     const bool conference = m_mode == ConferenceMode;
     m_directButton->setChecked(!conference);
     m_conferenceButton->setChecked(conference);
     // The chosen segment is filled: its icon turns white with its text.
-    const QColor accent(0x37, 0x4B, 0xFF);
+    const QColor accent = QColor::fromRgba(theme::brandBlue);
     m_directButton->setIcon(
         messenger_view::glyphIcon(messenger_view::Glyph::person, conference ? accent : Qt::white, 16));
     m_conferenceButton->setIcon(
@@ -223,76 +301,39 @@ void MessengerNewDialog::rebuild()
     m_create->setVisible(conference);
     m_create->setEnabled(!m_selectedIds.isEmpty());
 
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const QList<LauncherFriend> shown = messengerPickerFilter(m_friends, m_search->text());
-    for (const LauncherFriend &person : shown) {
-        const QString id = person.userId();
-        const bool selected = conference && m_selectedIds.contains(id);
-        QWidget *trailing = nullptr;
-        if (conference) {
-            auto *box = new QCheckBox;
-            box->setObjectName(QStringLiteral("messenger_new_dialog_check_") + id);
-            box->setChecked(selected);
-            connect(
-                box, &QCheckBox::clicked, this, [this, id] { toggleSelected(id); }, Qt::QueuedConnection);
-            trailing = box;
-        } else {
-            auto *open = new QLabel(texts.openDialog());
-            open->setStyleSheet(QStringLiteral("color: #374BFF; font-weight: bold;"));
-            trailing = open;
+    QStringList shown;
+    for (const LauncherFriend &person : messengerPickerFilter(m_friends, m_search->text()))
+        shown.append(person.userId());
+    bool first = true;
+    bool anyPicked = false;
+    for (const Row &row : std::as_const(m_rowList)) {
+        const bool visible = shown.contains(row.id);
+        const bool picked = m_selectedIds.contains(row.id);
+        anyPicked = anyPicked || picked;
+        row.tile->setVisible(visible);
+        row.divider->setVisible(visible && !first);
+        first = first && !visible;
+        messengerPickerMark(row.tile, conference && picked);
+        row.check->setVisible(conference);
+        {
+            const QSignalBlocker quiet(row.check);
+            row.check->setChecked(picked);
         }
-        if (m_rowsLayout->count() > 0)
-            m_rowsLayout->addWidget(messengerPickerDivider());
-        // Rows are rebuilt by their own tap: the work runs after the click has returned.
-        m_rowsLayout->addWidget(new MessengerFriendTile(texts, person, m_images.data(), selected, trailing, [this, id] {
-            QMetaObject::invokeMethod(
-                this, [this, id] { activateFriend(id); }, Qt::QueuedConnection);
-        }));
+        row.open->setVisible(!conference);
+        row.chip->setVisible(picked);
     }
-    m_rowsLayout->addStretch(1);
     m_empty->setText(m_friends.isEmpty() ? texts.noFriends() : texts.noFriendsFound());
     m_listOrEmpty->setCurrentIndex(shown.isEmpty() ? 1 : 0);
-
-    while (QLayoutItem *item = m_chipsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const QList<LauncherFriend> picked = selectedFriends();
-    for (const LauncherFriend &person : picked) {
-        const QString id = person.userId();
-        auto *chip = new QFrame;
-        chip->setObjectName(QStringLiteral("messenger_new_dialog_chip_") + id);
-        chip->setStyleSheet(
-            QStringLiteral("QFrame#%1 { background: #EEF0FF; border-radius: 18px; }").arg(chip->objectName()));
-        auto *chipRow = new QHBoxLayout(chip);
-        chipRow->setContentsMargins(2, 0, 4, 0);
-        chipRow->setSpacing(6);
-        chipRow->addWidget(messengerSmallAvatar(person, m_images.data()));
-        auto *login = new QLabel(person.login());
-        login->setTextFormat(Qt::PlainText);
-        chipRow->addWidget(login);
-        auto *remove = new QToolButton;
-        remove->setObjectName(QStringLiteral("messenger_new_dialog_unpick_") + id);
-        remove->setAutoRaise(true);
-        remove->setText(QStringLiteral("✕"));
-        connect(
-            remove, &QToolButton::clicked, this, [this, id] { toggleSelected(id); }, Qt::QueuedConnection);
-        chipRow->addWidget(remove);
-        m_chipsLayout->addWidget(chip);
-    }
-    m_chipsLayout->addStretch(1);
-    m_chipsArea->setVisible(conference && !picked.isEmpty());
+    m_chipsArea->setVisible(conference && anyPicked);
+    if (isVisible())
+        placeContent();
 }
 
-void showNewMessengerDialog(QWidget *parent, SessionController &session, MessengerController &messenger,
+void showNewMessengerDialog(QWidget *context, SessionController &session, MessengerController &messenger,
                             NetworkImageCache *images)
 {
     const QList<LauncherFriend> friends = session.profile() ? session.profile()->friends() : QList<LauncherFriend>();
-    MessengerNewDialog dialog(session, messenger, friends, images, parent);
-    dialog.exec();
+    (new MessengerNewDialog(session, messenger, friends, images, context))->present();
 }
 
 } // namespace velmoro

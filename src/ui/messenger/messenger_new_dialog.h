@@ -2,11 +2,12 @@
 // The new-dialog dialog of the "+" button: the profile's friends, a search,
 // and either "Open" on one friend (direct mode) or a pick of several friends
 // and "Create" (conference mode). It holds only its input; the messenger
-// controller does the work.
+// controller does the work. Its rows are made once and updated in place, so
+// a click shows at once under the pointer.
 
 #include "core/models/launcher_friend.h"
+#include "ui/widgets/launcher_layer.h"
 
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -26,14 +27,16 @@ class MessengerController;
 class NetworkImageCache;
 class SessionController;
 
-class MessengerNewDialog : public QDialog {
+class MessengerFriendTile;
+
+class MessengerNewDialog : public LauncherLayer {
     Q_OBJECT
 public:
     enum Mode { DirectMode = 0, ConferenceMode = 1 };
 
-    // `images` (may be null) gives the friends' pictures.
+    // A layer over the screen of `context`; `images` (may be null) gives the friends' pictures.
     MessengerNewDialog(SessionController &session, MessengerController &messenger, QList<LauncherFriend> friends,
-                       NetworkImageCache *images = nullptr, QWidget *parent = nullptr);
+                       NetworkImageCache *images, QWidget *context);
 
     int mode() const { return m_mode; }
     void setMode(int mode);
@@ -49,8 +52,17 @@ public:
     void create();
 
 private:
-    void rebuild();
+    struct Row {
+        QString id;
+        QWidget *divider;
+        MessengerFriendTile *tile;
+        QCheckBox *check;
+        QLabel *open;
+        QWidget *chip;
+    };
+    void refreshView();
 
+    QList<Row> m_rowList;
     SessionController &m_session;
     QPointer<MessengerController> m_messenger;
     QList<LauncherFriend> m_friends;
@@ -65,16 +77,12 @@ private:
     QLineEdit *m_search;
     QStackedWidget *m_listOrEmpty;
     QLabel *m_empty;
-    QWidget *m_rows;
-    QVBoxLayout *m_rowsLayout;
     QScrollArea *m_chipsArea;
-    QWidget *m_chips;
-    QHBoxLayout *m_chipsLayout;
     QPushButton *m_create;
 };
 
-// Modal; returns when the dialog has closed.
-void showNewMessengerDialog(QWidget *parent, SessionController &session, MessengerController &messenger,
+// Opens the dialog over the screen of `context` and returns at once.
+void showNewMessengerDialog(QWidget *context, SessionController &session, MessengerController &messenger,
                             NetworkImageCache *images = nullptr);
 
 } // namespace velmoro

@@ -1,6 +1,7 @@
 #include "ui/messenger/messenger_view_rules.h"
 
 #include "core/state/messenger_reply_text.h"
+#include "ui/widgets/avatar_painter.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -100,39 +101,13 @@ QList<MessengerDialogPtr> filterDialogs(const QList<MessengerDialogPtr> &dialogs
     return found;
 }
 
-QString avatarLetter(const QString &name)
-{
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
-        return QStringLiteral("?");
-    return cutToGraphemes(trimmed, 1).toUpper();
-}
-
 void paintAvatar(QPainter &painter, const QRectF &circle, const QString &name, const QImage &picture)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xE4, 0xE6, 0xEA));
-    painter.drawEllipse(circle);
     QFont font = painter.font();
     font.setPixelSize(int(circle.height() * 0.42));
     font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
-    painter.setPen(QColor(0x4A, 0x4F, 0x57));
-    painter.drawText(circle, Qt::AlignCenter, avatarLetter(name));
-    if (!picture.isNull()) {
-        // Over the letter, cropped to cover the circle, centred.
-        QPainterPath round;
-        round.addEllipse(circle);
-        painter.setClipPath(round, Qt::IntersectClip);
-        const QSizeF scaled = QSizeF(picture.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(circle.center().x() - scaled.width() / 2, circle.center().y() - scaled.height() / 2,
-                            scaled.width(), scaled.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, picture);
-    }
-    painter.restore();
+    velmoro::paintAvatar(painter, circle, {QColor(0xE4, 0xE6, 0xEA), QColor(0x4A, 0x4F, 0x57), font}, initialOf(name),
+                         picture);
 }
 
 void paintVerifiedBadge(QPainter &painter, const QRectF &box)

@@ -47,8 +47,6 @@ QString unreadBadgeText(int count);
 // lower-cased query, in their order; all of them for a blank query.
 QList<MessengerDialogPtr> filterDialogs(const QList<MessengerDialogPtr> &dialogs, const QString &query);
 
-// The first user-perceived character of the trimmed name, upper-cased; "?" for a blank name.
-QString avatarLetter(const QString &name);
 // A grey circle with the letter of `name`; `picture`, when not null, covers it.
 void paintAvatar(QPainter &painter, const QRectF &circle, const QString &name, const QImage &picture = QImage());
 // A small blue circle with a tick, for verified and official dialogs.

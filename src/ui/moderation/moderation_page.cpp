@@ -301,8 +301,7 @@ ModerationPage::ModerationPage(SessionController &session, bool isDesktop, Netwo
     // Extra height of a short page goes below the content, never into it.
     m_frame->column()->addStretch(1);
 
-    m_snack = new PageSnack(this, QStringLiteral("moderation_error_snack"),
-                            QStringLiteral("background:#CF3348;color:white;border-radius:8px;padding:12px 16px;"));
+    m_snack = new PageSnack(this, QStringLiteral("moderation_error_snack"), true);
 
     connect(&m_session, &SessionController::changed, this, &ModerationPage::refreshFromSession);
     setDesktop(m_desktop);
@@ -592,14 +591,11 @@ QCoro::Task<std::optional<QString>> ModerationPage::selectWorldType(QStringList 
 {
     QPointer<ModerationPage> self(this);
     QPointer<ModerationWorldTypeDialog> dialog = new ModerationWorldTypeDialog(m_session.strings(), allowed, this);
-    auto closed = qCoro(dialog.data(), &QDialog::finished);
-    dialog->open();
-    co_await closed;
+    auto asking = layer::openAndWait(dialog);
+    co_await asking;
     if (!self || !dialog)
         co_return std::nullopt;
-    const std::optional<QString> chosen = dialog->chosenType();
-    dialog->deleteLater();
-    co_return chosen;
+    co_return dialog->chosenType();
 }
 
 // ---- error snack bar ----------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #include "ui/moderation/moderation_review_page.h"
 
 #include "ui/moderation/moderation_widgets.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -99,7 +100,7 @@ public:
         : QWidget(parent)
         , m_images(images)
         , m_url(url.value_or(QString()).trimmed())
-        , m_letter(rules::avatarLetter(login))
+        , m_letter(initialOf(login))
     {
         setFixedSize(54, 54);
         if (m_images && !m_url.isEmpty())
@@ -113,28 +114,15 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(0xFFE8E9ED));
-        p.drawEllipse(rect());
         QFont bold = font();
         bold.setPixelSize(20);
         bold.setWeight(QFont::Bold);
-        p.setFont(bold);
-        p.setPen(QColor::fromRgba(0xFF555862));
-        p.drawText(rect(), Qt::AlignCenter, m_letter);
-        if (!m_images || m_url.isEmpty())
-            return;
-        const QImage picture = m_images->image(m_url, NetworkImageCache::decodeWidth(width(), devicePixelRatioF()));
-        if (picture.isNull())
-            return;
-        QPainterPath circle;
-        circle.addEllipse(QRectF(rect()));
-        p.setClipPath(circle);
-        const qreal side = qMin(picture.width(), picture.height());
-        p.drawImage(QRectF(rect()), picture,
-                    QRectF((picture.width() - side) / 2, (picture.height() - side) / 2, side, side));
+        const QImage picture =
+            m_images && !m_url.isEmpty()
+                ? m_images->image(m_url, NetworkImageCache::decodeWidth(width(), devicePixelRatioF()))
+                : QImage();
+        paintAvatar(p, QRectF(rect()), {QColor::fromRgba(0xFFE8E9ED), QColor::fromRgba(0xFF555862), bold}, m_letter,
+                    picture);
     }
 
 private:

@@ -90,11 +90,6 @@ QString formatDateTime(const QDateTime &moment)
         .arg(time.minute(), 2, 10, QLatin1Char('0'));
 }
 
-QString avatarLetter(const QString &login)
-{
-    return login.isEmpty() ? QStringLiteral("?") : login.left(1).toUpper();
-}
-
 QString developerName(const ModerationDeveloper &developer)
 {
     const auto &real = developer.realName();
@@ -162,6 +157,32 @@ QString userIdCaption(const AppStrings &t)
 QString cancelText(const AppStrings &t)
 {
     return t.pick(QStringLiteral("Скасувати"), QStringLiteral("Отмена"), QStringLiteral("Cancel"));
+}
+
+namespace {
+
+bool worldTypeHasText(const QString &id)
+{
+    static const QStringList known{QStringLiteral("default"), QStringLiteral("flat"), QStringLiteral("largeBiomes"),
+                                   QStringLiteral("amplified")};
+    return known.contains(id);
+}
+
+} // namespace
+
+QString worldTypeTitle(const AppStrings &texts, const QString &id)
+{
+    if (worldTypeHasText(id) || id.trimmed().isEmpty())
+        return texts.worldTypeName(id);
+    const qsizetype first = id.at(0).isHighSurrogate() && id.size() > 1 ? 2 : 1;
+    return id.left(first).toUpper() + id.mid(first);
+}
+
+QString worldTypeSubtitle(const AppStrings &texts, const QString &id)
+{
+    if (worldTypeHasText(id) || id.trimmed().isEmpty())
+        return texts.worldTypeDescription(id);
+    return {};
 }
 
 std::optional<QString> blockReason(const AppStrings &texts, const ModerationReview &review)

@@ -48,7 +48,6 @@ QString idBadgeText(const QString &caption, const QString &id);
 QString fieldLabel(const AppStrings &texts, const QString &fieldKey);
 // dd.MM.yyyy HH:mm in local time.
 QString formatDateTime(const QDateTime &moment);
-QString avatarLetter(const QString &login);
 QString developerName(const ModerationDeveloper &developer);
 
 // Inline texts.
@@ -63,6 +62,12 @@ QString noDescriptionText(const AppStrings &texts);
 QString noDeveloperText(const AppStrings &texts);
 QString userIdCaption(const AppStrings &texts);
 QString cancelText(const AppStrings &texts);
+
+// The title and subtitle of a world type row. An id the texts know nothing of
+// is shown as itself (first letter upper-cased) with no subtitle, so it never
+// passes for "Default".
+QString worldTypeTitle(const AppStrings &texts, const QString &id);
+QString worldTypeSubtitle(const AppStrings &texts, const QString &id);
 
 // The reason shown under the banner text when the review cannot be launched;
 // the missing snapshot wins over missing ids.

@@ -1,6 +1,6 @@
 #include "ui/moderation/moderation_widgets.h"
 
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 
 #include <QHBoxLayout>

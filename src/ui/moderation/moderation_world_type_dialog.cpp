@@ -2,12 +2,10 @@
 
 #include "ui/moderation/moderation_rules.h"
 #include "ui/moderation/moderation_widgets.h"
+#include "ui/theme/launcher_theme.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,8 +21,12 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setFlat(true);
-        setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:8px;background:transparent;}"
-                                     "QPushButton:hover{background:#F3F4F6;}"));
+        // Focus shows as a ring, not as a fill that would read as a preselected type.
+        setStyleSheet(QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 8px;"
+                                     " background: transparent; }"
+                                     "QPushButton:hover { background: %1; }"
+                                     "QPushButton:focus { border-color: %2; }")
+                          .arg(layer::css(theme::layerRowHover), layer::css(theme::layerAccent)));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(14);
@@ -40,6 +42,7 @@ public:
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(name);
         texts->addWidget(about);
+        about->setVisible(!subtitle.isEmpty());
         row->addLayout(texts, 1);
         setMinimumHeight(60);
     }
@@ -50,41 +53,31 @@ public:
 } // namespace
 
 ModerationWorldTypeDialog::ModerationWorldTypeDialog(const AppStrings &texts, const QStringList &allowedWorldTypes,
-                                                     QWidget *parent)
-    : QDialog(parent)
+                                                     QWidget *context)
+    : LauncherLayer(context)
     , m_offered(allowedWorldTypes)
 {
     setObjectName(QStringLiteral("moderation_world_type_dialog"));
-    setWindowTitle(texts.selectWorldType());
-    setModal(true);
-    setMaximumWidth(440 + 48);
-    setStyleSheet(QStringLiteral("#moderation_world_type_dialog{background:white;}"));
-    auto *outer = new QVBoxLayout(this);
+    setCardSurface(theme::layerRowSurface, theme::layerRadius);
+    setCardMaximumSize(QSize(440 + 48, 640));
+    auto *outer = new QVBoxLayout(card());
     outer->setContentsMargins(24, 20, 24, 14);
     outer->setSpacing(12);
-    outer->addWidget(moderation_widgets::plainLabel(
-        texts.selectWorldType(), QStringLiteral("font-size:20px;font-weight:800;color:#252730;"), this));
+    outer->addWidget(layer::title(texts.selectWorldType(), card()));
     for (const QString &type : m_offered) {
-        auto *row = new ModerationWorldTypeRow(texts.worldTypeName(type), texts.worldTypeDescription(type), this);
+        auto *row = new ModerationWorldTypeRow(moderation_rules::worldTypeTitle(texts, type),
+                                               moderation_rules::worldTypeSubtitle(texts, type), card());
         row->setObjectName(QStringLiteral("moderation_world_type_") + type);
         connect(row, &QPushButton::clicked, this, [this, type] { choose(type); });
         outer->addWidget(row);
     }
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto *cancel =
-        moderation_widgets::textButton(moderation_rules::cancelText(texts), std::nullopt, std::nullopt, this);
+    auto *cancel = layer::textButton(moderation_rules::cancelText(texts), card());
     cancel->setObjectName(QStringLiteral("moderation_world_type_cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(cancel);
     outer->addLayout(actions);
-    resize(440 + 48, sizeHint().height());
-    qApp->installEventFilter(this);
-}
-
-ModerationWorldTypeDialog::~ModerationWorldTypeDialog()
-{
-    qApp->removeEventFilter(this);
 }
 
 void ModerationWorldTypeDialog::choose(const QString &type)
@@ -93,22 +86,6 @@ void ModerationWorldTypeDialog::choose(const QString &type)
         return;
     m_chosen = type;
     accept();
-}
-
-bool ModerationWorldTypeDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    // A press outside the open dialog dismisses it, as a tap on the barrier would.
-    if (event->type() == QEvent::MouseButtonPress && isVisible() && watched->isWidgetType()) {
-        auto *widget = static_cast<QWidget *>(watched);
-        if (widget->window() != this) {
-            auto *press = static_cast<QMouseEvent *>(event);
-            if (!frameGeometry().contains(press->globalPosition().toPoint())) {
-                reject();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace velmoro

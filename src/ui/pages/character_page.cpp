@@ -26,7 +26,7 @@ namespace velmoro {
 namespace {
 
 constexpr QRgb characterGreen = 0xFF2EA44F;
-constexpr QRgb characterOrange = 0xFFFFA500;
+constexpr QRgb characterOrange = theme::launcherOrange;
 constexpr QRgb characterDark = 0xFF1D1D24;
 constexpr QRgb characterGrey = 0xFF7A7F87;
 
@@ -335,7 +335,7 @@ CharacterPage::CharacterPage(SessionController &session, bool isDesktop, bool on
 {
     setObjectName(QStringLiteral("character_page"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#character_page{background:#F1F2F2;}"));
+    setStyleSheet(QStringLiteral("#character_page{background:%1;}").arg(QColor(theme::pageBackground).name()));
     m_inline = m_loader->available() && currentAddress().isValid();
 
     auto *column = new QVBoxLayout(this);

@@ -1,32 +1,24 @@
 #include "ui/pages/game_network_image.h"
 
-#include "core/net/address_policy.h"
+#include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/network_image_cache.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QLinearGradient>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace velmoro {
 
-GameNetworkImage::GameNetworkImage(QNetworkAccessManager &network, QWidget *parent)
+GameNetworkImage::GameNetworkImage(NetworkImageCache *images, QWidget *parent)
     : QWidget(parent)
-    , m_network(network)
+    , m_images(images)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
-
-GameNetworkImage::~GameNetworkImage()
-{
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    if (images)
+        connect(images, &NetworkImageCache::imageReady, this, [this](const QString &url) {
+            if (url == m_source)
+                update();
+        });
 }
 
 void GameNetworkImage::setFallback(Fallback fallback, const QString &letter, QColor tile)
@@ -42,47 +34,14 @@ void GameNetworkImage::setSource(const QString &url)
     if (url == m_source)
         return;
     m_source = url;
-    m_image = QImage();
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
     update();
-    const QUrl address(url);
-    if (url.isEmpty() || !address.isValid() || !address_policy::isAllowed(address))
-        return;
-    QNetworkRequest request(address);
-    address_policy::prepareRequest(request);
-    request.setTransferTimeout(20000);
-    QNetworkReply *reply = m_network.get(request);
-    m_reply = reply;
-    address_policy::vetRedirects(reply, this, [reply](address_policy::RedirectVerdict) { reply->abort(); });
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if (received > kMaxImageBytes || total > kMaxImageBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishReply(reply); });
 }
 
-void GameNetworkImage::finishReply(QNetworkReply *reply)
+QImage GameNetworkImage::picture() const
 {
-    reply->deleteLater();
-    if (reply != m_reply)
-        return;
-    m_reply = nullptr;
-    if (reply->error() != QNetworkReply::NoError)
-        return;
-    QByteArray bytes = reply->read(kMaxImageBytes + 1);
-    if (bytes.size() > kMaxImageBytes)
-        return;
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return;
-    m_image = image;
-    update();
+    if (!m_images || m_source.trimmed().isEmpty())
+        return {};
+    return m_images->image(m_source, NetworkImageCache::decodeWidth(width(), devicePixelRatioF()));
 }
 
 void GameNetworkImage::paintEvent(QPaintEvent *)
@@ -91,23 +50,19 @@ void GameNetworkImage::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF area = QRectF(rect()).adjusted(m_border / 2.0, m_border / 2.0, -m_border / 2.0, -m_border / 2.0);
-    QPainterPath clip;
-    clip.addRoundedRect(area, m_radius, m_radius);
-    painter.setClipPath(clip);
-    if (!m_image.isNull()) {
-        const QSize scaled = m_image.size().scaled(area.size().toSize(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(area.center().x() - scaled.width() / 2.0, area.center().y() - scaled.height() / 2.0,
-                            scaled.width(), scaled.height());
-        painter.drawImage(target, m_image);
-    } else if (m_fallback == Fallback::avatarLetter) {
-        painter.fillRect(area, m_tile.isValid() ? m_tile : QColor(0xFFFFB43A));
+    const QImage image = picture();
+    if (m_fallback == Fallback::avatarLetter) {
         QFont font = painter.font();
         font.setPixelSize(22);
         font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(area, Qt::AlignCenter, m_letter);
+        paintAvatar(painter, area, {m_tile.isValid() ? m_tile : QColor(0xFFFFB43A), Qt::white, font, double(m_radius)},
+                    m_letter, image);
+    } else if (!image.isNull()) {
+        paintCover(painter, area, m_radius, image);
     } else {
+        QPainterPath clip;
+        clip.addRoundedRect(area, m_radius, m_radius);
+        painter.setClipPath(clip);
         // Our own fallback: a warm gradient with a drawn cube.
         QLinearGradient gradient(area.topLeft(), area.bottomRight());
         gradient.setColorAt(0, QColor(0xFFFFC95C));

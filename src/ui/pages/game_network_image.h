@@ -1,30 +1,27 @@
 #pragma once
-// A picture from the network with a drawn fallback: covers its rectangle
-// with rounded corners. Only addresses the launcher's address policy allows
-// are fetched, replies are capped in size, redirects are vetted, and any
-// failure simply keeps the fallback.
+// A picture from the shared image cache with a drawn fallback: covers its
+// rectangle with rounded corners. The cache vets and bounds every load; until
+// the picture lands, and when it fails, the fallback shows.
 
 #include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace velmoro {
+
+class NetworkImageCache;
 
 class GameNetworkImage : public QWidget {
     Q_OBJECT
 public:
     enum class Fallback { game, avatarLetter };
-    static constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
 
-    GameNetworkImage(QNetworkAccessManager &network, QWidget *parent = nullptr);
-    ~GameNetworkImage() override;
+    // No cache: the fallback alone.
+    GameNetworkImage(NetworkImageCache *images, QWidget *parent = nullptr);
 
-    // Loads `url` unless it is the one already shown or loading; an empty or
-    // refused address shows the fallback.
+    // Shows the picture at `url` once the cache has it; an empty or refused
+    // address shows the fallback.
     void setSource(const QString &url);
     void setRadius(int radius)
     {
@@ -39,19 +36,17 @@ public:
     // What the fallback draws: a game glyph or a letter on a coloured tile.
     void setFallback(Fallback fallback, const QString &letter = {}, QColor tile = {});
 
-    bool hasImage() const { return !m_image.isNull(); }
+    bool hasImage() const { return !picture().isNull(); }
     const QString &source() const { return m_source; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void finishReply(QNetworkReply *reply);
+    QImage picture() const;
 
-    QNetworkAccessManager &m_network;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<NetworkImageCache> m_images;
     QString m_source;
-    QImage m_image;
     int m_radius = 8;
     int m_border = 0;
     Fallback m_fallback = Fallback::game;

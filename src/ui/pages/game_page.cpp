@@ -11,6 +11,7 @@
 #include "ui/pages/game_version_dialog.h"
 #include "ui/pages/world_type_dialog.h"
 #include "ui/shell/shell_chrome.h"
+#include "ui/widgets/avatar_painter.h"
 #include "ui/widgets/page_snack.h"
 
 #include <QAbstractScrollArea>
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -274,12 +274,12 @@ bool wheelCloses(double horizontalDelta)
 
 } // namespace game_page_gestures
 
-GamePage::GamePage(SessionController &session, LauncherGamePtr game, QWidget *parent)
+GamePage::GamePage(SessionController &session, LauncherGamePtr game, NetworkImageCache *images, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_game(std::move(game))
     , m_shown(m_game)
-    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_images(images)
 {
     setObjectName(QStringLiteral("game_detail_page"));
     setStyleSheet(QStringLiteral("#game_detail_page{background:#F1F2F2;}"));
@@ -293,8 +293,7 @@ GamePage::GamePage(SessionController &session, LauncherGamePtr game, QWidget *pa
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     layout->addWidget(m_scroll);
 
-    m_snack = new PageSnack(this, QStringLiteral("game_page_snack"),
-                            QStringLiteral("background:#2B2F33;color:white;border-radius:8px;padding:10px 14px;"));
+    m_snack = new PageSnack(this, QStringLiteral("game_page_snack"));
 
     connect(&m_session, &SessionController::changed, this, &GamePage::updateFromState);
     // The gestures watch the whole page without taking events from its controls.
@@ -526,7 +525,7 @@ void GamePage::rebuildContent()
         auto *row = new QHBoxLayout(identity);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(m_desktop ? 20 : 14);
-        auto *icon = new GameNetworkImage(*m_network, identity);
+        auto *icon = new GameNetworkImage(m_images, identity);
         icon->setObjectName(QStringLiteral("mobile_game_icon"));
         icon->setFixedSize(150, 150); // the narrow side follows the width (applyWidthRules)
         m_icon = icon;
@@ -725,7 +724,7 @@ void GamePage::rebuildContent()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
         for (const LauncherGameImage &image : game.screenshots()) {
-            auto *tile = new GameNetworkImage(*m_network, tiles);
+            auto *tile = new GameNetworkImage(m_images, tiles);
             tile->setFixedSize(190 * 16 / 9, 190);
             tile->setRadius(8);
             tile->setSource(image.originalUrl().isEmpty() ? image.thumbnailUrl() : image.originalUrl());
@@ -787,12 +786,11 @@ void GamePage::rebuildContent()
         boxRow->setContentsMargins(10, 10, 10, 10);
         boxRow->setSpacing(14);
         const QString name = game.creatorInfo() ? game.creatorInfo()->login() : QStringLiteral("Velmoro Team");
-        auto *avatar = new GameNetworkImage(*m_network, box);
+        auto *avatar = new GameNetworkImage(m_images, box);
         avatar->setObjectName(QStringLiteral("game_developer_avatar"));
         avatar->setFixedSize(50, 50);
         avatar->setRadius(10);
-        const QString letter = name.isEmpty() ? QString() : name.left(name.at(0).isHighSurrogate() ? 2 : 1).toUpper();
-        avatar->setFallback(GameNetworkImage::Fallback::avatarLetter, letter, QColor(0xFFFFB43A));
+        avatar->setFallback(GameNetworkImage::Fallback::avatarLetter, initialOf(name), QColor(0xFFFFB43A));
         if (game.creatorInfo() && game.creatorInfo()->avatarUrl())
             avatar->setSource(*game.creatorInfo()->avatarUrl());
         boxRow->addWidget(avatar);
@@ -974,33 +972,27 @@ QCoro::Task<std::optional<LauncherGameVersion>> GamePage::chooseVersion(Launcher
         showSnack(m_session.strings().noGameVersions());
         co_return std::nullopt;
     }
-    auto *dialog = new GameVersionDialog(
+    QPointer<GameVersionDialog> dialog = new GameVersionDialog(
         m_session.strings(), game_version_choice::choicesOf(*data),
         [this, game] { openCreatorPage(m_session.creatorGameVersionsUri(*game)); }, this);
-    m_openDialog = dialog;
-    auto closed = qCoro(dialog, &QDialog::finished);
-    dialog->open();
-    co_await closed;
-    if (!*alive)
+    m_openDialog = dialog.data();
+    auto showing = layer::openAndWait(dialog);
+    co_await showing;
+    if (!*alive || !dialog)
         co_return std::nullopt;
-    const std::optional<LauncherGameVersion> chosen = dialog->chosenVersion();
-    dialog->deleteLater();
-    co_return chosen;
+    co_return dialog->chosenVersion();
 }
 
 QCoro::Task<std::optional<QString>> GamePage::chooseWorldType(LauncherWorldGenerationRequest request)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    auto *dialog = new WorldTypeDialog(m_session.strings(), request.allowedWorldTypes(), this);
-    m_openDialog = dialog;
-    auto closed = qCoro(dialog, &QDialog::finished);
-    dialog->open();
-    co_await closed;
-    if (!*alive)
+    QPointer<WorldTypeDialog> dialog = new WorldTypeDialog(m_session.strings(), request.allowedWorldTypes(), this);
+    m_openDialog = dialog.data();
+    auto showing = layer::openAndWait(dialog);
+    co_await showing;
+    if (!*alive || !dialog)
         co_return std::nullopt;
-    const std::optional<QString> chosen = dialog->chosenType();
-    dialog->deleteLater();
-    co_return chosen;
+    co_return dialog->chosenType();
 }
 
 } // namespace velmoro

@@ -18,7 +18,6 @@
 #include <optional>
 
 class QLabel;
-class QNetworkAccessManager;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -28,6 +27,7 @@ class AppStrings;
 class GameActionButton;
 class GameNetworkImage;
 class GameScreenshotPreview;
+class NetworkImageCache;
 class PageSnack;
 class SessionController;
 
@@ -41,7 +41,9 @@ bool wheelCloses(double horizontalDelta);
 class GamePage : public QWidget {
     Q_OBJECT
 public:
-    GamePage(SessionController &session, LauncherGamePtr game, QWidget *parent = nullptr);
+    // `images`: the shell's picture cache; none shows the drawn fallbacks.
+    GamePage(SessionController &session, LauncherGamePtr game, NetworkImageCache *images = nullptr,
+             QWidget *parent = nullptr);
     ~GamePage() override;
 
     // The game as the page was given it; shownGame() is the detail once it arrived.
@@ -95,7 +97,7 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QPointer<QWidget> m_openDialog;
 
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    NetworkImageCache *m_images;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_backLink = nullptr;

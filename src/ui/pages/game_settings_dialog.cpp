@@ -3,24 +3,21 @@
 #include "core/install/launcher_data_store.h"
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
-#include "ui/app/root_page.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/launcher_layer.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <QCoro/QCoroSignal>
 
 namespace velmoro {
 
@@ -45,17 +42,14 @@ QCoro::Task<std::optional<QString>> gameSettingsSystemPicker(QWidget *parent, st
     chooser->setWindowTitle(confirmText);
     if (initial)
         chooser->setDirectory(*initial);
-    auto finished = qCoro(chooser.data(), &QDialog::finished);
-    chooser->open();
-    const int result = co_await finished;
+    auto choosing = layer::openAndWait(chooser);
+    const int result = co_await choosing;
     if (!chooser)
         co_return std::nullopt;
-    std::optional<QString> chosen;
     const QStringList files = chooser->selectedFiles();
-    if (result == QDialog::Accepted && !files.isEmpty())
-        chosen = files.first();
-    chooser->deleteLater();
-    co_return chosen;
+    if (result != QDialog::Accepted || files.isEmpty())
+        co_return std::nullopt;
+    co_return files.first();
 }
 
 enum class GameSettingsGlyph { cross, folder };
@@ -116,16 +110,6 @@ QLabel *gameSettingsFieldLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-// The dialog covers the signed-in page it was opened from, so it goes with it.
-QWidget *gameSettingsHostFor(QWidget *context)
-{
-    QWidget *host = nullptr;
-    for (QWidget *widget = context; widget; widget = widget->parentWidget())
-        if (qobject_cast<RootPage *>(widget))
-            host = widget;
-    return host ? host : context->window();
-}
-
 } // namespace
 
 // ---- rules ----------------------------------------------------------------------------
@@ -172,22 +156,15 @@ QCoro::Task<> showGameSettingsDialog(QWidget *context, SessionController &sessio
     const SystemMemoryPlan plan = co_await planning;
     if (!screen || session.disposed())
         co_return;
-    auto *dialog = new GameSettingsDialog(session, texts, plan, gameSettingsHostFor(screen.data()));
-    // The dialog deletes itself once closed, and goes with its host.
-    auto *relay = new game_settings::ClosingSignal;
-    QObject::connect(dialog, &QDialog::finished, relay, &game_settings::ClosingSignal::tell);
-    QObject::connect(dialog, &QObject::destroyed, relay, &game_settings::ClosingSignal::tell);
-    auto closed = qCoro(relay, &game_settings::ClosingSignal::closed);
-    dialog->open();
-    co_await closed;
-    relay->deleteLater();
+    auto showing = layer::openAndWait(new GameSettingsDialog(session, texts, plan, screen.data()));
+    co_await showing;
 }
 
 // ---- the dialog ----------------------------------------------------------------------------
 
 GameSettingsDialog::GameSettingsDialog(SessionController &session, AppStrings texts, SystemMemoryPlan plan,
-                                       QWidget *host)
-    : QDialog(host)
+                                       QWidget *context)
+    : LauncherLayer(context)
     , m_session(session)
     , m_texts(std::move(texts))
     , m_plan(plan)
@@ -195,17 +172,9 @@ GameSettingsDialog::GameSettingsDialog(SessionController &session, AppStrings te
     , m_language(m_base.languageCode())
     , m_memoryMb(m_plan.clamp())
 {
-    // A layer inside the host rather than a window of its own.
-    setWindowFlags(Qt::Widget);
-    setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("game_settings_dialog"));
-    setAutoFillBackground(false);
-    host->installEventFilter(this);
-
-    m_card = new QWidget(this);
+    m_card = card();
     m_card->setObjectName(QStringLiteral("game_settings_card"));
-    m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral("#game_settings_card { background: #F7F8FA; border-radius: 12px; }"));
     auto *cardColumn = new QVBoxLayout(m_card);
     cardColumn->setContentsMargins(22, 20, 22, 18);
     cardColumn->setSpacing(16);
@@ -368,9 +337,6 @@ GameSettingsDialog::GameSettingsDialog(SessionController &session, AppStrings te
     // The session's busy flag comes and goes while the dialog is open.
     connect(&m_session, &SessionController::changed, this, &GameSettingsDialog::updateSaveButton);
     updateSaveButton();
-    setGeometry(host->rect());
-    placeCard();
-    raise();
 }
 
 void GameSettingsDialog::selectLanguage(const QString &code)
@@ -447,43 +413,14 @@ void GameSettingsDialog::updateSaveButton()
     m_save->setEnabled(!m_saving && !m_session.busy());
 }
 
-bool GameSettingsDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QDialog::eventFilter(watched, event);
-}
-
-void GameSettingsDialog::mousePressEvent(QMouseEvent *event)
-{
-    // A tap on the scrim closes the dialog without saving.
-    if (!m_card->geometry().contains(event->position().toPoint())) {
-        reject();
-        return;
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void GameSettingsDialog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(12, 14, 20, 138));
-}
-
-void GameSettingsDialog::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    placeCard();
-}
-
 void GameSettingsDialog::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    LauncherLayer::showEvent(event);
     // Keys go to the dialog, not to the page under the scrim.
     m_languageField->setFocus(Qt::OtherFocusReason);
 }
 
-void GameSettingsDialog::placeCard()
+void GameSettingsDialog::placeContent()
 {
     const int width = std::max(0, std::min(gameSettingsMaxWidth, this->width() - 2 * gameSettingsEdge));
     const int available = std::max(0, height() - 2 * gameSettingsEdge);

@@ -8,7 +8,8 @@
 #include "core/launch/system_memory_service.h"
 #include "core/models/launcher_settings.h"
 
-#include <QDialog>
+#include "ui/widgets/launcher_layer.h"
+
 #include <QPointer>
 #include <QStringList>
 
@@ -49,41 +50,19 @@ using FolderPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget *
 // Replaces the system chooser (tests); an empty function puts it back.
 void setFolderPicker(FolderPicker picker);
 
-// Tells that a dialog has closed or gone. It lives apart from the dialog, so
-// a dialog destroyed with its host still ends the wait for it.
-class ClosingSignal : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    // Emits `closed` the first time only: a waiter is resumed once.
-    void tell()
-    {
-        if (m_told)
-            return;
-        m_told = true;
-        emit closed();
-    }
-signals:
-    void closed();
-
-private:
-    bool m_told = false;
-};
-
 } // namespace game_settings
 
-class GameSettingsDialog : public QDialog {
+class GameSettingsDialog : public LauncherLayer {
     Q_OBJECT
 public:
-    // Covers `host`; deletes itself once closed.
-    GameSettingsDialog(SessionController &session, AppStrings texts, SystemMemoryPlan plan, QWidget *host);
+    // A layer over the screen of `context`.
+    GameSettingsDialog(SessionController &session, AppStrings texts, SystemMemoryPlan plan, QWidget *context);
 
     const QString &selectedLanguage() const { return m_language; }
     void selectLanguage(const QString &code);
     QString pathText() const;
     int selectedMemoryMb() const { return m_memoryMb; }
     bool saving() const { return m_saving; }
-    QWidget *card() const { return m_card; }
 
     // As the buttons do. A Save while one runs, or while the session is busy,
     // is ignored; a second folder choice while one is open too.
@@ -91,17 +70,13 @@ public:
     void chooseFolder();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void placeContent() override;
     void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<> runSave(LauncherSettings next);
     QCoro::Task<> runFolderChoice();
     void updateSaveButton();
-    void placeCard();
 
     SessionController &m_session;
     const AppStrings m_texts;

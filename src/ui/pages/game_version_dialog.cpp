@@ -176,15 +176,14 @@ private:
 } // namespace
 
 GameVersionDialog::GameVersionDialog(const AppStrings &texts, game_version_choice::VersionChoices choices,
-                                     std::function<void()> openVersions, QWidget *parent)
-    : QDialog(parent)
+                                     std::function<void()> openVersions, QWidget *context)
+    : LauncherLayer(context)
     , m_texts(texts)
 {
     setObjectName(QStringLiteral("game_version_dialog"));
-    setWindowTitle(m_texts.selectGameVersion());
-    setModal(true);
-    setStyleSheet(QStringLiteral("#game_version_dialog{background:#F4F5F7;}"));
-    auto *outer = new QVBoxLayout(this);
+    // As tall as the room allows: the list scrolls inside.
+    setCardSize(QSize(560, 640));
+    auto *outer = new QVBoxLayout(card());
     outer->setContentsMargins(20, 18, 20, 14);
     outer->setSpacing(12);
 
@@ -269,14 +268,10 @@ GameVersionDialog::GameVersionDialog(const AppStrings &texts, game_version_choic
     scroll->setWidget(list);
     outer->addWidget(scroll, 1);
 
-    auto *cancel = new QPushButton(m_texts.cancel(), this);
+    auto *cancel = layer::textButton(m_texts.cancel(), card());
     cancel->setObjectName(QStringLiteral("game_version_cancel"));
-    cancel->setFlat(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     outer->addWidget(cancel, 0, Qt::AlignRight);
-
-    const QSize limit = parent ? parent->window()->size() - QSize(48, 48) : QSize(560, 640);
-    resize(qMin(560, qMax(320, limit.width())), qMin(640, qMax(300, limit.height())));
 }
 
 void GameVersionDialog::choose(const LauncherGameVersion &version)

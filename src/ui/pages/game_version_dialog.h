@@ -7,19 +7,19 @@
 #include "core/models/launcher_game.h"
 #include "ui/pages/game_version_choice.h"
 
-#include <QDialog>
+#include "ui/widgets/launcher_layer.h"
 
 #include <functional>
 #include <optional>
 
 namespace velmoro {
 
-class GameVersionDialog : public QDialog {
+class GameVersionDialog : public LauncherLayer {
     Q_OBJECT
 public:
     // `openVersions` opens the creator's versions page; the dialog stays open.
     GameVersionDialog(const AppStrings &texts, game_version_choice::VersionChoices choices,
-                      std::function<void()> openVersions, QWidget *parent = nullptr);
+                      std::function<void()> openVersions, QWidget *context);
 
     // The version of the tapped card; none after Cancel, Close or a tap outside.
     const std::optional<LauncherGameVersion> &chosenVersion() const { return m_chosen; }

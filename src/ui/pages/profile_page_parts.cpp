@@ -1,8 +1,8 @@
 #include "ui/pages/profile_page_parts.h"
 
-#include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QLabel>
 #include <QPainter>

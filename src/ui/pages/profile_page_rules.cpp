@@ -1,7 +1,5 @@
 #include "ui/pages/profile_page_rules.h"
 
-#include <QTextBoundaryFinder>
-
 namespace velmoro::profile_page {
 
 ShownNames shownNames(const std::optional<LauncherUser> &user, const LauncherUserProfilePtr &profile)
@@ -21,15 +19,6 @@ ShownNames shownNames(const std::optional<LauncherUser> &user, const LauncherUse
         names.login = QStringLiteral("player");
     names.userIdText = user ? user->userId() : QStringLiteral("-");
     return names;
-}
-
-QString initialOf(const QString &name)
-{
-    if (name.isEmpty())
-        return {};
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
-    const qsizetype end = graphemes.toNextBoundary();
-    return name.left(end > 0 ? end : 1).toUpper();
 }
 
 QString statusLine(const QString &status, const AppStrings &texts)

@@ -30,9 +30,6 @@ struct ShownNames {
 // The profile's, else the signed-in user's, else the placeholders.
 ShownNames shownNames(const std::optional<LauncherUser> &user, const LauncherUserProfilePtr &profile);
 
-// The first character (grapheme) upper-cased; nothing for an empty name.
-QString initialOf(const QString &name);
-
 // The trimmed status, or the ready-to-play line when it is blank.
 QString statusLine(const QString &status, const AppStrings &texts);
 

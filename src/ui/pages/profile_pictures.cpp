@@ -1,10 +1,10 @@
 #include "ui/pages/profile_pictures.h"
 
 #include "ui/pages/profile_page_parts.h"
-#include "ui/pages/profile_page_rules.h"
-#include "ui/shell/network_image_cache.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -61,7 +61,7 @@ ProfileAvatarButton::ProfileAvatarButton(NetworkImageCache *images, QWidget *par
 void ProfileAvatarButton::setContent(const std::optional<QString> &url, const QString &name, bool roundedSquare)
 {
     m_url = url.value_or(QString()).trimmed();
-    m_initial = profile_page::initialOf(name);
+    m_initial = initialOf(name);
     m_roundedSquare = roundedSquare;
     update();
 }

@@ -1,9 +1,10 @@
 #include "ui/pages/profile_stats_card.h"
 
 #include "ui/pages/profile_page_rules.h"
-#include "ui/shell/network_image_cache.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +26,7 @@ void ProfileFriendAvatar::setFriend(const AppStrings &texts, const LauncherFrien
 {
     setObjectName(QStringLiteral("profile_friend_avatar_") + friendEntry.userId());
     m_url = friendEntry.avatar() ? friendEntry.avatar()->bestUrl().value_or(QString()) : QString();
-    m_initial = profile_page::initialOf(friendEntry.login());
+    m_initial = initialOf(friendEntry.login());
     m_playing = profile_page::isPlaying(friendEntry);
     setToolTip(profile_page::friendPresenceLabel(texts, friendEntry));
     update();

@@ -12,12 +12,10 @@ QCoro::Task<> showOrmelTopUpModal(QWidget *context, SessionController &session)
 {
     if (!context)
         co_return;
-    QWidget *host = WalletOverlayLayer::hostFor(context);
+    QWidget *host = LauncherLayer::hostFor(context);
     if (wallet_rules::usesDialog(host->width())) {
-        auto *dialog = new OrmelTopUpDialog(session, host);
-        auto closed = WalletOverlayLayer::untilClosed(dialog);
-        dialog->present();
-        co_await closed;
+        auto showing = layer::openAndWait(new OrmelTopUpDialog(session, host));
+        co_await showing;
         co_return;
     }
     auto route = showAdaptiveMobileRoute(
@@ -29,10 +27,8 @@ QCoro::Task<> showAdaptiveMobileRoute(QWidget *context, std::function<QWidget *(
 {
     if (!context)
         co_return;
-    auto *route = new AdaptiveMobileRoute(WalletOverlayLayer::hostFor(context), build);
-    auto closed = WalletOverlayLayer::untilClosed(route);
-    route->present();
-    co_await closed;
+    auto showing = layer::openAndWait(new AdaptiveMobileRoute(context, build));
+    co_await showing;
 }
 
 bool closeAdaptiveMobileRoute(QWidget *inside)

@@ -6,6 +6,7 @@
 #include "platform/url_opener.h"
 #include "ui/pages/wallet_widgets.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/page_snack.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -30,6 +31,7 @@ using wallet_rules::TopUpForm;
 constexpr QRgb topUpFormDark = 0xFF1F2329;
 constexpr int topUpDialogMaxWidth = 620;
 constexpr int topUpDialogWindowGap = 16;
+constexpr int walletSnackMs = 6000;
 
 // A scroll area as tall as its content, so the dialog's card fits its rows and
 // shrinks (and scrolls) only when the window is too low.
@@ -155,15 +157,14 @@ QCoro::Task<TopUpChoiceState::CheckoutOutcome> TopUpChoiceState::openCheckout()
 // ---- dialog -------------------------------------------------------------------------------
 
 OrmelTopUpDialog::OrmelTopUpDialog(SessionController &session, QWidget *host)
-    : WalletOverlayLayer(host)
+    : LauncherLayer(host)
     , m_session(session)
     , m_choice(new TopUpChoiceState(session, TopUpForm::dialog, this))
 {
     setObjectName(QStringLiteral("ormel_top_up_dialog"));
-    m_card = new QWidget(this);
+    m_card = card();
     m_card->setObjectName(QStringLiteral("ormel_top_up_dialog_card"));
-    m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral("#ormel_top_up_dialog_card { background: white; border-radius: 24px; }"));
+    setCardSurface(0xFFFFFFFF, 24);
     auto *column = new QVBoxLayout(m_card);
     column->setContentsMargins(24, 22, 24, 24);
     column->setSpacing(6);
@@ -175,7 +176,7 @@ OrmelTopUpDialog::OrmelTopUpDialog(SessionController &session, QWidget *host)
     m_title->setObjectName(QStringLiteral("ormel_top_up_title"));
     header->addWidget(m_title, 1);
     m_close = topUpFormIconButton(m_card, "ormel_top_up_close", WalletGlyph::close, 40);
-    connect(m_close, &QToolButton::clicked, this, &WalletOverlayLayer::dismiss);
+    connect(m_close, &QToolButton::clicked, this, &LauncherLayer::dismiss);
     header->addWidget(m_close);
     column->addLayout(header);
 
@@ -219,7 +220,7 @@ OrmelTopUpDialog::OrmelTopUpDialog(SessionController &session, QWidget *host)
     connect(m_continue, &QPushButton::clicked, this, &OrmelTopUpDialog::continueToCheckout);
     column->addWidget(m_continue);
 
-    m_snack = new WalletSnack(this);
+    m_snack = new PageSnack(this, QStringLiteral("top_up_snack"));
     connect(m_choice, &TopUpChoiceState::changed, this, &OrmelTopUpDialog::updateFromState);
     connect(&m_session, &SessionController::changed, this, &OrmelTopUpDialog::updateFromState);
     updateFromState();
@@ -240,7 +241,7 @@ QCoro::Task<> OrmelTopUpDialog::runContinue()
         co_return;
     // Above Continue, so the player can press it again.
     if (outcome.failure)
-        m_snack->showText(*outcome.failure, height() - m_continue->mapTo(this, QPoint(0, 0)).y() + 12);
+        m_snack->showFor(*outcome.failure, walletSnackMs, height() - m_continue->mapTo(this, QPoint(0, 0)).y() + 12);
     else
         dismiss();
 }
@@ -312,22 +313,6 @@ void OrmelTopUpDialog::placeContent()
     m_card->setGeometry((width() - cardWidth) / 2, (height() - cardHeight) / 2, cardWidth, cardHeight);
     if (m_snack->isVisible())
         m_snack->place();
-}
-
-void OrmelTopUpDialog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(12, 14, 18, 140));
-}
-
-void OrmelTopUpDialog::mousePressEvent(QMouseEvent *event)
-{
-    // A press beside the card closes the dialog.
-    if (event->button() == Qt::LeftButton && !m_card->geometry().contains(event->position().toPoint())) {
-        dismiss();
-        return;
-    }
-    WalletOverlayLayer::mousePressEvent(event);
 }
 
 // ---- page ---------------------------------------------------------------------------------
@@ -467,7 +452,7 @@ OrmelTopUpPage::OrmelTopUpPage(SessionController &session, QWidget *parent)
     bottomRow->addWidget(m_continue);
     outer->addWidget(m_bottomBar);
 
-    m_snack = new WalletSnack(this);
+    m_snack = new PageSnack(this, QStringLiteral("top_up_snack"));
     connect(m_choice, &TopUpChoiceState::changed, this, &OrmelTopUpPage::updateFromState);
     connect(&m_session, &SessionController::changed, this, &OrmelTopUpPage::updateFromState);
     updateFromState();
@@ -486,7 +471,7 @@ QCoro::Task<> OrmelTopUpPage::runContinue()
     const TopUpChoiceState::CheckoutOutcome outcome = co_await opening;
     // The page stays open after the checkout page has opened.
     if (self && outcome.failure)
-        m_snack->showText(*outcome.failure, m_bottomBar->isVisible() ? m_bottomBar->height() + 12 : 20);
+        m_snack->showFor(*outcome.failure, walletSnackMs, m_bottomBar->isVisible() ? m_bottomBar->height() + 12 : 20);
 }
 
 void OrmelTopUpPage::pullToRefresh()

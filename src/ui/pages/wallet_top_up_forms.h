@@ -30,7 +30,7 @@ class MobileWalletCard;
 class SessionController;
 class TopUpPackageRow;
 class WalletBusyButton;
-class WalletSnack;
+class PageSnack;
 class WalletSpinner;
 
 // What both forms keep: the packages (none while a load runs), the selected
@@ -71,7 +71,7 @@ private:
     quint64 m_loadSerial = 0;
 };
 
-class OrmelTopUpDialog final : public WalletOverlayLayer {
+class OrmelTopUpDialog final : public LauncherLayer {
     Q_OBJECT
 public:
     OrmelTopUpDialog(SessionController &session, QWidget *host);
@@ -83,8 +83,6 @@ public:
 
 protected:
     void placeContent() override;
-    void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QCoro::Task<> runContinue();
@@ -104,7 +102,7 @@ private:
     QList<TopUpPackageRow *> m_rows;
     QStringList m_rowIds;
     WalletBusyButton *m_continue;
-    WalletSnack *m_snack;
+    PageSnack *m_snack;
 };
 
 class OrmelTopUpPage final : public QWidget {
@@ -150,7 +148,7 @@ private:
     QPushButton *m_rules;
     QWidget *m_bottomBar;
     WalletBusyButton *m_continue;
-    WalletSnack *m_snack;
+    PageSnack *m_snack;
     bool m_pulling = false;
 };
 

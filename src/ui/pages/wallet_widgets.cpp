@@ -6,8 +6,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -438,47 +436,6 @@ void MobileStoreEmpty::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(rect(), 18, 18);
-}
-
-// ---- snack ---------------------------------------------------------------------------
-
-WalletSnack::WalletSnack(QWidget *parent)
-    : QLabel(parent)
-{
-    setObjectName(QStringLiteral("top_up_snack"));
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setFont(theme::launcherFont(14, QFont::DemiBold));
-    setStyleSheet(QStringLiteral("background: #2B2F33; color: white; border-radius: 8px; padding: 10px 14px;"));
-    hide();
-}
-
-void WalletSnack::showText(const QString &text, int bottomGap)
-{
-    m_bottomGap = bottomGap;
-    setText(text);
-    place();
-    show();
-    raise();
-    QTimer::singleShot(6000, this, [self = QPointer<WalletSnack>(this), text] {
-        if (self && self->text() == text)
-            self->hide();
-    });
-}
-
-QString WalletSnack::shownText() const
-{
-    return isVisibleTo(parentWidget()) ? text() : QString();
-}
-
-void WalletSnack::place()
-{
-    QWidget *host = parentWidget();
-    if (!host)
-        return;
-    setMaximumWidth(std::max(200, std::min(560, host->width() - 32)));
-    adjustSize();
-    move((host->width() - width()) / 2, host->height() - height() - m_bottomGap);
 }
 
 } // namespace velmoro

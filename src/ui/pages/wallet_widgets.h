@@ -148,18 +148,4 @@ private:
     QPushButton *m_refresh;
 };
 
-// A dark line at the bottom of its parent for a few seconds.
-class WalletSnack final : public QLabel {
-    Q_OBJECT
-public:
-    explicit WalletSnack(QWidget *parent);
-    void showText(const QString &text, int bottomGap = 20);
-    // The text while shown, else "".
-    QString shownText() const;
-    void place();
-
-private:
-    int m_bottomGap = 20;
-};
-
 } // namespace velmoro

@@ -1,21 +1,21 @@
 #pragma once
 // Asks for the type of a new world when the chosen version has no prepared map.
+// A press beside it does not close it: only Cancel, Escape or "Create world".
 
 #include "core/l10n/launcher_localizations.h"
+#include "ui/widgets/launcher_layer.h"
 
-#include <QDialog>
 #include <QStringList>
 
 #include <optional>
 
-class QAbstractButton;
-
 namespace velmoro {
 
-class WorldTypeDialog : public QDialog {
+class WorldTypeDialog : public LauncherLayer {
     Q_OBJECT
 public:
-    WorldTypeDialog(const AppStrings &texts, const QStringList &allowedWorldTypes, QWidget *parent = nullptr);
+    // A layer over the screen of `context`.
+    WorldTypeDialog(const AppStrings &texts, const QStringList &allowedWorldTypes, QWidget *context);
 
     const QStringList &offeredTypes() const { return m_offered; }
     const QString &selectedType() const { return m_selected; }

@@ -8,6 +8,7 @@
 #include "ui/profile/profile_image_upload.h"
 #include "ui/profile/profile_settings_editor.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/launcher_layer.h"
 #include "ui/widgets/page_route_stack.h"
 
 #include <QHBoxLayout>
@@ -637,12 +638,9 @@ QCoro::Task<> MobileAppSettingsPage::showLanguagePicker()
     SessionController &session = m_session;
     // Over this page, which lies beneath the window's title bar.
     QPointer<AppLanguageSheet> sheet = new AppLanguageSheet(session.strings(), session.languageCode(), this);
-    auto closed = qCoro(sheet.data(), &QDialog::finished);
-    sheet->open();
-    co_await closed;
+    auto choosing = layer::openAndWait(sheet);
+    co_await choosing;
     const std::optional<QString> chosen = sheet ? sheet->chosenCode() : std::nullopt;
-    if (sheet)
-        sheet->deleteLater();
     if (!self || !chosen || *chosen == session.languageCode())
         co_return;
     const LauncherSettings current = session.settings().value_or(LauncherSettings(session.languageCode()));

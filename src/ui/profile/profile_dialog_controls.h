@@ -5,6 +5,8 @@
 // enabling rules, in particular that a busy primary button takes no presses
 // and shows a spinner in place of its label.
 
+#include "ui/theme/launcher_theme.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFrame>
@@ -28,15 +30,15 @@ class QVariantAnimation;
 namespace velmoro {
 
 namespace profile_controls {
-inline constexpr QRgb accent = 0xFFFFA500;
+inline constexpr QRgb accent = theme::launcherOrange;
 inline constexpr QRgb accentDisabled = 0xFFFFD389;
 inline constexpr QRgb fieldBorder = 0xFFDCDDE3;
-inline constexpr QRgb errorColour = 0xFFEA445A;
+inline constexpr QRgb errorColour = theme::errorRed;
 inline constexpr QRgb counterColour = 0xFF8D9099;
 inline constexpr QRgb sectionBorder = 0xFFE9E9ED;
 inline constexpr QRgb secondaryText = 0xFF5A5F95;
 inline constexpr QRgb secondaryBorder = 0xFFB8BBC9;
-inline constexpr QRgb panelBackground = 0xFFF1F2F2;
+inline constexpr QRgb panelBackground = theme::pageBackground;
 
 // The field look's border for a state: colour and width.
 struct FieldBorder {

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace velmoro::profile_editor_rules {
 
@@ -219,16 +218,6 @@ QString avatarName(const LauncherUserProfilePtr &profile, const std::optional<La
     if (user && !user->displayName().isEmpty())
         return user->displayName();
     return QStringLiteral("Velmoro");
-}
-
-QString avatarInitial(const QString &name)
-{
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
-    const qsizetype end = graphemes.toNextBoundary();
-    return trimmed.left(end > 0 ? end : 1).toUpper();
 }
 
 } // namespace velmoro::profile_editor_rules

@@ -82,8 +82,6 @@ bool emailChangeBlocked(const std::optional<LauncherEmailBinding> &binding);
 
 // The name whose first character the avatar shows.
 QString avatarName(const LauncherUserProfilePtr &profile, const std::optional<LauncherUser> &user);
-// The first whole grapheme, upper-cased; empty for an empty name.
-QString avatarInitial(const QString &name);
 
 } // namespace profile_editor_rules
 } // namespace velmoro

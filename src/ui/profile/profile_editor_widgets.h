@@ -5,6 +5,7 @@
 #include "ui/profile/profile_dialog_controls.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/avatar_painter.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -137,20 +138,10 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(outer);
-        const QRectF inner = outer.adjusted(4, 4, -4, -4);
-        QPainterPath circle;
-        circle.addEllipse(inner);
-        painter.setClipPath(circle);
-        if (!m_picture.isNull()) {
-            painter.drawPixmap(inner.toRect(),
-                               artwork::coverScaled(m_picture, inner.size().toSize() * devicePixelRatioF()));
-            return;
-        }
-        painter.fillRect(inner, QColor::fromRgba(theme::avatarPlaceholderFill));
-        painter.setClipping(false);
-        painter.setPen(QColor::fromRgba(theme::avatarPlaceholderInk));
-        painter.setFont(theme::launcherFont(34, QFont::ExtraBold));
-        painter.drawText(inner, Qt::AlignCenter, m_initial);
+        paintAvatar(painter, outer.adjusted(4, 4, -4, -4),
+                    {QColor::fromRgba(theme::avatarPlaceholderFill), QColor::fromRgba(theme::avatarPlaceholderInk),
+                     theme::launcherFont(34, QFont::ExtraBold)},
+                    m_initial, m_picture);
     }
 
 private:

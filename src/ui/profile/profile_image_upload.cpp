@@ -2,17 +2,15 @@
 
 #include "core/state/session_controller.h"
 #include "core/utils/bounded_read.h"
-#include "ui/pages/wallet_route.h"
 #include "ui/profile/image_crop_dialog.h"
 #include "ui/profile/image_crop_geometry.h"
 #include "ui/shell/shell_frame.h"
+#include "ui/widgets/launcher_layer.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-
-#include <QCoro/QCoroSignal>
 
 #include <stdexcept>
 
@@ -29,13 +27,11 @@ public:
             new QFileDialog(owner, QString(), QString(), groupLabel + QStringLiteral(" (*.jpg *.jpeg *.png)"));
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        auto closed = qCoro(dialog.data(), &QDialog::finished);
-        dialog->open();
-        const int result = co_await closed;
+        auto choosing = layer::openAndWait(dialog);
+        const int result = co_await choosing;
         if (!dialog)
             co_return std::nullopt;
         const QStringList chosen = dialog->selectedFiles();
-        dialog->deleteLater();
         if (result != QDialog::Accepted || chosen.isEmpty())
             co_return std::nullopt;
         co_return chosen.first();
@@ -125,13 +121,10 @@ QCoro::Task<> pickAndUploadProfileImage(QWidget *context, SessionController &ses
         co_return;
     }
     QPointer<ProfileImageCropDialog> dialog = new ProfileImageCropDialog(
-        session, target, config, *picked, std::move(bytes), WalletOverlayLayer::hostFor(view));
+        session, target, config, *picked, std::move(bytes), LauncherLayer::hostFor(view));
     dialog->setBarrierDismissible(!session.busy());
-    auto closed = qCoro(dialog.data(), &QDialog::finished);
-    dialog->open();
-    co_await closed;
-    if (dialog)
-        dialog->deleteLater();
+    auto cropping = layer::openAndWait(dialog);
+    co_await cropping;
 }
 
 } // namespace velmoro

@@ -8,9 +8,10 @@
 #include "ui/profile/profile_editor_widgets.h"
 #include "ui/pages/wallet_route.h"
 #include "ui/profile/profile_image_upload.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/avatar_painter.h"
 
 #include <QCoro/QCoroSignal>
 #include <QGraphicsDropShadowEffect>
@@ -389,7 +390,7 @@ void ProfileSettingsEditor::updateImages(bool busy)
         pictureOf(profile ? profile->header() : std::nullopt, std::max(330, m_cover->width())));
     static_cast<profile_editor_view::ProfileAvatarCircle *>(m_avatar)->setContent(
         pictureOf(profile ? profile->avatar() : std::nullopt, 106),
-        rules::avatarInitial(rules::avatarName(profile, m_session.user())));
+        initialOf(rules::avatarName(profile, m_session.user())));
     const auto uploadAction = [this, busy](ProfileImageTarget target) -> std::function<void()> {
         if (busy)
             return {};
@@ -664,17 +665,19 @@ namespace profile_editor_view {
 // The editor as a layer inside the launcher window, like the other dialogs:
 // the scrim needs no see-through top-level window (and so no compositor), and
 // the screen below is out of reach while it is up.
-class ProfileSettingsLayer final : public WalletOverlayLayer {
+class ProfileSettingsLayer final : public LauncherLayer {
 public:
     ProfileSettingsLayer(SessionController &session, bool asBottomSheet, bool dismissible, QWidget *host)
-        : WalletOverlayLayer(host)
+        : LauncherLayer(host)
         , m_overlay(new ProfileSettingsOverlay(session, asBottomSheet, dismissible, this))
     {
         setObjectName(QStringLiteral("profile_settings_window"));
+        // The overlay draws its own scrim and handles presses beside the editor.
+        setScrimColour(Qt::transparent);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_overlay);
-        connect(m_overlay, &ProfileSettingsOverlay::closeRequested, this, &WalletOverlayLayer::dismiss);
+        connect(m_overlay, &ProfileSettingsOverlay::closeRequested, this, &LauncherLayer::dismiss);
     }
 
 protected:
@@ -685,7 +688,7 @@ protected:
             event->accept();
             return;
         }
-        WalletOverlayLayer::keyPressEvent(event);
+        LauncherLayer::keyPressEvent(event);
     }
 
 private:
@@ -701,12 +704,11 @@ QCoro::Task<> showProfileSettingsDialog(QWidget *context, SessionController &ses
     co_await refreshing;
     if (!view || !view->isVisible() || session.isDisposed())
         co_return;
-    QWidget *host = WalletOverlayLayer::hostFor(view);
+    QWidget *host = LauncherLayer::hostFor(view);
     const bool asDialog = profile_editor_rules::opensAsDialog(view->window()->width());
-    auto *layer = new profile_editor_view::ProfileSettingsLayer(session, !asDialog, !session.busy(), host);
-    auto closed = WalletOverlayLayer::untilClosed(layer);
-    layer->present();
-    co_await closed;
+    auto showing =
+        layer::openAndWait(new profile_editor_view::ProfileSettingsLayer(session, !asDialog, !session.busy(), host));
+    co_await showing;
 }
 
 } // namespace velmoro

@@ -2,11 +2,11 @@
 #include "core/state/session_controller.h"
 #include "ui/shell/catalog_counts.h"
 #include "ui/shell/games_grid.h"
-#include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_pages.h"
 #include "ui/shell/shell_rules.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -78,8 +78,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(QColor::fromRgba(m_selected ? 0xFFFFA500 : 0xFFE7E7EE), 1));
-        painter.setBrush(m_selected ? QColor::fromRgba(0xFFFFA500) : QColor(Qt::white));
+        painter.setPen(QPen(QColor::fromRgba(m_selected ? theme::launcherOrange : 0xFFE7E7EE), 1));
+        painter.setBrush(m_selected ? QColor::fromRgba(theme::launcherOrange) : QColor(Qt::white));
         painter.drawRoundedRect(box, 8, 8);
         const QRectF icon(width() - 12 - 44, height() - 12 - 44, 44, 44);
         const QColor ink = m_selected ? QColor(Qt::white) : QColor::fromRgba(0xFF1D1D24);
@@ -100,7 +100,7 @@ protected:
                               picture);
         } else {
             shell_chrome::paintIcon(painter, icon, m_allGames ? ShellIcon::dots : ShellIcon::gamepad,
-                                    m_selected ? QColor(Qt::white) : QColor::fromRgba(0xFFFFA500));
+                                    m_selected ? QColor(Qt::white) : QColor::fromRgba(theme::launcherOrange));
         }
         const QFont font = theme::launcherFont(15, QFont::ExtraBold);
         painter.setFont(font);

@@ -140,7 +140,7 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
     panel->setSpacing(10);
     auto *top = new QHBoxLayout;
     top->setSpacing(12);
-    top->addWidget(new OverlayIconBox(ShellIcon::download, 42, 0xFFFFF0D7, 0xFFFFA500, m_download));
+    top->addWidget(new OverlayIconBox(ShellIcon::download, 42, 0xFFFFF0D7, theme::launcherOrange, m_download));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_downloadTitle = new QLabel(m_download);
@@ -194,7 +194,7 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
     auto *runningRow = new QHBoxLayout(m_running);
     runningRow->setContentsMargins(14, 12, 14, 12);
     runningRow->setSpacing(12);
-    runningRow->addWidget(new OverlayIconBox(ShellIcon::gamepad, 44, 0xFFFFA500, 0xFFFFFFFF, m_running));
+    runningRow->addWidget(new OverlayIconBox(ShellIcon::gamepad, 44, theme::launcherOrange, 0xFFFFFFFF, m_running));
     auto *runningTexts = new QVBoxLayout;
     runningTexts->setSpacing(2);
     m_runningTitle = new QLabel(m_running);

@@ -18,7 +18,7 @@
 namespace velmoro {
 namespace {
 
-constexpr QRgb failureRed = 0xFFEA445A;
+constexpr QRgb failureRed = theme::errorRed;
 constexpr int failureDetailsMaxWidth = 620;
 constexpr int failureDetailsMaxHeight = 520;
 constexpr int failureWindowGap = 24;
@@ -66,7 +66,7 @@ QIcon folderIcon(QRgb colour)
 GameFailureLayer::GameFailureLayer(QWidget *host, const AppStrings &texts, const QString &details,
                                    const std::optional<QString> &logPath,
                                    std::function<void(const QString &folder)> openFolder)
-    : WalletOverlayLayer(host)
+    : LauncherLayer(host)
     , m_card(new QWidget(this))
 {
     setObjectName(QStringLiteral("game_failure_dialog"));
@@ -131,7 +131,7 @@ GameFailureLayer::GameFailureLayer(QWidget *host, const AppStrings &texts, const
     close->setCursor(Qt::PointingHandCursor);
     close->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #FFA500; border: none;"
                                         " border-radius: 8px; font-weight: 700; padding: 10px 22px; }"));
-    connect(close, &QPushButton::clicked, this, &WalletOverlayLayer::dismiss);
+    connect(close, &QPushButton::clicked, this, &LauncherLayer::dismiss);
     buttons->addWidget(close);
     column->addLayout(buttons);
 }
@@ -158,7 +158,7 @@ void GameFailureLayer::mousePressEvent(QMouseEvent *event)
         dismiss();
         return;
     }
-    WalletOverlayLayer::mousePressEvent(event);
+    LauncherLayer::mousePressEvent(event);
 }
 
 } // namespace velmoro

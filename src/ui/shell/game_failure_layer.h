@@ -5,14 +5,14 @@
 // and Close. A press beside the card closes it too.
 
 #include "core/l10n/launcher_localizations.h"
-#include "ui/pages/wallet_route.h"
+#include "ui/widgets/launcher_layer.h"
 
 #include <functional>
 #include <optional>
 
 namespace velmoro {
 
-class GameFailureLayer final : public WalletOverlayLayer {
+class GameFailureLayer final : public LauncherLayer {
     Q_OBJECT
 public:
     // `openFolder` gets the log file's folder; the layer stays open meanwhile.

@@ -1,11 +1,12 @@
 #include "ui/shell/games_grid.h"
 
 #include "core/l10n/launcher_localizations.h"
-#include "ui/shell/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_rules.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,8 +41,7 @@ void gamesGridPaintCover(QPainter &painter, const QRectF &box, const LauncherGam
     painter.fillRect(box, gradient);
     painter.setPen(QColor(255, 255, 255, 220));
     painter.setFont(theme::launcherFont(int(box.height() * 0.36), QFont::ExtraBold));
-    const QString initial = game.title().trimmed().left(1).toUpper();
-    painter.drawText(box, Qt::AlignCenter, initial);
+    painter.drawText(box, Qt::AlignCenter, initialOf(game.title()));
 }
 
 // The key of the card at `index`: the game id, or for a game listed twice the
@@ -189,7 +189,7 @@ void GameCard::paintEvent(QPaintEvent *)
     // (counters do): it is drawn once per picture, size and game.
     const qreal ratio = devicePixelRatioF();
     const QString coverKey = QStringLiteral("%1|%2|%3|%4|%5")
-                                 .arg(m_game->id(), m_game->title().trimmed().left(1))
+                                 .arg(m_game->id(), initialOf(m_game->title()))
                                  .arg(picture.isNull() ? (loading ? -1 : -2) : picture.cacheKey())
                                  .arg(int(side))
                                  .arg(ratio);
@@ -253,7 +253,7 @@ void GameCard::paintEvent(QPaintEvent *)
         painter.drawText(QRectF(x + 22, countersTop, total - 22, 18), Qt::AlignVCenter | Qt::AlignLeft, shown);
     };
     counter(4, ShellIcon::gamepad, 0xFF8D8D96, QString::number(m_game->onlinePlayers()));
-    counter(4 + half, ShellIcon::star, 0xFFFFA500, QString::number(m_game->favorites()));
+    counter(4 + half, ShellIcon::star, theme::launcherOrange, QString::number(m_game->favorites()));
 }
 
 GamesGrid::GamesGrid(QWidget *parent)
@@ -619,7 +619,7 @@ void GamesGrid::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgba(0xFFFFA500), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(QColor::fromRgba(theme::launcherOrange), 3, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(QRectF(width() / 2.0 - 16, 32, 32, 32), 90 * 16, 270 * 16);
 }
 

@@ -13,7 +13,7 @@
 #include "ui/pages/profile_page.h"
 #include "ui/shell/download_overlay.h"
 #include "ui/shell/game_failure_layer.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/shell/shell_pages.h"
 #include "platform/url_opener.h"
@@ -36,7 +36,7 @@ HomeShell::HomeShell(SessionController &session, Options options, QWidget *paren
     , m_section(home_shell::initialSection(m_options.startInMessenger, m_options.showOnboarding))
 {
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#home_shell { background: #F1F2F2; }"));
+    setStyleSheet(QStringLiteral("#home_shell { background: %1; }").arg(QColor(theme::pageBackground).name()));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -327,7 +327,7 @@ QWidget *HomeShell::buildPage()
     if (m_options.messengerWindowMode)
         return new MessengerPage(s, true, m_images);
     if (m_selectedGame) {
-        auto *page = new GamePage(s, m_selectedGame);
+        auto *page = new GamePage(s, m_selectedGame, m_images);
         page->setDesktop(m_desktop);
         page->setLocalScreenshots(m_gallery.get(),
                                   [this](LauncherGamePtr game) { openGameScreenshots(std::move(game)); });
@@ -590,7 +590,7 @@ void HomeShell::runMessageChecks()
 void HomeShell::showGameFailureDialog(const QString &text, const std::optional<QString> &logPath)
 {
     QPointer<HomeShell> self(this);
-    auto *layer = new GameFailureLayer(WalletOverlayLayer::hostFor(this), strings(), text, logPath,
+    auto *layer = new GameFailureLayer(LauncherLayer::hostFor(this), strings(), text, logPath,
                                        [self](const QString &folder) {
                                            // The platform's own folder view; the launcher does not wait for it.
                                            if (self && !platform::urlOpener().openFolder(folder))

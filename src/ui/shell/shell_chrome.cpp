@@ -15,9 +15,9 @@ namespace velmoro {
 
 namespace {
 
-constexpr QRgb chromeOrange = 0xFFFFA500;
+constexpr QRgb chromeOrange = theme::launcherOrange;
 constexpr QRgb chromeGrey = 0xFF8D8D96;
-constexpr QRgb chromeBadgeRed = 0xFFEA445A;
+constexpr QRgb chromeBadgeRed = theme::errorRed;
 constexpr QRgb chromeDark = 0xFF1D1D24;
 
 } // namespace

@@ -5,10 +5,11 @@
 #include "ui/pages/game_settings_dialog.h"
 #include "ui/pages/wallet_top_up.h"
 #include "ui/pages/wallet_widgets.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/avatar_painter.h"
 #include "ui/widgets/elided_label.h"
 
 #include <QDateTime>
@@ -23,7 +24,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,15 +39,6 @@ QIcon shellFrameIcon(ShellIcon icon, QRgb colour, int side)
     QPainter painter(&pixmap);
     shell_chrome::paintIcon(painter, QRectF(0, 0, side, side), icon, QColor::fromRgba(colour));
     return QIcon(pixmap);
-}
-
-QString shellFrameFirstGrapheme(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype end = finder.toNextBoundary();
-    return text.left(end > 0 ? end : 1).toUpper();
 }
 
 QLabel *shellFrameGroupTitle(QWidget *parent)
@@ -140,7 +131,8 @@ DesktopBalanceTile::DesktopBalanceTile(SessionController &session, QWidget *pare
     plus->setObjectName(QStringLiteral("desktop_top_up_button"));
     plus->setFixedSize(34, 34);
     plus->setIcon(shellFrameIcon(ShellIcon::plus, 0xFFFFFFFF, 18));
-    plus->setStyleSheet(QStringLiteral("QPushButton { background: #FFA500; border: none; border-radius: 17px; }"));
+    plus->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 17px; }")
+                            .arg(QColor(theme::launcherOrange).name()));
     row->addWidget(plus);
     connect(plus, &QPushButton::clicked, this,
             [this] { startGuarded(showOrmelTopUpModal(this, m_session), QStringLiteral("top-up")); });
@@ -189,7 +181,7 @@ void DesktopBalanceTile::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(rect(), 12, 12);
     const QRectF box(12, (height() - 42) / 2.0, 42, 42);
     if (m_session.walletLoading()) {
-        painter.setPen(QPen(QColor::fromRgba(0xFFFFA500), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(QColor::fromRgba(theme::launcherOrange), 3, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(box.adjusted(10, 10, -10, -10), 90 * 16, 270 * 16);
         return;
     }
@@ -249,7 +241,7 @@ void DesktopUserTile::setUser(const QString &name, const QString &login, const Q
     m_name->setText(QFontMetrics(m_name->font()).elidedText(name, Qt::ElideRight, width));
     m_name->setToolTip(name);
     m_login->setText(QFontMetrics(m_login->font()).elidedText(login, Qt::ElideRight, width));
-    m_initial = shellFrameFirstGrapheme(name);
+    m_initial = initialOf(name);
     setProperty("fullName", name);
     setProperty("fullLogin", login);
     update();
@@ -274,36 +266,28 @@ void DesktopUserTile::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(rect(), 12, 12);
     const QRectF avatar(12, (height() - 42) / 2.0, 42, 42);
     if (!m_avatarUrl.isEmpty() && m_images) {
-        QPainterPath circle;
-        circle.addEllipse(avatar);
-        painter.setClipPath(circle);
         const QImage picture = m_images->image(m_avatarUrl, NetworkImageCache::decodeWidth(42, devicePixelRatioF()));
         if (!picture.isNull()) {
-            // Cover: fill the circle, cropping the longer side.
-            const QSizeF scaled = QSizeF(picture.size()).scaled(avatar.size(), Qt::KeepAspectRatioByExpanding);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF(avatar.center().x() - scaled.width() / 2,
-                                     avatar.center().y() - scaled.height() / 2, scaled.width(), scaled.height()),
-                              picture);
+            paintCover(painter, avatar, -1, picture);
         } else if (!m_images->failed(m_avatarUrl)) {
+            QPainterPath circle;
+            circle.addEllipse(avatar);
+            painter.setClipPath(circle);
             painter.fillRect(avatar, QColor::fromRgba(0xFFE4E4EA));
             painter.setOpacity(0.45);
             painter.setPen(QPen(QColor::fromRgba(0xFF1D1D24), 2, Qt::SolidLine, Qt::RoundCap));
             painter.drawArc(avatar.adjusted(13, 13, -13, -13), 90 * 16, 270 * 16);
         } else {
             // The launcher's own mark stands in for a picture that did not load.
-            painter.fillRect(avatar, QColor::fromRgba(0xFFFFA500));
-            painter.setPen(Qt::white);
-            painter.setFont(theme::launcherFont(18, QFont::Black));
-            painter.drawText(avatar, Qt::AlignCenter, QStringLiteral("V"));
+            const AvatarLook mark{QColor::fromRgba(theme::launcherOrange), Qt::white,
+                                  theme::launcherFont(18, QFont::Black)};
+            paintAvatar(painter, avatar, mark, QStringLiteral("V"), {});
         }
         return;
     }
-    painter.setBrush(QColor::fromRgba(0xFFFFD79A));
-    painter.drawEllipse(avatar);
-    painter.setPen(QColor::fromRgba(0xFF9A5A00));
-    painter.setFont(theme::launcherFont(18, QFont::Bold));
-    painter.drawText(avatar, Qt::AlignCenter, m_initial);
+    paintAvatar(painter, avatar,
+                {QColor::fromRgba(0xFFFFD79A), QColor::fromRgba(0xFF9A5A00), theme::launcherFont(18, QFont::Bold)},
+                m_initial, {});
 }
 
 // ---- sidebar --------------------------------------------------------------------
@@ -320,7 +304,7 @@ DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(La
     auto *logo = new QLabel(QStringLiteral("VELMORO"), this);
     m_logo = logo;
     logo->setObjectName(QStringLiteral("desktop_sidebar_logo"));
-    logo->setStyleSheet(QStringLiteral("color: #FFA500; padding-left: 8px;"));
+    logo->setStyleSheet(QStringLiteral("color: %1; padding-left: 8px;").arg(QColor(theme::launcherOrange).name()));
     column->addWidget(logo);
 
     auto *scroll = new QScrollArea(this);
@@ -727,31 +711,15 @@ QRect clearOf(QRect bar, const QList<QRect> &obstacles, int top)
 } // namespace
 
 ShellSnackBars::ShellSnackBars(QWidget *parent)
-    : QWidget(parent)
-    , m_label(new QLabel(this))
+    : SnackBar(parent, QStringLiteral("shell_snack_bar"))
     , m_timer(std::make_unique<QtSnackBarTimer>(this))
 {
-    setObjectName(QStringLiteral("shell_snack_bar"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_label->setObjectName(QStringLiteral("shell_snack_bar_text"));
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setWordWrap(true);
-    m_label->setFont(theme::launcherFont(14, QFont::DemiBold));
-    row->addWidget(m_label, 1);
-    m_action = new QPushButton(this);
-    m_action->setObjectName(QStringLiteral("shell_snack_bar_action"));
-    m_action->setStyleSheet(QStringLiteral("QPushButton { color: #FFA500; background: transparent; border: none;"
-                                           " font-weight: 800; padding: 0 14px; }"));
-    m_action->hide();
-    connect(m_action, &QPushButton::clicked, this, [this] {
+    connect(this, &SnackBar::actionClicked, this, [this] {
         std::function<void()> action = m_current ? m_current->action : std::function<void()>();
         dismiss();
         if (action)
             action();
     });
-    row->addWidget(m_action);
-    hide();
 }
 
 ShellSnackBars::~ShellSnackBars() = default;
@@ -852,16 +820,9 @@ void ShellSnackBars::showNext()
 void ShellSnackBars::showItem()
 {
     const Item &item = *m_current;
-    const QString fill = item.error ? QStringLiteral("#EA445A") : QStringLiteral("#2E2E38");
-    m_label->setText(item.text);
-    m_label->setStyleSheet(
-        QStringLiteral("QLabel { color: white; background: %1; border-radius: 10px; padding: 12px 16px; }").arg(fill));
+    present(item.text, item.error, item.action ? item.actionText : QString());
     setProperty("error", item.error);
     setProperty("durationMs", item.durationMs);
-    m_action->setText(item.actionText);
-    m_action->setVisible(bool(item.action));
-    setStyleSheet(QStringLiteral("#shell_snack_bar { background: %1; border-radius: 10px; }").arg(fill));
-    setAttribute(Qt::WA_StyledBackground);
     show();
     place(m_bottomInset, m_leftInset);
 }
@@ -872,11 +833,7 @@ void ShellSnackBars::place(int bottomInset, int leftInset)
     m_leftInset = leftInset;
     if (!parentWidget() || !isVisible())
         return;
-    const QRect area = parentWidget()->rect().adjusted(leftInset, 0, 0, 0);
-    const int width = std::min(560, area.width() - 32);
-    const int height =
-        m_label->heightForWidth(width) > 0 ? m_label->heightForWidth(width) : m_label->sizeHint().height();
-    const QRect bottom(area.left() + (area.width() - width) / 2, area.height() - bottomInset - height, width, height);
+    const QRect bottom = bottomPlace(parentWidget()->rect().adjusted(leftInset, 0, 0, 0), bottomInset);
     setGeometry(m_obstacles ? clearOf(bottom, m_obstacles(), 8) : bottom);
     raise();
 }

@@ -3,6 +3,7 @@
 // bottom menu, the swipe-back strip and the queue of snack bars.
 
 #include "ui/shell/shell_rules.h"
+#include "ui/widgets/snack_bar.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -167,7 +168,7 @@ public:
 // Snack bars one after another at the bottom of the shell, above whatever
 // panel, composer or layer button lies there. Every bar times out, so none
 // holds back the ones queued after it.
-class ShellSnackBars : public QWidget {
+class ShellSnackBars : public SnackBar {
     Q_OBJECT
 public:
     static constexpr int actionDurationMs = 6000;
@@ -220,8 +221,6 @@ protected:
 private:
     QList<Item> m_queue;
     std::optional<Item> m_current;
-    QLabel *m_label;
-    QPushButton *m_action;
     std::unique_ptr<SnackBarTimer> m_timer;
     std::function<QList<QRect>()> m_obstacles;
     int m_bottomInset = 18;

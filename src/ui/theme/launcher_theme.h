@@ -15,6 +15,12 @@ namespace velmoro::theme {
 
 inline constexpr QRgb seedColour = 0xFF374BFF;
 inline constexpr QRgb pageBackground = 0xFFF1F2F2;
+// The launcher's orange: selection, progress, primary actions.
+inline constexpr QRgb launcherOrange = 0xFFFFA500;
+// Errors, failures and alert badges.
+inline constexpr QRgb errorRed = 0xFFEA445A;
+// The window behind the dark title bar.
+inline constexpr QRgb darkFrameBackground = 0xFF241543;
 inline constexpr QRgb appBarBackground = 0xFFF9AF00;
 inline constexpr int appBarHeight = 64;
 inline constexpr int appBarTitlePointSize = 18;
@@ -30,6 +36,22 @@ inline constexpr QRgb authPageColour = 0xFF101213;
 // An avatar without a picture: its initial in dark orange on light orange.
 inline constexpr QRgb avatarPlaceholderFill = 0xFFFFE9CC;
 inline constexpr QRgb avatarPlaceholderInk = 0xFFC25E00;
+
+// Colours of the in-window dialogs (layers) and their rows.
+inline constexpr QRgb layerScrim = 0x8A0C0E14;
+inline constexpr QRgb layerSurface = 0xFFF7F8FA;
+inline constexpr QRgb layerRowSurface = 0xFFFFFFFF;
+inline constexpr QRgb layerRowHover = 0xFFEEF0F4;
+inline constexpr QRgb layerRowSelected = 0xFFFFF6D6;
+inline constexpr QRgb layerDivider = 0xFFE6E7EC;
+inline constexpr QRgb layerBorder = 0xFFD5D7DE;
+inline constexpr QRgb layerText = 0xFF1D1E24;
+inline constexpr QRgb layerMutedText = 0xFF697281;
+inline constexpr QRgb layerAccent = 0xFFFF8A00;
+inline constexpr QRgb layerAccentHover = 0xFFFF9E2E;
+inline constexpr QRgb layerRadioOff = 0xFF8A9098;
+inline constexpr QRgb layerError = 0xFFEA445A;
+inline constexpr int layerRadius = 12;
 
 // A light colour scheme derived from one seed: each role is a tone (0 black,
 // 100 white) of the seed's hue, or of a neutral hue for the surfaces.

@@ -27,10 +27,10 @@ struct TitleBarColours {
 TitleBarColours titleBarColours(bool dark)
 {
     if (dark)
-        return {QColor::fromRgba(0xFF241543), QColor::fromRgba(0xE6241543), QColor::fromRgba(0x22FFFFFF),
-                QColor(Qt::white)};
-    return {QColor::fromRgba(0xFFF1F2F2), QColor::fromRgba(0xFFF1F2F2), QColor::fromRgba(0x16000000),
-            QColor::fromRgba(0xFF252631)};
+        return {QColor::fromRgba(theme::darkFrameBackground), QColor::fromRgba(0xE6241543),
+                QColor::fromRgba(0x22FFFFFF), QColor(Qt::white)};
+    return {QColor::fromRgba(theme::pageBackground), QColor::fromRgba(theme::pageBackground),
+            QColor::fromRgba(0x16000000), QColor::fromRgba(0xFF252631)};
 }
 
 QColor withOpacity(QColor colour, qreal opacity)

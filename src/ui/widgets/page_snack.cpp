@@ -4,51 +4,45 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace velmoro {
 
-PageSnack::PageSnack(QWidget *page, const QString &objectName, const QString &style)
-    : QLabel(page)
+PageSnack::PageSnack(QWidget *page, const QString &objectName, bool error)
+    : SnackBar(page, objectName)
+    , m_error(error)
 {
-    setObjectName(objectName);
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setStyleSheet(style);
-    hide();
     page->installEventFilter(this);
 }
 
-void PageSnack::showFor(const QString &text, int durationMs)
+void PageSnack::showFor(const QString &text, int durationMs, int bottomGap)
 {
-    setText(text);
-    place();
+    m_text = text;
+    m_bottomGap = bottomGap;
+    present(text, m_error);
     show();
-    raise();
-    QTimer::singleShot(durationMs, this, [snack = QPointer<PageSnack>(this), text] {
-        if (snack && snack->text() == text)
+    place();
+    const int shown = ++m_shown;
+    QTimer::singleShot(durationMs, this, [snack = QPointer<PageSnack>(this), shown] {
+        if (snack && snack->m_shown == shown)
             snack->hide();
     });
 }
 
 QString PageSnack::shownText() const
 {
-    return isVisibleTo(parentWidget()) ? text() : QString();
+    return isVisibleTo(parentWidget()) ? m_text : QString();
+}
+
+void PageSnack::place()
+{
+    setGeometry(bottomPlace(parentWidget()->rect(), m_bottomGap));
+    raise();
 }
 
 bool PageSnack::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
         place();
-    return QLabel::eventFilter(watched, event);
-}
-
-void PageSnack::place()
-{
-    const QWidget *page = parentWidget();
-    setMaximumWidth(std::max(200, page->width() - 40));
-    adjustSize();
-    move((page->width() - width()) / 2, page->height() - height() - 20);
+    return SnackBar::eventFilter(watched, event);
 }
 
 } // namespace velmoro

@@ -1,26 +1,30 @@
 #pragma once
-// A page's own short message: plain text in a rounded box centred 20 px above
+// A page's own short message in the launcher's snack bar, centred a gap above
 // the page's bottom edge, kept there as the page resizes, hidden after a while.
 
-#include <QLabel>
+#include "ui/widgets/snack_bar.h"
 
 namespace velmoro {
 
-class PageSnack final : public QLabel {
+class PageSnack final : public SnackBar {
 public:
-    // `style`: the box's colours and padding as a style sheet.
-    PageSnack(QWidget *page, const QString &objectName, const QString &style);
+    PageSnack(QWidget *page, const QString &objectName, bool error = false);
 
-    // Shows `text` for `durationMs`; a later message replaces it and has its own time.
-    void showFor(const QString &text, int durationMs);
+    // Shows `text` for `durationMs`, its bottom `bottomGap` above the page's;
+    // a later message replaces it and has its own time.
+    void showFor(const QString &text, int durationMs, int bottomGap = 20);
     // The message on show, or empty.
     QString shownText() const;
+    void place();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void place();
+    bool m_error;
+    QString m_text;
+    int m_bottomGap = 20;
+    int m_shown = 0; // which message the running time belongs to
 };
 
 } // namespace velmoro

@@ -7,6 +7,7 @@
 #include "core/install/launcher_data_store.h"
 #include "core/install/runtime_manifest_exception.h"
 #include "core/launch/desktop_platform_bootstrap.h"
+#include "core/utils/state_error.h"
 #include "velmoro_standin_client.h"
 
 #include <QTemporaryDir>

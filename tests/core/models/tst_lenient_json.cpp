@@ -177,6 +177,10 @@ private slots:
         QVERIFY(!readText(value));
         QCOMPARE(firstPresent(Json::array(), {"a"}), nullptr);
         QCOMPARE(firstPresent(static_cast<const Json *>(nullptr), {"a"}), nullptr);
+        // Across objects: a missing object is passed over, and the first present pair wins over later objects.
+        const Json other = Json::parse(R"({"a": 1})");
+        QCOMPARE(firstPresentIn({{nullptr, "a"}, {&object, "a"}, {&other, "a"}, {&object, "c"}}), &other["a"]);
+        QCOMPARE(firstPresentIn({{&object, "a"}, {nullptr, "c"}}), nullptr);
     }
 
     void collections()

@@ -2,6 +2,7 @@
 #include "await_task.h"
 #include "core/startup/startup_diagnostics.h"
 #include "core/startup/window_service.h"
+#include "fake_window_control.h"
 #include "platform/fakes/fake_display_info.h"
 
 #include "platform/fakes/fake_environment.h"
@@ -16,62 +17,7 @@
 using namespace velmoro;
 using namespace std::chrono_literals;
 using velmoro::testing::FakeDisplayInfo;
-
-namespace {
-
-class FakeWindowControl final : public WindowControl {
-public:
-    QStringList calls;
-    std::optional<WindowOptions> options;
-    QSizeF currentSize{1280, 720};
-    std::chrono::milliseconds readyDelay{0};
-    bool failSize = false;
-    bool minimized = false;
-
-    QCoro::Task<> ensureInitialized() override
-    {
-        calls << "initialize";
-        co_return;
-    }
-    QCoro::Task<> readyToShow(const WindowOptions &given) override
-    {
-        calls << "readyToShow";
-        const WindowOptions copy = given;
-        if (readyDelay > 0ms) {
-            QTimer timer;
-            timer.start(readyDelay);
-            co_await timer;
-        }
-        options = copy;
-        calls << "applied";
-    }
-    void show() override { calls << "show"; }
-    void focus() override { calls << "focus"; }
-    void setPosition(const QPointF &position) override
-    {
-        calls << QStringLiteral("move %1,%2").arg(position.x()).arg(position.y());
-    }
-    void setResizable(bool resizable) override { calls << QStringLiteral("resizable %1").arg(resizable); }
-    void minimize() override
-    {
-        calls << "minimize";
-        minimized = true;
-    }
-    bool isMinimized() const override { return minimized; }
-    void restore() override
-    {
-        calls << "restore";
-        minimized = false;
-    }
-    QSizeF size() const override
-    {
-        if (failSize)
-            throw std::runtime_error("window gone");
-        return currentSize;
-    }
-};
-
-} // namespace
+using velmoro::testing::FakeWindowControl;
 
 class WindowServiceTest : public QObject {
     Q_OBJECT

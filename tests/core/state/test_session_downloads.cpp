@@ -291,10 +291,8 @@ private slots:
 
         // The next sign-in prepares the client again.
         f.backend.route("GET", "/files/bin/Velmoro-client.jar", FakeReply::bytes("jar-bytes"));
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", 7}, {"token", "t"}}));
         const int asked = f.backend.requestsTo(kClientCurrentPath).size();
-        awaitTask(session.signIn("demo", "secret"));
+        f.signIn({.login = "demo", .accessToken = "t"});
         QVERIFY(session.clientBootstrapStarted());
         QVERIFY(QTest::qWaitFor([&] { return hasStatus(session, "client-velmoro", DownloadStatus::complete); }));
         QCOMPARE(f.backend.requestsTo(kClientCurrentPath).size(), asked + 1);

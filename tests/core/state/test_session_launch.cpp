@@ -3,6 +3,7 @@
 // failure report, and game invitations.
 #include "await_task.h"
 #include "desktop_fixtures.h"
+#include "fake_window_control.h"
 #include "session_fixture.h"
 
 #include "core/backend/moderation_json_readers.h"
@@ -24,31 +25,6 @@ using namespace velmoro::testing;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-class RecordingWindow final : public WindowControl {
-public:
-    QStringList calls;
-    bool minimized = false;
-
-    QCoro::Task<> ensureInitialized() override { co_return; }
-    QCoro::Task<> readyToShow(const WindowOptions &) override { co_return; }
-    void show() override {}
-    void focus() override {}
-    void setPosition(const QPointF &) override {}
-    void setResizable(bool) override {}
-    void minimize() override
-    {
-        calls << "minimize";
-        minimized = true;
-    }
-    bool isMinimized() const override { return minimized; }
-    void restore() override
-    {
-        calls << "restore";
-        minimized = false;
-    }
-    QSizeF size() const override { return {1000, 600}; }
-};
 
 void setStandIn(const QByteArray &runMs, const QByteArray &exitCode, const QByteArray &err = {},
                 const QString &report = {})
@@ -78,7 +54,7 @@ Json connectedServer()
 struct LaunchRig {
     SessionFixture f;
     FakeDisplayInfo display{0, 0, 1920, 1080};
-    RecordingWindow window;
+    FakeWindowControl window;
     DesktopWindowService windowService{window, display};
     // Whether a launch was still marked as running at each notification.
     QList<bool> launchingAtNotify;
@@ -86,6 +62,8 @@ struct LaunchRig {
 
     LaunchRig()
     {
+        window.currentSize = {1000, 600};
+        window.listedOnly = {"minimize", "restore"};
         f.windowService = &windowService;
         session = &f.start();
         awaitTask(session->updateLanguage("en")); // whatever the machine's language
@@ -626,9 +604,7 @@ private slots:
         QTRY_COMPARE(rig.f.backend.requestsTo("/launcher/game-invites/accept").size(), 1);
         awaitTask(rig.session->signOut());
         if (otherPlayer) {
-            rig.f.backend.route("POST", "/login/launcherPC",
-                                FakeReply::json({{"type", "success"}, {"userId", 8}, {"token", "tok-8"}}));
-            QVERIFY(awaitTask(rig.session->signIn("bea", "secret")));
+            QVERIFY(rig.f.signIn({.userId = "8", .login = "bea", .accessToken = "tok-8"}));
             QVERIFY(!rig.session->games().isEmpty());
         }
 

@@ -74,16 +74,11 @@ bool isRunning(qint64 processId)
 // Signs a player in over the fake backend; the messenger's list holds two dialogs with unread messages.
 bool signInAs(SessionFixture &f, const QString &userId, const QString &token)
 {
-    f.backend.route("POST", "/login/launcherPC",
-                    FakeReply::json({{"type", "success"},
-                                     {"userId", userId.toStdString()},
-                                     {"token", token.toStdString()},
-                                     {"login", "demo"}}));
     f.backend.route("POST", "/messenger",
                     FakeReply::json(nlohmann::ordered_json::parse(
                         R"({"dialogs":[{"id":1,"title":"Ann","unread":2},{"id":2,"title":"Bob","unread":3}]})")));
-    SessionController &session = f.start(false);
-    return awaitTask(session.signIn(QStringLiteral("demo"), QStringLiteral("secret1")));
+    return f.signIn({.userId = userId, .login = QStringLiteral("demo"), .accessToken = token},
+                    QStringLiteral("secret1"));
 }
 
 #ifndef Q_OS_WIN

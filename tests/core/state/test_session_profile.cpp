@@ -65,14 +65,10 @@ void routeCatalogue(FakeBackend &backend)
 // Signs the demo player (id 7) in over the fake backend; the request record starts empty afterwards.
 bool signInDemo(SessionFixture &f)
 {
-    f.backend.route("POST", "/login/launcherPC",
-                    FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "tok"}, {"login", "demo"}}));
-    SessionController &session = f.start(false);
-    awaitTask(session.signIn(QStringLiteral("demo"), QStringLiteral("secret1")));
-    if (!f.waitForSignInLoads())
+    if (!f.signIn({.login = QStringLiteral("demo")}, QStringLiteral("secret1")))
         return false;
     f.backend.clearRequests();
-    return session.isSignedIn();
+    return f.session->isSignedIn();
 }
 
 const Json kFriends = Json::parse(R"({"type":"success",
@@ -728,9 +724,7 @@ private slots:
         QTRY_COMPARE(f.backend.requestsTo(path).size(), 1);
         awaitTask(session.signOut());
         if (otherPlayer) {
-            f.backend.route("POST", "/login/launcherPC",
-                            FakeReply::json({{"type", "success"}, {"userId", "8"}, {"token", "tok-8"}}));
-            QVERIFY(awaitTask(session.signIn(QStringLiteral("bea"), QStringLiteral("secret2"))));
+            QVERIFY(f.signIn({.userId = "8", .login = "bea", .accessToken = "tok-8"}, QStringLiteral("secret2")));
         }
 
         QVERIFY(!awaitTask(std::move(running)));

@@ -3,7 +3,7 @@
 // lists and to build the users service's entries.
 
 #include "await_task.h"
-#include "session_fixture.h"
+#include "signed_in_rig.h"
 
 #include "core/state/session_controller.h"
 
@@ -29,19 +29,12 @@ inline FakeReply delayed(FakeReply reply, int ms)
     return reply;
 }
 
-struct FriendsRig {
-    velmoro::testing::SessionFixture f;
-    velmoro::SessionController *session = nullptr;
-
+struct FriendsRig : velmoro::testing::SignedInRig {
     FriendsRig()
     {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", 7}, {"token", "tok-7"}, {"login", "ann"}}));
         f.backend.route("GET", "/games", FakeReply::json({{"games", Json::array()}}));
         serveFriends(Json::object(), Json::object(), Json::object());
-        session = &f.start(false);
-        velmoro::testing::awaitTask(session->updateLanguage("en"));
-        velmoro::testing::awaitTask(session->signIn("ann", "secret"));
+        signIn();
     }
 
     // Lists keyed by user id, as the service sends them.

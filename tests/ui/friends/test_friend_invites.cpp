@@ -133,9 +133,12 @@ private slots:
         QCOMPARE(formatLevel(read), 1); // level L
 
         // What the dialog's view paints is the same symbol.
-        FriendInviteDialog dialog(AppStrings("en"), link);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget host;
+        host.resize(800, 700);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto &dialog = *new FriendInviteDialog(AppStrings("en"), link, &host);
+        dialog.present();
         const QImage painted = dialog.qrView()->grab().toImage();
         QCOMPARE(sampleModules(painted, symbol->size, 230, friend_qr::quietZone).dark, symbol->dark);
         QCOMPARE(dialog.findChild<QLabel *>("friend_invite_link")->text(), link);
@@ -146,22 +149,23 @@ private slots:
     {
         const QString link = "https://velmoro.test/friends?invite=Zz9";
         QGuiApplication::clipboard()->clear();
-        auto *dialog = new FriendInviteDialog(AppStrings("en"), link);
-        dialog->show();
+        QWidget host;
+        host.resize(800, 700);
+        host.show();
+        QPointer<FriendInviteDialog> dialog = new FriendInviteDialog(AppStrings("en"), link, &host);
+        dialog->present();
         dialog->findChild<QAbstractButton *>("friend_invite_copy_button")->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), link);
         QCOMPARE(dialog->snackText(), QString("Link copied."));
         QVERIFY(dialog->isVisible()); // copying does not close
 
         // While closing: copied, no notice.
-        auto *closing = new FriendInviteDialog(AppStrings("en"), link + "2");
-        closing->show();
+        QPointer<FriendInviteDialog> closing = new FriendInviteDialog(AppStrings("en"), link + "2", &host);
+        closing->present();
         closing->hide();
         closing->copyLink();
         QCOMPARE(QGuiApplication::clipboard()->text(), link + "2");
         QCOMPARE(closing->snackText(), QString());
-        delete closing;
-        delete dialog;
     }
 
     void invitationButtonAsksForANewLinkEachTime()

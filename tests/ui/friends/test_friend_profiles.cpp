@@ -85,8 +85,6 @@ private slots:
 
     void rowTexts()
     {
-        QCOMPARE(friends_rules::avatarInitial(""), QString("?"));
-        QCOMPARE(friends_rules::avatarInitial("éva"), QString("É"));
         LauncherFriend::Fields fields;
         fields.userId = "3";
         fields.login = "kit";

@@ -8,6 +8,7 @@
 #include "ui/friends/friends_page.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/launcher_layer.h"
 
 #include <QDateTime>
 #include <QApplication>
@@ -193,6 +194,13 @@ private slots:
         QTest::keyClick(view, Qt::Key(key));
         QCOMPARE(pressed.size(), 1);
         QCOMPARE(pressed.at(0).at(1).value<FriendRowButton>(), FriendRowButton::profile);
+        // The profile opens as a layer in the window and takes the focus: close it and come back.
+        for (LauncherLayer *layer : screen.page.window()->findChildren<LauncherLayer *>())
+            layer->reject();
+        QTRY_VERIFY(screen.page.window()->findChildren<LauncherLayer *>().isEmpty()
+                    || !screen.page.window()->findChild<LauncherLayer *>()->isVisible());
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(theme::focusRingShown(view));
         const auto buttons =
             FriendRowDelegate::buttonsFor(LauncherFriendRelationship::incoming, true, AppStrings("en"));
         QVERIFY(!buttons.isEmpty());
@@ -232,6 +240,24 @@ private slots:
         QTRY_COMPARE(rig.requests("/friends/delete"), 1);
         QCOMPARE(QString::fromStdString(rig.f.backend.requestsTo("/friends/delete").first().json()["friendUserId"]),
                  QString("31"));
+    }
+
+    void pageGoneWhileItAsksEndsTheAction()
+    {
+        FriendsRig rig;
+        rig.loadFriends({{"31", person("mira")}}, Json::object(), Json::object());
+        rig.serveSuccess("POST", "/friends/delete");
+        auto *page = new FriendsPage(*rig.session, true, {});
+        page->resize(1100, 760);
+        page->show();
+        QTRY_VERIFY(!rig.session->friends().friends().isEmpty());
+        auto acting = page->handleAction(rig.session->friends().friends().first());
+        QTRY_VERIFY(page->findChild<QDialog *>("friends_remove_dialog"));
+        // The question goes with the page; the waiting action ends instead of hanging on.
+        delete page;
+        QTRY_VERIFY(acting.isReady());
+        QVERIFY(velmoro::testing::awaitTask(std::move(acting)) == friends_rules::ActionOutcome::notRun);
+        QCOMPARE(rig.requests("/friends/delete"), 0);
     }
 
     void searchRunsAgainAfterAnAction()

@@ -55,8 +55,6 @@ struct MessengerScreen {
 
     SessionController &signIn()
     {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "t-1"}, {"login", "me"}}));
         f.backend.route("POST", "/messenger", [this](const FakeRequest &request) {
             const Json body = request.json();
             const bool open = body.value("dialogId", Json(0)).is_number() && body.value("dialogId", Json(0)) != 0;
@@ -65,9 +63,8 @@ struct MessengerScreen {
                                     {"messagesHasMore", open && hasMore}});
         });
         f.backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
-        SessionController &session = f.start(false);
-        [&] { QVERIFY(awaitTask(session.signIn("me", "secret1"))); }();
-        return session;
+        [&] { QVERIFY(f.signIn({.login = "me", .accessToken = "t-1"}, "secret1")); }();
+        return *f.session;
     }
 
     MessengerPage &show(QSize size = {1200, 800})

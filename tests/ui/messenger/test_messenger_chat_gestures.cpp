@@ -5,12 +5,14 @@
 #include "messenger_screen.h"
 
 #include "ui/messenger/messenger_action_sheet.h"
+#include "ui/messenger/messenger_edit_dialog.h"
 #include "ui/messenger/messenger_swipe_reply.h"
 #include "ui/widgets/launcher_window_frame.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -258,6 +260,42 @@ private slots:
         QTest::keyClick(g.sheet()->findChild<QPushButton *>("messenger_message_action_copy"), Qt::Key_Return);
         QTRY_COMPARE(QApplication::clipboard()->text(), QString("hello there"));
         QVERIFY(!g.replyId());
+    }
+
+    // Edit opens a layer over the page, not a window of its own: Escape keeps
+    // the message, Save sends the new text.
+    void editOpensALayerOverThePage()
+    {
+        GestureScreen g;
+        QVERIFY(g.open());
+        g.gestures()->setLongPressDelay(0);
+        const auto openEditor = [&]() -> MessengerEditDialog * {
+            QTest::mousePress(g.list()->viewport(), Qt::LeftButton, {}, g.bubble("m2").center());
+            if (!QTest::qWaitFor([&] { return g.sheet() != nullptr; }))
+                return nullptr;
+            QTest::mouseRelease(g.list()->viewport(), Qt::LeftButton, {}, g.bubble("m2").center());
+            g.sheet()->findChild<QPushButton *>("messenger_message_action_edit")->click();
+            MessengerEditDialog *editor = nullptr;
+            QTest::qWaitFor([&] { return (editor = g.s.page->findChild<MessengerEditDialog *>()) != nullptr; });
+            return editor;
+        };
+        MessengerEditDialog *editor = openEditor();
+        QVERIFY(editor);
+        QVERIFY(!editor->isWindow());
+        QTRY_VERIFY(editor->isVisible());
+        QCOMPARE(editor->geometry(), g.s.page->rect());
+        QCOMPARE(editor->field()->toPlainText(), QString("mine"));
+        QTest::keyClick(editor->field(), Qt::Key_Escape);
+        QTRY_VERIFY(!g.s.page->findChild<MessengerEditDialog *>());
+        QVERIFY(g.s.f.backend.requestsTo("/message/edit").isEmpty());
+
+        editor = openEditor();
+        QVERIFY(editor);
+        editor->field()->setPlainText(QStringLiteral("mine, edited"));
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!g.s.page->findChild<MessengerEditDialog *>());
+        QTRY_COMPARE(g.s.f.backend.requestsTo("/message/edit").size(), 1);
+        QCOMPARE(g.s.f.backend.requestsTo("/message/edit").first().json().value("text", ""), "mine, edited");
     }
 
     // In a framed window the sheet covers the content, never the title bar,

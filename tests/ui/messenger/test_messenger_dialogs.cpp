@@ -12,6 +12,7 @@
 #include "ui/profile/profile_image_upload.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -58,17 +59,15 @@ struct DialogsScreen {
 
     SessionController &signIn()
     {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "t-1"}, {"login", "me"}}));
         f.backend.route("POST", "/messenger", [this](const FakeRequest &) {
             return FakeReply::json({{"dialogs", dialogs}, {"messages", Json::array()}, {"messagesHasMore", false}});
         });
         f.backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
-        SessionController &session = f.start(false);
         [&] {
-            QVERIFY2(awaitTask(session.signIn("me", "secret1")), qPrintable(session.errorMessage().value_or("")));
+            QVERIFY2(f.signIn({.login = "me", .accessToken = "t-1"}, "secret1"),
+                     qPrintable(f.session->errorMessage().value_or("")));
         }();
-        return session;
+        return *f.session;
     }
     MessengerController &messenger() { return *f.session->messenger(); }
 };
@@ -78,7 +77,8 @@ QStringList shownTileIds(QWidget &dialog)
     QStringList ids;
     const auto rows = dialog.findChildren<QWidget *>(QRegularExpression("^messenger_friend_tile_"));
     for (QWidget *row : rows)
-        ids.append(row->objectName().mid(QStringLiteral("messenger_friend_tile_").size()));
+        if (!row->isHidden())
+            ids.append(row->objectName().mid(QStringLiteral("messenger_friend_tile_").size()));
     return ids;
 }
 
@@ -91,7 +91,8 @@ QStringList chipIds(QWidget &dialog)
     // Layout order, not creation order.
     QMap<int, QString> byX;
     for (QWidget *chip : chips)
-        byX.insert(area->widget()->layout()->indexOf(chip), chip->objectName().mid(26));
+        if (!chip->isHidden())
+            byX.insert(area->widget()->layout()->indexOf(chip), chip->objectName().mid(26));
     return byX.values();
 }
 
@@ -116,11 +117,13 @@ private slots:
     {
         DialogsScreen s;
         SessionController &session = s.signIn();
-        MessengerNewDialog dialog(session, s.messenger(), kFriends);
+        QWidget host;
+        auto &dialog = *new MessengerNewDialog(session, s.messenger(), kFriends, nullptr, &host);
         auto *search = dialog.findChild<QLineEdit *>("messenger_new_dialog_search");
         auto *create = dialog.findChild<QPushButton *>("messenger_new_dialog_create");
         QVERIFY(create->isHidden());
-        QVERIFY(dialog.findChild<QCheckBox *>() == nullptr);
+        for (QCheckBox *box : dialog.findChildren<QCheckBox *>())
+            QVERIFY(box->isHidden());
 
         dialog.findChild<QPushButton *>("messenger_new_dialog_conference")->click();
         QCOMPARE(dialog.mode(), int(MessengerNewDialog::ConferenceMode));
@@ -148,14 +151,77 @@ private slots:
         QTRY_COMPARE(dialog.selectedIds(), QStringList({"23"}));
     }
 
+    // A click repaints at once only when the row under the pointer stays the same widget.
+    void rowsStayInPlaceAndShowAClickAtOnce()
+    {
+        DialogsScreen s;
+        SessionController &session = s.signIn();
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        auto &dialog = *new MessengerNewDialog(session, s.messenger(), kFriends, nullptr, &host);
+        dialog.present();
+        QPointer<QPushButton> conference = dialog.findChild<QPushButton *>("messenger_new_dialog_conference");
+        QPointer<QWidget> tile = dialog.findChild<QWidget *>("messenger_friend_tile_22");
+        QTest::mouseClick(conference, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(conference && conference->isChecked());
+        QPointer<QCheckBox> box = dialog.findChild<QCheckBox *>("messenger_new_dialog_check_22");
+        QVERIFY(tile && box && box->isVisible());
+
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(tile && box);
+        QCOMPARE(dialog.selectedIds(), QStringList({"22"}));
+        QVERIFY(box->isChecked());
+        QVERIFY(tile->property("picked").toBool());
+        // A tap on the row itself unpicks it, still in place.
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, tile->height() / 2));
+        QCoreApplication::processEvents();
+        QVERIFY(tile && box);
+        QVERIFY(dialog.selectedIds().isEmpty());
+        QVERIFY(!box->isChecked());
+        QVERIFY(!tile->property("picked").toBool());
+        QTest::mouseClick(dialog.findChild<QPushButton *>("messenger_new_dialog_direct"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(tile && box && conference);
+        QVERIFY(!conference->isChecked());
+        QVERIFY(box->isHidden());
+    }
+
+    void adminButtonStaysInPlaceAndShowsTheNewRight()
+    {
+        DialogsScreen s;
+        SessionController &session = s.signIn();
+        s.dialogs = Json::array({groupJson(5, Json::array({member("7", "me", true), member("21", "anna"),
+                                                           member("22", "boris")}))});
+        awaitTask(s.messenger().refresh(5));
+        Json promoted = groupJson(5, Json::array({member("7", "me", true), member("21", "anna"), member("22", "boris")}));
+        promoted["members"][1]["isAdmin"] = true;
+        s.f.backend.route("POST", "/dialog/group/admins/update", FakeReply::json({{"dialog", promoted}}));
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        auto &dialog =
+            *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), kFriends, nullptr, &host);
+        dialog.present();
+        QPointer<QPushButton> admin = dialog.findChild<QPushButton *>("messenger_group_admin_21");
+        QVERIFY(admin);
+        QCOMPARE(admin->text(), QString("Make admin"));
+        QTest::mouseClick(admin, Qt::LeftButton);
+        QTRY_VERIFY(!admin || admin->text() == QString("Remove admin"));
+        QVERIFY(admin);
+    }
+
     void emptyTextsTellNoFriendsFromNoMatch()
     {
         DialogsScreen s;
         SessionController &session = s.signIn();
-        MessengerNewDialog none(session, s.messenger(), {});
+        QWidget host;
+        auto &none = *new MessengerNewDialog(session, s.messenger(), {}, nullptr, &host);
         QCOMPARE(none.findChild<QStackedWidget *>()->currentIndex(), 1);
         QCOMPARE(none.findChild<QLabel *>("messenger_new_dialog_empty")->text(), QString("No friends yet"));
-        MessengerNewDialog some(session, s.messenger(), kFriends);
+        auto &some = *new MessengerNewDialog(session, s.messenger(), kFriends, nullptr, &host);
         some.findChild<QLineEdit *>("messenger_new_dialog_search")->setText("zzz");
         QCOMPARE(some.findChild<QStackedWidget *>()->currentIndex(), 1);
         QCOMPARE(some.findChild<QLabel *>("messenger_new_dialog_empty")->text(), QString("No friends found"));
@@ -170,7 +236,8 @@ private slots:
             sent = request.json();
             return FakeReply::json({{"dialog", groupJson(9, Json::array({member("7", "me", true)}))}});
         });
-        MessengerNewDialog dialog(session, s.messenger(), kFriends);
+        QWidget host;
+        auto &dialog = *new MessengerNewDialog(session, s.messenger(), kFriends, nullptr, &host);
         dialog.setMode(MessengerNewDialog::ConferenceMode);
         dialog.findChild<QLineEdit *>("messenger_new_dialog_name")->setText("   ");
         QCOMPARE(dialog.conferenceTitle(), QString("Group chat"));
@@ -211,7 +278,9 @@ private slots:
         s.dialogs = Json::array({groupJson(5, list, canManage)});
         awaitTask(s.messenger().refresh(5));
         QCOMPARE(s.messenger().activeDialogId(), qint64(5));
-        MessengerGroupDialog dialog(session, s.messenger(), s.messenger().activeDialog(), kFriends);
+        QWidget host;
+        auto &dialog = *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), kFriends, nullptr,
+                                                 &host);
         QStringList admins, deletes;
         for (auto *button : dialog.findChildren<QPushButton *>(QRegularExpression("^messenger_group_admin_")))
             admins.append(button->objectName().mid(22));
@@ -244,7 +313,9 @@ private slots:
             return FakeReply::json({{"dialog", groupJson(5, Json::array({member("7", "me", true), member("21", "anna"),
                                                                          member("22", "boris")}))}});
         });
-        MessengerGroupDialog dialog(session, s.messenger(), s.messenger().activeDialog(), kFriends);
+        QWidget host;
+        auto &dialog = *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), kFriends, nullptr,
+                                                 &host);
         QCOMPARE(shownTileIds(dialog), QStringList({"22", "23"}));
         auto *search = dialog.findChild<QLineEdit *>("messenger_group_search");
         search->setText("bo");
@@ -317,13 +388,14 @@ private slots:
             friends.append(LauncherFriend(fields));
         }
         friends.removeFirst(); // "21" is a member below
-        MessengerNewDialog picker(session, s.messenger(), friends);
+        QWidget host;
+        auto &picker = *new MessengerNewDialog(session, s.messenger(), friends, nullptr, &host);
         picker.findChild<QLineEdit *>("messenger_new_dialog_search")->setText(query);
         QCOMPARE(shownTileIds(picker), shown);
 
         s.dialogs = Json::array({groupJson(5, Json::array({member("7", "me", true), member("21", "anna")}))});
         awaitTask(s.messenger().refresh(5));
-        MessengerGroupDialog group(session, s.messenger(), s.messenger().activeDialog(), friends);
+        auto &group = *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), friends, nullptr, &host);
         group.findChild<QLineEdit *>("messenger_group_search")->setText(query);
         QTRY_COMPARE(shownTileIds(group), shown);
     }

@@ -15,7 +15,7 @@
 #include "ui/messenger/messenger_message_list.h"
 #include "ui/messenger/messenger_new_dialog.h"
 #include "ui/messenger/messenger_page.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QBuffer>
 #include <QListView>
@@ -63,19 +63,17 @@ struct PicturesScreen {
 
     SessionController &signIn()
     {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "t-1"}, {"login", "me"}}));
         f.backend.route("POST", "/messenger", [this](const FakeRequest &request) {
             const bool open = request.json().value("dialogId", Json(0)) != Json(0);
             return FakeReply::json(
                 {{"dialogs", dialogs}, {"messages", open ? messages : Json::array()}, {"messagesHasMore", false}});
         });
         f.backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
-        SessionController &session = f.start(false);
         [&] {
-            QVERIFY2(awaitTask(session.signIn("me", "secret1")), qPrintable(session.errorMessage().value_or("")));
+            QVERIFY2(f.signIn({.login = "me", .accessToken = "t-1"}, "secret1"),
+                     qPrintable(f.session->errorMessage().value_or("")));
         }();
-        return session;
+        return *f.session;
     }
 
     void show()
@@ -211,10 +209,13 @@ private slots:
                    && near(paintedAt(avatar, groundPoint(avatar->rect().center(), avatar->width())), kGround);
         };
 
-        MessengerNewDialog picker(session, s.messenger(), friends, &s.images);
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        auto &picker = *new MessengerNewDialog(session, s.messenger(), friends, &s.images, &host);
         picker.setMode(MessengerNewDialog::ConferenceMode);
         picker.toggleSelected("21");
-        picker.show();
+        picker.present();
         QTRY_VERIFY(pictured(&picker, "messenger_friend_avatar_21"));
         QTRY_VERIFY(s.images.failed(s.missing()));
         QVERIFY(letterOnly(&picker, "messenger_friend_avatar_22"));
@@ -236,8 +237,9 @@ private slots:
                             {{"userId", "21"}, {"login", "anna"}, {"avatar", s.served().toStdString()}}})}}});
         awaitTask(s.messenger().refresh(5));
         QCOMPARE(s.messenger().activeDialogId(), qint64(5));
-        MessengerGroupDialog group(session, s.messenger(), s.messenger().activeDialog(), friends, &s.images);
-        group.show();
+        auto &group = *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), friends, &s.images,
+                                                &host);
+        group.present();
         QTRY_VERIFY(pictured(&group, "messenger_group_avatar"));
         QTRY_VERIFY(pictured(&group, "messenger_group_member_avatar_21"));
         QVERIFY(letterOnly(&group, "messenger_group_member_avatar_7"));

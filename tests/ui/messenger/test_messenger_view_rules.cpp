@@ -67,11 +67,6 @@ private slots:
         QCOMPARE(messenger_view::unreadBadgeText(0), QString());
         QCOMPARE(messenger_view::unreadBadgeText(99), QString("99"));
         QCOMPARE(messenger_view::unreadBadgeText(100), QString("99+"));
-        QCOMPARE(messenger_view::avatarLetter("  "), QString("?"));
-        QCOMPARE(messenger_view::avatarLetter(" ann"), QString("A"));
-        // A flag is one user-perceived character of four code units.
-        QCOMPARE(messenger_view::avatarLetter(QString::fromUtf8("\xF0\x9F\x87\xBA\xF0\x9F\x87\xA6 team")),
-                 QString::fromUtf8("\xF0\x9F\x87\xBA\xF0\x9F\x87\xA6"));
     }
 
     // "Yesterday" is the calendar day before today, also next to a clock change

@@ -11,7 +11,7 @@
 #include "ui/moderation/moderation_review_page.h"
 #include "ui/moderation/moderation_widgets.h"
 #include "ui/moderation/moderation_world_type_dialog.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -199,8 +199,6 @@ private slots:
         QCOMPARE(rules::fieldLabel(AppStrings("uk"), "v2Bundle"), QStringLiteral("Документи V2"));
         QCOMPARE(rules::formatDateTime(QDateTime(QDate(2026, 3, 5), QTime(9, 7), Qt::LocalTime)),
                  QStringLiteral("05.03.2026 09:07"));
-        QCOMPARE(rules::avatarLetter("studio"), QStringLiteral("S"));
-        QCOMPARE(rules::avatarLetter(""), QStringLiteral("?"));
 
         const auto review = [](const char *json) { return moderation_json::reviewFromJson(Json::parse(json)); };
         QVERIFY(!rules::blockReason(en, review(R"({"versionId":"v","gameId":"g"})")));
@@ -523,6 +521,49 @@ private slots:
         QVERIFY(!page.findChild<QPushButton *>("moderation_launch_button")->isEnabled());
     }
 
+    // An id the texts do not know is shown as itself, never as a second "Default".
+    void worldTypeRowsTellEveryIdApart_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("default") << "default"
+                                 << "Default"
+                                 << "Standard Velmoro generation.";
+        QTest::newRow("flat") << "flat"
+                              << "Flat"
+                              << "A level surface for building and testing.";
+        QTest::newRow("large biomes") << "largeBiomes"
+                                      << "Large biomes"
+                                      << "Normal terrain with much larger biomes.";
+        QTest::newRow("void") << "void"
+                              << "Void"
+                              << "";
+        QTest::newRow("other id") << "skyIslands"
+                                  << "SkyIslands"
+                                  << "";
+    }
+    void worldTypeRowsTellEveryIdApart()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        const AppStrings texts("en");
+        QCOMPARE(rules::worldTypeTitle(texts, id), title);
+        QCOMPARE(rules::worldTypeSubtitle(texts, id), subtitle);
+        QWidget host;
+        auto *dialog = new ModerationWorldTypeDialog(texts, {"default", id}, &host);
+        auto *row = dialog->findChild<QPushButton *>("moderation_world_type_" + id);
+        QVERIFY(row);
+        const QList<QLabel *> labels = row->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel *l) { return l->text() == title; }));
+        if (id != "default") {
+            const QList<QLabel *> first =
+                dialog->findChild<QPushButton *>("moderation_world_type_default")->findChildren<QLabel *>();
+            QVERIFY(std::none_of(first.begin(), first.end(), [&](QLabel *l) { return l->text() == title; }));
+        }
+    }
+
     // Queue to launch: the server asks for a world type, every allowed type is
     // offered in its order, and the chosen one starts the stand-in game.
     void launchWithWorldTypeChoice_data()
@@ -567,7 +608,7 @@ private slots:
             if (answer == "cancel")
                 dialog->findChild<QPushButton *>("moderation_world_type_cancel")->click();
             else
-                QTest::mousePress(&page, Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::mousePress(dialog, Qt::LeftButton, {}, QPoint(5, 5));
             QTRY_VERIFY(!page.launching());
             QTest::qWait(200);
             QCOMPARE(rig.connectBodies().size(), 1);

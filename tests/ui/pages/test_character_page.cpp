@@ -94,10 +94,7 @@ attempt();
 
 void signIn(SessionFixture &f)
 {
-    f.backend.route("POST", "/login/launcherPC",
-                    FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", kToken}, {"login", "ann"}}));
-    f.start(false);
-    velmoro::testing::awaitTask(f.session->signIn("ann", "demo-pass"));
+    f.signIn({.login = "ann", .accessToken = kToken}, "demo-pass");
     QVERIFY(f.session->user());
 }
 

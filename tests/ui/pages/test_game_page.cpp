@@ -3,7 +3,7 @@
 // a second launch, favourites; and the choice rules behind the dialogs.
 #include "await_task.h"
 #include "desktop_fixtures.h"
-#include "session_fixture.h"
+#include "signed_in_rig.h"
 
 #include "core/models/launcher_game.h"
 #include "ui/pages/game_page.h"
@@ -67,19 +67,12 @@ QStringList namesOf(const QList<LauncherGameVersion> &versions)
 }
 
 // A signed-in player over the fake backend with the page's routes.
-struct PageRig {
-    SessionFixture f;
-    SessionController *session = nullptr;
-
+struct PageRig : SignedInRig {
     PageRig()
     {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", 7}, {"token", "tok-7"}, {"login", "ann"}}));
         f.backend.route("GET", "/games", FakeReply::json({{"game", {{"id", "g-sky"}, {"title", "Sky Isles"}}}}));
         f.backend.route("GET", "/games/favorite", FakeReply::json({{"isFavorite", false}}));
-        session = &f.start(false);
-        awaitTask(session->updateLanguage("en"));
-        awaitTask(session->signIn("ann", "secret"));
+        signIn();
     }
 
     void serveVersions(const Json &versions, int delayMs = 0)
@@ -177,19 +170,26 @@ private slots:
         QFETCH(QStringList, allowed);
         QFETCH(QStringList, offered);
         QCOMPARE(game_version_choice::offeredWorldTypes(allowed), offered);
-        WorldTypeDialog dialog(AppStrings("en"), allowed);
-        QCOMPARE(dialog.selectedType(), offered.first());
-        QVERIFY(dialog.findChild<QRadioButton *>("world_type_" + offered.first())->isChecked());
-        dialog.reject();
-        QVERIFY(!dialog.chosenType());
+        QWidget host;
+        auto *dialog = new WorldTypeDialog(AppStrings("en"), allowed, &host);
+        QCOMPARE(dialog->selectedType(), offered.first());
+        QVERIFY(dialog->findChild<QRadioButton *>("world_type_" + offered.first())->isChecked());
+        dialog->holdUntilRead();
+        dialog->reject();
+        QVERIFY(!dialog->chosenType());
     }
 
     void versionDialogShowsSectionsAndWarning()
     {
         int opened = 0;
+        QWidget host;
+        host.resize(800, 700);
+        host.show();
         GameVersionDialog dialog(
             AppStrings("en"), game_version_choice::choicesOf({{pageVersion("dev-1", "41", 2000, 0)}, QString("1.4")}),
-            [&opened] { ++opened; });
+            [&opened] { ++opened; }, &host);
+        dialog.holdUntilRead();
+        dialog.present();
         QVERIFY(dialog.findChild<QWidget *>("outdated_game_core_warning"));
         const QList<QLabel *> message =
             dialog.findChild<QWidget *>("outdated_game_core_warning")->findChildren<QLabel *>();

@@ -2,12 +2,13 @@
 // counts and shows, the busy rules, the two breakpoints, the download cards
 // and what differs between the desktop and the narrow form.
 #include "await_task.h"
-#include "session_fixture.h"
+#include "signed_in_rig.h"
 
 #include "core/startup/root_zone.h"
 #include "ui/pages/game_settings_dialog.h"
 #include "ui/pages/profile_page.h"
 #include "ui/pages/profile_page_rules.h"
+#include "ui/widgets/avatar_painter.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -86,14 +87,9 @@ QCoro::Task<> saveSettingsOnce(SessionController &session, LauncherSettings sett
 }
 
 // A signed-in player whose profile has a blank status and twelve friends.
-struct PageRig {
-    SessionFixture f;
-    SessionController *session = nullptr;
-
+struct PageRig : SignedInRig {
     explicit PageRig(bool signIn = true)
     {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", 7}, {"token", "tok-7"}, {"login", "ann"}}));
         Json friends = Json::object();
         for (int i = 1; i <= 12; ++i)
             friends["f" + std::to_string(i)] = {{"userId", "f" + std::to_string(i)},
@@ -104,10 +100,9 @@ struct PageRig {
                                          {"realName", "Ann Velmoro"},
                                          {"status", "   "},
                                          {"friends", friends}}));
-        session = &f.start(false);
-        awaitTask(session->updateLanguage("en"));
+        startInEnglish();
         if (signIn)
-            awaitTask(session->signIn("ann", "secret"));
+            SignedInRig::signIn();
     }
 
     ProfilePage *page(bool desktop, ProfilePage::Actions actions = {})
@@ -170,8 +165,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initial");
-        QTest::newRow("empty name: no letter") << ""
-                                               << "";
+        QTest::newRow("empty name: a question mark") << ""
+                                                     << "?";
         QTest::newRow("plain") << "ann"
                                << "A";
         QTest::newRow("combining mark kept") << QString::fromUtf8("e\xCC\x81va") << QString::fromUtf8("E\xCC\x81");
@@ -181,7 +176,7 @@ private slots:
     void avatarLetter()
     {
         QFETCH(QString, name);
-        QTEST(profile_page::initialOf(name), "initial");
+        QTEST(initialOf(name), "initial");
         // An empty name paints an avatar without a letter and without trouble.
         ProfileAvatarButton avatar(nullptr);
         avatar.resize(96, 96);

@@ -4,7 +4,7 @@
 // what the player sees when there is nothing to buy.
 #include "await_task.h"
 #include "keyboard_walk.h"
-#include "session_fixture.h"
+#include "signed_in_rig.h"
 
 #include "platform/fakes/fake_url_opener.h"
 #include "ui/pages/wallet_route.h"
@@ -55,22 +55,16 @@ QList<LauncherTopUpPackage> packagesOf(const QList<qint64> &amounts)
 }
 
 // A signed-in player, in English, with a browser stand-in.
-struct TopUpRig {
-    SessionFixture f;
+struct TopUpRig : SignedInRig {
     FakeUrlOpener opener;
-    SessionController *session = nullptr;
 
     explicit TopUpRig(const FakeReply &packages = FakeReply::json(
                           packagesReply({{"p50", 50, 1999}, {"p25", 25, 999}, {"p10", 10, 499}, {"p5", 5, 299}})))
     {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", 7}, {"token", "tok-7"}, {"login", "ann"}}));
         f.backend.route("GET", "/logout", FakeReply::json({{"type", "success"}}));
         f.backend.route("POST", "/balance", FakeReply::json({{"type", "success"}, {"balance", 120}}));
         f.backend.route("GET", "/topup/packages", packages);
-        session = &f.start(false);
-        awaitTask(session->updateLanguage("en"));
-        awaitTask(session->signIn("ann", "secret"));
+        signIn();
         (void)QTest::qWaitFor([this] { return session->walletBalance().has_value() && !session->walletLoading(); });
     }
 };

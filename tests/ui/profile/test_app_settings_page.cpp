@@ -2,7 +2,7 @@
 // or disallowed address shows, and the language sheet changing the language.
 #include "await_task.h"
 #include "framed_window.h"
-#include "session_fixture.h"
+#include "signed_in_rig.h"
 
 #include "core/backend/velmoro_web_config.h"
 #include "platform/fakes/fake_url_opener.h"
@@ -19,19 +19,10 @@ using namespace velmoro::testing;
 
 namespace {
 
-struct SettingsRig {
-    SessionFixture f;
-    SessionController *session = nullptr;
+struct SettingsRig : SignedInRig {
     FakeUrlOpener opener;
 
-    SettingsRig()
-    {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", 7}, {"token", "tok-7"}, {"login", "ann"}}));
-        session = &f.start(false);
-        awaitTask(session->updateLanguage("en"));
-        awaitTask(session->signIn("ann", "secret"));
-    }
+    SettingsRig() { signIn(); }
 };
 
 QStringList snackTexts(QWidget &page)

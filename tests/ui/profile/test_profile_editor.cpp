@@ -2,7 +2,7 @@
 // lists, where the editor opens and how it lays out, and the save, password
 // and e-mail flows over the fake backend (privacy only after a good profile save).
 #include "await_task.h"
-#include "session_fixture.h"
+#include "signed_in_rig.h"
 
 #include "core/startup/root_zone.h"
 #include "ui/profile/profile_dialog_controls.h"
@@ -35,22 +35,15 @@ FakeReply delayed(FakeReply reply, int ms)
 }
 
 // A signed-in player whose stored profile has no date of birth.
-struct EditorRig {
-    SessionFixture f;
-    SessionController *session = nullptr;
-
+struct EditorRig : SignedInRig {
     explicit EditorRig(const Json &binding = {{"type", "success"}, {"email", "ann@velmoro.test"}})
     {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "tok"}, {"login", "ann"}}));
         f.backend.route("GET", "/profile", FakeReply::json({{"type", "success"}, {"login", "ann"}}));
         f.backend.route("GET", "/settings/info",
                         FakeReply::json({{"type", "success"}, {"login", "ann"}, {"realName", "Ann"}}));
         f.backend.route("GET", "/settings/privacy", FakeReply::json({{"type", "success"}}));
         f.backend.route("GET", "/email/bind/check", FakeReply::json(binding));
-        session = &f.start(false);
-        awaitTask(session->updateLanguage("en"));
-        awaitTask(session->signIn("ann", "secret1"));
+        signIn({.login = "ann", .accessToken = "tok"}, "secret1");
         f.backend.clearRequests();
     }
 };
@@ -221,7 +214,6 @@ private slots:
         QCOMPARE(rules::emailButtonText(binding(true, false, false), en), en.changeEmail());
         QVERIFY(rules::emailChangeBlocked(binding(false, true, false)));
         QVERIFY(!rules::emailChangeBlocked(std::nullopt));
-        QCOMPARE(rules::avatarInitial(QString::fromUtf8("e\u0301va")), QString::fromUtf8("E\u0301"));
     }
 
     void breakpoints()

@@ -3,7 +3,7 @@
 // pick, and the crop dialog uploading through the session over the fake backend.
 #include "await_task.h"
 #include "framed_window.h"
-#include "session_fixture.h"
+#include "signed_in_rig.h"
 
 #include "ui/profile/image_crop_dialog.h"
 #include "ui/profile/image_crop_editor.h"
@@ -124,21 +124,15 @@ QColor averageAround(const QImage &image, QPoint at)
 }
 
 // A signed-in player whose uploads the fake backend accepts.
-struct UploadRig {
-    SessionFixture f;
-    SessionController *session = nullptr;
+struct UploadRig : SignedInRig {
     ScriptedImagePicker picker;
     QTemporaryDir files;
 
     UploadRig()
     {
-        f.backend.route("POST", "/login/launcherPC",
-                        FakeReply::json({{"type", "success"}, {"userId", 7}, {"token", "tok-7"}, {"login", "ann"}}));
         f.backend.route("POST", "/avatar/upload", FakeReply::json({{"type", "success"}}));
         f.backend.route("POST", "/header/upload", FakeReply::json({{"type", "success"}}));
-        session = &f.start(false);
-        awaitTask(session->updateLanguage("en"));
-        awaitTask(session->signIn("ann", "secret"));
+        signIn();
     }
 
     QString writeFile(const QString &name, const QByteArray &bytes)

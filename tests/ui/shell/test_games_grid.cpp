@@ -256,11 +256,8 @@ private slots:
             games.push_back({{"id", "g" + std::to_string(i)},
                              {"title", (i % 2 ? "Moss " : "Sky ") + std::to_string(i)},
                              {"categories", Json::array({categories[i % 120]})}});
-        fixture.backend.route(
-            "POST", "/login/launcherPC",
-            FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "t"}, {"login", "ann"}}));
         fixture.backend.route("GET", "/games", FakeReply::json({{"games", games}, {"categories", categories}}));
-        velmoro::testing::awaitTask(session.signIn("ann", "pass"));
+        fixture.signIn();
         velmoro::testing::awaitTask(session.refreshGames(true));
         HomeShell shell(session, {});
         shell.resize(1280, 800);

@@ -8,7 +8,7 @@
 #include "ui/shell/download_overlay.h"
 #include "ui/shell/game_failure_layer.h"
 #include "ui/shell/home_shell.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/shell/shell_rules.h"
 #include "ui/theme/launcher_scroll_bars.h"
@@ -813,9 +813,6 @@ private slots:
         SessionFixture &f = h.fixture;
         const std::string picture = f.backend.baseUrl().toString().toStdString() + "/cat.png";
         f.backend.route("GET", "/cat.png", velmoro::testing::FakeReply::bytes(solidPng(QColor(0, 0, 220))));
-        f.backend.route("POST", "/login/launcherPC",
-                        velmoro::testing::FakeReply::json(
-                            {{"type", "success"}, {"userId", "7"}, {"token", "t"}, {"login", "ann"}}));
         const Json pictured{{"id", "racing"}, {"name", "Racing"}, {"imageUrl", picture}};
         const Json odd{{"id", "../odd"}, {"name", "Odd"}, {"imageUrl", "ftp://example.com/x.png"}};
         f.backend.route("GET", "/games",
@@ -824,7 +821,7 @@ private slots:
                                                     {{"id", "g2"}, {"title", "Moss"}, {"categories", {odd}}}})},
                              {"categories", Json::array({pictured, odd})}}));
         QObject::connect(f.session.get(), &SessionController::changed, h.shell.get(), &HomeShell::refresh);
-        velmoro::testing::awaitTask(f.session->signIn("ann", "pass"));
+        f.signIn();
         velmoro::testing::awaitTask(f.session->refreshGames(true));
         h.shell->openSection(S::catalog);
         auto *tile = h.page()->findChild<QWidget *>("catalog_category_racing");
@@ -843,10 +840,7 @@ private slots:
     void appSettingsPageLeavesByBackAndByWidening()
     {
         ShellHarness h({}, QSize(700, 760));
-        h.fixture.backend.route("POST", "/login/launcherPC",
-                                velmoro::testing::FakeReply::json(
-                                    {{"type", "success"}, {"userId", "7"}, {"token", "t"}, {"login", "ann"}}));
-        velmoro::testing::awaitTask(h.fixture.session->signIn("ann", "pass"));
+        h.fixture.signIn();
         h.shell->openSection(S::settings);
         const auto open = [&] {
             h.page()->findChild<QAbstractButton *>("profile_entry_app_settings")->click();
@@ -880,14 +874,11 @@ private slots:
         using Json = nlohmann::ordered_json;
         ShellHarness h;
         SessionFixture &f = h.fixture;
-        f.backend.route("POST", "/login/launcherPC",
-                        velmoro::testing::FakeReply::json(
-                            {{"type", "success"}, {"userId", "7"}, {"token", "t"}, {"login", "ann"}}));
         f.backend.route("GET", "/games",
                         velmoro::testing::FakeReply::json(
                             {{"games", Json::array({{{"id", "g1"}, {"title", "Sky"}}, {{"id", "g2"}, {"title", "Moss"}}})}}));
         QObject::connect(f.session.get(), &SessionController::changed, h.shell.get(), &HomeShell::refresh);
-        velmoro::testing::awaitTask(f.session->signIn("ann", "pass"));
+        f.signIn();
         theme::applyLauncherTheme(h.shell.get());
         h.shell->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.shell.get()));

@@ -1,9 +1,8 @@
-#include "png_bytes.h"
 #include "fake_backend.h"
-#include "ui/shell/network_image_cache.h"
+#include "png_bytes.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QBuffer>
-#include <QSignalSpy>
 #include <QSignalSpy>
 #include <QTest>
 

@@ -8,6 +8,9 @@
 #include "ui/app/velmoro_app.h"
 #include "ui/pages/game_page.h"
 #include "ui/pages/game_settings_dialog.h"
+#include "ui/pages/game_version_dialog.h"
+#include "ui/pages/world_type_dialog.h"
+#include "ui/moderation/moderation_world_type_dialog.h"
 #include "core/install/screenshot_gallery_service.h"
 #include "core/state/screenshot_gallery_controller.h"
 #include "ui/gallery/screenshot_gallery_page.h"
@@ -25,7 +28,7 @@
 #include "ui/shell/download_overlay.h"
 #include "ui/shell/game_failure_layer.h"
 #include "ui/shell/home_shell.h"
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_frame.h"
 #include "ui/friends/friend_invite_dialog.h"
@@ -101,9 +104,6 @@ public:
     SessionController &signedInWithGames()
     {
         using Json = nlohmann::ordered_json;
-        m_fixture.backend.route("POST", "/login/launcherPC",
-                                FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "tour-token"},
-                                                 {"login", "ann_velmoro"}}));
         const Json racing{{"id", "racing"}, {"name", "Racing"}};
         const Json puzzles{{"id", "puzzle"}, {"name", "Puzzles"}};
         const Json build{{"id", "build"}, {"name", "Building"}};
@@ -120,8 +120,7 @@ public:
         }
         m_fixture.backend.route("GET", "/games",
                                 FakeReply::json({{"games", games}, {"categories", Json::array({racing, puzzles, build})}}));
-        velmoro::testing::awaitTask(m_fixture.session->signIn("ann_velmoro", "demo-pass"));
-        if (!m_fixture.waitForSignInLoads())
+        if (!m_fixture.signIn({.login = "ann_velmoro", .accessToken = "tour-token"}, "demo-pass"))
             QTest::qFail("the loads begun by the sign-in did not end", __FILE__, __LINE__);
         return *m_fixture.session;
     }
@@ -542,65 +541,44 @@ QWidget *tourCropDialog(TourContext &context, ProfileImageTarget target)
                                       {path, QStringLiteral("sky-isles.png")}, file.readAll());
 }
 
-// A friends dialog over the friends section, embedded in the window so the picture shows both.
+// A friends dialog over the friends section.
 enum class TourFriendDialog { invite, profile, request };
 QWidget *tourFriendDialog(TourContext &context, TourFriendDialog which)
 {
-    auto *host = new QWidget;
-    auto *stack = new QStackedLayout(host);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    stack->addWidget(context.friendsShell());
-    auto *scrim = new QWidget;
-    scrim->setObjectName("tour_scrim");
-    scrim->setAttribute(Qt::WA_StyledBackground);
-    scrim->setStyleSheet("#tour_scrim { background: rgba(0, 0, 0, 110); }");
-    auto *centre = new QVBoxLayout(scrim);
+    HomeShell *shell = context.friendsShell();
     SessionController &session = context.session();
     LauncherFriend::Fields fields;
     fields.userId = "31";
     fields.login = "mira_stone";
     fields.realName = "Mira Stone";
     fields.relationship = LauncherFriendRelationship::friends;
-    QDialog *dialog = nullptr;
+    LauncherLayer *dialog = nullptr;
     switch (which) {
     case TourFriendDialog::invite:
-        dialog = new FriendInviteDialog(session.strings(), "https://velmoro.test/friends/invite?invite=Q7mK2pLx9Vt4", scrim);
+        dialog = new FriendInviteDialog(session.strings(), "https://velmoro.test/friends/invite?invite=Q7mK2pLx9Vt4",
+                                        shell);
         break;
     case TourFriendDialog::profile:
-        dialog = new FriendProfileDialog(session, LauncherFriend(fields), nullptr, {}, scrim);
+        dialog = new FriendProfileDialog(session, LauncherFriend(fields), nullptr, {}, shell);
         break;
     case TourFriendDialog::request:
-        dialog = new FriendRequestDialog(session.strings(), LauncherFriend(fields), nullptr, scrim);
+        dialog = new FriendRequestDialog(session.strings(), LauncherFriend(fields), nullptr, shell);
         break;
     }
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->setAttribute(Qt::WA_StyledBackground);
-    dialog->setAutoFillBackground(true);
-    centre->addWidget(dialog, 0, Qt::AlignCenter);
-    stack->addWidget(scrim);
-    stack->setCurrentWidget(scrim);
-    return host;
+    dialog->present();
+    return shell;
 }
 
 // The messenger's new-dialog dialog (conference mode, two friends picked) or
 // the conference dialog of a managed group, over the messenger section.
 QWidget *tourMessengerDialog(TourContext &context, bool group)
 {
-    auto *host = new QWidget;
-    auto *stack = new QStackedLayout(host);
-    stack->setStackingMode(QStackedLayout::StackAll);
     HomeShell *shell = context.messengerShell();
-    stack->addWidget(shell);
     auto *images = shell->findChild<NetworkImageCache *>();
     const std::string miraPicture =
         context.messengerPortrait("mira", QColor(0xF9, 0xAF, 0x00), QColor(0xE0, 0x5A, 0x2B));
     const std::string keeperPicture =
         context.messengerPortrait("keeper", QColor(0x3F, 0x9D, 0x5A), QColor(0x1E, 0x5B, 0x3A));
-    auto *scrim = new QWidget;
-    scrim->setObjectName("tour_scrim");
-    scrim->setAttribute(Qt::WA_StyledBackground);
-    scrim->setStyleSheet("#tour_scrim { background: rgba(0, 0, 0, 110); }");
-    auto *centre = new QVBoxLayout(scrim);
     SessionController &session = context.session();
     const auto pal = [](const char *id, const char *login, const std::string &picture = {}) {
         LauncherFriend::Fields fields;
@@ -613,9 +591,9 @@ QWidget *tourMessengerDialog(TourContext &context, bool group)
     };
     const QList<LauncherFriend> friends{pal("31", "mira_stone", miraPicture), pal("32", "timo"),
                                         pal("33", "lantern_keeper", keeperPicture), pal("34", "sky_fox")};
-    QDialog *dialog = nullptr;
+    LauncherLayer *dialog = nullptr;
     if (!session.messenger())
-        return host;
+        return shell;
     if (group) {
         const auto person = [](const char *id, const char *name, bool owner, bool admin,
                                const std::string &picture = {}) {
@@ -638,22 +616,46 @@ QWidget *tourMessengerDialog(TourContext &context, bool group)
                           person("32", "timo", false, false)};
         fields.memberCount = 3;
         dialog = new MessengerGroupDialog(session, *session.messenger(),
-                                          std::make_shared<const MessengerDialog>(fields), friends, images, scrim);
+                                          std::make_shared<const MessengerDialog>(fields), friends, images, shell);
     } else {
-        auto *fresh = new MessengerNewDialog(session, *session.messenger(), friends, images, scrim);
+        auto *fresh = new MessengerNewDialog(session, *session.messenger(), friends, images, shell);
         fresh->setMode(MessengerNewDialog::ConferenceMode);
         fresh->toggleSelected("33");
         fresh->toggleSelected("31");
         dialog = fresh;
     }
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->setAttribute(Qt::WA_StyledBackground);
-    dialog->setAutoFillBackground(true);
-    dialog->setFixedSize(dialog->size());
-    centre->addWidget(dialog, 0, Qt::AlignCenter);
-    stack->addWidget(scrim);
-    stack->setCurrentWidget(scrim);
-    return host;
+    dialog->present();
+    return shell;
+}
+
+// The play flow's dialogs over the game page.
+enum class TourGameDialog { version, worldType };
+QWidget *tourGameDialog(TourContext &context, TourGameDialog which)
+{
+    SessionController &session = context.signedInWithGames();
+    const AppStrings texts = session.strings();
+    auto *page = new GamePage(session, tourDemoGame());
+    if (which == TourGameDialog::worldType) {
+        (new WorldTypeDialog(texts, {"default", "flat"}, page))->present();
+        return page;
+    }
+    const auto version = [](const char *name, const char *id, qint64 day, int status, bool production,
+                            const char *core) {
+        LauncherGameVersion::Fields fields;
+        fields.name = name;
+        fields.id = QString(id);
+        fields.status = status;
+        fields.date = QDateTime::fromMSecsSinceEpoch(1767225600000 + day * 86400000, Qt::UTC);
+        fields.isProduction = production;
+        fields.coreVersion = QString(core);
+        return LauncherGameVersion(std::move(fields));
+    };
+    const GameVersionPickerData data{{version("Harbour 1.4", "140", 40, 10, true, "1.20.1"),
+                                      version("Harbour 1.5 beta", "151", 52, 1, false, "1.20.1"),
+                                      version("Harbour 1.5 draft", "150", 50, 0, false, "1.20.1")},
+                                     QString("1.21.0")};
+    (new GameVersionDialog(texts, game_version_choice::choicesOf(data), {}, page))->present();
+    return page;
 }
 
 // The open chat in the middle of a gesture on a bubble: dragged to the right,
@@ -761,6 +763,12 @@ const QList<TourScreen> &tourScreens()
         {"friend_profile_dialog", [](TourContext &c) { return tourFriendDialog(c, TourFriendDialog::profile); },
          [](QWidget *, TourContext &) { QTest::qWait(300); }},
         {"friend_request_dialog", [](TourContext &c) { return tourFriendDialog(c, TourFriendDialog::request); }},
+        {"game_version_dialog", [](TourContext &c) { return tourGameDialog(c, TourGameDialog::version); }},
+        {"world_type_dialog", [](TourContext &c) { return tourGameDialog(c, TourGameDialog::worldType); }},
+        {"moderation_world_type_dialog", [](TourContext &c) { return c.moderationShell(true); },
+         [](QWidget *s, TourContext &c) {
+             (new ModerationWorldTypeDialog(c.session().strings(), {"default", "flat", "void"}, s))->present();
+         }},
         {"mobile_friend_profile_page",
          [](TourContext &c) {
              c.routeFriendProfile();
@@ -916,6 +924,8 @@ private slots:
         if (entry.shown)
             entry.shown(frame->child(), context);
         QTRY_VERIFY(context.idle()); // a sign-in against the fake backend answers
+        // As the application draws it: the dark title bar only while nobody is signed in.
+        frame->setDark(!context.session().isSignedIn());
         finishAnimations(&window);
 
         const QString folder = QStringLiteral(VELMORO_SCREENS_DIR);

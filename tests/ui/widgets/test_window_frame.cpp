@@ -1,6 +1,7 @@
 // The window frame and its title bar: caption buttons, the maximised state
 // read once and then followed through events, double-click on the drag area,
 // and the colour switch that keeps the bar's state.
+#include "fake_native_window_control.h"
 #include "ui/widgets/launcher_window_frame.h"
 
 #include <QToolButton>
@@ -8,32 +9,11 @@
 #include <QTest>
 
 #include <optional>
-#include <stdexcept>
 
 using namespace velmoro;
+using velmoro::testing::FakeNativeWindowControl;
 
 namespace {
-
-class FakeWindowControl final : public NativeWindowControl {
-public:
-    std::optional<bool> answer = false; // none: the read fails
-    QStringList calls;
-
-    QCoro::Task<bool> isMaximized() override
-    {
-        calls.append(QStringLiteral("read"));
-        if (!answer)
-            throw std::runtime_error("no window");
-        co_return *answer;
-    }
-    void maximize() override { calls.append(QStringLiteral("maximize")); }
-    void unmaximize() override { calls.append(QStringLiteral("unmaximize")); }
-    void minimize() override { calls.append(QStringLiteral("minimize")); }
-    void close() override { calls.append(QStringLiteral("close")); }
-    bool startDrag() override { return false; }
-    void announce(bool maximizedNow) { maximizedNow ? emit maximized() : emit unmaximized(); }
-    int listeners() const { return receivers(SIGNAL(maximized())) + receivers(SIGNAL(unmaximized())); }
-};
 
 QString glyphOf(const QWidget &root)
 {
@@ -57,7 +37,8 @@ private slots:
     {
         QFETCH(std::optional<bool>, answer);
         QFETCH(bool, maximized);
-        FakeWindowControl control;
+        FakeNativeWindowControl control;
+        control.listReads = true;
         control.answer = answer;
         LauncherWindowFrame frame(nullptr, &control);
         QCOMPARE(frame.titleBar()->isMaximized(), maximized);
@@ -66,7 +47,8 @@ private slots:
 
     void followsEventsAndButtons()
     {
-        FakeWindowControl control;
+        FakeNativeWindowControl control;
+        control.listReads = true;
         auto frame = std::make_unique<LauncherWindowFrame>(nullptr, &control);
         const auto click = [&](const char *key) { frame->findChild<QToolButton *>(key)->click(); };
         click("windows_maximize_button");
@@ -97,7 +79,8 @@ private slots:
 
     void disabledFrameShowsTheChildAlone()
     {
-        FakeWindowControl control;
+        FakeNativeWindowControl control;
+        control.listReads = true;
         LauncherWindowFrame frame(nullptr, &control);
         auto *child = new QWidget;
         frame.setChild(child);

@@ -1,4 +1,4 @@
-#include "core/state/state_error.h"
+#include "core/utils/state_error.h"
 
 namespace velmoro {
 

@@ -1,4 +1,4 @@
-#include "ui/shell/network_image_cache.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include "core/net/address_policy.h"
 

@@ -1,0 +1,41 @@
+#pragma once
+// The launcher's snack bar: one line or a few of white text on a dark (or, for
+// an error, red) rounded box, with an optional action at its end. The shell's
+// queue and a page's own short message both show it; they decide its timing
+// and its place.
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace velmoro {
+
+class SnackBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int maxWidth = 560;
+
+    // The text and the action are named `objectName` + "_text" and "_action".
+    SnackBar(QWidget *parent, const QString &objectName);
+
+    // Shows `text` in the plain or the error look; an empty `actionText` hides the action.
+    void present(const QString &text, bool error, const QString &actionText = {});
+    // The bar's rectangle in `area`: at most `maxWidth` wide, 16 px clear of
+    // each side, centred, its bottom `bottomInset` above the area's bottom.
+    QRect bottomPlace(const QRect &area, int bottomInset) const;
+
+signals:
+    void actionClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_label;
+    QPushButton *m_action;
+    bool m_error = false;
+};
+
+} // namespace velmoro

@@ -1,0 +1,211 @@
+// The one dialog pattern: a layer inside the window beneath the title bar, and
+// openAndWait, which resumes when the dialog finishes or is destroyed. The
+// launcher's dialogs are checked on the real widgets.
+#include "await_task.h"
+#include "fake_backend.h"
+#include "session_fixture.h"
+
+#include "core/state/messenger_controller.h"
+#include "ui/app/root_page.h"
+#include "ui/friends/friend_invite_dialog.h"
+#include "ui/friends/friend_profile_dialog.h"
+#include "ui/messenger/messenger_group_dialog.h"
+#include "ui/messenger/messenger_new_dialog.h"
+#include "ui/moderation/moderation_world_type_dialog.h"
+#include "ui/pages/game_version_dialog.h"
+#include "ui/pages/world_type_dialog.h"
+#include "ui/widgets/launcher_layer.h"
+#include "ui/widgets/launcher_window_frame.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace velmoro;
+using namespace velmoro::testing;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Waits on the dialog while holding `held`: the frame lets go of it only when it ends.
+QCoro::Task<int> waitHolding(QDialog *dialog, std::shared_ptr<int> held)
+{
+    auto showing = layer::openAndWait(dialog);
+    const int result = co_await showing;
+    co_return result + *held;
+}
+
+// The window as the app builds it: the frame's title bar over a root page, a screen inside it.
+struct WindowRig {
+    SessionFixture f;
+    LauncherWindowFrame frame;
+    RootPage *root = nullptr;
+    QWidget *screen = nullptr;
+
+    explicit WindowRig(bool signedIn = false)
+    {
+        if (signedIn) {
+            f.backend.route("POST", "/login/launcherPC",
+                            FakeReply::json({{"type", "success"}, {"userId", "7"}, {"token", "t-1"}, {"login", "me"}}));
+            const Json group{{"id", 5},
+                             {"title", "Raid"},
+                             {"isGroup", true},
+                             {"canManage", true},
+                             {"members", Json::array({{{"userId", "7"}, {"login", "me"}, {"isOwner", true}},
+                                                      {{"userId", "21"}, {"login", "anna"}}})}};
+            f.backend.route(
+                "POST", "/messenger",
+                FakeReply::json(
+                    {{"dialogs", Json::array({group})}, {"messages", Json::array()}, {"messagesHasMore", false}}));
+            f.backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
+        }
+        SessionController &session = f.start(false);
+        if (signedIn) {
+            [&] { QVERIFY(awaitTask(session.signIn("me", "secret1"))); }();
+            [&] { QVERIFY(session.messenger()); }();
+            awaitTask(session.messenger()->refresh(5));
+        }
+        root = new RootPage(session, QStringLiteral("test_root"));
+        screen = new QWidget(root);
+        screen->resize(400, 300);
+        frame.setChild(root);
+        frame.resize(1100, 760);
+        frame.show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(&frame)); }();
+    }
+    SessionController &session() { return *f.session; }
+};
+
+LauncherFriend pal(const QString &id, const QString &login)
+{
+    LauncherFriend::Fields fields;
+    fields.userId = id;
+    fields.login = login;
+    fields.relationship = LauncherFriendRelationship::friends;
+    return LauncherFriend(fields);
+}
+
+using DialogFactory = std::function<LauncherLayer *(WindowRig &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(DialogFactory)
+
+class LauncherLayerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("LC_ALL", "en_US.UTF-8"); }
+
+    void openAndWaitResumesHoweverTheDialogEnds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("result");
+        QTest::newRow("accepted") << "accept" << int(QDialog::Accepted);
+        QTest::newRow("escape") << "escape" << int(QDialog::Rejected);
+        QTest::newRow("host destroyed") << "host" << int(QDialog::Rejected);
+        QTest::newRow("opening screen destroyed") << "screen" << int(QDialog::Rejected);
+    }
+    void openAndWaitResumesHoweverTheDialogEnds()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, result);
+        auto *host = new QWidget;
+        host->resize(800, 600);
+        host->show();
+        auto *screen = new QWidget(host);
+        auto *dialog = new LauncherLayer(screen);
+        QCOMPARE(dialog->parentWidget(), host);
+        QPointer<LauncherLayer> watch(dialog);
+        auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> frameHolds = held;
+        {
+            QCoro::Task<int> waiting = waitHolding(dialog, std::move(held));
+            QVERIFY(dialog->isVisible());
+            if (how == "accept")
+                dialog->accept();
+            else if (how == "escape")
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else if (how == "host")
+                delete host;
+            else
+                delete screen;
+            QTRY_VERIFY(waiting.isReady());
+            QCOMPARE(awaitTask(std::move(waiting)), result);
+        }
+        // The waiting frame is gone with what it held, and so is the dialog.
+        QVERIFY(frameHolds.expired());
+        QTRY_VERIFY(!watch);
+        if (how != "host")
+            delete host;
+    }
+
+    void dialogsAreLayersBeneathTheTitleBar_data()
+    {
+        QTest::addColumn<DialogFactory>("make");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("tapOutsideCloses");
+        QTest::newRow("play world type") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            return new WorldTypeDialog(rig.session().strings(), {"default", "flat"}, rig.screen);
+        }) << false << false;
+        QTest::newRow("game version") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            return new GameVersionDialog(rig.session().strings(), {}, {}, rig.screen);
+        }) << false << true;
+        QTest::newRow("moderation world type") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            return new ModerationWorldTypeDialog(rig.session().strings(), {"default", "void"}, rig.screen);
+        }) << false << true;
+        QTest::newRow("friend profile") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            return new FriendProfileDialog(rig.session(), pal("31", "mira"), nullptr, {}, rig.screen);
+        }) << false << true;
+        QTest::newRow("friend invitation") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            return new FriendInviteDialog(rig.session().strings(), "https://velmoro.test/friends?invite=Q7",
+                                          rig.screen);
+        }) << false << true;
+        QTest::newRow("friend request") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            return new FriendRequestDialog(rig.session().strings(), pal("31", "mira"), nullptr, rig.screen);
+        }) << false << true;
+        QTest::newRow("new dialog") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            return new MessengerNewDialog(rig.session(), *rig.session().messenger(), {pal("21", "anna")}, nullptr,
+                                          rig.screen);
+        }) << true << true;
+        QTest::newRow("group dialog") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            MessengerController &messenger = *rig.session().messenger();
+            return new MessengerGroupDialog(rig.session(), messenger, messenger.activeDialog(), {pal("22", "boris")},
+                                            nullptr, rig.screen);
+        }) << true << true;
+    }
+    void dialogsAreLayersBeneathTheTitleBar()
+    {
+        QFETCH(DialogFactory, make);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, tapOutsideCloses);
+        WindowRig rig(signedIn);
+        LauncherLayer *dialog = make(rig);
+        QPointer<LauncherLayer> watch(dialog);
+        dialog->present();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isWindow());
+        QCOMPARE(dialog->window(), &rig.frame);
+        QCOMPARE(dialog->parentWidget(), rig.root);
+        QCOMPARE(dialog->geometry(), rig.root->rect());
+        QVERIFY(dialog->mapTo(&rig.frame, QPoint(0, 0)).y() >= WindowsTitleBar::barHeight);
+        QVERIFY(!rig.frame.titleBar()->geometry().intersects(
+            QRect(dialog->mapTo(&rig.frame, QPoint(0, 0)), dialog->size())));
+        // The card sits inside the layer with room around it.
+        const QRect card = dialog->card()->geometry();
+        QVERIFY(card.width() > 0 && card.height() > 0);
+        QVERIFY(dialog->rect().contains(card));
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        if (tapOutsideCloses) {
+            QTRY_VERIFY(!watch);
+        } else {
+            QTest::qWait(50);
+            QVERIFY(watch && watch->isVisible());
+        }
+    }
+};
+
+QTEST_MAIN(LauncherLayerTest)
+#include "test_launcher_layer.moc"
