@@ -155,16 +155,31 @@ FakeReply chatInvite(ChatState &state, const QString &caller, const Json &body)
     });
 }
 
+namespace {
+
+// The caller's own message named by "messageId", while it is not deleted.
+std::variant<std::pair<ChatDialog *, ChatMessage *>, int> chatOwnLiveMessage(ChatState &state, const QString &caller,
+                                                                             const Json &body)
+{
+    auto found = chatMemberMessage(state, chatBodyText(body, "messageId"), caller);
+    if (std::holds_alternative<int>(found))
+        return found;
+    const ChatMessage *message = std::get<0>(found).second;
+    if (message->fromUserId != caller)
+        return int(chatNotOwnMessage);
+    if (message->deleted)
+        return int(chatAlreadyDeleted);
+    return found;
+}
+
+} // namespace
+
 FakeReply chatEdit(ChatState &state, const QString &caller, const Json &body)
 {
-    const auto found = chatMemberMessage(state, chatBodyText(body, "messageId"), caller);
+    const auto found = chatOwnLiveMessage(state, caller, body);
     if (const int *code = std::get_if<int>(&found))
         return chatError(*code);
     auto [dialog, message] = std::get<0>(found);
-    if (message->fromUserId != caller)
-        return chatError(chatNotOwnMessage);
-    if (message->deleted)
-        return chatError(chatAlreadyDeleted);
     if (!message->invite.is_null())
         return chatError(chatNoPermission);
     const QString text = chatBodyText(body, "text");
@@ -178,14 +193,10 @@ FakeReply chatEdit(ChatState &state, const QString &caller, const Json &body)
 
 FakeReply chatDelete(ChatState &state, const QString &caller, const Json &body)
 {
-    const auto found = chatMemberMessage(state, chatBodyText(body, "messageId"), caller);
+    const auto found = chatOwnLiveMessage(state, caller, body);
     if (const int *code = std::get_if<int>(&found))
         return chatError(*code);
     auto [dialog, message] = std::get<0>(found);
-    if (message->fromUserId != caller)
-        return chatError(chatNotOwnMessage);
-    if (message->deleted)
-        return chatError(chatAlreadyDeleted);
     message->deleted = true;
     message->pinned = false;
     message->text.clear();
