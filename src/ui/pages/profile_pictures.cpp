@@ -87,24 +87,13 @@ void ProfileAvatarButton::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::white);
     painter.drawPath(shape(outer));
     const QRectF inner = outer.adjusted(4, 4, -4, -4);
-    const QPainterPath clip = shape(inner);
-    painter.setBrush(QColor::fromRgba(0xFFFFE2A8));
-    painter.drawPath(clip);
     QImage picture = profileCachedImage(m_images, m_url, inner.width(), devicePixelRatioF());
     if (picture.isNull() && !m_url.isEmpty() && m_images && m_images->failed(m_url))
         picture = artwork::image(artwork::logo);
-    if (!picture.isNull()) {
-        painter.save();
-        painter.setClipPath(clip);
-        painter.drawPixmap(inner.topLeft(), artwork::coverScaled(picture, inner.size().toSize()));
-        painter.restore();
-        return;
-    }
-    if (m_initial.isEmpty())
-        return;
-    painter.setPen(QColor::fromRgba(profileInk));
-    painter.setFont(theme::launcherFont(std::max(1, int(std::lround(0.38 * width()))), QFont::ExtraBold));
-    painter.drawText(inner, Qt::AlignCenter, m_initial);
+    const AvatarLook look{QColor::fromRgba(0xFFFFE2A8), QColor::fromRgba(profileInk),
+                          theme::launcherFont(std::max(1, int(std::lround(0.38 * width()))), QFont::ExtraBold),
+                          m_roundedSquare ? 24.0 : -1.0};
+    paintAvatar(painter, inner, look, m_initial, picture);
 }
 
 } // namespace velmoro

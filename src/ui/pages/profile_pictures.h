@@ -35,7 +35,7 @@ protected:
 };
 
 // The avatar: a circle or a rounded square with a white border; the picture,
-// else the name's first letter (nothing for an empty name).
+// else the name's first letter ("?" for an empty name).
 class ProfileAvatarButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -1,7 +1,6 @@
 #include "ui/pages/profile_stats_card.h"
 
 #include "ui/pages/profile_page_rules.h"
-#include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/avatar_painter.h"
 #include "ui/widgets/network_image_cache.h"
@@ -9,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace velmoro {
@@ -38,22 +36,9 @@ void ProfileFriendAvatar::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF circle(0, 0, 40, 40);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(0xFFE4E5EA));
-    painter.drawEllipse(circle);
-    const QImage picture = profileCachedImage(m_images, m_url, 40, devicePixelRatioF());
-    if (!picture.isNull()) {
-        QPainterPath clip;
-        clip.addEllipse(circle);
-        painter.save();
-        painter.setClipPath(clip);
-        painter.drawPixmap(0, 0, artwork::coverScaled(picture, QSize(40, 40)));
-        painter.restore();
-    } else {
-        painter.setPen(QColor::fromRgba(0xFF5B5D66));
-        painter.setFont(theme::launcherFont(16, QFont::Bold));
-        painter.drawText(circle, Qt::AlignCenter, m_initial);
-    }
+    paintAvatar(painter, circle,
+                {QColor::fromRgba(0xFFE4E5EA), QColor::fromRgba(0xFF5B5D66), theme::launcherFont(16, QFont::Bold)},
+                m_initial, profileCachedImage(m_images, m_url, 40, devicePixelRatioF()));
     if (m_playing) {
         painter.setPen(QPen(Qt::white, 2));
         painter.setBrush(QColor::fromRgba(profileGreen));
