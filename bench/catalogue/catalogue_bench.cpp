@@ -15,7 +15,7 @@
 #include "session_fixture.h"
 
 #include "core/state/catalog_filter.h"
-#include "ui/shell/home_shell.h"
+#include "ui/screens/home/home_shell.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -11,8 +11,8 @@
 #include "session_fixture.h"
 
 #include "core/state/messenger_controller.h"
-#include "ui/messenger/messenger_chat_panel.h"
-#include "ui/messenger/messenger_message_list.h"
+#include "ui/screens/messenger/messenger_chat_panel.h"
+#include "ui/screens/messenger/messenger_message_list.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

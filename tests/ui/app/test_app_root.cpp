@@ -6,7 +6,7 @@
 #include "core/l10n/launcher_localizations.h"
 #include "platform/fakes/fake_app_links.h"
 #include "session_fixture.h"
-#include "ui/shell/shell_frame.h"
+#include "ui/screens/home/shell_frame.h"
 
 #include <QApplication>
 #include <QLabel>

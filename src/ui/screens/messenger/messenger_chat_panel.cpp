@@ -1,0 +1,582 @@
+#include "ui/screens/messenger/messenger_chat_panel.h"
+
+#include "core/startup/root_zone.h"
+#include "core/state/messenger_controller.h"
+#include "core/state/messenger_reply_text.h"
+#include "core/state/session_controller.h"
+#include "ui/screens/messenger/messenger_avatar.h"
+#include "ui/screens/messenger/messenger_composer.h"
+#include "ui/screens/messenger/messenger_edit_dialog.h"
+#include "ui/screens/messenger/messenger_group_dialog.h"
+#include "ui/screens/messenger/messenger_icons.h"
+#include "ui/screens/messenger/messenger_message_list.h"
+#include "ui/screens/messenger/messenger_swipe_reply.h"
+#include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/launcher_theme.h"
+#include "ui/widgets/network_image_cache.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEasingCurve>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace velmoro {
+
+namespace {
+
+QToolButton *messengerWindowButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("messenger_window_button"));
+    button->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::openWindow, QColor(0x37, 0x4B, 0xFF), 20));
+    button->setFixedSize(38, 38);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #C9CDD3; border-radius: 8px;"
+                                         " background: white; }"));
+    return button;
+}
+
+// Texts shown elided on one line, plain.
+void messengerSetElided(QLabel *label, const QString &text, int width)
+{
+    QString line = messenger_view::boundedText(text, messenger_view::kMaxShownLine);
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    label->setText(label->fontMetrics().elidedText(line, Qt::ElideRight, qMax(40, width)));
+}
+
+} // namespace
+
+MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageCache *images, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_images(images)
+    , m_model(new MessengerMessageListModel(session, this))
+{
+    setObjectName(QStringLiteral("messenger_chat_panel"));
+    setAttribute(Qt::WA_StyledBackground);
+    m_pages = new QStackedWidget;
+
+    // Nothing open.
+    auto *idle = new QWidget;
+    idle->setObjectName(QStringLiteral("messenger_no_active_chat"));
+    m_selectHint = new QLabel;
+    m_selectHint->setAlignment(Qt::AlignCenter);
+    m_selectHint->setStyleSheet(QStringLiteral("color: #6B717A; font-size: 15px;"));
+    m_windowButtonIdle = messengerWindowButton(idle);
+    auto *idleColumn = new QVBoxLayout(idle);
+    idleColumn->setContentsMargins(12, 12, 12, 12);
+    auto *idleTop = new QHBoxLayout;
+    idleTop->addStretch();
+    idleTop->addWidget(m_windowButtonIdle);
+    idleColumn->addLayout(idleTop);
+    idleColumn->addStretch();
+    idleColumn->addWidget(m_selectHint);
+    idleColumn->addStretch();
+
+    // The open chat.
+    m_chat = new QWidget;
+    m_chat->setObjectName(QStringLiteral("messenger_active_chat"));
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("messenger_chat_header"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#messenger_chat_header { border-bottom: 1px solid #E6E8EB; }"));
+    header->setFixedHeight(57);
+    m_back = new QToolButton;
+    m_back->setObjectName(QStringLiteral("messenger_chat_back"));
+    m_back->setAutoRaise(true);
+    m_back->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::back, QColor(0x1B, 0x1D, 0x21), 20));
+    m_avatar = new MessengerAvatarView(44, images);
+    m_avatar->setObjectName(QStringLiteral("messenger_chat_avatar"));
+    m_title = new QLabel;
+    m_title->setObjectName(QStringLiteral("messenger_chat_title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(theme::launcherFont(15, QFont::Bold));
+    m_verified = new QLabel;
+    m_verified->setObjectName(QStringLiteral("messenger_chat_verified"));
+    {
+        QPixmap badge(32, 32);
+        badge.setDevicePixelRatio(2);
+        badge.fill(Qt::transparent);
+        QPainter painter(&badge);
+        messenger_view::paintVerifiedBadge(painter, QRectF(1, 1, 14, 14));
+        painter.end();
+        m_verified->setPixmap(badge);
+    }
+    m_subtitle = new QLabel;
+    m_subtitle->setObjectName(QStringLiteral("messenger_chat_subtitle"));
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_windowButton = messengerWindowButton(header);
+    m_manage = new QToolButton;
+    m_manage->setObjectName(QStringLiteral("messenger_chat_manage"));
+    m_manage->setAutoRaise(true);
+    m_manage->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::manage, QColor(0x37, 0x4B, 0xFF), 20));
+    connect(m_manage, &QToolButton::clicked, this, [this] {
+        if (m_messenger)
+            showGroupManagementDialog(this, m_session, *m_messenger, m_images.data());
+    });
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(4);
+    titleRow->addWidget(m_title, 0);
+    titleRow->addWidget(m_verified);
+    titleRow->addStretch();
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addStretch();
+    titles->addLayout(titleRow);
+    titles->addWidget(m_subtitle);
+    titles->addStretch();
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 6, 12, 6);
+    headerRow->setSpacing(10);
+    headerRow->addWidget(m_back);
+    headerRow->addWidget(m_avatar);
+    headerRow->addLayout(titles, 1);
+    headerRow->addWidget(m_windowButton);
+    headerRow->addWidget(m_manage);
+
+    m_pinnedBar = new QWidget;
+    m_pinnedBar->setObjectName(QStringLiteral("messenger_pinned_bar"));
+    m_pinnedBar->setAttribute(Qt::WA_StyledBackground);
+    m_pinnedBar->setStyleSheet(QStringLiteral("#messenger_pinned_bar { background: #FFF8E6; }"));
+    auto *pinIcon = new QLabel;
+    pinIcon->setPixmap(messenger_view::glyphPixmap(messenger_view::Glyph::pin, QColor(0xF9, 0x8A, 0x00), 18));
+    m_pinnedText = new QLabel;
+    m_pinnedText->setObjectName(QStringLiteral("messenger_pinned_text"));
+    m_pinnedText->setTextFormat(Qt::PlainText);
+    m_pinnedText->setMinimumWidth(40);
+    m_pinnedText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_unpin = new QToolButton;
+    m_unpin->setObjectName(QStringLiteral("messenger_unpin_button"));
+    m_unpin->setAutoRaise(true);
+    m_unpin->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::close, QColor(0x6B, 0x71, 0x7A), 16));
+    auto *pinnedRow = new QHBoxLayout(m_pinnedBar);
+    pinnedRow->setContentsMargins(12, 4, 8, 4);
+    pinnedRow->addWidget(pinIcon);
+    pinnedRow->addWidget(m_pinnedText, 1);
+    pinnedRow->addWidget(m_unpin);
+
+    m_loadOlder = new QPushButton;
+    m_loadOlder->setObjectName(QStringLiteral("messenger_load_older"));
+    m_loadOlder->setFlat(true);
+    m_loadOlder->setStyleSheet(QStringLiteral("QPushButton { color: #374BFF; border: none; padding: 6px; }"));
+
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("messenger_message_list"));
+    m_list->setModel(m_model);
+    m_delegate = new MessengerMessageDelegate(m_list, images);
+    // A game icon that lands repaints the cards showing it; the rows keep their sizes.
+    if (images)
+        connect(images, &NetworkImageCache::imageReady, this, [this](const QString &url) {
+            const QRect visible = m_list->viewport()->rect();
+            for (int row = 0; row < m_model->rowCount(); ++row) {
+                const QModelIndex index = m_model->index(row);
+                if (index.data(MessengerMessageListModel::InviteIconRole).toString() == url
+                    && m_list->visualRect(index).intersects(visible))
+                    m_list->update(index);
+            }
+        });
+    m_list->setItemDelegate(m_delegate);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->verticalScrollBar()->setSingleStep(24);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setUniformItemSizes(false);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: #F4F5F7; padding: 10px 0; }"));
+    m_list->viewport()->installEventFilter(this);
+    m_gestures = new MessengerMessageGestures(m_list, m_model, m_delegate);
+    m_delegate->setDragOffsets([gestures = QPointer<MessengerMessageGestures>(m_gestures)](const QString &key) {
+        return gestures ? gestures->dragOffsetOf(key) : 0.0;
+    });
+    connect(m_gestures, &MessengerMessageGestures::replyRequested, this, [this](const QString &key) {
+        if (const MessengerMessagePtr message = m_model->messageAt(m_model->rowOfKey(key)))
+            runAction(QStringLiteral("reply"), *message);
+    });
+    connect(m_gestures, &MessengerMessageGestures::longPressed, this, [this](const QString &key) {
+        if (const MessengerMessagePtr message = m_model->messageAt(m_model->rowOfKey(key)))
+            startGuarded(runActionSheet(QPointer<MessengerChatPanel>(this), *message),
+                         QStringLiteral("message actions"));
+    });
+    m_noMessages = new QLabel;
+    m_noMessages->setObjectName(QStringLiteral("messenger_no_messages"));
+    m_noMessages->setAlignment(Qt::AlignCenter);
+    m_noMessages->setStyleSheet(QStringLiteral("color: #6B717A; background: #F4F5F7;"));
+    m_listOrEmpty = new QStackedWidget;
+    m_listOrEmpty->addWidget(m_list);
+    m_listOrEmpty->addWidget(m_noMessages);
+
+    m_composer = new MessengerComposer;
+    auto *chatColumn = new QVBoxLayout(m_chat);
+    chatColumn->setContentsMargins(0, 0, 0, 0);
+    chatColumn->setSpacing(0);
+    chatColumn->addWidget(header);
+    chatColumn->addWidget(m_pinnedBar);
+    chatColumn->addWidget(m_loadOlder, 0, Qt::AlignHCenter);
+    chatColumn->addWidget(m_listOrEmpty, 1);
+    chatColumn->addWidget(m_composer);
+
+    m_pages->addWidget(idle);
+    m_pages->addWidget(m_chat);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->addWidget(m_pages);
+
+    m_scrollAnimation = new QVariantAnimation(this);
+    m_scrollAnimation->setDuration(220);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
+
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (m_messenger)
+            m_messenger->closeDialog();
+    });
+    connect(m_windowButton, &QToolButton::clicked, this, [this] {
+        if (m_onWindowButton)
+            m_onWindowButton();
+    });
+    connect(m_windowButtonIdle, &QToolButton::clicked, this, [this] {
+        if (m_onWindowButton)
+            m_onWindowButton();
+    });
+    connect(m_unpin, &QToolButton::clicked, this, [this] {
+        const MessengerDialogPtr dialog = m_messenger ? m_messenger->activeDialog() : nullptr;
+        if (dialog && dialog->pinnedMessage())
+            startGuarded(m_messenger->pinMessage(*dialog->pinnedMessage(), false), QStringLiteral("unpin a message"));
+    });
+    connect(m_loadOlder, &QPushButton::clicked, this, [this] {
+        if (m_messenger)
+            startGuarded(m_messenger->loadOlderMessages(), QStringLiteral("load older messages"));
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        QScrollBar *bar = m_list->verticalScrollBar();
+        m_stickToBottom = value >= bar->maximum() - messenger_view::kFollowLatestDistance;
+        const bool reachedTop = value == bar->minimum() && m_lastScrollValue > bar->minimum();
+        m_lastScrollValue = value;
+        if (reachedTop)
+            maybeLoadOlder();
+    });
+    connect(m_list, &QListView::customContextMenuRequested, this, &MessengerChatPanel::showMessageMenu);
+    connect(m_delegate, &MessengerMessageDelegate::joinPressed, this, [this](const QModelIndex &index) {
+        if (const MessengerMessagePtr message = m_model->messageAt(index.row()))
+            acceptInvite(*message);
+    });
+    connect(m_delegate, &MessengerMessageDelegate::deletePressed, this, [this](const QModelIndex &index) {
+        if (const MessengerMessagePtr message = m_model->messageAt(index.row()))
+            runAction(QStringLiteral("delete"), *message);
+    });
+    connect(m_delegate, &MessengerMessageDelegate::heightsCorrected, this, &MessengerChatPanel::applyCorrectedHeights,
+            Qt::QueuedConnection);
+    connect(m_composer, &MessengerComposer::sendPressed, this, &MessengerChatPanel::send);
+    connect(m_composer, &MessengerComposer::invitePressed, this,
+            [this] { startGuarded(m_session.sendCurrentGameInvite(), QStringLiteral("send a game invite")); });
+    connect(m_composer, &MessengerComposer::cancelReplyPressed, this, [this] {
+        m_replyTo.reset();
+        m_replyAuthor.reset();
+        updateFromState();
+    });
+    setForm(false, {});
+}
+
+void MessengerChatPanel::setMessenger(MessengerController *messenger)
+{
+    if (messenger != m_messenger) {
+        // Another sign-in: nothing unsent of the last one stays.
+        m_drafts.clear();
+        m_replyTo.reset();
+        m_replyAuthor.reset();
+        m_composer->clearText();
+        m_shownDialogId = 0;
+    }
+    m_messenger = messenger;
+    updateFromState();
+}
+
+void MessengerChatPanel::switchDraft(qint64 from, qint64 to)
+{
+    if (from == to)
+        return;
+    if (from >= 1) {
+        Draft left{m_composer->text(), m_replyTo, m_replyAuthor};
+        if (left.text.isEmpty() && !left.replyTo)
+            m_drafts.remove(from);
+        else
+            m_drafts.insert(from, std::move(left));
+    }
+    const Draft next = m_drafts.take(to);
+    m_composer->setDraft(next.text);
+    m_replyTo = next.replyTo;
+    m_replyAuthor = next.replyAuthor;
+}
+
+void MessengerChatPanel::setForm(bool narrow, std::function<void()> onWindowButton)
+{
+    const bool restyle = narrow != m_narrow || styleSheet().isEmpty();
+    m_narrow = narrow;
+    m_onWindowButton = std::move(onWindowButton);
+    if (restyle)
+        setStyleSheet(narrow ? QStringLiteral("#messenger_chat_panel { background: white; }")
+                             : QStringLiteral("#messenger_chat_panel { background: white; border: 1px solid #E1E3E6;"
+                                              " border-radius: 8px; }"));
+    updateFromState();
+}
+
+void MessengerChatPanel::updateFromState()
+{
+    const AppStrings texts = m_session.strings();
+    const MessengerDialogPtr dialog = m_messenger ? m_messenger->activeDialog() : nullptr;
+    m_windowButton->setToolTip(texts.openInSeparateWindow());
+    m_windowButtonIdle->setToolTip(texts.openInSeparateWindow());
+    if (!dialog) {
+        m_selectHint->setText(texts.selectDialog());
+        m_windowButtonIdle->setVisible(bool(m_onWindowButton));
+        m_pages->setCurrentIndex(0);
+        m_model->setMessages({});
+        switchDraft(m_shownDialogId, 0);
+        m_shownDialogId = 0;
+        return;
+    }
+    switchDraft(m_shownDialogId, dialog->id());
+    m_pages->setCurrentIndex(1);
+    m_back->setVisible(m_narrow);
+    m_avatar->setPerson(dialog->title(), dialog->avatarUrl());
+    m_title->setText(dialog->title());
+    m_verified->setVisible(dialog->verified() || dialog->official());
+    const QString subtitle = messenger_view::chatHeaderSubtitle(*dialog, texts);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    m_subtitle->setStyleSheet(dialog->official() ? QStringLiteral("color: #374BFF;")
+                                                 : QStringLiteral("color: #6B717A;"));
+    m_windowButton->setVisible(bool(m_onWindowButton));
+    m_manage->setVisible(dialog->isGroup());
+    m_manage->setToolTip(dialog->canManage() ? texts.manageConference() : texts.conferenceInfo());
+
+    m_pinnedBar->setVisible(dialog->pinnedMessage().has_value());
+    if (dialog->pinnedMessage())
+        messengerSetElided(m_pinnedText, dialog->pinnedMessage()->text(), m_pinnedText->width());
+    m_unpin->setToolTip(texts.unpin());
+    m_loadOlder->setText(texts.loadOlder());
+    m_loadOlder->setVisible(m_messenger->hasMoreMessages());
+
+    // The auto-scroll check: measured before the rows change.
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const bool laidOut = m_list->isVisible() && m_listOrEmpty->currentIndex() == 0;
+    const bool atEnd = !laidOut || bar->value() >= bar->maximum() - messenger_view::kFollowLatestDistance;
+    const int oldMaximum = bar->maximum();
+    const int oldValue = bar->value();
+    const QList<MessengerMessagePtr> &messages = m_messenger->messages();
+    m_model->setContext(m_messenger->user().userId(), dialog);
+    m_model->setAcceptingInvite(m_acceptingInviteId);
+    const messenger_view::ListDiff diff = m_model->setMessages(messages);
+    m_noMessages->setText(texts.noMessages());
+    m_listOrEmpty->setCurrentIndex(messages.isEmpty() ? 1 : 0);
+    m_shownDialogId = dialog->id();
+    const int count = int(messages.size());
+    if (count != m_lastMessageCount) {
+        m_lastMessageCount = count;
+        if (atEnd) {
+            followLatest(true);
+        } else if (diff.first == 0 && diff.removed == 0 && diff.inserted > 0 && laidOut) {
+            // An older page above the reader: the rows they were reading stay where they were.
+            m_list->doItemsLayout();
+            bar->setValue(oldValue + bar->maximum() - oldMaximum);
+        }
+    }
+    m_composer->setState(texts, m_messenger->sending(), m_session.canInviteCurrentGame(), m_replyTo, m_replyAuthor);
+}
+
+void MessengerChatPanel::followLatest(bool animated)
+{
+    if (m_followScheduled)
+        return;
+    m_followScheduled = true;
+    // After the frame, when the new rows have their sizes.
+    QTimer::singleShot(0, this, [this, animated] {
+        m_followScheduled = false;
+        if (!m_list->isVisible())
+            return;
+        m_list->doItemsLayout();
+        QScrollBar *bar = m_list->verticalScrollBar();
+        m_scrollAnimation->stop();
+        if (!animated) {
+            bar->setValue(bar->maximum());
+            return;
+        }
+        m_scrollAnimation->setStartValue(bar->value());
+        m_scrollAnimation->setEndValue(bar->maximum());
+        m_scrollAnimation->start();
+    });
+}
+
+void MessengerChatPanel::applyCorrectedHeights()
+{
+    m_delegate->correctionsApplied();
+    // Rows measured on screen differ from their estimates: lay out again, keeping
+    // the end in view for a reader there and the row at the top in place for others.
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum() - 2;
+    const QModelIndex anchor = m_list->indexAt(QPoint(m_list->viewport()->width() / 2, 1));
+    const int anchorTop = anchor.isValid() ? m_list->visualRect(anchor).top() : 0;
+    m_list->doItemsLayout();
+    if (m_scrollAnimation->state() == QAbstractAnimation::Running)
+        m_scrollAnimation->setEndValue(bar->maximum());
+    else if (atEnd)
+        bar->setValue(bar->maximum());
+    else if (anchor.isValid())
+        bar->setValue(bar->value() + m_list->visualRect(anchor).top() - anchorTop);
+}
+
+bool MessengerChatPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // A resized list keeps a reader at the end there.
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize && m_stickToBottom
+        && m_scrollAnimation->state() != QAbstractAnimation::Running)
+        followLatest(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessengerChatPanel::maybeLoadOlder()
+{
+    if (!m_messenger || !m_messenger->hasMoreMessages() || m_messenger->loading() || m_followScheduled
+        || m_scrollAnimation->state() == QAbstractAnimation::Running)
+        return;
+    startGuarded(m_messenger->loadOlderMessages(), QStringLiteral("load older messages"));
+}
+
+void MessengerChatPanel::send()
+{
+    // The input and the reply target are the shown dialog's: never sent into another one.
+    if (m_messenger && m_messenger->activeDialogId() != m_shownDialogId) {
+        updateFromState();
+        return;
+    }
+    const QString text = messenger_reply::composeReplyText(m_composer->text(), m_replyAuthor, m_replyTo);
+    m_composer->clearText();
+    m_replyTo.reset();
+    m_replyAuthor.reset();
+    updateFromState();
+    // The controller refuses an empty or too long text; the input is cleared either way.
+    if (m_messenger)
+        startGuarded(m_messenger->sendMessage(text), QStringLiteral("send a message"));
+}
+
+QStringList MessengerChatPanel::actionKeysFor(const MessengerMessage &message) const
+{
+    QStringList keys{QStringLiteral("reply"), QStringLiteral("copy")};
+    const bool mine = m_model->isMine(message);
+    if (mine && !message.deleted())
+        keys.append(QStringLiteral("edit"));
+    if (!message.deleted())
+        keys.append(QStringLiteral("pin"));
+    if (mine && !message.deleted())
+        keys.append(QStringLiteral("delete"));
+    return keys;
+}
+
+void MessengerChatPanel::runAction(const QString &key, const MessengerMessage &message)
+{
+    if (key == QLatin1String("copy")) {
+        QApplication::clipboard()->setText(message.text());
+        return;
+    }
+    if (!m_messenger)
+        return;
+    if (key == QLatin1String("reply")) {
+        m_replyTo = message;
+        m_replyAuthor = m_model->authorNameOf(message);
+        updateFromState();
+        m_composer->input()->setFocus();
+    } else if (key == QLatin1String("pin")) {
+        startGuarded(m_messenger->pinMessage(message, !message.pinned()), QStringLiteral("pin a message"));
+    } else if (key == QLatin1String("delete")) {
+        startGuarded(m_messenger->deleteMessage(message), QStringLiteral("delete a message"));
+    } else if (key == QLatin1String("edit")) {
+        // Not waited for: Save hands the text to the controller and closes.
+        (new MessengerEditDialog(m_session, *m_messenger, message, this))->present();
+    }
+}
+
+QList<MessengerActionEntry> MessengerChatPanel::actionEntriesFor(const MessengerMessage &message) const
+{
+    const AppStrings texts = m_session.strings();
+    QList<MessengerActionEntry> entries;
+    for (const QString &key : actionKeysFor(message)) {
+        if (key == QLatin1String("reply"))
+            entries.append({key, texts.reply(), messenger_view::Glyph::reply});
+        else if (key == QLatin1String("copy"))
+            entries.append({key, texts.copyMessage(), messenger_view::Glyph::copy});
+        else if (key == QLatin1String("edit"))
+            entries.append({key, texts.edit(), messenger_view::Glyph::edit});
+        else if (key == QLatin1String("pin"))
+            entries.append({key, message.pinned() ? texts.unpin() : texts.pin(), messenger_view::Glyph::pin});
+        else
+            entries.append({key, texts.delete_(), messenger_view::Glyph::trash, true});
+    }
+    return entries;
+}
+
+QCoro::Task<> MessengerChatPanel::runActionSheet(QPointer<MessengerChatPanel> panel, MessengerMessage message)
+{
+    const std::optional<QString> key = co_await chooseMessageAction(panel.data(), panel->actionEntriesFor(message));
+    if (!panel || !key)
+        co_return;
+    panel->runAction(*key, message);
+}
+
+void MessengerChatPanel::showMessageMenu(const QPoint &position)
+{
+    // The right-click menu belongs to the wide layout; a long press serves both.
+    if (window()->width() < messenger_view::kWideLayoutWidth)
+        return;
+    const QModelIndex index = m_list->indexAt(position);
+    const MessengerMessagePtr message = m_model->messageAt(index.row());
+    if (!message || index.data(MessengerMessageListModel::IsInviteRole).toBool())
+        return;
+    if (!m_delegate->bubbleRect(index, m_list->visualRect(index)).contains(position))
+        return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("messenger_message_menu"));
+    menu->setStyleSheet(QStringLiteral("QMenu::item { height: 48px; padding: 0 24px; }"));
+    for (const MessengerActionEntry &entry : actionEntriesFor(*message))
+        menu->addAction(entry.label)->setData(entry.key);
+    // Not waited for in a loop of its own: the choice comes back as a signal.
+    connect(menu, &QMenu::triggered, this,
+            [this, chosenFor = *message](QAction *chosen) { runAction(chosen->data().toString(), chosenFor); });
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(m_list->viewport()->mapToGlobal(position));
+}
+
+void MessengerChatPanel::acceptInvite(const MessengerMessage &message)
+{
+    if (!message.gameInvite() || m_model->isMine(message) || message.gameInvite()->isExpired())
+        return;
+    m_acceptingInviteId = message.gameInvite()->inviteId();
+    updateFromState();
+    startGuarded(runAccept(QPointer<MessengerChatPanel>(this), m_session.acceptGameInvite(*message.gameInvite())),
+                 QStringLiteral("accept a game invite"));
+}
+
+QCoro::Task<> MessengerChatPanel::runAccept(QPointer<MessengerChatPanel> panel, QCoro::Task<> accepting)
+{
+    co_await accepting;
+    if (!panel)
+        co_return;
+    panel->m_acceptingInviteId.reset();
+    panel->updateFromState();
+}
+
+} // namespace velmoro

@@ -1,0 +1,59 @@
+#include "ui/screens/messenger/messenger_friend_tile.h"
+
+#include "ui/screens/messenger/messenger_avatar.h"
+#include "ui/screens/profile/profile_page_rules.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace velmoro {
+
+MessengerAvatarView *messengerSmallAvatar(const LauncherFriend &person, NetworkImageCache *images)
+{
+    auto *avatar = new MessengerAvatarView(36, images);
+    avatar->setObjectName(QStringLiteral("messenger_friend_avatar_") + person.userId());
+    avatar->setPerson(person.login(), person.avatar() ? person.avatar()->bestUrl() : std::nullopt);
+    return avatar;
+}
+
+MessengerFriendTile::MessengerFriendTile(const AppStrings &texts, const LauncherFriend &person,
+                                         NetworkImageCache *images, bool selected, QWidget *trailing,
+                                         std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent)
+    , m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("messenger_friend_tile_") + person.userId());
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(selected ? QStringLiteral("QWidget#%1 { background: #FFF6D5; }").arg(objectName()) : QString());
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(10);
+    row->addWidget(messengerSmallAvatar(person, images));
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto *login = new QLabel(person.login());
+    login->setTextFormat(Qt::PlainText);
+    login->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    column->addWidget(login);
+    if (profile_page::isPlaying(person)) {
+        auto *playing = new QLabel(profile_page::friendPresenceLabel(texts, person));
+        playing->setTextFormat(Qt::PlainText);
+        playing->setStyleSheet(QStringLiteral("color: #1E9E4A;"));
+        column->addWidget(playing);
+    }
+    row->addLayout(column, 1);
+    if (trailing)
+        row->addWidget(trailing);
+}
+
+void MessengerFriendTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+        m_onTap();
+}
+
+} // namespace velmoro

@@ -1,0 +1,754 @@
+#include "ui/screens/messenger/messenger_message_list.h"
+
+#include "core/state/messenger_reply_text.h"
+#include "core/state/session_controller.h"
+#include "ui/screens/messenger/messenger_icons.h"
+#include "ui/screens/messenger/messenger_swipe_reply.h"
+#include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/widgets/network_image_cache.h"
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace velmoro {
+
+namespace {
+
+const QColor kMsgBubbleMine(0xFF, 0xE8, 0xC7);
+const QColor kMsgBubbleOthers(Qt::white);
+const QColor kMsgInviteMine(0xDD, 0xF5, 0xDF);
+const QColor kMsgBubbleText(0x1B, 0x1D, 0x21);
+const QColor kMsgBubbleMuted(0x7A, 0x80, 0x88);
+const QColor kMsgBubbleFailed(0xD3, 0x2F, 0x2F);
+const QColor kMsgQuoteBar(0xF9, 0x8A, 0x00);
+const QColor kMsgChipGround(0xE4, 0xE6, 0xEA);
+const QColor kMsgJoinButton(0x37, 0x4B, 0xFF);
+
+constexpr int kMsgSidePadding = 12;
+constexpr int kMsgBubblePadX = 12;
+constexpr int kMsgBubblePadY = 8;
+constexpr int kMsgChipBlock = 10 + 24 + 10;
+
+QFont messengerBodyFont()
+{
+    QFont font;
+    font.setPixelSize(14);
+    return font;
+}
+
+QFont messengerSmallFont()
+{
+    QFont font;
+    font.setPixelSize(11);
+    return font;
+}
+
+QFont messengerBoldFont(int pixels = 13)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+// Plain text wrapped at `width` (long words broken anywhere), at most `maxLines` lines
+// (0: no limit), the last shown line cut with an ellipsis when text is left over.
+struct MessengerWrappedText {
+    QStringList lines;
+    int lineHeight = 0;
+    int widest = 0;
+    int height() const { return int(lines.size()) * lineHeight; }
+};
+
+MessengerWrappedText messengerWrap(const QString &text, const QFont &font, int width, int maxLines = 0)
+{
+    MessengerWrappedText wrapped;
+    const QFontMetrics metrics(font);
+    wrapped.lineHeight = metrics.height();
+    width = qMax(10, width);
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    // The last allowed line takes the rest of the text, cut.
+    const auto takeRest = [&](int at, qsizetype from) {
+        QString rest = paragraphs[at].mid(from);
+        if (at + 1 < paragraphs.size())
+            rest += QLatin1Char(' ') + QStringList(paragraphs.mid(at + 1)).join(QLatin1Char(' '));
+        wrapped.lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+        wrapped.widest = qMax(wrapped.widest, metrics.horizontalAdvance(wrapped.lines.back()));
+    };
+    const auto full = [&] { return maxLines > 0 && wrapped.lines.size() == maxLines - 1; };
+    for (int at = 0; at < paragraphs.size(); ++at) {
+        const QString &paragraph = paragraphs[at];
+        if (full() && at + 1 < paragraphs.size()) {
+            takeRest(at, 0);
+            return wrapped;
+        }
+        if (paragraph.isEmpty()) {
+            wrapped.lines.append(QString());
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (full()) {
+                const int from = line.textStart();
+                layout.endLayout();
+                takeRest(at, from);
+                return wrapped;
+            }
+            wrapped.lines.append(paragraph.mid(line.textStart(), line.textLength()));
+            wrapped.widest = qMax(wrapped.widest, int(std::ceil(line.naturalTextWidth())));
+        }
+        layout.endLayout();
+    }
+    return wrapped;
+}
+
+void messengerPaintLines(QPainter &painter, const MessengerWrappedText &text, QPoint topLeft, int width)
+{
+    const QFontMetrics metrics(painter.font());
+    int y = topLeft.y();
+    for (const QString &line : text.lines) {
+        painter.drawText(QRect(topLeft.x(), y, width, text.lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         line.trimmed().isEmpty() ? QString() : QString(line).remove(QLatin1Char('\r')));
+        y += text.lineHeight;
+    }
+}
+
+// Everything a row shows and where, worked out once for paint, size and clicks.
+struct MessengerRowGeometry {
+    bool invite = false;
+    bool mine = false;
+    QString chip;
+    QRect chipRect;
+    QRect bubble;
+    int height = 0;
+    // bubble contents
+    QString author;
+    QRect authorRect;
+    QString quoteAuthor;
+    MessengerWrappedText quote;
+    QRect quoteRect;
+    MessengerWrappedText body;
+    QRect bodyRect;
+    bool deleted = false;
+    QString footer;
+    int tick = 0;
+    QRect footerRect;
+    bool failed = false;
+    bool startsGroup = true;
+    bool endsGroup = true;
+    // invite card
+    QString inviteTitle;
+    MessengerWrappedText inviteTitleLines;
+    QString inviteLine;
+    QRect iconRect;
+    QRect joinRect;
+    QRect deleteRect;
+    bool expired = false;
+    bool accepting = false;
+};
+
+MessengerRowGeometry messengerRowGeometry(const QModelIndex &index, const QAbstractItemView *view)
+{
+    MessengerRowGeometry g;
+    const auto *model = dynamic_cast<const MessengerMessageListModel *>(index.model());
+    const MessengerMessagePtr message = model ? model->messageAt(index.row()) : nullptr;
+    if (!message)
+        return g;
+    const QString status = index.data(MessengerMessageListModel::StatusRole).toString();
+    const int viewportWidth = view ? view->viewport()->width() : 600;
+    const int windowWidth = view && view->window() ? view->window()->width() : viewportWidth;
+    const bool wide = windowWidth >= messenger_view::kWideLayoutWidth;
+    const int room = qMax(80, viewportWidth - 2 * kMsgSidePadding);
+    g.mine = index.data(MessengerMessageListModel::IsMineRole).toBool();
+    g.invite = index.data(MessengerMessageListModel::IsInviteRole).toBool();
+    g.chip = index.data(MessengerMessageListModel::DateChipRole).toString();
+    int y = 0;
+    if (!g.chip.isEmpty()) {
+        const int chipWidth = QFontMetrics(messengerSmallFont()).horizontalAdvance(g.chip) + 24;
+        g.chipRect = QRect((viewportWidth - chipWidth) / 2, 10, chipWidth, 24);
+        y = kMsgChipBlock;
+    }
+    const QFontMetrics small(messengerSmallFont());
+    const QFontMetrics bold(messengerBoldFont());
+    g.failed = message->failed() && !message->pending();
+
+    if (g.invite) {
+        const int width = qMin(room, wide ? 340 : int(windowWidth * 0.8));
+        const int inner = width - 2 * kMsgBubblePadX;
+        g.expired = index.data(MessengerMessageListModel::InviteExpiredRole).toBool();
+        g.accepting = index.data(MessengerMessageListModel::InviteAcceptingRole).toBool();
+        g.inviteTitle = index.data(MessengerMessageListModel::InviteTitleRole).toString();
+        g.inviteLine = index.data(MessengerMessageListModel::InviteLineRole).toString();
+        const int textLeft = 56 + 10;
+        g.inviteTitleLines =
+            messengerWrap(g.inviteTitle, messengerBoldFont(14), inner - textLeft - (g.mine ? 28 : 0), 2);
+        int cy = 12;
+        g.iconRect = QRect(kMsgBubblePadX, cy, 56, 56);
+        cy += qMax(56, small.height() + 2 + g.inviteTitleLines.height()) + 8;
+        cy += small.height() + 8; // the author line
+        if (g.expired)
+            cy += small.height() + 4;
+        else if (!g.mine) {
+            g.joinRect = QRect(kMsgBubblePadX, cy, inner, 36);
+            cy += 36 + 4;
+        }
+        if (g.failed)
+            cy += small.height() + 4;
+        cy += 8;
+        const int left = g.mine ? viewportWidth - kMsgSidePadding - width : kMsgSidePadding;
+        g.bubble = QRect(left, y, width, cy);
+        if (g.mine)
+            g.deleteRect = QRect(width - kMsgBubblePadX - 24, 10, 24, 24);
+        g.height = y + cy + 8;
+        return g;
+    }
+
+    g.deleted = index.data(MessengerMessageListModel::DeletedRole).toBool();
+    g.startsGroup = index.data(MessengerMessageListModel::StartsGroupRole).toBool();
+    g.endsGroup = index.data(MessengerMessageListModel::EndsGroupRole).toBool();
+    const int maxBubble = qMin(room, wide ? 420 : int(windowWidth * 0.75));
+    const int innerMax = qMax(40, maxBubble - 2 * kMsgBubblePadX);
+    g.author = index.data(MessengerMessageListModel::AuthorRole).toString();
+    g.quoteAuthor = index.data(MessengerMessageListModel::QuoteAuthorRole).toString();
+    const QString body = index.data(Qt::DisplayRole).toString();
+    QFont bodyFont = messengerBodyFont();
+    bodyFont.setItalic(g.deleted);
+    g.body = messengerWrap(body, bodyFont, innerMax, messenger_view::kMaxShownBodyLines);
+    g.tick = index.data(MessengerMessageListModel::TickRole).toInt();
+    g.footer = status.isEmpty()
+                   ? index.data(MessengerMessageListModel::ClockRole).toString()
+                   : status + QStringLiteral("  ") + index.data(MessengerMessageListModel::ClockRole).toString();
+    const int footerWidth = small.horizontalAdvance(g.footer) + (g.tick ? 18 : 0);
+    int inner = qMax(g.body.widest, footerWidth);
+    if (!g.author.isEmpty())
+        inner = qMax(inner, qMin(innerMax, bold.horizontalAdvance(g.author)));
+    if (!g.quoteAuthor.isEmpty()) {
+        g.quote = messengerWrap(index.data(MessengerMessageListModel::QuoteRole).toString(), messengerSmallFont(),
+                                innerMax - 11, 2);
+        inner = qMax(inner, qMin(innerMax, qMax(bold.horizontalAdvance(g.quoteAuthor), g.quote.widest) + 11));
+    }
+    inner = qMin(inner, innerMax);
+    int cy = kMsgBubblePadY;
+    if (!g.author.isEmpty()) {
+        g.authorRect = QRect(kMsgBubblePadX, cy, inner, bold.height());
+        cy += bold.height() + 2;
+    }
+    if (!g.quoteAuthor.isEmpty()) {
+        g.quoteRect = QRect(kMsgBubblePadX, cy, inner,
+                            4 + bold.height() + qMax(1, int(g.quote.lines.size())) * small.height() + 4);
+        cy += g.quoteRect.height() + 7;
+    }
+    g.bodyRect = QRect(kMsgBubblePadX, cy, inner, g.body.height());
+    cy += g.body.height() + 2;
+    g.footerRect = QRect(kMsgBubblePadX, cy, inner, small.height());
+    cy += small.height() + kMsgBubblePadY;
+    const int width = inner + 2 * kMsgBubblePadX;
+    const int left = g.mine ? viewportWidth - kMsgSidePadding - width : kMsgSidePadding;
+    g.bubble = QRect(left, y, width, cy);
+    g.height = y + cy + (g.endsGroup ? 8 : 2);
+    return g;
+}
+
+void messengerPaintTicks(QPainter &painter, const QPointF &at, int ticks, const QColor &colour)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (int i = 0; i < ticks; ++i) {
+        const qreal x = at.x() + i * 4;
+        QPainterPath tick;
+        tick.moveTo(x, at.y() + 4);
+        tick.lineTo(x + 3, at.y() + 7);
+        tick.lineTo(x + 8, at.y() + 1);
+        painter.drawPath(tick);
+    }
+    painter.restore();
+}
+
+QPainterPath messengerBubblePath(const QRectF &box, bool mine, bool tail)
+{
+    // 16 px corners, the writer's bottom corner 4 px on a group's last bubble.
+    const qreal r = 16;
+    const qreal small = 4;
+    const qreal bl = tail && !mine ? small : r;
+    const qreal br = tail && mine ? small : r;
+    QPainterPath path;
+    path.moveTo(box.left() + r, box.top());
+    path.lineTo(box.right() - r, box.top());
+    path.quadTo(box.right(), box.top(), box.right(), box.top() + r);
+    path.lineTo(box.right(), box.bottom() - br);
+    path.quadTo(box.right(), box.bottom(), box.right() - br, box.bottom());
+    path.lineTo(box.left() + bl, box.bottom());
+    path.quadTo(box.left(), box.bottom(), box.left(), box.bottom() - bl);
+    path.lineTo(box.left(), box.top() + r);
+    path.quadTo(box.left(), box.top(), box.left() + r, box.top());
+    return path;
+}
+
+} // namespace
+
+// ---- model ------------------------------------------------------------------------------
+
+MessengerMessageListModel::MessengerMessageListModel(SessionController &session, QObject *parent)
+    : KeyedRowsModel(parent)
+    , m_session(session)
+{}
+
+void MessengerMessageListModel::setContext(const QString &ownUserId, MessengerDialogPtr dialog)
+{
+    // The interface language words some rows ("Message deleted", invite lines).
+    const QString language = m_session.strings().languageCode();
+    const bool changed = ownUserId != m_ownUserId || dialog != m_dialog || language != m_language;
+    // Author lines come and go with these; the rest of a height is the message's and its neighbours'.
+    if (ownUserId != m_ownUserId || !dialog != !m_dialog || language != m_language
+        || (dialog && m_dialog && (dialog->id() != m_dialog->id() || dialog->isGroup() != m_dialog->isGroup())))
+        ++m_heightStamp;
+    m_language = language;
+    m_ownUserId = ownUserId;
+    m_dialog = std::move(dialog);
+    if (changed)
+        touchAllRows();
+}
+
+messenger_view::ListDiff MessengerMessageListModel::setMessages(const QList<MessengerMessagePtr> &messages)
+{
+    return replaceRows(
+        messages, [](const MessengerMessagePtr &m) { return m->id(); }, 1);
+}
+
+void MessengerMessageListModel::setAcceptingInvite(const std::optional<QString> &inviteId)
+{
+    if (inviteId == m_acceptingInviteId)
+        return;
+    m_acceptingInviteId = inviteId;
+    touchAllRows();
+}
+
+int MessengerMessageListModel::rowOfKey(const QString &key) const
+{
+    static const QString prefix = QStringLiteral("messenger_message_");
+    if (!key.startsWith(prefix))
+        return -1;
+    const QStringView id = QStringView(key).mid(prefix.size());
+    for (int row = 0; row < rows().size(); ++row)
+        if (rows()[row]->id() == id)
+            return row;
+    return -1;
+}
+
+QString MessengerMessageListModel::authorNameOf(const MessengerMessage &message) const
+{
+    return messenger_view::authorName(message, m_ownUserId, m_dialog.get(), m_session.strings());
+}
+
+AppStrings MessengerMessageListModel::strings() const
+{
+    return m_session.strings();
+}
+
+bool MessengerMessageListModel::startsGroup(int row) const
+{
+    const MessengerMessagePtr previous = rowAt(row - 1);
+    return !previous || !messenger_view::sameGroup(*previous, *rowAt(row));
+}
+
+bool MessengerMessageListModel::endsGroup(int row) const
+{
+    const MessengerMessagePtr next = rowAt(row + 1);
+    return !next || !messenger_view::sameGroup(*rowAt(row), *next);
+}
+
+QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) const
+{
+    const MessengerMessagePtr message = rowAt(index.row());
+    if (!message)
+        return {};
+    const AppStrings texts = m_session.strings();
+    const bool invite =
+        message->kind() == MessengerMessageKind::gameInvite && message->gameInvite() && !message->deleted();
+    const bool mine = isMine(*message);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (message->deleted())
+            return texts.deletedMessage();
+        return messenger_view::boundedText(messenger_reply::parseMessageText(message->text()).body,
+                                           messenger_view::kMaxShownBody);
+    case KeyRole:
+        return QStringLiteral("messenger_message_") + message->id();
+    case IsMineRole:
+        return mine;
+    case IsInviteRole:
+        return invite;
+    case AuthorRole:
+        if (m_dialog && m_dialog->isGroup() && !mine && !message->deleted() && startsGroup(index.row()))
+            return messenger_view::boundedText(authorNameOf(*message), messenger_view::kMaxShownLine);
+        return QString();
+    case AuthorNameRole:
+        return authorNameOf(*message);
+    case QuoteAuthorRole:
+    case QuoteRole: {
+        if (message->deleted())
+            return QString();
+        const auto parts = messenger_reply::parseMessageText(message->text());
+        if (!parts.author)
+            return QString();
+        if (role == QuoteRole)
+            return messenger_view::boundedText(parts.quote.value_or(QString()), messenger_view::kMaxShownLine);
+        return parts.author->isEmpty() ? QStringLiteral("Velmoro")
+                                       : messenger_view::boundedText(*parts.author, messenger_view::kMaxShownLine);
+    }
+    case StatusRole:
+        if (message->pending())
+            return texts.pending();
+        if (message->failed())
+            return texts.failedToSend();
+        if (message->edited())
+            return texts.edited();
+        return QString();
+    case ClockRole:
+        return messenger_view::clockLabel(message->date(), texts);
+    case DateChipRole: {
+        const MessengerMessagePtr previous = rowAt(index.row() - 1);
+        if (previous && messenger_view::isSameDay(previous->date(), message->date()))
+            return QString();
+        return messenger_view::dateChipLabel(message->date(), QDateTime::currentDateTime(), texts);
+    }
+    case StartsGroupRole:
+        return startsGroup(index.row());
+    case EndsGroupRole:
+        return endsGroup(index.row());
+    case TickRole:
+        if (!mine || message->failed())
+            return 0;
+        return message->pending() ? 1 : 2;
+    case DeletedRole:
+        return message->deleted();
+    case InviteTitleRole:
+        return invite ? messenger_view::boundedText(message->gameInvite()->gameTitle(), messenger_view::kMaxShownLine)
+                      : QString();
+    case InviteLineRole:
+        return messenger_view::boundedText(authorNameOf(*message), messenger_view::kMaxShownLine) + QLatin1Char(' ')
+               + texts.inviteToGame().toLower();
+    case InviteExpiredRole:
+        return invite && message->gameInvite()->isExpired();
+    case InviteAcceptingRole:
+        return invite && m_acceptingInviteId == message->gameInvite()->inviteId();
+    case InviteIconRole:
+        return invite ? message->gameInvite()->gameIconUrl().value_or(QString()) : QString();
+    default:
+        return {};
+    }
+}
+
+// ---- delegate ---------------------------------------------------------------------------
+
+MessengerMessageDelegate::MessengerMessageDelegate(QAbstractItemView *view, NetworkImageCache *images)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+    , m_images(images)
+{
+    const QFontMetrics body(messengerBodyFont());
+    m_bodyLineHeight = body.height();
+    m_bodyCharWidth = body.averageCharWidth();
+    m_smallLineHeight = QFontMetrics(messengerSmallFont()).height();
+    m_boldLineHeight = QFontMetrics(messengerBoldFont()).height();
+}
+
+int MessengerMessageDelegate::estimatedHeight(const MessengerMessage &message, int viewportWidth, int windowWidth) const
+{
+    // The bubble's rule, with the text's lines guessed from its length.
+    const bool wide = windowWidth >= messenger_view::kWideLayoutWidth;
+    const int room = qMax(80, viewportWidth - 2 * kMsgSidePadding);
+    const int innerMax = qMax(40, qMin(room, wide ? 420 : int(windowWidth * 0.75)) - 2 * kMsgBubblePadX);
+    const double perLine = qMax(1.0, innerMax / qMax(1.0, m_bodyCharWidth));
+    // As much of the text as a bubble shows.
+    const QStringView text = QStringView(message.text()).left(messenger_view::kMaxShownBody);
+    int lines = 0;
+    int paragraph = 0;
+    for (qsizetype at = 0; at <= text.size() && lines < messenger_view::kMaxShownBodyLines; ++at) {
+        if (at == text.size() || text.at(at) == QLatin1Char('\n')) {
+            lines += qMax(1, int(std::ceil(paragraph / perLine)));
+            paragraph = 0;
+        } else {
+            ++paragraph;
+        }
+    }
+    lines = qMin(lines, messenger_view::kMaxShownBodyLines);
+    int height = kMsgBubblePadY + lines * m_bodyLineHeight + 2 + m_smallLineHeight + kMsgBubblePadY + 2;
+    if (text.startsWith(QStringLiteral("\u21A9 @")))
+        height += 4 + m_boldLineHeight + m_smallLineHeight + 4 + 7 - m_bodyLineHeight;
+    return height;
+}
+
+QSize MessengerMessageDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const int viewportWidth = m_view ? m_view->viewport()->width() : 600;
+    const auto *model = dynamic_cast<const MessengerMessageListModel *>(index.model());
+    const MessengerMessagePtr message = model ? model->messageAt(index.row()) : nullptr;
+    if (!message)
+        return QSize(viewportWidth, 0);
+    HeightEntry entry;
+    entry.message = message;
+    entry.previous = model->messageAt(index.row() - 1);
+    entry.next = model->messageAt(index.row() + 1);
+    entry.viewportWidth = viewportWidth;
+    entry.windowWidth = m_view && m_view->window() ? m_view->window()->width() : viewportWidth;
+    entry.stamp = model->heightStamp();
+    entry.expired = message->gameInvite() && message->gameInvite()->isExpired();
+    const auto known = m_heights.constFind(message.get());
+    if (known != m_heights.constEnd() && known->previous == entry.previous && known->next == entry.next
+        && known->viewportWidth == entry.viewportWidth && known->windowWidth == entry.windowWidth
+        && known->stamp == entry.stamp && known->expired == entry.expired)
+        return QSize(viewportWidth, known->height);
+    const int rows = model->rowCount();
+    entry.estimated = rows >= kEstimateFromRows && index.row() < rows - kExactRowsAtEnd
+                      && message->kind() == MessengerMessageKind::text;
+    entry.height = entry.estimated ? estimatedHeight(*message, viewportWidth, entry.windowWidth)
+                                   : messengerRowGeometry(index, m_view).height;
+    // Records that left the list would stay alive in here: start over now and then.
+    if (m_heights.size() > 2 * model->rowCount() + 256)
+        m_heights.clear();
+    m_heights.insert(message.get(), entry);
+    return QSize(viewportWidth, entry.height);
+}
+
+void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) const
+{
+    const auto *model = dynamic_cast<const MessengerMessageListModel *>(index.model());
+    if (!model || !model->messageAt(index.row()))
+        return;
+    const QString status = index.data(MessengerMessageListModel::StatusRole).toString();
+    const AppStrings texts = model->strings();
+    const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
+    // An estimated row on screen gets its measured height; the view lays out again once.
+    const auto known = m_heights.find(model->messageAt(index.row()).get());
+    if (known != m_heights.end() && known->estimated) {
+        known->estimated = false;
+        if (known->height != g.height) {
+            known->height = g.height;
+            if (!m_correctionPending) {
+                m_correctionPending = true;
+                emit const_cast<MessengerMessageDelegate *>(this)->heightsCorrected();
+            }
+        }
+    }
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(option.rect.topLeft());
+    if (!g.chip.isEmpty()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(kMsgChipGround);
+        painter->drawRoundedRect(g.chipRect, 12, 12);
+        painter->setFont(messengerSmallFont());
+        painter->setPen(kMsgBubbleMuted);
+        painter->drawText(g.chipRect, Qt::AlignCenter, g.chip);
+    }
+    const QRect bubble = g.bubble;
+    const double dragOffset =
+        !g.invite && m_dragOffsetOf ? m_dragOffsetOf(index.data(MessengerMessageListModel::KeyRole).toString()) : 0;
+    if (dragOffset > messenger_swipe::kIconFrom) {
+        // The reply icon behind a bubble dragged to the right, stronger as the reply nears.
+        painter->save();
+        painter->setOpacity(messenger_swipe::iconOpacity(dragOffset));
+        const double radius = messenger_swipe::kIconRadius;
+        const QRectF circle(kMsgSidePadding + messenger_swipe::kIconInset, bubble.center().y() - radius + 0.5,
+                            2 * radius, 2 * radius);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(kMsgChipGround);
+        painter->drawEllipse(circle);
+        messenger_view::paintGlyph(*painter, circle.adjusted(8, 8, -8, -8), messenger_view::Glyph::reply, kMsgQuoteBar);
+        painter->restore();
+    }
+    painter->translate(QPointF(bubble.topLeft()) + QPointF(dragOffset, 0));
+    const QRect local(0, 0, bubble.width(), bubble.height());
+
+    if (g.invite) {
+        painter->setPen(QPen(QColor(0xE1, 0xE3, 0xE6), 1));
+        painter->setBrush(g.mine ? kMsgInviteMine : kMsgBubbleOthers);
+        painter->drawRoundedRect(QRectF(local).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xE4, 0xE6, 0xEA));
+        painter->drawRoundedRect(g.iconRect, 10, 10);
+        const QString iconUrl = index.data(MessengerMessageListModel::InviteIconRole).toString();
+        const QImage icon =
+            m_images && !iconUrl.isEmpty() ? m_images->image(
+                iconUrl, NetworkImageCache::decodeWidth(g.iconRect.width(), painter->device()->devicePixelRatioF()))
+                                           : QImage();
+        if (icon.isNull()) {
+            messenger_view::paintGlyph(*painter, QRectF(g.iconRect).adjusted(14, 14, -14, -14),
+                                       messenger_view::Glyph::gamepad, QColor(0x5A, 0x60, 0x68));
+        } else {
+            // Scaled to cover the rounded square.
+            painter->save();
+            QPainterPath corners;
+            corners.addRoundedRect(QRectF(g.iconRect), 10, 10);
+            painter->setClipPath(corners, Qt::IntersectClip);
+            const QSizeF scaled = QSizeF(icon.size()).scaled(QSizeF(g.iconRect.size()), Qt::KeepAspectRatioByExpanding);
+            const QPointF centre = QRectF(g.iconRect).center();
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(QRectF(centre.x() - scaled.width() / 2, centre.y() - scaled.height() / 2, scaled.width(),
+                                      scaled.height()),
+                               icon);
+            painter->restore();
+        }
+        const int textLeft = g.iconRect.right() + 11;
+        const int textWidth = local.width() - textLeft - kMsgBubblePadX - (g.mine ? 28 : 0);
+        const QFontMetrics small(messengerSmallFont());
+        painter->setFont(messengerSmallFont());
+        painter->setPen(kMsgBubbleMuted);
+        painter->drawText(QRect(textLeft, g.iconRect.top(), textWidth, small.height()), Qt::AlignLeft,
+                          texts.gameInvite());
+        painter->setFont(messengerBoldFont(14));
+        painter->setPen(kMsgBubbleText);
+        messengerPaintLines(*painter, g.inviteTitleLines, QPoint(textLeft, g.iconRect.top() + small.height() + 2),
+                            textWidth);
+        if (g.mine)
+            messenger_view::paintGlyph(*painter, QRectF(g.deleteRect).adjusted(4, 4, -4, -4),
+                                       messenger_view::Glyph::close, kMsgBubbleMuted);
+        int y = qMax(g.iconRect.bottom() + 1, g.iconRect.top() + small.height() + 2 + g.inviteTitleLines.height()) + 8;
+        painter->setFont(messengerSmallFont());
+        painter->setPen(kMsgBubbleText);
+        painter->drawText(QRect(kMsgBubblePadX, y, local.width() - 2 * kMsgBubblePadX, small.height()), Qt::AlignLeft,
+                          small.elidedText(g.inviteLine, Qt::ElideRight, local.width() - 2 * kMsgBubblePadX));
+        y += small.height() + 8;
+        if (g.expired) {
+            painter->setPen(kMsgBubbleMuted);
+            painter->drawText(QRect(kMsgBubblePadX, y, local.width(), small.height()), Qt::AlignLeft,
+                              texts.inviteExpired());
+            y += small.height() + 4;
+        } else if (!g.joinRect.isNull()) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(g.accepting ? QColor(0x9A, 0xA5, 0xFF) : kMsgJoinButton);
+            painter->drawRoundedRect(g.joinRect, 8, 8);
+            painter->setFont(messengerBoldFont(13));
+            painter->setPen(Qt::white);
+            painter->drawText(g.joinRect, Qt::AlignCenter,
+                              g.accepting ? texts.joinGame() + QStringLiteral(" …") : texts.joinGame());
+            y = g.joinRect.bottom() + 5;
+        }
+        if (g.failed) {
+            painter->setFont(messengerSmallFont());
+            painter->setPen(kMsgBubbleFailed);
+            painter->drawText(QRect(kMsgBubblePadX, y, local.width(), small.height()), Qt::AlignLeft,
+                              texts.failedToSend());
+        }
+        painter->restore();
+        return;
+    }
+
+    painter->setPen(g.mine ? Qt::NoPen : QPen(QColor(0xE6, 0xE8, 0xEB), 1));
+    painter->setBrush(g.mine ? kMsgBubbleMine : kMsgBubbleOthers);
+    painter->drawPath(messengerBubblePath(QRectF(local).adjusted(0.5, 0.5, -0.5, -0.5), g.mine, g.endsGroup));
+    if (!g.author.isEmpty()) {
+        painter->setFont(messengerBoldFont());
+        painter->setPen(QColor(0x37, 0x4B, 0xFF));
+        painter->drawText(g.authorRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(messengerBoldFont()).elidedText(g.author, Qt::ElideRight, g.authorRect.width()));
+    }
+    if (!g.quoteRect.isNull()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 14));
+        painter->drawRoundedRect(g.quoteRect, 4, 4);
+        painter->setBrush(kMsgQuoteBar);
+        painter->drawRect(QRect(g.quoteRect.left(), g.quoteRect.top(), 3, g.quoteRect.height()));
+        const QFontMetrics bold(messengerBoldFont());
+        painter->setFont(messengerBoldFont());
+        painter->setPen(kMsgBubbleText);
+        painter->drawText(QRect(g.quoteRect.left() + 9, g.quoteRect.top() + 4, g.quoteRect.width() - 11, bold.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          bold.elidedText(g.quoteAuthor, Qt::ElideRight, g.quoteRect.width() - 11));
+        painter->setFont(messengerSmallFont());
+        painter->setPen(kMsgBubbleMuted);
+        messengerPaintLines(*painter, g.quote, QPoint(g.quoteRect.left() + 9, g.quoteRect.top() + 4 + bold.height()),
+                            g.quoteRect.width() - 11);
+    }
+    QFont bodyFont = messengerBodyFont();
+    bodyFont.setItalic(g.deleted);
+    painter->setFont(bodyFont);
+    painter->setPen(g.deleted ? kMsgBubbleMuted : kMsgBubbleText);
+    messengerPaintLines(*painter, g.body, g.bodyRect.topLeft(), g.bodyRect.width() + 2);
+
+    painter->setFont(messengerSmallFont());
+    const QFontMetrics small(messengerSmallFont());
+    const QString clock = index.data(MessengerMessageListModel::ClockRole).toString();
+    int right = g.footerRect.right() + 1;
+    if (g.tick) {
+        messengerPaintTicks(*painter, QPointF(right - 13, g.footerRect.top() + 2), g.tick,
+                            g.tick == 2 ? QColor(0x37, 0x4B, 0xFF) : kMsgBubbleMuted);
+        right -= 18;
+    }
+    painter->setPen(kMsgBubbleMuted);
+    const int clockWidth = small.horizontalAdvance(clock);
+    painter->drawText(QRect(right - clockWidth, g.footerRect.top(), clockWidth, small.height()), Qt::AlignRight, clock);
+    if (!status.isEmpty()) {
+        right -= clockWidth + small.horizontalAdvance(QStringLiteral("  "));
+        painter->setPen(g.failed ? kMsgBubbleFailed : kMsgBubbleMuted);
+        const int statusWidth = small.horizontalAdvance(status);
+        painter->drawText(QRect(right - statusWidth, g.footerRect.top(), statusWidth, small.height()), Qt::AlignRight,
+                          status);
+    }
+    painter->restore();
+}
+
+QRect MessengerMessageDelegate::bubbleRect(const QModelIndex &index, const QRect &rowRect) const
+{
+    const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
+    return g.bubble.translated(rowRect.topLeft());
+}
+
+QRect MessengerMessageDelegate::gameIconRect(const QModelIndex &index, const QRect &rowRect) const
+{
+    const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
+    if (!g.invite)
+        return {};
+    return g.iconRect.translated(g.bubble.topLeft() + rowRect.topLeft());
+}
+
+QRect MessengerMessageDelegate::joinButtonRect(const QModelIndex &index, const QRect &rowRect) const
+{
+    const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
+    if (g.joinRect.isNull())
+        return {};
+    return g.joinRect.translated(g.bubble.topLeft() + rowRect.topLeft());
+}
+
+QRect MessengerMessageDelegate::deleteButtonRect(const QModelIndex &index, const QRect &rowRect) const
+{
+    const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
+    if (g.deleteRect.isNull())
+        return {};
+    return g.deleteRect.translated(g.bubble.topLeft() + rowRect.topLeft());
+}
+
+bool MessengerMessageDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                           const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton || !index.data(MessengerMessageListModel::IsInviteRole).toBool())
+        return false;
+    const QPoint at = mouse->position().toPoint();
+    if (joinButtonRect(index, option.rect).contains(at)
+        && !index.data(MessengerMessageListModel::InviteAcceptingRole).toBool()) {
+        emit joinPressed(index);
+        return true;
+    }
+    if (deleteButtonRect(index, option.rect).contains(at)) {
+        emit deletePressed(index);
+        return true;
+    }
+    return false;
+}
+
+} // namespace velmoro

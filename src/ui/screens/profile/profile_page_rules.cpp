@@ -1,0 +1,84 @@
+#include "ui/screens/profile/profile_page_rules.h"
+
+namespace velmoro::profile_page {
+
+ShownNames shownNames(const std::optional<LauncherUser> &user, const LauncherUserProfilePtr &profile)
+{
+    ShownNames names;
+    if (profile)
+        names.displayName = profile->displayName();
+    else if (user)
+        names.displayName = user->displayName();
+    else
+        names.displayName = QStringLiteral("Velmoro Player");
+    if (profile)
+        names.login = profile->login();
+    else if (user)
+        names.login = user->login();
+    else
+        names.login = QStringLiteral("player");
+    names.userIdText = user ? user->userId() : QStringLiteral("-");
+    return names;
+}
+
+QString statusLine(const QString &status, const AppStrings &texts)
+{
+    const QString trimmed = status.trimmed();
+    return trimmed.isEmpty() ? texts.readyToPlay() : trimmed;
+}
+
+bool isPlaying(const LauncherFriend &friendEntry)
+{
+    return friendEntry.presence() && friendEntry.presence()->isPlaying();
+}
+
+bool countsOnline(const LauncherFriend &friendEntry)
+{
+    const auto &presence = friendEntry.presence();
+    if (!presence)
+        return false;
+    return presence->isPlaying() || presence->state().toUpper() == QLatin1String("ONLINE");
+}
+
+int onlineCount(const QList<LauncherFriend> &friends)
+{
+    int count = 0;
+    for (const LauncherFriend &entry : friends)
+        count += countsOnline(entry) ? 1 : 0;
+    return count;
+}
+
+QString friendPresenceLabel(const AppStrings &texts, const LauncherFriend &friendEntry)
+{
+    if (!isPlaying(friendEntry))
+        return friendEntry.login();
+    const LauncherFriendPresence &presence = *friendEntry.presence();
+    const QString title = presence.gameTitle().value_or(QString()).trimmed();
+    const QString game = title.isEmpty() ? QStringLiteral("#") + presence.gameId() : title;
+    return friendEntry.login() + QStringLiteral(" · ") + texts.playingGame(game);
+}
+
+QColor downloadStatusColour(DownloadStatus status)
+{
+    switch (status) {
+    case DownloadStatus::complete:
+        return QColor::fromRgba(0xFF14C93F);
+    case DownloadStatus::failed:
+        return QColor::fromRgba(0xFFEA445A);
+    case DownloadStatus::cancelled:
+        return QColor::fromRgba(0xFF8F919A);
+    case DownloadStatus::queued:
+    case DownloadStatus::downloading:
+    case DownloadStatus::paused:
+    case DownloadStatus::verifying:
+        break;
+    }
+    return QColor::fromRgba(0xFFFFA500);
+}
+
+bool isCompactWidth(int width)
+{
+    return width < compactBelow;
+}
+
+} // namespace velmoro::profile_page

@@ -1,0 +1,43 @@
+#include "ui/screens/wallet/wallet_top_up.h"
+
+#include "ui/screens/wallet/wallet_route.h"
+#include "ui/screens/wallet/wallet_rules.h"
+#include "ui/screens/wallet/wallet_top_up_forms.h"
+
+#include <QPointer>
+
+namespace velmoro {
+
+QCoro::Task<> showOrmelTopUpModal(QWidget *context, SessionController &session)
+{
+    if (!context)
+        co_return;
+    QWidget *host = LauncherLayer::hostFor(context);
+    if (wallet_rules::usesDialog(host->width())) {
+        auto showing = layer::openAndWait(new OrmelTopUpDialog(session, host));
+        co_await showing;
+        co_return;
+    }
+    auto route = showAdaptiveMobileRoute(
+        context, [&session](QWidget *parent) -> QWidget * { return new OrmelTopUpPage(session, parent); });
+    co_await route;
+}
+
+QCoro::Task<> showAdaptiveMobileRoute(QWidget *context, std::function<QWidget *(QWidget *parent)> build)
+{
+    if (!context)
+        co_return;
+    auto showing = layer::openAndWait(new AdaptiveMobileRoute(context, build));
+    co_await showing;
+}
+
+bool closeAdaptiveMobileRoute(QWidget *inside)
+{
+    AdaptiveMobileRoute *route = inside ? AdaptiveMobileRoute::of(inside) : nullptr;
+    if (!route || route->dismissed())
+        return false;
+    route->dismiss();
+    return true;
+}
+
+} // namespace velmoro

@@ -1,0 +1,441 @@
+#include "ui/screens/wallet/wallet_widgets.h"
+
+#include "ui/theme/icon_canvas.h"
+#include "ui/theme/launcher_theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velmoro {
+
+namespace {
+
+constexpr QRgb walletOrange = 0xFFFF8A00;
+constexpr QRgb walletDark = 0xFF1F2329;
+constexpr QRgb walletGreyCard = 0xFFF1F2F5;
+constexpr QRgb walletGreyPill = 0xFFE3E5EA;
+constexpr QRgb walletGreyText = 0xFF7A7F8A;
+constexpr int walletSpinStepMs = 16;
+
+QString walletElided(const QFont &font, const QString &text, int width)
+{
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
+}
+
+} // namespace
+
+// ---- painters ---------------------------------------------------------------------
+
+namespace wallet_paint {
+
+void coin(QPainter &painter, const QRectF &box)
+{
+    const theme::IconCanvas c(painter, box);
+    const double s = c.side();
+    const QRectF &r = c.square();
+    QRadialGradient fill(r.center() - QPointF(s * 0.18, s * 0.2), s * 0.7);
+    fill.setColorAt(0, QColor::fromRgba(0xFFFFD36B));
+    fill.setColorAt(1, QColor::fromRgba(0xFFFF9F1A));
+    painter.setPen(QPen(QColor::fromRgba(0xFFE07B00), std::max(1.0, s / 18)));
+    painter.setBrush(fill);
+    painter.drawEllipse(r.adjusted(s * 0.04, s * 0.04, -s * 0.04, -s * 0.04));
+    painter.setPen(QPen(QColor::fromRgba(0xFFFFF1C9), std::max(1.0, s / 16)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(r.adjusted(s * 0.2, s * 0.2, -s * 0.2, -s * 0.2));
+    painter.setPen(QPen(Qt::white, std::max(1.2, s / 10), Qt::SolidLine, Qt::RoundCap));
+    painter.drawEllipse(r.adjusted(s * 0.34, s * 0.34, -s * 0.34, -s * 0.34));
+}
+
+void glyph(QPainter &painter, const QRectF &box, WalletGlyph glyph, const QColor &colour)
+{
+    const theme::IconCanvas c(painter, box);
+    c.stroke(colour, c.scaledWidth(1.5, 11));
+    const double s = c.side();
+    switch (glyph) {
+    case WalletGlyph::close:
+        c.cross(0.25);
+        break;
+    case WalletGlyph::headset:
+        painter.drawArc(QRectF(c.at(0.18, 0.14), c.at(0.82, 0.78)), 0, 180 * 16);
+        painter.setBrush(colour);
+        painter.drawRoundedRect(QRectF(c.at(0.14, 0.46), c.at(0.3, 0.72)), s * 0.05, s * 0.05);
+        painter.drawRoundedRect(QRectF(c.at(0.7, 0.46), c.at(0.86, 0.72)), s * 0.05, s * 0.05);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(c.at(0.38, 0.5), c.at(0.78, 0.86)), 270 * 16, 90 * 16);
+        painter.drawLine(c.at(0.58, 0.86), c.at(0.48, 0.86));
+        break;
+    case WalletGlyph::shield: {
+        QPainterPath path(c.at(0.5, 0.1));
+        path.lineTo(c.at(0.84, 0.22));
+        path.cubicTo(c.at(0.84, 0.58), c.at(0.7, 0.78), c.at(0.5, 0.9));
+        path.cubicTo(c.at(0.3, 0.78), c.at(0.16, 0.58), c.at(0.16, 0.22));
+        path.closeSubpath();
+        painter.drawPath(path);
+        painter.drawLine(c.at(0.36, 0.5), c.at(0.47, 0.61));
+        painter.drawLine(c.at(0.47, 0.61), c.at(0.66, 0.4));
+        break;
+    }
+    case WalletGlyph::storefront:
+        painter.drawLine(c.at(0.16, 0.2), c.at(0.84, 0.2));
+        painter.drawLine(c.at(0.16, 0.2), c.at(0.1, 0.4));
+        painter.drawLine(c.at(0.84, 0.2), c.at(0.9, 0.4));
+        painter.drawArc(QRectF(c.at(0.1, 0.3), c.at(0.37, 0.5)), 180 * 16, 180 * 16);
+        painter.drawArc(QRectF(c.at(0.37, 0.3), c.at(0.63, 0.5)), 180 * 16, 180 * 16);
+        painter.drawArc(QRectF(c.at(0.63, 0.3), c.at(0.9, 0.5)), 180 * 16, 180 * 16);
+        painter.drawLine(c.at(0.1, 0.4), c.at(0.9, 0.4));
+        painter.drawLine(c.at(0.18, 0.5), c.at(0.18, 0.86));
+        painter.drawLine(c.at(0.82, 0.5), c.at(0.82, 0.86));
+        painter.drawLine(c.at(0.18, 0.86), c.at(0.82, 0.86));
+        painter.drawRect(QRectF(c.at(0.42, 0.62), c.at(0.58, 0.86)));
+        break;
+    case WalletGlyph::refresh:
+        c.refreshArrow();
+        break;
+    case WalletGlyph::back:
+        c.backArrow(0.8);
+        break;
+    }
+}
+
+QIcon glyphIcon(WalletGlyph kind, const QColor &colour, int side)
+{
+    return QIcon(
+        theme::iconPixmap(side, [&](QPainter &painter, const QRectF &box) { glyph(painter, box, kind, colour); }));
+}
+
+void spinner(QPainter &painter, const QRectF &box, int angle, const QColor &colour, double width)
+{
+    const double inset = width / 2;
+    theme::paintSpinnerArc(painter, box.adjusted(inset, inset, -inset, -inset), angle, colour, width);
+}
+
+} // namespace wallet_paint
+
+// ---- coin and spinners ----------------------------------------------------------------
+
+WalletCoin::WalletCoin(int side, QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedSize(side, side);
+}
+
+void WalletCoin::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    wallet_paint::coin(painter, rect());
+}
+
+WalletSpinner::WalletSpinner(int side, QColor colour, QWidget *parent)
+    : theme::BusyRing(
+          8, walletSpinStepMs,
+          [colour](QPainter &painter, const QRect &area, int angle) {
+              wallet_paint::spinner(painter, area, angle, colour, std::max(2.0, area.width() / 10.0));
+          },
+          parent)
+{
+    setFixedSize(side, side);
+}
+
+WalletBusyButton::WalletBusyButton(QRgb fill, QWidget *parent)
+    : QPushButton(parent)
+    , m_fill(fill)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFont(theme::launcherFont(16, QFont::Bold));
+}
+
+void WalletBusyButton::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    theme::setSpinTimer(*this, m_timer, busy, walletSpinStepMs);
+    update();
+}
+
+void WalletBusyButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = QColor::fromRgba(m_fill);
+    if (!isEnabled() && !m_busy)
+        fill = QColor::fromRgba(0xFFC9CCD3);
+    else if (isDown())
+        fill = fill.darker(112);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect(), 14, 14);
+    if (m_busy) {
+        const QRectF box(width() / 2.0 - 11, height() / 2.0 - 11, 22, 22);
+        wallet_paint::spinner(painter, box, m_angle, Qt::white);
+        return;
+    }
+    painter.setPen(Qt::white);
+    painter.setFont(font());
+    painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, walletElided(font(), text(), width() - 24));
+}
+
+void WalletBusyButton::timerEvent(QTimerEvent *)
+{
+    m_angle = (m_angle + 8) % 360;
+    update();
+}
+
+// ---- the dialog's package row ------------------------------------------------------------
+
+TopUpPackageRow::TopUpPackageRow(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(70);
+}
+
+void TopUpPackageRow::setState(const LauncherTopUpPackage &package, const QString &priceLabel, bool selected,
+                               bool recommended, const QString &recommendedText, int pillWidth)
+{
+    m_amount = QString::number(package.amount());
+    m_price = priceLabel;
+    m_selected = selected;
+    m_recommended = recommended;
+    m_tag = recommendedText;
+    m_pillWidth = pillWidth;
+    setAccessibleName(m_amount + QStringLiteral(" ORMELS, ") + m_price);
+    update();
+}
+
+void TopUpPackageRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(walletGreyCard));
+    painter.drawRoundedRect(rect(), 16, 16);
+
+    const int pillWidth = std::min(m_pillWidth, std::max(60, width() / 2));
+    const QRectF pill(width() - 14 - pillWidth, (height() - 40) / 2.0, pillWidth, 40);
+    wallet_paint::coin(painter, QRectF(16, (height() - 30) / 2.0, 30, 30));
+
+    const QFont amountFont = theme::launcherFont(22, QFont::Black);
+    painter.setFont(amountFont);
+    painter.setPen(QColor::fromRgba(walletDark));
+    const int textLeft = 16 + 30 + 12;
+    const int room = int(pill.left()) - 12 - textLeft;
+    const int amountWidth = std::min(room, QFontMetrics(amountFont).horizontalAdvance(m_amount));
+    painter.drawText(QRect(textLeft, 0, std::max(0, amountWidth), height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     walletElided(amountFont, m_amount, room));
+    if (m_recommended && room - amountWidth > 30) {
+        const QFont tagFont = theme::launcherFont(12, QFont::DemiBold);
+        const int tagRoom = room - amountWidth - 10 - 16;
+        const QString tag = walletElided(tagFont, m_tag, tagRoom);
+        const int tagWidth = QFontMetrics(tagFont).horizontalAdvance(tag) + 16;
+        const QRectF tagBox(textLeft + amountWidth + 10, (height() - 22) / 2.0, tagWidth, 22);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(walletGreyPill));
+        painter.drawRoundedRect(tagBox, 11, 11);
+        painter.setFont(tagFont);
+        painter.setPen(QColor::fromRgba(walletGreyText));
+        painter.drawText(tagBox, Qt::AlignCenter, tag);
+    }
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_selected ? QColor::fromRgba(theme::brandBlue) : QColor::fromRgba(walletGreyPill));
+    painter.drawRoundedRect(pill, 20, 20);
+    const QFont priceFont = theme::launcherFont(15, QFont::Bold);
+    painter.setFont(priceFont);
+    painter.setPen(m_selected ? QColor(Qt::white) : QColor::fromRgba(walletDark));
+    painter.drawText(pill, Qt::AlignCenter, walletElided(priceFont, m_price, int(pill.width()) - 12));
+}
+
+// ---- the page's package card -----------------------------------------------------------
+
+MobileTopUpPackageCard::MobileTopUpPackageCard(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(174);
+    setMinimumWidth(100);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void MobileTopUpPackageCard::setState(const LauncherTopUpPackage &package, const QString &priceLabel, bool selected,
+                                      bool recommended, const QString &recommendedText)
+{
+    m_amount = QString::number(package.amount());
+    m_price = priceLabel;
+    m_selected = selected;
+    m_recommended = recommended;
+    m_tag = recommendedText.toUpper();
+    setAccessibleName(m_amount + QStringLiteral(" ORMELS, ") + m_price);
+    update();
+}
+
+void MobileTopUpPackageCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double border = m_selected ? 2 : 1;
+    const QRectF card = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    painter.setPen(QPen(m_selected ? QColor::fromRgba(walletOrange) : QColor::fromRgba(0xFFE3E5EA), border));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(card, 18, 18);
+
+    wallet_paint::coin(painter, QRectF((width() - 46) / 2.0, 16, 46, 46));
+    const QFont amountFont = theme::launcherFont(24, QFont::Black);
+    painter.setFont(amountFont);
+    painter.setPen(QColor::fromRgba(walletDark));
+    painter.drawText(QRect(8, 66, width() - 16, 32), Qt::AlignCenter, walletElided(amountFont, m_amount, width() - 16));
+    painter.setFont(theme::launcherFont(11, QFont::Bold));
+    painter.setPen(QColor::fromRgba(walletGreyText));
+    painter.drawText(QRect(8, 96, width() - 16, 16), Qt::AlignCenter, QStringLiteral("ORMELS"));
+
+    const QRectF pill(12, height() - 12 - 36, width() - 24, 36);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_selected ? QColor::fromRgba(walletOrange) : QColor::fromRgba(walletGreyCard));
+    painter.drawRoundedRect(pill, 18, 18);
+    const QFont priceFont = theme::launcherFont(14, QFont::Bold);
+    painter.setFont(priceFont);
+    painter.setPen(m_selected ? QColor(Qt::white) : QColor::fromRgba(walletDark));
+    painter.drawText(pill, Qt::AlignCenter, walletElided(priceFont, m_price, int(pill.width()) - 12));
+
+    if (m_recommended) {
+        // Over the top-right corner, only its lower-left corner rounded.
+        const QFont tagFont = theme::launcherFont(10, QFont::Black);
+        const QString tag = walletElided(tagFont, m_tag, width() - 40);
+        const double tagWidth = QFontMetrics(tagFont).horizontalAdvance(tag) + 18;
+        const QRectF tagBox(width() - tagWidth, 0, tagWidth, 22);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 18, 18);
+        painter.setClipPath(clip);
+        QPainterPath shape;
+        shape.moveTo(tagBox.topLeft());
+        shape.lineTo(tagBox.topRight());
+        shape.lineTo(tagBox.bottomRight());
+        shape.lineTo(tagBox.left() + 10, tagBox.bottom());
+        shape.quadTo(tagBox.bottomLeft(), QPointF(tagBox.left(), tagBox.bottom() - 10));
+        shape.closeSubpath();
+        painter.fillPath(shape, QColor::fromRgba(walletOrange));
+        painter.setFont(tagFont);
+        painter.setPen(Qt::white);
+        painter.drawText(tagBox, Qt::AlignCenter, tag);
+    }
+}
+
+// ---- wallet card and empty card --------------------------------------------------------------
+
+MobileWalletCard::MobileWalletCard(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mobile_wallet_card"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 16, 18);
+    column->setSpacing(10);
+    m_caption = new QLabel(this);
+    m_caption->setFont(theme::launcherFont(14, QFont::DemiBold));
+    m_caption->setStyleSheet(QStringLiteral("color: #B8BCC6;"));
+    column->addWidget(m_caption);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(new WalletCoin(42, this));
+    m_balance = new QLabel(this);
+    m_balance->setObjectName(QStringLiteral("mobile_wallet_balance"));
+    m_balance->setTextFormat(Qt::PlainText);
+    m_balance->setFont(theme::launcherFont(32, QFont::Black));
+    m_balance->setStyleSheet(QStringLiteral("color: white;"));
+    row->addWidget(m_balance);
+    m_unit = new QLabel(QStringLiteral("ORMELS"), this);
+    m_unit->setFont(theme::launcherFont(13, QFont::Bold));
+    m_unit->setStyleSheet(QStringLiteral("color: #B8BCC6; padding-top: 10px;"));
+    row->addWidget(m_unit);
+    row->addStretch(1);
+    m_refresh = new QPushButton(this);
+    m_refresh->setObjectName(QStringLiteral("mobile_wallet_refresh"));
+    m_refresh->setFixedSize(40, 40);
+    m_refresh->setCursor(Qt::PointingHandCursor);
+    m_refresh->setIcon(wallet_paint::glyphIcon(WalletGlyph::refresh, Qt::white, 20));
+    m_refresh->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(255,255,255,0.12); border: none; border-radius: 20px; }"
+                       "QPushButton:hover { background: rgba(255,255,255,0.2); }"));
+    auto *spinnerBox = new QHBoxLayout(m_refresh);
+    spinnerBox->setContentsMargins(0, 0, 0, 0);
+    m_spinner = new WalletSpinner(18, Qt::white, m_refresh);
+    spinnerBox->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_spinner->hide();
+    connect(m_refresh, &QPushButton::clicked, this, &MobileWalletCard::refreshRequested);
+    row->addWidget(m_refresh);
+    column->addLayout(row);
+}
+
+void MobileWalletCard::setState(const QString &caption, const QString &balance, bool loading,
+                                const QString &refreshText)
+{
+    m_caption->setText(caption);
+    m_balance->setText(balance);
+    m_refresh->setToolTip(refreshText);
+    m_refresh->setEnabled(!loading);
+    m_refresh->setIcon(loading ? QIcon() : wallet_paint::glyphIcon(WalletGlyph::refresh, Qt::white, 20));
+    m_spinner->setVisible(loading);
+}
+
+void MobileWalletCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, width(), height());
+    fill.setColorAt(0, QColor::fromRgba(0xFF23272F));
+    fill.setColorAt(1, QColor::fromRgba(0xFF14161A));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect(), 20, 20);
+}
+
+MobileStoreEmpty::MobileStoreEmpty(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mobile_store_empty"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 24, 20, 22);
+    column->setSpacing(12);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(wallet_paint::glyphIcon(WalletGlyph::storefront, QColor::fromRgba(walletGreyText), 40).pixmap(40));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("mobile_store_empty_message"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setFont(theme::launcherFont(15, QFont::DemiBold));
+    m_message->setStyleSheet(QStringLiteral("color: #3A3F48;"));
+    column->addWidget(m_message);
+    m_refresh = new QPushButton(this);
+    m_refresh->setObjectName(QStringLiteral("mobile_store_refresh"));
+    m_refresh->setCursor(Qt::PointingHandCursor);
+    m_refresh->setMinimumHeight(40);
+    m_refresh->setIcon(wallet_paint::glyphIcon(WalletGlyph::refresh, QColor::fromRgba(walletOrange), 18));
+    m_refresh->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; color: #FF8A00; border: 1px solid #FF8A00; border-radius: 20px;"
+        " padding: 0 18px; font-weight: 700; }"));
+    connect(m_refresh, &QPushButton::clicked, this, &MobileStoreEmpty::refreshRequested);
+    column->addWidget(m_refresh, 0, Qt::AlignHCenter);
+}
+
+void MobileStoreEmpty::setState(const QString &message, const QString &refreshText)
+{
+    m_message->setText(message);
+    m_refresh->setText(refreshText);
+}
+
+void MobileStoreEmpty::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(rect(), 18, 18);
+}
+
+} // namespace velmoro

@@ -1,0 +1,272 @@
+// The welcome screen: its content made after the window's first frame, its two
+// measures, the returning-player texts, the first-time story and the language
+// picker, which keeps the intro going.
+#include "await_task.h"
+#include "keyboard_walk.h"
+#include "core/startup/first_frame_gate.h"
+#include "session_fixture.h"
+#include "ui/screens/auth/welcome_screen.h"
+#include "ui/theme/focus_ring.h"
+#include "ui/theme/launcher_theme.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <memory>
+
+using namespace velmoro;
+using velmoro::testing::SessionFixture;
+
+namespace {
+
+struct Welcome {
+    SessionFixture f;
+    std::unique_ptr<WelcomeScreen> screen;
+    int existing = 0;
+    int create = 0;
+
+    SessionController &session() { return f.start(false); }
+    void save(const QString &login, const QString &password)
+    {
+        session();
+        // A saved session keeps the login even without a password.
+        velmoro::testing::awaitTask(
+            f.credentials->save({.login = login, .password = password, .userId = "7", .accessToken = "t"}));
+    }
+    WelcomeScreen &show(QSize size = {760, 700})
+    {
+        velmoro::testing::awaitTask(session().restoreSavedCredentials(false));
+        screen = std::make_unique<WelcomeScreen>(
+            session(), [this] { ++existing; }, [this] { ++create; });
+        screen->resize(size);
+        screen->show();
+        return *screen;
+    }
+    QString text(const QString &key) const { return screen->findChild<QLabel *>(key)->text(); }
+    void click(const QString &key) const { screen->findChild<QPushButton *>(key)->click(); }
+    QString card() const { return screen->findChild<QStackedWidget *>()->currentWidget()->objectName(); }
+};
+
+} // namespace
+
+class WelcomeScreenTest : public QObject {
+    Q_OBJECT
+private slots:
+    void measures_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<int>("logo");
+        QTest::addColumn<int>("buttons");
+        QTest::newRow("920 by 700") << QSize(920, 700) << true << false << 218 << 58;
+        QTest::newRow("919 by 699") << QSize(919, 699) << false << true << 136 << 52;
+        QTest::newRow("wide and low") << QSize(1200, 650) << true << true << 158 << 52;
+        QTest::newRow("narrow and tall") << QSize(760, 800) << false << false << 178 << 58;
+    }
+    void measures()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, wide);
+        QFETCH(bool, compact);
+        QFETCH(int, logo);
+        QFETCH(int, buttons);
+        Welcome w;
+        WelcomeScreen &screen = w.show(size);
+        QCOMPARE(screen.isWide(), wide);
+        QCOMPARE(screen.isCompact(), compact);
+        QCOMPARE(screen.logoWidth(), logo);
+        QCOMPARE(screen.findChild<QPushButton *>("welcome_first_time_button")->height(), buttons);
+    }
+
+    void returningPlayer_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("returning");
+        QTest::newRow("nothing saved") << ""
+                                       << "" << false;
+        QTest::newRow("login of spaces") << "   "
+                                         << "secret-1" << false;
+        QTest::newRow("login and password") << "ann"
+                                            << "secret-1" << true;
+        QTest::newRow("login without password") << "ann"
+                                                << "" << true;
+    }
+    void returningPlayer()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(bool, returning);
+        Welcome w;
+        if (!login.isEmpty())
+            w.save(login, password);
+        w.show();
+        const AppStrings texts(QStringLiteral("en"));
+        QCOMPARE(w.text("welcome_title"), returning ? texts.welcomeReturningTitle() : texts.welcomeTitle());
+        QCOMPARE(w.text("welcome_subtitle"),
+                 returning ? texts.welcomeReturningSubtitle(login) : texts.welcomeSubtitle());
+        // The story and back: the same choice card with the same texts.
+        w.click("welcome_first_time_button");
+        QVERIFY(w.screen->showsFirstTimeStory());
+        QCOMPARE(w.card(), QStringLiteral("first_time_story"));
+        w.click("welcome_back_choice_button");
+        QVERIFY(!w.screen->showsFirstTimeStory());
+        QCOMPARE(w.card(), QStringLiteral("welcome_choice"));
+        QCOMPARE(w.text("welcome_title"), returning ? texts.welcomeReturningTitle() : texts.welcomeTitle());
+        QCOMPARE(w.existing + w.create, 0);
+    }
+
+    void choicesLeaveThroughTheCallbacks()
+    {
+        Welcome w;
+        w.show();
+        w.click("welcome_existing_account_button");
+        QCOMPARE(w.existing, 1);
+        w.click("welcome_first_time_button");
+        w.click("welcome_create_account_button");
+        QCOMPARE(w.create, 1);
+    }
+
+    // The picker shows the whole name beside its chevron, and its menu opens
+    // laid out in its own style (styled on first opening, not with the page),
+    // the active language marked.
+    void languagePickerOpensItsStyledMenu()
+    {
+        Welcome w;
+        WelcomeScreen &screen = w.show();
+        auto *button = screen.findChild<QToolButton *>("welcome_language_dropdown");
+        QVERIFY(button);
+        QCOMPARE(button->text(), AppStrings("en").languageName("en"));
+        QVERIFY(button->width() >= QFontMetrics(button->font()).horizontalAdvance(button->text()) + 14);
+        auto *menu = screen.findChild<QMenu *>("welcome_language_menu");
+        QVERIFY(menu);
+        int itemHeight = 0;
+        bool shown = false;
+        QTimer::singleShot(0, menu, [&] {
+            shown = menu->isVisible();
+            itemHeight = menu->actionGeometry(menu->actions().constFirst()).height();
+            menu->close();
+        });
+        button->showMenu();
+        QVERIFY(shown);
+        QVERIFY2(itemHeight >= 48, qPrintable(QString::number(itemHeight)));
+        QVERIFY(screen.findChild<QAction *>("welcome_language_en")->isChecked());
+    }
+
+    // Before the process's first frame the screen is only its backdrop: the
+    // content, invisible in that frame anyway, comes when the gate opens, with
+    // its texts, measures and a visible card, and the intro still running.
+    void contentWaitsForTheFirstFrame()
+    {
+        Welcome w;
+        first_frame_gate::close();
+        WelcomeScreen &screen = w.show();
+        QVERIFY(!screen.findChild<QLabel *>("welcome_title"));
+        QCOMPARE(screen.logoWidth(), 0);
+        QVERIFY(screen.introController());
+        first_frame_gate::open();
+        QTRY_VERIFY(screen.findChild<QLabel *>("welcome_title"));
+        QCOMPARE(w.text("welcome_title"), AppStrings("en").welcomeTitle());
+        QCOMPARE(screen.logoWidth(), WelcomeScreen::logoWidthFor(screen.isWide(), screen.isCompact()));
+        QTRY_VERIFY(screen.findChild<QPushButton *>("welcome_existing_account_button")->isVisible());
+        QCOMPARE(screen.introController()->state(), QAbstractAnimation::Running);
+        w.click("welcome_existing_account_button");
+        QCOMPARE(w.existing, 1);
+    }
+
+    // A language change redraws the texts in place: the intro keeps its
+    // place and the story stays open; the active language changes nothing.
+    void languageSwitchKeepsTheIntro()
+    {
+        Welcome w;
+        WelcomeScreen &screen = w.show();
+        QVariantAnimation *intro = screen.introController();
+        QVERIFY(intro);
+        QCOMPARE(intro->state(), QAbstractAnimation::Running);
+        w.click("welcome_first_time_button");
+        QTRY_VERIFY(intro->currentTime() > 0);
+        const int reached = intro->currentTime();
+        // Kept in place: the intro never steps back, also not for a moment.
+        int lowest = reached;
+        const auto watch = connect(intro, &QVariantAnimation::valueChanged, this,
+                                   [&] { lowest = std::min(lowest, intro->currentTime()); });
+        auto *ukrainian = screen.findChild<QAction *>("welcome_language_uk");
+        QVERIFY(ukrainian);
+        ukrainian->trigger();
+        QTRY_COMPARE(w.session().languageCode(), QStringLiteral("uk"));
+        disconnect(watch);
+        QCOMPARE(screen.introController(), intro);
+        QCOMPARE(lowest, reached);
+        QVERIFY(intro->currentTime() >= reached);
+        QVERIFY(screen.showsFirstTimeStory());
+        QCOMPARE(w.text("welcome_story_title"), AppStrings("uk").welcomeFirstTimeTitle());
+        QCOMPARE(w.text("welcome_language_label"), AppStrings("uk").welcomeDetectedLanguage() + ":");
+        QVERIFY(screen.findChild<QAction *>("welcome_language_uk")->isChecked());
+
+        QSignalSpy changes(&w.session(), &SessionController::changed);
+        screen.findChild<QAction *>("welcome_language_uk")->trigger();
+        QTest::qWait(100);
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(screen.findChild<QAction *>("welcome_language_uk")->isChecked());
+        QTRY_COMPARE(intro->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(intro->currentTime(), WelcomeScreen::introMs);
+    }
+
+    // Without a settings file, choosing the language in use writes none (the
+    // store works without suspending, so a write would be done by now).
+    void activeLanguageStoresNothing()
+    {
+        Welcome w;
+        WelcomeScreen &screen = w.show();
+        QVERIFY(!QFile::exists(w.f.store->settingsFile()));
+        QSignalSpy changes(&w.session(), &SessionController::changed);
+        auto *entry = screen.findChild<QAction *>("welcome_language_" + w.session().languageCode());
+        QVERIFY(entry);
+        entry->trigger();
+        QVERIFY(!QFile::exists(w.f.store->settingsFile()));
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(entry->isChecked());
+    }
+
+    // Tab reaches both choices, each shows the focus ring, and Enter or Space
+    // acts as a press does.
+    void choicesWorkByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void choicesWorkByKeyboard()
+    {
+        QFETCH(int, key);
+        Welcome w;
+        WelcomeScreen &screen = w.show();
+        theme::applyLauncherTheme(&screen);
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *existing = screen.findChild<QPushButton *>("welcome_existing_account_button");
+        QTRY_VERIFY(existing && existing->isVisible());
+        const QImage plain = existing->grab().toImage();
+        QVERIFY(velmoro::testing::tabTo(existing, &screen));
+        QVERIFY(theme::focusRingShown(existing));
+        QVERIFY(existing->grab().toImage() != plain);
+        QTest::keyClick(existing, Qt::Key(key));
+        QCOMPARE(w.existing, 1);
+    }
+};
+
+QTEST_MAIN(WelcomeScreenTest)
+#include "test_welcome_screen.moc"

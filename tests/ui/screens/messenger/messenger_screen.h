@@ -1,0 +1,117 @@
+#pragma once
+// A signed-in session over the fake backend with the messenger page shown:
+// the dialogs it lists and the messages an opened dialog serves.
+#include "await_task.h"
+#include "session_fixture.h"
+
+#include "core/state/messenger_controller.h"
+#include "ui/screens/messenger/messenger_chat_panel.h"
+#include "ui/screens/messenger/messenger_composer.h"
+#include "ui/screens/messenger/messenger_dialog_list.h"
+#include "ui/screens/messenger/messenger_message_list.h"
+#include "ui/screens/messenger/messenger_page.h"
+
+#include <QListView>
+#include <QTest>
+
+#include <memory>
+
+namespace velmoro::testing {
+
+using Json = nlohmann::ordered_json;
+
+inline qint64 msAgo(qint64 ms)
+{
+    return QDateTime::currentMSecsSinceEpoch() - ms;
+}
+
+inline Json chatDialog(qint64 id, const QString &title, qint64 atMs, int unread, const QString &last = {})
+{
+    Json dialog{{"id", id}, {"title", title.toStdString()}, {"unread", unread}};
+    if (atMs != 0)
+        dialog["lastMessageTime"] = atMs;
+    if (!last.isEmpty())
+        dialog["lastMessage"] = last.toStdString();
+    return dialog;
+}
+
+inline Json chatMessage(const QString &id, qint64 dialogId, qint64 atMs, const QString &text,
+                        const QString &userId = "8")
+{
+    return {{"id", id.toStdString()},
+            {"dialogId", dialogId},
+            {"mills", atMs},
+            {"text", text.toStdString()},
+            {"userId", userId.toStdString()}};
+}
+
+// A signed-in session whose messenger lists `dialogs`; opening a dialog serves `messages`.
+struct MessengerScreen {
+    SessionFixture f;
+    Json dialogs = Json::array();
+    Json messages = Json::array();
+    bool hasMore = false;
+    std::unique_ptr<MessengerPage> page;
+
+    SessionController &signIn()
+    {
+        f.backend.route("POST", "/messenger", [this](const FakeRequest &request) {
+            const Json body = request.json();
+            const bool open = body.value("dialogId", Json(0)).is_number() && body.value("dialogId", Json(0)) != 0;
+            return FakeReply::json({{"dialogs", dialogs},
+                                    {"messages", open ? messages : Json::array()},
+                                    {"messagesHasMore", open && hasMore}});
+        });
+        f.backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
+        [&] { QVERIFY(f.signIn({.login = "me", .accessToken = "t-1"}, "secret1")); }();
+        return *f.session;
+    }
+
+    MessengerPage &show(QSize size = {1200, 800})
+    {
+        SessionController &session = signIn();
+        page = std::make_unique<MessengerPage>(session, true);
+        page->resize(size);
+        page->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(page.get())); }();
+        return *page;
+    }
+
+    MessengerController &messenger() { return *f.session->messenger(); }
+    MessengerDialogListModel &dialogModel() { return *page->dialogsPanel()->model(); }
+    MessengerMessageListModel &messageModel() { return *page->chatPanel()->model(); }
+
+    QStringList rowKeys()
+    {
+        QStringList keys;
+        for (int row = 0; row < dialogModel().rowCount(); ++row)
+            keys.append(dialogModel().index(row).data(MessengerDialogListModel::KeyRole).toString());
+        return keys;
+    }
+
+    void clickDialog(const QString &key)
+    {
+        QListView *list = page->dialogsPanel()->list();
+        const int row = dialogModel().rowOfKey(key);
+        QVERIFY(row >= 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(dialogModel().index(row)).center());
+    }
+
+    MessengerComposerInput *input() { return page->findChild<MessengerComposerInput *>("messenger_message_input"); }
+
+    // Opens the dialog of `dialogId` from the list; true once its `messageCount` messages show.
+    bool openChat(qint64 dialogId, int messageCount)
+    {
+        const QString key = QStringLiteral("messenger_dialog_%1").arg(dialogId);
+        if (!QTest::qWaitFor([&] { return dialogModel().rowOfKey(key) >= 0; }))
+            return false;
+        clickDialog(key);
+        return QTest::qWaitFor([&] {
+            const int rows = messageModel().rowCount();
+            return messenger().activeDialogId() == dialogId && rows == messageCount
+                   && (rows == 0 || messageModel().messageAt(0)->dialogId() == dialogId);
+        });
+    }
+};
+
+} // namespace velmoro::testing
