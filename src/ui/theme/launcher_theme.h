@@ -4,6 +4,8 @@
 // theme gives app bars, text fields and buttons. The root applies it to each
 // window; screens read the values from here instead of spelling colours.
 
+#include "ui/theme/launcher_colours.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
