@@ -41,6 +41,12 @@ AppStrings SessionController::strings() const
     return AppStrings(normalizeLanguageCode(m_languageCode));
 }
 
+void SessionController::adoptFeature(SessionFeature &feature)
+{
+    m_features.append(&feature);
+    connect(&feature, &Controller::changed, this, [this] { notify(); });
+}
+
 // ---- flags and one-shot messages ------------------------------------------------
 
 void SessionController::setBusy(bool busy)
@@ -229,6 +235,8 @@ QCoro::Task<> SessionController::updateLanguage(QString code)
 void SessionController::clearAuthenticatedState()
 {
     releaseMessengerController();
+    for (SessionFeature *feature : std::as_const(m_features))
+        feature->clearSignedInState();
     m_user.reset();
     m_profile.reset();
     m_profileSettings.reset();
@@ -273,6 +281,9 @@ void SessionController::clearAuthenticatedState()
 void SessionController::onDispose()
 {
     releaseMessengerController();
+    // Their coroutines end quietly from here on and never reach back into the session.
+    for (SessionFeature *feature : std::as_const(m_features))
+        feature->dispose();
 }
 
 QDateTime SessionController::now() const

@@ -40,6 +40,7 @@
 #include "core/backend/profile_image_target.h"
 #include "core/state/controller.h"
 #include "core/state/generation.h"
+#include "core/state/session_feature.h"
 #include "platform/process_start.h"
 
 #include <QDateTime>
@@ -184,6 +185,9 @@ public:
     const std::optional<QString> &pendingFriendInviteToken() const { return m_pendingFriendInviteToken; }
     const QString &languageCode() const { return m_languageCode; }
     bool disposed() const { return isDisposed(); }
+    // Moves on at every sign-in, sign-out and user switch; a call that began in
+    // another era is stale.
+    quint64 userEra() const { return m_userGeneration.value(); }
     quint64 launchSerial() const { return m_launchSerial; }
     // The source of the memory plan the game settings dialog shows.
     const SystemMemoryService &systemMemoryService() const { return m_services.systemMemoryService; }
@@ -308,7 +312,11 @@ protected:
     void onDispose() override;
 
 private:
+    friend class SessionFeature;
+
     // session_controller.cpp
+    // Takes a feature the session owns: disposed with it, reset at sign-out, its changes forwarded.
+    void adoptFeature(SessionFeature &feature);
     void setBusy(bool busy);
     void setCheckingSavedSession(bool checking);
     LauncherSettings normalizedRuntimeSettings(const LauncherSettings &settings) const;
@@ -399,6 +407,8 @@ private:
 
     Services m_services;
     const bool m_backgroundBootstrapsEnabled;
+    // The features adopted so far, in adoption order; owned by the fields below.
+    QList<SessionFeature *> m_features;
 
     std::optional<LauncherUser> m_user;
     LauncherUserProfilePtr m_profile;
