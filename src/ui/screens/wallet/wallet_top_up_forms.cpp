@@ -81,7 +81,7 @@ QStringList topUpIdsOf(const QList<LauncherTopUpPackage> &packages)
 // The package area's text when there is nothing to buy.
 QString topUpEmptyMessage(const SessionController &session)
 {
-    return session.topUpError().value_or(session.strings().topUpPackagesEmpty());
+    return session.walletModeration().topUpError().value_or(session.strings().topUpPackagesEmpty());
 }
 
 } // namespace
@@ -105,7 +105,7 @@ QCoro::Task<> TopUpChoiceState::reloadAndWait()
     const quint64 serial = ++m_loadSerial;
     m_packages.reset();
     emit changed();
-    auto loading = m_session.loadTopUpPackages();
+    auto loading = m_session.walletModeration().loadTopUpPackages();
     QList<LauncherTopUpPackage> packages = co_await loading;
     if (!self || serial != m_loadSerial)
         co_return;
@@ -142,7 +142,7 @@ QCoro::Task<TopUpChoiceState::CheckoutOutcome> TopUpChoiceState::openCheckout()
     emit changed();
     CheckoutOutcome outcome{.started = true};
     try {
-        auto opening = wallet_links::openExternalUri(m_session.topUpCheckoutUri(*package));
+        auto opening = wallet_links::openExternalUri(m_session.walletModeration().topUpCheckoutUri(*package));
         co_await opening;
     } catch (const std::exception &error) {
         outcome.failure = state_error::screenText(error);
@@ -382,8 +382,8 @@ OrmelTopUpPage::OrmelTopUpPage(SessionController &session, QWidget *parent)
 
     m_wallet = new MobileWalletCard(content);
     connect(m_wallet, &MobileWalletCard::refreshRequested, this, [this] {
-        if (!m_session.walletLoading())
-            startGuarded(m_session.refreshWalletBalance(), QStringLiteral("wallet balance"));
+        if (!m_session.walletModeration().walletLoading())
+            startGuarded(m_session.walletModeration().refreshWalletBalance(), QStringLiteral("wallet balance"));
     });
     column->addWidget(m_wallet);
     column->addSpacing(18);
@@ -532,8 +532,8 @@ void OrmelTopUpPage::updateFromState()
     const AppStrings texts = m_session.strings();
     m_title->setText(texts.topUpOrmels());
     m_support->setToolTip(texts.emailSupport());
-    m_wallet->setState(texts.currentBalance(), wallet_rules::balanceNumber(m_session.walletBalance()),
-                       m_session.walletLoading(), texts.refresh());
+    m_wallet->setState(texts.currentBalance(), wallet_rules::balanceNumber(m_session.walletModeration().walletBalance()),
+                       m_session.walletModeration().walletLoading(), texts.refresh());
     m_heading->setText(texts.choosePackage());
     const bool loading = m_choice->loading();
     const bool any = !m_choice->packages().isEmpty();
