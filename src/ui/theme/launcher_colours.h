@@ -70,9 +70,49 @@ inline constexpr QRgb gameSettingsSaveDisabledText = 0xFF9A9CA5;
 // (end of game colours)
 
 // ---- Character page -------------------------------------------------------------------------
+// The character page: its green accent, its header and the browser fallback card.
+inline constexpr QRgb characterAccent = 0xFF2EA44F;
+inline constexpr QRgb characterProgressTrack = 0xFFDDEFE3;
+inline constexpr QRgb characterTitleText = 0xFF1D1D24;
+inline constexpr QRgb characterSubtitleText = 0xFF7A7F87;
+inline constexpr QRgb characterDisabledInk = 0xFFC4C7CC;
+inline constexpr QRgb characterHeaderShadow = 0x1C000000;
+inline constexpr QRgb characterHeaderButtonHover = 0xFFEEF0F2;
+inline constexpr QRgb characterSkipHover = 0xFFF29A00;
+inline constexpr QRgb characterOpenHover = 0xFF2F41E0;
+inline constexpr QRgb characterSecondaryBorder = 0xFFC9CED6;
+inline constexpr QRgb characterSecondaryHover = 0xFFF6F7F8;
 // (end of character colours)
 
 // ---- Wallet and top-up ----------------------------------------------------------------------
+// The wallet's orange accent and its texts.
+inline constexpr QRgb walletAccent = 0xFFFF8A00;
+inline constexpr QRgb walletDarkText = 0xFF1F2329;
+inline constexpr QRgb walletMessageText = 0xFF3A3F48;
+inline constexpr QRgb walletMutedText = 0xFF7A7F8A;
+inline constexpr QRgb walletSecureText = 0xFF8A909C;
+// The store page behind its cards, its bars' edges and its scroll bar.
+inline constexpr QRgb walletPageBackground = 0xFFF2F3F7;
+inline constexpr QRgb walletBarBorder = 0xFFE6E7EC;
+inline constexpr QRgb walletScrollHandle = 0xFFC9CCD3;
+inline constexpr QRgb walletIconButtonHover = 0xFFECEDF1;
+inline constexpr QRgb walletDialogSurface = 0xFFFFFFFF;
+// The package cards and their price pills.
+inline constexpr QRgb walletCardFill = 0xFFF1F2F5;
+inline constexpr QRgb walletCardBorder = 0xFFE3E5EA;
+inline constexpr QRgb walletPillFill = 0xFFE3E5EA;
+inline constexpr QRgb walletDisabledFill = 0xFFC9CCD3;
+// The coin: a warm radial fill, a deeper rim and a pale inner ring.
+inline constexpr QRgb walletCoinLight = 0xFFFFD36B;
+inline constexpr QRgb walletCoinDeep = 0xFFFF9F1A;
+inline constexpr QRgb walletCoinRim = 0xFFE07B00;
+inline constexpr QRgb walletCoinRing = 0xFFFFF1C9;
+// The dark balance card and its translucent refresh button.
+inline constexpr QRgb walletBalanceCardStart = 0xFF23272F;
+inline constexpr QRgb walletBalanceCardEnd = 0xFF14161A;
+inline constexpr QRgb walletBalanceCaption = 0xFFB8BCC6;
+inline constexpr QRgb walletBalanceButton = 0x1EFFFFFF;
+inline constexpr QRgb walletBalanceButtonHover = 0x33FFFFFF;
 // (end of wallet colours)
 
 // ---- Profile, settings and image editing ----------------------------------------------------
