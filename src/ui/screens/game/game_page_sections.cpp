@@ -7,6 +7,7 @@
 #include "core/state/session_controller.h"
 #include "ui/screens/game/game_action_button.h"
 #include "ui/screens/game/game_network_image.h"
+#include "ui/screens/game/game_text_label.h"
 #include "ui/screens/game/game_version_choice.h"
 #include "ui/screens/home/shell_chrome.h"
 #include "ui/theme/launcher_theme.h"
@@ -26,17 +27,6 @@ namespace velmoro {
 
 namespace {
 
-QLabel *gamePageLabel(const QString &text, int px, int weight, QRgb colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:%3;background:transparent;")
-                             .arg(QColor(colour).name())
-                             .arg(px)
-                             .arg(weight));
-    return label;
-}
-
 // A white card holding one block of the page.
 QFrame *gamePageBlock(QWidget *parent, QVBoxLayout **inner)
 {
@@ -51,13 +41,13 @@ QFrame *gamePageBlock(QWidget *parent, QVBoxLayout **inner)
 
 void addGamePageTitle(QVBoxLayout *layout, const QString &text, QWidget *parent)
 {
-    layout->addWidget(gamePageLabel(text, 18, 700, theme::gameTitleText, parent));
+    layout->addWidget(gameTextLabel(text, 18, 700, theme::gameTitleText, parent));
     layout->addSpacing(10);
 }
 
 QLabel *gamePagePill(const QString &text, bool outlined, QWidget *parent)
 {
-    auto *pill = gamePageLabel(text, outlined ? 14 : 11, 400, theme::gameBodyText, parent);
+    auto *pill = gameTextLabel(text, outlined ? 14 : 11, 400, theme::gameBodyText, parent);
     pill->setStyleSheet(outlined ? QStringLiteral("color:%1;font-size:14px;border:1px solid %2;"
                                                   "border-radius:15px;padding:4px 12px;background:white;")
                                        .arg(QColor(theme::gameBodyText).name(), QColor(theme::gameTagBorder).name())
@@ -105,7 +95,7 @@ QWidget *gamePageInlineStat(ShellIcon icon, const QString &text, const QColor &i
     }
     glyph->setPixmap(pixmap);
     row->addWidget(glyph);
-    row->addWidget(gamePageLabel(text, 13, 600, theme::gameBodyText, stat));
+    row->addWidget(gameTextLabel(text, 13, 600, theme::gameBodyText, stat));
     return stat;
 }
 
@@ -162,10 +152,10 @@ QWidget *gamePageFigure(const QString &key, const QString &value, const QString 
     figure->setObjectName(key);
     auto *stack = new QVBoxLayout(figure);
     stack->setSpacing(2);
-    auto *valueLabel = gamePageLabel(value, 16, 700, theme::gameTitleText, figure);
+    auto *valueLabel = gameTextLabel(value, 16, 700, theme::gameTitleText, figure);
     valueLabel->setObjectName(QStringLiteral("value"));
     stack->addWidget(valueLabel, 0, Qt::AlignHCenter);
-    stack->addWidget(gamePageLabel(caption, 13, 400, theme::gameCaptionText, figure), 0, Qt::AlignHCenter);
+    stack->addWidget(gameTextLabel(caption, 13, 400, theme::gameCaptionText, figure), 0, Qt::AlignHCenter);
     return figure;
 }
 
@@ -185,11 +175,11 @@ QFrame *gamePageServerRow(const LauncherGameServer &server, const AppStrings &te
                               .arg(QColor(theme::gameServerRowFill).name()));
     auto *rowLayout = new QVBoxLayout(rowBox);
     rowLayout->setContentsMargins(10, 10, 10, 10);
-    rowLayout->addWidget(gamePageLabel(texts.serverNumber(server.id()), 14, 700, theme::gameTitleText, rowBox));
-    rowLayout->addWidget(gamePageLabel(texts.serverOnline(server.onlinePlayers(), server.slotCount()), 13, 400,
+    rowLayout->addWidget(gameTextLabel(texts.serverNumber(server.id()), 14, 700, theme::gameTitleText, rowBox));
+    rowLayout->addWidget(gameTextLabel(texts.serverOnline(server.onlinePlayers(), server.slotCount()), 13, 400,
                                        theme::gameBodyText, rowBox));
     if (const auto endpoint = server.endpoint())
-        rowLayout->addWidget(gamePageLabel(*endpoint, 11, 400, theme::gameFaintText, rowBox));
+        rowLayout->addWidget(gameTextLabel(*endpoint, 11, 400, theme::gameFaintText, rowBox));
     return rowBox;
 }
 
@@ -240,7 +230,7 @@ QWidget *GamePage::buildIdentityRow(const AppStrings &texts, const QString &lang
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *info = new QVBoxLayout;
     info->setSpacing(7);
-    auto *title = gamePageLabel(game.title(), m_desktop ? 30 : 20, 800, theme::gameTitleText, identity);
+    auto *title = gameTextLabel(game.title(), m_desktop ? 30 : 20, 800, theme::gameTitleText, identity);
     title->setObjectName(QStringLiteral("game_title"));
     title->setWordWrap(true);
     info->addWidget(title);
@@ -249,7 +239,7 @@ QWidget *GamePage::buildIdentityRow(const AppStrings &texts, const QString &lang
         info->addWidget(gamePageInlineStats(game, texts, identity));
     const QString small = game.localizedSmallDescription(language).trimmed();
     if (!small.isEmpty()) {
-        auto *smallLabel = gamePageLabel(small, m_desktop ? 15 : 13, 400, theme::gameSecondaryText, identity);
+        auto *smallLabel = gameTextLabel(small, m_desktop ? 15 : 13, 400, theme::gameSecondaryText, identity);
         smallLabel->setObjectName(QStringLiteral("game_small_description"));
         smallLabel->setWordWrap(true);
         smallLabel->setMaximumHeight(smallLabel->fontMetrics().lineSpacing() * (m_desktop ? 10 : 6) + 4);
@@ -349,7 +339,7 @@ QFrame *GamePage::buildDescriptionBlock(const AppStrings &texts, const QString &
     QVBoxLayout *inner = nullptr;
     QFrame *card = gamePageBlock(content, &inner);
     addGamePageTitle(inner, texts.gameDescription(), card);
-    auto *full = gamePageLabel(game.localizedFullDescription(language), 14, 400, theme::gameDetailText, card);
+    auto *full = gameTextLabel(game.localizedFullDescription(language), 14, 400, theme::gameDetailText, card);
     full->setObjectName(QStringLiteral("game_full_description"));
     full->setWordWrap(true);
     full->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -427,29 +417,29 @@ QFrame *GamePage::buildVersionCard(const AppStrings &texts, QWidget *pair)
     QVBoxLayout *inner = nullptr;
     QFrame *versionCard = gamePageBlock(pair, &inner);
     addGamePageTitle(inner, texts.latestVersion(gamePageVersionText(game)), versionCard);
-    inner->addWidget(gamePageLabel(texts.changes(), 12, 400, theme::gameCaptionText, versionCard));
+    inner->addWidget(gameTextLabel(texts.changes(), 12, 400, theme::gameCaptionText, versionCard));
     inner->addSpacing(5);
     const bool hasChanges = main && !main->description().isEmpty();
-    auto *changes = gamePageLabel(hasChanges ? main->description() : texts.statusLine(texts.gameStatus(game.status())),
+    auto *changes = gameTextLabel(hasChanges ? main->description() : texts.statusLine(texts.gameStatus(game.status())),
                                   14, 400, theme::gameBodyText, versionCard);
     changes->setWordWrap(true);
     inner->addWidget(changes);
     inner->addSpacing(10);
     auto *gameId =
-        gamePageLabel(texts.gameId() + QStringLiteral(": ") + game.id(), 13, 400, theme::gameDetailText, versionCard);
+        gameTextLabel(texts.gameId() + QStringLiteral(": ") + game.id(), 13, 400, theme::gameDetailText, versionCard);
     gameId->setObjectName(QStringLiteral("game_id_line"));
     gameId->setTextInteractionFlags(Qt::TextSelectableByMouse);
     inner->addWidget(gameId);
     if (main && !main->coreVersion().value_or(QString()).trimmed().isEmpty()) {
         inner->addSpacing(4);
-        inner->addWidget(gamePageLabel(texts.gameCoreVersion() + QStringLiteral(": ") + *main->coreVersion(), 13, 400,
+        inner->addWidget(gameTextLabel(texts.gameCoreVersion() + QStringLiteral(": ") + *main->coreVersion(), 13, 400,
                                        theme::gameDetailText, versionCard));
     }
     const std::optional<QDateTime> versionDate = main && main->date() ? main->date() : game.firstPublishDate();
     if (versionDate) {
         inner->addSpacing(10);
         inner->addWidget(
-            gamePageLabel(game_version_choice::formatDate(*versionDate), 13, 400, theme::gameDetailText, versionCard));
+            gameTextLabel(game_version_choice::formatDate(*versionDate), 13, 400, theme::gameDetailText, versionCard));
     }
     inner->addStretch(1);
     return versionCard;
@@ -479,12 +469,12 @@ QFrame *GamePage::buildDeveloperCard(const AppStrings &texts, QWidget *pair)
         avatar->setSource(*game.creatorInfo()->avatarUrl());
     boxRow->addWidget(avatar);
     auto *names = new QVBoxLayout;
-    auto *login = gamePageLabel(name, 17, 400, theme::gameTitleText, box);
+    auto *login = gameTextLabel(name, 17, 400, theme::gameTitleText, box);
     login->setObjectName(QStringLiteral("game_developer_name"));
     names->addWidget(login);
     const QString realName = game.creatorInfo() ? game.creatorInfo()->realName().value_or(QString()) : QString();
     if (!realName.isEmpty())
-        names->addWidget(gamePageLabel(realName, 13, 400, theme::gameFaintText, box));
+        names->addWidget(gameTextLabel(realName, 13, 400, theme::gameFaintText, box));
     boxRow->addLayout(names, 1);
     inner->addWidget(box);
     return developerCard;

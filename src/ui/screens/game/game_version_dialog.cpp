@@ -1,5 +1,6 @@
 #include "ui/screens/game/game_version_dialog.h"
 
+#include "ui/screens/game/game_text_label.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QFrame>
@@ -19,17 +20,6 @@ namespace {
 QString versionRgba(QColor colour, double alpha)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
-
-QLabel *versionLabel(const QString &text, int px, int weight, QRgb colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:%3;background:transparent;")
-                             .arg(QColor(colour).name())
-                             .arg(px)
-                             .arg(weight));
-    return label;
 }
 
 // A drawn glyph: a globe (crossed out when `crossed`) or a lab flask.
@@ -112,8 +102,8 @@ QWidget *versionSectionHeader(VersionGlyph::Kind kind, QColor colour, const QStr
     layout->addWidget(tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(versionLabel(title, 16, 800, theme::gameTitleText, row));
-    auto *sub = versionLabel(subtitle, 12, 400, theme::layerMutedText, row);
+    texts->addWidget(gameTextLabel(title, 16, 800, theme::gameTitleText, row));
+    auto *sub = gameTextLabel(subtitle, 12, 400, theme::layerMutedText, row);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     layout->addLayout(texts, 1);
@@ -130,7 +120,7 @@ QWidget *versionEmptyState(VersionGlyph::Kind kind, bool crossed, const QString 
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
     layout->addWidget(new VersionGlyph(kind, QColor(theme::gameFaintText), 18, crossed, box));
-    auto *text = versionLabel(message, 13, 700, theme::gameBodyText, box);
+    auto *text = gameTextLabel(message, 13, 700, theme::gameBodyText, box);
     text->setWordWrap(true);
     layout->addWidget(text, 1);
     return box;
@@ -199,8 +189,8 @@ QHBoxLayout *GameVersionDialog::buildHead()
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(versionLabel(m_texts.selectGameVersion(), 24, 800, theme::gameTitleText, this));
-    auto *subtitle = versionLabel(m_texts.selectGameVersionSubtitle(), 13, 400, theme::layerMutedText, this);
+    titles->addWidget(gameTextLabel(m_texts.selectGameVersion(), 24, 800, theme::gameTitleText, this));
+    auto *subtitle = gameTextLabel(m_texts.selectGameVersionSubtitle(), 13, 400, theme::layerMutedText, this);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     head->addLayout(titles, 1);
@@ -270,13 +260,13 @@ QWidget *GameVersionDialog::buildCoreWarning(const game_version_choice::VersionC
     row->addWidget(new VersionGlyph(VersionGlyph::warning, QColor(theme::gameVersionWarning), 20, false, warning), 0,
                    Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(versionLabel(m_texts.outdatedGameCoreTitle(), 14, 800, theme::gameVersionWarning, warning));
+    texts->addWidget(gameTextLabel(m_texts.outdatedGameCoreTitle(), 14, 800, theme::gameVersionWarning, warning));
     auto *message =
-        versionLabel(m_texts.outdatedGameCoreMessage(choices.newestDevelopmentCore.value_or(QString()).isEmpty()
-                                                         ? QStringLiteral("—")
-                                                         : *choices.newestDevelopmentCore,
-                                                     choices.latestCoreVersion.value_or(QString())),
-                     13, 400, theme::gameVersionWarningText, warning);
+        gameTextLabel(m_texts.outdatedGameCoreMessage(choices.newestDevelopmentCore.value_or(QString()).isEmpty()
+                                                          ? QStringLiteral("—")
+                                                          : *choices.newestDevelopmentCore,
+                                                      choices.latestCoreVersion.value_or(QString())),
+                      13, 400, theme::gameVersionWarningText, warning);
     message->setWordWrap(true);
     texts->addWidget(message);
     auto *open = new QPushButton(QStringLiteral("↗ ") + m_texts.openDeveloperVersions(), warning);
@@ -313,7 +303,7 @@ QWidget *GameVersionDialog::makeCard(const LauncherGameVersion &version, bool pr
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(0);
     auto *first = new QHBoxLayout;
-    auto *name = versionLabel(version.name(), 18, 800, theme::gameTitleText, card);
+    auto *name = gameTextLabel(version.name(), 18, 800, theme::gameTitleText, card);
     name->setMinimumWidth(40);
     first->addWidget(name, 1);
     first->addWidget(production
@@ -322,7 +312,7 @@ QWidget *GameVersionDialog::makeCard(const LauncherGameVersion &version, bool pr
     column->addLayout(first);
     if (!version.description().isEmpty()) {
         column->addSpacing(8);
-        auto *description = versionLabel(version.description(), 13, 400, theme::gameBodyText, card);
+        auto *description = gameTextLabel(version.description(), 13, 400, theme::gameBodyText, card);
         description->setWordWrap(true);
         description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
         column->addWidget(description);
@@ -335,7 +325,7 @@ QWidget *GameVersionDialog::makeCard(const LauncherGameVersion &version, bool pr
             m_texts.gameVersionStatus(version.status() ? std::optional<qint64>(*version.status()) : std::nullopt),
             versionStatusColour(version.status()), true, card));
     const auto addItem = [&](const QString &text) {
-        items->addWidget(versionLabel(text, 12, 400, theme::layerMutedText, card));
+        items->addWidget(gameTextLabel(text, 12, 400, theme::layerMutedText, card));
     };
     if (version.id())
         addItem(m_texts.gameVersionId() + QStringLiteral(": ") + *version.id());
