@@ -120,16 +120,15 @@ QCoro::Task<> LauncherUpdateManager::downloadPackage(const LauncherUpdatePackage
         const double elapsed = double(stopwatch.elapsed()) / 1000.0;
         const double speed = elapsed > 0 ? double(done) / elapsed : 0;
         const qint64 remainingBytes = std::max<qint64>(0, package.size - done);
-        const qint64 remainingSeconds = speed > 0 ? qint64(std::ceil(double(remainingBytes) / speed)) : 0;
-        const double fraction = package.size != 0 ? double(done) / double(package.size) : 0;
         if (!onTask)
             return;
-        DownloadTask::Changes changes;
-        changes.speedLabel = formatSpeed(speed);
-        changes.bytesDownloaded = done;
-        changes.totalBytes = package.size;
-        onTask(builder(strings, DownloadStatus::downloading, formatRemaining(remainingSeconds, strings), fraction)
-                   .copyWith(changes));
+        DownloadProgress report;
+        report.fraction = package.size != 0 ? double(done) / double(package.size) : 0;
+        report.bytesDone = done;
+        report.totalBytes = package.size;
+        report.bytesPerSecond = speed;
+        report.remainingSeconds = speed > 0 ? qint64(std::ceil(double(remainingBytes) / speed)) : 0;
+        onTask(downloadingTask(builder, strings, report));
     };
     // Checked while the bytes stream in: a package that is not the one
     // announced never takes the package file's name. A size of 0 or less

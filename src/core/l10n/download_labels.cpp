@@ -1,4 +1,4 @@
-#include "core/net/download_progress.h"
+#include "core/l10n/download_labels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +43,26 @@ DownloadTask DownloadTaskBuilder::operator()(const AppStrings &strings, Download
     fields.speedLabel = status == DownloadStatus::downloading ? strings.downloading() : QStringLiteral("0 MB/s");
     fields.remainingLabel = remainingLabel;
     return DownloadTask(std::move(fields));
+}
+
+DownloadTask downloadingTask(const DownloadTaskBuilder &builder, const AppStrings &strings,
+                             const DownloadProgress &progress)
+{
+    DownloadTask::Changes changes;
+    changes.speedLabel = formatSpeed(progress.bytesPerSecond);
+    changes.bytesDownloaded = progress.bytesDone;
+    changes.totalBytes = progress.totalBytes;
+    return builder(strings, DownloadStatus::downloading, formatRemaining(progress.remainingSeconds, strings),
+                   progress.fraction)
+        .copyWith(changes);
+}
+
+DownloadProgressCallback downloadingTasks(DownloadTaskCallback onTask, AppStrings strings, DownloadTaskBuilder builder)
+{
+    if (!onTask)
+        return {};
+    return [onTask = std::move(onTask), strings = std::move(strings), builder = std::move(builder)](
+               const DownloadProgress &progress) { onTask(downloadingTask(builder, strings, progress)); };
 }
 
 } // namespace velmoro
