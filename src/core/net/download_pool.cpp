@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -174,16 +173,8 @@ struct PoolReport {
     void send(qint64 done)
     {
         reported = done;
-        const double elapsed = double(clock.elapsed()) / 1000.0;
-        const double speed = elapsed > 0 ? double(done) / elapsed : 0.0;
         const qint64 remainingBytes = std::clamp(total - done, qint64(0), total);
-        DownloadProgress report;
-        report.fraction = total != 0 ? double(done) / double(total) : 0.0;
-        report.bytesDone = done;
-        report.totalBytes = total;
-        report.bytesPerSecond = speed;
-        report.remainingSeconds = speed > 0 ? qint64(std::ceil(double(remainingBytes) / speed)) : 0;
-        progress(report);
+        progress(measuredProgress(done, total, remainingBytes, double(clock.elapsed()) / 1000.0));
     }
     void sendIfChanged(qint64 done)
     {

@@ -18,4 +18,8 @@ struct DownloadProgress {
 
 using DownloadProgressCallback = std::function<void(const DownloadProgress &)>;
 
+// The report of `done` bytes of `total` after `elapsedSeconds`, with
+// `remainingBytes` still to come (each caller bounds that its own way).
+DownloadProgress measuredProgress(qint64 done, qint64 total, qint64 remainingBytes, double elapsedSeconds);
+
 } // namespace velmoro
