@@ -1,7 +1,6 @@
 #pragma once
-// Failures of the launcher backend's runtime endpoints and manifests. A
-// download error of their files is the base class: the installers treat both
-// alike.
+// Failures of the launcher backend's runtime endpoints and manifests. They are
+// download errors too, so one catch (and one retry rule) takes both.
 
 #include "core/net/download_errors.h"
 
