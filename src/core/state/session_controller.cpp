@@ -23,11 +23,21 @@ bool sessionPointsIntoOldRuntime(const std::optional<QString> &javaPath)
     return path.contains(QLatin1String("/runtimes/java8/")) || path.contains(QLatin1String("/runtimes/java11/"));
 }
 
+// The window processes keep the session's time unless given their own.
+LauncherWindowProcesses::Services windowServices(const SessionController::Services &services)
+{
+    LauncherWindowProcesses::Services windows = services.windows;
+    if (!windows.clock)
+        windows.clock = services.clock;
+    return windows;
+}
+
 } // namespace
 
 SessionController::SessionController(Services services, bool backgroundBootstrapsEnabled)
     : m_services(std::move(services))
     , m_backgroundBootstrapsEnabled(backgroundBootstrapsEnabled)
+    , m_windows(windowServices(m_services))
     , m_languageCode(normalizeLanguageCode(systemLanguageCode()))
 {
     // Creates the runtime, client and update managers once, over our data store.

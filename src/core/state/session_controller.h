@@ -12,10 +12,10 @@
 //   session_downloads.cpp    background preparation, download tasks, reinstall
 //   session_profile.cpp      profile, e-mail, password, friends, invites
 //   session_review_launch.cpp review launch
+//   session_messenger.cpp    messenger link; the windows it starts go through windows()
 //
 // Features with controllers of their own, owned and exposed by the session:
 //   wallet_moderation_controller  wallet, top-up, moderation queue
-//   session_messenger.cpp    messenger link, messenger and notification windows
 
 #include "core/backend/saved_credentials.h"
 #include "core/l10n/launcher_localizations.h"
@@ -41,6 +41,7 @@
 #include "core/models/messenger_notification_event.h"
 #include "core/models/moderation_review.h"
 #include "core/backend/profile_image_target.h"
+#include "core/startup/launcher_window_processes.h"
 #include "core/state/controller.h"
 #include "core/state/generation.h"
 #include "core/state/session_feature.h"
@@ -86,14 +87,6 @@ struct GameVersionPickerData {
     std::optional<QString> latestCoreVersion;
 };
 
-// Starts a launcher process of our own (the messenger and notification
-// windows), detached, so it outlives us; tests record the calls instead.
-using LauncherProcessStarter = std::function<platform::ProcessStart(const QStringList &arguments)>;
-// Ends such a process by its id, only while `marker` is among its arguments.
-using LauncherProcessEnder = std::function<void(qint64 processId, const QString &marker)>;
-// Runs `step` once, `delay` from now, on this thread.
-using LauncherDeferredStep = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
-
 class SessionController : public Controller {
     Q_OBJECT
 public:
@@ -106,20 +99,11 @@ public:
         // Absent where no window is minimised around a game (tests).
         DesktopWindowService *windowService = nullptr;
         SystemMemoryService &systemMemoryService;
-        // Starts the messenger and notification windows; empty = our own executable.
-        LauncherProcessStarter startLauncherProcess = {};
         // Local time; tests pass a fixed one.
         std::function<QDateTime()> clock = {};
-        // Folder of the notification hand-off files; empty = the per-user default.
-        QString handOffFolder = {};
-        // Ends the previous notification window; empty = platform::endDetached.
-        LauncherProcessEnder endLauncherProcess = {};
-        // Defers a notification window held back by the one-a-second pace; empty = a timer.
-        LauncherDeferredStep deferStep = {};
+        // The messenger and notification window processes; their clock is the one above when unset.
+        LauncherWindowProcesses::Services windows = {};
     };
-
-    // At most one notification window start per this span; the latest message waits for its turn.
-    static constexpr std::chrono::milliseconds notificationWindowPace{1000};
 
     SessionController(Services services, bool backgroundBootstrapsEnabled);
     ~SessionController() override;
@@ -162,8 +146,6 @@ public:
     bool characterOnboarding() const { return m_characterOnboarding; }
     const std::optional<QString> &launchingGameId() const { return m_launchingGameId; }
     GameClientProcess *gameProcess() const { return m_gameProcess.get(); }
-    // The running notification window's process id, 0 when none was started.
-    qint64 notificationProcessId() const { return m_notificationPid; }
     const LauncherGamePtr &runningGame() const { return m_runningGame; }
     const std::optional<LauncherGameServer> &runningServer() const { return m_runningServer; }
     const std::optional<qint64> &runningPid() const { return m_runningPid; }
@@ -282,9 +264,14 @@ public:
     launchModerationReview(ModerationReview review, std::optional<QString> requestId = std::nullopt,
                            std::optional<QString> worldType = std::nullopt);
 
-    // ---- messenger link and notification windows --------------------------------
+    // ---- messenger link and its windows ------------------------------------------
     int unreadMessages() const;
+    // The messenger and notification window processes this session starts.
+    LauncherWindowProcesses &windows() { return m_windows; }
+    const LauncherWindowProcesses &windows() const { return m_windows; }
+    // A refusal shows as the error message.
     QCoro::Task<> openMessengerWindow();
+    // Hands the messenger's event to the notification windows while the session lives.
     QCoro::Task<> showDesktopMessengerNotification(MessengerNotificationEvent event);
     bool canInviteCurrentGame() const;
     QCoro::Task<> sendCurrentGameInvite();
@@ -306,6 +293,10 @@ private:
 
     // session_sign_in.cpp
     QCoro::Task<> restoreSessionFromToken();
+    // A saved session that failed to restore: a refused one ends (the saved login stays for the form),
+    // any other failure shows its text.
+    QCoro::Task<> endRefusedSession();
+    void reportRestoreFailure(const AuthException *error);
     // A coroutine: the wrong-password case deletes the saved file first.
     QCoro::Task<> handleAuthException(AuthException error, bool clearOnIncorrectPassword);
     QCoro::Task<> saveCredentials(QString identifier, QString password, std::optional<LauncherUser> user);
@@ -379,8 +370,6 @@ private:
     // session_messenger.cpp
     void ensureMessengerController();
     void releaseMessengerController();
-    platform::ProcessStart startLauncherProcess(const QStringList &arguments);
-    void startPendingNotificationWindow();
 
     Services m_services;
     const bool m_backgroundBootstrapsEnabled;
@@ -422,13 +411,7 @@ private:
     bool m_characterOnboarding = false;
     std::optional<QString> m_launchingGameId;
     std::shared_ptr<GameClientProcess> m_gameProcess;
-    // The notification window on screen, ended by its id and its hand-off file's
-    // argument (which no other process carries); the message waiting for its turn.
-    qint64 m_notificationPid = 0;
-    QString m_notificationHandOffFile;
-    std::optional<MessengerNotificationEvent> m_pendingNotification;
-    bool m_notificationStartDeferred = false;
-    std::optional<QDateTime> m_lastNotificationStartAt;
+    LauncherWindowProcesses m_windows;
     LauncherGamePtr m_runningGame;
     std::optional<LauncherGameServer> m_runningServer;
     std::optional<qint64> m_runningPid;
