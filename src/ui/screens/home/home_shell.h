@@ -4,7 +4,7 @@
 // it gets (sidebar when wide, header and bottom menu when narrow). In the
 // separate messenger window it shows only the messenger page.
 
-#include "ui/app/root_page.h"
+#include "ui/widgets/root_page.h"
 #include "ui/screens/home/shell_rules.h"
 
 #include <QPointer>

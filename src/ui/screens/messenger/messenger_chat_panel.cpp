@@ -8,7 +8,7 @@
 #include "ui/screens/messenger/messenger_composer.h"
 #include "ui/screens/messenger/messenger_edit_dialog.h"
 #include "ui/screens/messenger/messenger_group_dialog.h"
-#include "ui/screens/messenger/messenger_icons.h"
+#include "ui/theme/messenger_icons.h"
 #include "ui/screens/messenger/messenger_message_list.h"
 #include "ui/screens/messenger/messenger_swipe_reply.h"
 #include "ui/screens/messenger/messenger_view_rules.h"

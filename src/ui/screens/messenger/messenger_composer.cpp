@@ -2,7 +2,7 @@
 
 #include "core/l10n/launcher_localizations.h"
 #include "core/state/messenger_reply_text.h"
-#include "ui/screens/messenger/messenger_icons.h"
+#include "ui/theme/messenger_icons.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
 
 #include <QGuiApplication>

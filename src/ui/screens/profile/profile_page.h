@@ -11,7 +11,7 @@
 #include "ui/screens/profile/profile_preview_card.h"
 #include "ui/screens/profile/profile_settings_row.h"
 #include "ui/screens/profile/profile_stats_card.h"
-#include "ui/screens/home/shell_pages.h"
+#include "ui/widgets/section_page.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,8 +20,10 @@
 
 namespace velmoro {
 
+class DesktopPageHeader;
 class NetworkImageCache;
 class SessionController;
+class ShellPageFrame;
 
 class ProfilePage : public ShellSectionPage {
     Q_OBJECT

@@ -27,11 +27,6 @@ QString statusLine(const QString &status, const AppStrings &texts)
     return trimmed.isEmpty() ? texts.readyToPlay() : trimmed;
 }
 
-bool isPlaying(const LauncherFriend &friendEntry)
-{
-    return friendEntry.presence() && friendEntry.presence()->isPlaying();
-}
-
 bool countsOnline(const LauncherFriend &friendEntry)
 {
     const auto &presence = friendEntry.presence();
@@ -46,16 +41,6 @@ int onlineCount(const QList<LauncherFriend> &friends)
     for (const LauncherFriend &entry : friends)
         count += countsOnline(entry) ? 1 : 0;
     return count;
-}
-
-QString friendPresenceLabel(const AppStrings &texts, const LauncherFriend &friendEntry)
-{
-    if (!isPlaying(friendEntry))
-        return friendEntry.login();
-    const LauncherFriendPresence &presence = *friendEntry.presence();
-    const QString title = presence.gameTitle().value_or(QString()).trimmed();
-    const QString game = title.isEmpty() ? QStringLiteral("#") + presence.gameId() : title;
-    return friendEntry.login() + QStringLiteral(" · ") + texts.playingGame(game);
 }
 
 QColor downloadStatusColour(DownloadStatus status)

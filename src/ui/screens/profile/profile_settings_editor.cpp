@@ -6,7 +6,7 @@
 #include "ui/screens/profile/profile_dialog_controls.h"
 #include "ui/screens/profile/profile_editor_rules.h"
 #include "ui/screens/profile/profile_editor_widgets.h"
-#include "ui/screens/wallet/wallet_route.h"
+#include "ui/widgets/launcher_layer.h"
 #include "ui/screens/profile/profile_image_upload.h"
 #include "ui/widgets/network_image_cache.h"
 #include "ui/theme/launcher_artwork.h"

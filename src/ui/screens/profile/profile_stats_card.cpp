@@ -3,6 +3,7 @@
 #include "ui/screens/profile/profile_page_rules.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/friend_presence.h"
 #include "ui/widgets/network_image_cache.h"
 
 #include <QHBoxLayout>
@@ -25,8 +26,8 @@ void ProfileFriendAvatar::setFriend(const AppStrings &texts, const LauncherFrien
     setObjectName(QStringLiteral("profile_friend_avatar_") + friendEntry.userId());
     m_url = friendEntry.avatar() ? friendEntry.avatar()->bestUrl().value_or(QString()) : QString();
     m_initial = initialOf(friendEntry.login());
-    m_playing = profile_page::isPlaying(friendEntry);
-    setToolTip(profile_page::friendPresenceLabel(texts, friendEntry));
+    m_playing = friend_presence::isPlaying(friendEntry);
+    setToolTip(friend_presence::label(texts, friendEntry));
     update();
 }
 

@@ -11,6 +11,7 @@
 #include "ui/widgets/network_image_cache.h"
 #include "ui/screens/home/shell_frame.h"
 #include "ui/screens/home/shell_rules.h"
+#include "ui/widgets/count_badge.h"
 #include "ui/theme/launcher_scroll_bars.h"
 #include "ui/screens/home/games_grid.h"
 #include "ui/screens/home/shell_chrome.h"
@@ -602,8 +603,8 @@ private slots:
 
     void badges()
     {
-        QCOMPARE(hs::badgeText(99), QStringLiteral("99"));
-        QCOMPARE(hs::badgeText(100), QStringLiteral("99+"));
+        QCOMPARE(count_badge::text(99), QStringLiteral("99"));
+        QCOMPARE(count_badge::text(100), QStringLiteral("99+"));
     }
 
     void primaryTask_data()

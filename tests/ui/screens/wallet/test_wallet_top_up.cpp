@@ -7,7 +7,7 @@
 #include "signed_in_rig.h"
 
 #include "platform/fakes/fake_url_opener.h"
-#include "ui/screens/wallet/wallet_route.h"
+#include "ui/widgets/adaptive_mobile_route.h"
 #include "ui/screens/wallet/wallet_rules.h"
 #include "ui/screens/wallet/wallet_top_up.h"
 #include "ui/screens/wallet/wallet_top_up_forms.h"
