@@ -116,7 +116,7 @@ private:
 GameScreenshotPreview::GameScreenshotPreview(const AppStrings &texts, QList<GameScreenshot> screenshots,
                                              QList<GameScreenshot> listed, std::function<void()> onOpenGallery,
                                              QWidget *parent)
-    : QWidget(parent)
+    : ScreenshotStrip(parent)
     , m_texts(texts)
     , m_screenshots(std::move(screenshots))
     , m_listed(std::move(listed))
@@ -206,6 +206,14 @@ void GameScreenshotPreview::rebuildTiles()
     m_strip->setWidget(tiles); // deletes the previous tiles
     m_tiles = tiles;
     m_strip->horizontalScrollBar()->setValue(keep);
+}
+
+ScreenshotStrip *makeGameScreenshotPreview(const AppStrings &texts, QList<GameScreenshot> screenshots,
+                                           QList<GameScreenshot> listed, std::function<void()> onOpenGallery,
+                                           QWidget *parent)
+{
+    return new GameScreenshotPreview(texts, std::move(screenshots), std::move(listed), std::move(onOpenGallery),
+                                     parent);
 }
 
 } // namespace velmoro

@@ -2,8 +2,6 @@
 
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
-#include "ui/screens/game/game_settings_dialog.h"
-#include "ui/screens/wallet/wallet_top_up.h"
 #include "ui/theme/wallet_icons.h"
 #include "ui/widgets/network_image_cache.h"
 #include "ui/screens/home/shell_chrome.h"
@@ -106,9 +104,10 @@ private:
 
 // ---- balance and user tiles ---------------------------------------------------
 
-DesktopBalanceTile::DesktopBalanceTile(SessionController &session, QWidget *parent)
+DesktopBalanceTile::DesktopBalanceTile(SessionController &session, HomeDialog topUp, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
+    , m_topUp(std::move(topUp))
 {
     setObjectName(QStringLiteral("desktop_balance_tile"));
     setCursor(Qt::PointingHandCursor);
@@ -135,7 +134,7 @@ DesktopBalanceTile::DesktopBalanceTile(SessionController &session, QWidget *pare
                             .arg(QColor(theme::launcherOrange).name()));
     row->addWidget(plus);
     connect(plus, &QPushButton::clicked, this,
-            [this] { startGuarded(showOrmelTopUpModal(this, m_session), QStringLiteral("top-up")); });
+            [this] { startGuarded(m_topUp(this, m_session), QStringLiteral("top-up")); });
 }
 
 void DesktopBalanceTile::refreshFromSession()
@@ -293,9 +292,10 @@ void DesktopUserTile::paintEvent(QPaintEvent *)
 // ---- sidebar --------------------------------------------------------------------
 
 DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(LauncherSection)> onSelect,
-                               QWidget *parent)
+                               HomeDialogs dialogs, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
+    , m_dialogs(std::move(dialogs))
 {
     setObjectName(QStringLiteral("desktop_sidebar"));
     setFixedWidth(home_shell::sidebarWidth);
@@ -340,7 +340,7 @@ DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(La
     m_launcherTitle = shellFrameGroupTitle(list);
     entries->addWidget(m_launcherTitle);
     m_gameSettings = item(ShellIcon::settings, "desktop_nav_game_settings", [this] {
-        startGuarded(showGameSettingsDialog(this, m_session), QStringLiteral("game settings dialog"));
+        startGuarded(m_dialogs.gameSettings(this, m_session), QStringLiteral("game settings dialog"));
     });
     m_messages = item(ShellIcon::message, "desktop_nav_messenger", open(LauncherSection::messenger));
     m_friends = item(ShellIcon::users, "desktop_nav_friends", open(LauncherSection::friends));
@@ -350,7 +350,7 @@ DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(La
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
 
-    m_balance = new DesktopBalanceTile(session, this);
+    m_balance = new DesktopBalanceTile(session, m_dialogs.topUp, this);
     column->addWidget(m_balance);
     m_user = new DesktopUserTile(this);
     column->addWidget(m_user);
@@ -494,9 +494,11 @@ void DesktopSidebar::paintEvent(QPaintEvent *)
 
 // ---- narrow chrome ------------------------------------------------------------------
 
-MobileHeader::MobileHeader(SessionController &session, std::function<void()> onBack, QWidget *parent)
+MobileHeader::MobileHeader(SessionController &session, std::function<void()> onBack, HomeDialog topUp,
+                           QWidget *parent)
     : QWidget(parent)
     , m_session(session)
+    , m_topUp(std::move(topUp))
 {
     setObjectName(QStringLiteral("mobile_header"));
     setFixedHeight(64);
@@ -526,7 +528,7 @@ MobileHeader::MobileHeader(SessionController &session, std::function<void()> onB
     m_balance->setObjectName(QStringLiteral("mobile_balance_button"));
     row->addWidget(m_balance);
     connect(m_balance, &QPushButton::clicked, this,
-            [this] { startGuarded(showOrmelTopUpModal(this, m_session), QStringLiteral("top-up")); });
+            [this] { startGuarded(m_topUp(this, m_session), QStringLiteral("top-up")); });
 }
 
 void MobileHeader::refresh(const QString &title, bool showBack)

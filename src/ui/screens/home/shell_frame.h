@@ -2,6 +2,7 @@
 // The shell's frame around its page: the wide sidebar, the narrow header and
 // bottom menu and the swipe-back strip.
 
+#include "ui/screens/home/home_pages.h"
 #include "ui/screens/home/shell_rules.h"
 #include "ui/widgets/snack_bar_queue.h"
 
@@ -29,7 +30,7 @@ class ShellNavItem;
 class DesktopBalanceTile : public QWidget {
     Q_OBJECT
 public:
-    DesktopBalanceTile(SessionController &session, QWidget *parent = nullptr);
+    DesktopBalanceTile(SessionController &session, HomeDialog topUp, QWidget *parent = nullptr);
     void refreshFromSession();
 
 protected:
@@ -41,6 +42,7 @@ private:
     void refreshBalance();
 
     SessionController &m_session;
+    HomeDialog m_topUp;
     QLabel *m_caption;
     QLabel *m_value;
 };
@@ -70,7 +72,7 @@ private:
 class DesktopSidebar : public QWidget {
     Q_OBJECT
 public:
-    DesktopSidebar(SessionController &session, std::function<void(LauncherSection)> onSelect,
+    DesktopSidebar(SessionController &session, std::function<void(LauncherSection)> onSelect, HomeDialogs dialogs,
                    QWidget *parent = nullptr);
     void refresh(LauncherSection section, bool hasScreenshots);
     void setImageCache(NetworkImageCache *images);
@@ -87,6 +89,7 @@ private:
     void fitToHeight(bool resized);
 
     SessionController &m_session;
+    HomeDialogs m_dialogs;
     QVBoxLayout *m_column;
     QLabel *m_logo;
     QScrollArea *m_scroll;
@@ -107,7 +110,8 @@ private:
 class MobileHeader : public QWidget {
     Q_OBJECT
 public:
-    MobileHeader(SessionController &session, std::function<void()> onBack, QWidget *parent = nullptr);
+    MobileHeader(SessionController &session, std::function<void()> onBack, HomeDialog topUp,
+                 QWidget *parent = nullptr);
     void refresh(const QString &title, bool showBack);
 
 protected:
@@ -115,6 +119,7 @@ protected:
 
 private:
     SessionController &m_session;
+    HomeDialog m_topUp;
     QPushButton *m_back;
     QWidget *m_backGap;
     ElidedLabel *m_title;

@@ -2,7 +2,6 @@
 
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
-#include "ui/screens/game/game_settings_dialog.h"
 #include "ui/screens/profile/profile_page_parts.h"
 #include "ui/widgets/adaptive_mobile_route.h"
 #include "ui/screens/profile/app_settings_page.h"
@@ -204,7 +203,8 @@ void ProfilePage::refreshFromSession()
 
 void ProfilePage::openGameSettings()
 {
-    startGuarded(showGameSettingsDialog(this, m_session), QStringLiteral("game settings dialog"));
+    if (m_actions.gameSettings)
+        startGuarded(m_actions.gameSettings(this, m_session), QStringLiteral("game settings dialog"));
 }
 
 void ProfilePage::openAppSettings()

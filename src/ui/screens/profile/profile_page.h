@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 
 namespace velmoro {
@@ -32,6 +34,8 @@ public:
         std::function<void()> openCharacter;
         std::function<void()> openFriends;
         NetworkImageCache *images = nullptr;
+        // The game settings dialog; completes when it has closed.
+        std::function<QCoro::Task<>(QWidget *context, SessionController &session)> gameSettings;
     };
     ProfilePage(SessionController &session, bool isDesktop, Actions actions, QWidget *parent = nullptr);
     void refreshFromSession() override;
