@@ -310,13 +310,14 @@ RootPage *VelmoroLauncherApp::makePage(RootScreen screen)
     case RootScreen::home:
         break;
     }
-    return new HomeShell(session, composeHomePages(), {
-                                        .startInMessenger = m_start.messengerWindow,
-                                        .showOnboarding = session.characterOnboarding() || m_localOnboarding,
-                                        .messengerWindowMode = m_start.messengerWindow,
-                                        .screenshotService = m_services.screenshotService,
-                                        .onOnboardingClosed = [this] { closeOnboarding(); },
-                                    });
+    return new HomeShell(session, composeHomePages(),
+                         {
+                             .startInMessenger = m_start.messengerWindow,
+                             .showOnboarding = session.characterOnboarding() || m_localOnboarding,
+                             .messengerWindowMode = m_start.messengerWindow,
+                             .screenshotService = m_services.screenshotService,
+                             .onOnboardingClosed = [this] { closeOnboarding(); },
+                         });
 }
 
 void VelmoroLauncherApp::showPage(RootPage *page, RootScreen screen)

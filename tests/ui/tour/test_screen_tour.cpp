@@ -834,7 +834,9 @@ const QList<TourScreen> &tourScreens()
              startGuarded(showGameSettingsDialog(s, c.session()), QStringLiteral("tour game settings"));
          }},
         {"character_web_fallback",
-         [](TourContext &c) { return new HomeShell(c.signedInWithGames(), composeHomePages(), {.showOnboarding = true}); }},
+         [](TourContext &c) {
+             return new HomeShell(c.signedInWithGames(), composeHomePages(), {.showOnboarding = true});
+         }},
         {"screenshot_gallery_page", [](TourContext &c) { return c.galleryShell(LauncherSection::screenshots); },
          [](QWidget *, TourContext &) { QTest::qWait(400); }}, // the pictures decode
         {"screenshot_gallery_grid", [](TourContext &c) { return c.emptyGalleryPage(); }},

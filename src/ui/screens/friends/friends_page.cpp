@@ -7,9 +7,9 @@
 #include "ui/screens/friends/friend_profile_dialog.h"
 #include "ui/screens/friends/friend_visuals.h"
 #include "ui/screens/home/shell_chrome.h"
-#include "ui/widgets/count_badge.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/count_badge.h"
 #include "ui/widgets/launcher_layer.h"
 
 #include <QDialog>

@@ -557,8 +557,9 @@ void HomeShell::runMessageChecks()
                     self->m_lastFriendInviteToken.reset();
             };
             hooks.images = self->m_images;
-            startGuarded(self->m_pages.friendInvite(QPointer<QWidget>(self.data()), &self->session(), token, std::move(hooks)),
-                         QStringLiteral("friend invitation"));
+            startGuarded(
+                self->m_pages.friendInvite(QPointer<QWidget>(self.data()), &self->session(), token, std::move(hooks)),
+                QStringLiteral("friend invitation"));
         });
     }
     const bool running = s.runningGame() != nullptr;

@@ -5,9 +5,9 @@
 // separate messenger window it shows only the messenger page. The pages of
 // the other areas come from `HomePages`.
 
-#include "ui/widgets/root_page.h"
 #include "ui/screens/home/home_pages.h"
 #include "ui/screens/home/shell_rules.h"
+#include "ui/widgets/root_page.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 #include "ui/screens/home/shell_chrome.h"
 
-#include "ui/widgets/count_badge.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/count_badge.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -494,8 +494,7 @@ void DesktopSidebar::paintEvent(QPaintEvent *)
 
 // ---- narrow chrome ------------------------------------------------------------------
 
-MobileHeader::MobileHeader(SessionController &session, std::function<void()> onBack, HomeDialog topUp,
-                           QWidget *parent)
+MobileHeader::MobileHeader(SessionController &session, std::function<void()> onBack, HomeDialog topUp, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_topUp(std::move(topUp))

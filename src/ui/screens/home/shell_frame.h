@@ -110,8 +110,7 @@ private:
 class MobileHeader : public QWidget {
     Q_OBJECT
 public:
-    MobileHeader(SessionController &session, std::function<void()> onBack, HomeDialog topUp,
-                 QWidget *parent = nullptr);
+    MobileHeader(SessionController &session, std::function<void()> onBack, HomeDialog topUp, QWidget *parent = nullptr);
     void refresh(const QString &title, bool showBack);
 
 protected:

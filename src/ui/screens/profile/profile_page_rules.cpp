@@ -1,5 +1,7 @@
 #include "ui/screens/profile/profile_page_rules.h"
 
+#include "ui/theme/launcher_theme.h"
+
 namespace velmoro::profile_page {
 
 ShownNames shownNames(const std::optional<LauncherUser> &user, const LauncherUserProfilePtr &profile)
@@ -47,18 +49,18 @@ QColor downloadStatusColour(DownloadStatus status)
 {
     switch (status) {
     case DownloadStatus::complete:
-        return QColor::fromRgba(0xFF14C93F);
+        return QColor::fromRgba(theme::profileGreen);
     case DownloadStatus::failed:
-        return QColor::fromRgba(0xFFEA445A);
+        return QColor::fromRgba(theme::errorRed);
     case DownloadStatus::cancelled:
-        return QColor::fromRgba(0xFF8F919A);
+        return QColor::fromRgba(theme::downloadCancelledStatus);
     case DownloadStatus::queued:
     case DownloadStatus::downloading:
     case DownloadStatus::paused:
     case DownloadStatus::verifying:
         break;
     }
-    return QColor::fromRgba(0xFFFFA500);
+    return QColor::fromRgba(theme::launcherOrange);
 }
 
 bool isCompactWidth(int width)

@@ -38,7 +38,8 @@ void ProfileFriendAvatar::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF circle(0, 0, 40, 40);
     paintAvatar(painter, circle,
-                {QColor::fromRgba(0xFFE4E5EA), QColor::fromRgba(0xFF5B5D66), theme::launcherFont(16, QFont::Bold)},
+                {QColor::fromRgba(theme::profileFriendAvatarFill), QColor::fromRgba(theme::profileStatsInk),
+                 theme::launcherFont(16, QFont::Bold)},
                 m_initial, profileCachedImage(m_images, m_url, 40, devicePixelRatioF()));
     if (m_playing) {
         painter.setPen(QPen(Qt::white, 2));
@@ -93,10 +94,10 @@ ProfileStatsCard::Line ProfileStatsCard::addLine(QVBoxLayout *column, ProfileGly
     row->setContentsMargins(0, 12, 0, 12);
     row->setSpacing(12);
     auto *icon = new QLabel(line.row);
-    icon->setPixmap(profileGlyphPixmap(glyph, 0xFF5B5D66, 22));
+    icon->setPixmap(profileGlyphPixmap(glyph, theme::profileStatsInk, 22));
     icon->setFixedSize(22, 22);
     row->addWidget(icon);
-    line.label = profileLabel(line.row, 15, QFont::Normal, 0xFF4A4C55);
+    line.label = profileLabel(line.row, 15, QFont::Normal, theme::profileBodyText);
     row->addWidget(line.label, 1);
     line.value = profileLabel(line.row, 15, QFont::Bold, profileInk);
     line.value->setObjectName(QLatin1String(key) + QStringLiteral("_value"));

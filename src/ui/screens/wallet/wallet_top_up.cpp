@@ -1,8 +1,8 @@
 #include "ui/screens/wallet/wallet_top_up.h"
 
-#include "ui/widgets/adaptive_mobile_route.h"
 #include "ui/screens/wallet/wallet_rules.h"
 #include "ui/screens/wallet/wallet_top_up_forms.h"
+#include "ui/widgets/adaptive_mobile_route.h"
 
 #include <QPointer>
 

@@ -4,9 +4,9 @@
 // every wait.
 #include "friends_test_rig.h"
 
+#include "ui/app/home_composition.h"
 #include "ui/screens/friends/friend_invite_dialog.h"
 #include "ui/screens/friends/friends_page.h"
-#include "ui/app/home_composition.h"
 #include "ui/screens/home/home_shell.h"
 #include "ui/screens/home/shell_frame.h"
 

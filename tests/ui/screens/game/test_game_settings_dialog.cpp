@@ -6,8 +6,8 @@
 
 #include "core/install/launcher_data_store.h"
 #include "core/startup/root_zone.h"
-#include "ui/screens/game/game_settings_dialog.h"
 #include "ui/app/home_composition.h"
+#include "ui/screens/game/game_settings_dialog.h"
 #include "ui/screens/home/home_shell.h"
 
 #include <QComboBox>

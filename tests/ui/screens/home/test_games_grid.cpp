@@ -3,9 +3,9 @@
 #include "session_fixture.h"
 
 #include "core/state/catalog_filter.h"
+#include "ui/app/home_composition.h"
 #include "ui/screens/home/catalog_counts.h"
 #include "ui/screens/home/games_grid.h"
-#include "ui/app/home_composition.h"
 #include "ui/screens/home/home_shell.h"
 #include "ui/screens/home/shell_chrome.h"
 

@@ -325,7 +325,8 @@ private slots:
         theme::installLauncherScrollBars();
         SessionFixture fixture;
         SessionController &session = fixture.start(false);
-        DesktopSidebar sidebar(session, [](LauncherSection) {}, composeHomePages().dialogs);
+        DesktopSidebar sidebar(
+            session, [](LauncherSection) {}, composeHomePages().dialogs);
         sidebar.resize(hs::sidebarWidth, 648 - 40); // the default window less its title bar
         sidebar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sidebar));

@@ -394,8 +394,8 @@ private slots:
         QStringList opened;
         QWidget window;
         window.resize(1100, 900);
-        ProfilePage *page = rig.page(true, {[&] { opened << "character"; }, [&] { opened << "friends"; }, nullptr,
-                                                showGameSettingsDialog});
+        ProfilePage *page = rig.page(
+            true, {[&] { opened << "character"; }, [&] { opened << "friends"; }, nullptr, showGameSettingsDialog});
         page->setParent(&window);
         window.show();
         part<QAbstractButton>(page, "profile_entry_character")->click();
