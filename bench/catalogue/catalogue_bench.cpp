@@ -15,6 +15,7 @@
 #include "session_fixture.h"
 
 #include "core/state/catalog_filter.h"
+#include "ui/app/home_composition.h"
 #include "ui/screens/home/home_shell.h"
 
 #include <QAbstractButton>
@@ -162,7 +163,7 @@ int main(int argc, char **argv)
                 static_cast<long long>(session.discoverableGames().size()),
                 static_cast<long long>(session.categories().size()));
 
-    HomeShell shell(session, {});
+    HomeShell shell(session, composeHomePages(), {});
     shell.resize(1280, 800);
     shell.show();
     benchDrain();

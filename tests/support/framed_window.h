@@ -4,8 +4,8 @@
 // For UI tests only (it needs the Widgets headers).
 
 #include "fake_native_window_control.h"
-#include "ui/app/root_page.h"
 #include "ui/widgets/launcher_window_frame.h"
+#include "ui/widgets/root_page.h"
 
 #include <QAbstractButton>
 #include <QApplication>

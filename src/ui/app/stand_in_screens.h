@@ -3,7 +3,7 @@
 // is signed in and sign out before the real home exists. It carries the
 // identity key and callbacks the root relies on.
 
-#include "ui/app/root_page.h"
+#include "ui/widgets/root_page.h"
 
 #include <functional>
 

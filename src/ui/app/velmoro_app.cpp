@@ -5,6 +5,7 @@
 #include "core/startup/root_zone.h"
 #include "core/state/messenger_controller.h"
 #include "platform/app_links.h"
+#include "ui/app/home_composition.h"
 #include "ui/app/stand_in_screens.h"
 #include "ui/screens/home/home_shell.h"
 #include "ui/app/start_backdrop.h"
@@ -309,13 +310,14 @@ RootPage *VelmoroLauncherApp::makePage(RootScreen screen)
     case RootScreen::home:
         break;
     }
-    return new HomeShell(session, {
-                                        .startInMessenger = m_start.messengerWindow,
-                                        .showOnboarding = session.characterOnboarding() || m_localOnboarding,
-                                        .messengerWindowMode = m_start.messengerWindow,
-                                        .screenshotService = m_services.screenshotService,
-                                        .onOnboardingClosed = [this] { closeOnboarding(); },
-                                    });
+    return new HomeShell(session, composeHomePages(),
+                         {
+                             .startInMessenger = m_start.messengerWindow,
+                             .showOnboarding = session.characterOnboarding() || m_localOnboarding,
+                             .messengerWindowMode = m_start.messengerWindow,
+                             .screenshotService = m_services.screenshotService,
+                             .onOnboardingClosed = [this] { closeOnboarding(); },
+                         });
 }
 
 void VelmoroLauncherApp::showPage(RootPage *page, RootScreen screen)

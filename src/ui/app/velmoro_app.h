@@ -12,7 +12,7 @@
 
 #include "core/startup/launch_arguments.h"
 #include "core/state/session_controller.h"
-#include "ui/app/root_page.h"
+#include "ui/widgets/root_page.h"
 
 #include <QPointer>
 #include <QWidget>

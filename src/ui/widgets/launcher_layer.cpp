@@ -1,8 +1,8 @@
 #include "ui/widgets/launcher_layer.h"
 
-#include "ui/app/root_page.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/launcher_window_frame.h"
+#include "ui/widgets/root_page.h"
 
 #include <QCoro/QCoroSignal>
 

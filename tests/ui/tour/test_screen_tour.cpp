@@ -27,6 +27,7 @@
 #include "ui/screens/auth/welcome_screen.h"
 #include "ui/screens/home/download_overlay.h"
 #include "ui/screens/home/game_failure_layer.h"
+#include "ui/app/home_composition.h"
 #include "ui/screens/home/home_shell.h"
 #include "ui/widgets/network_image_cache.h"
 #include "ui/screens/home/shell_chrome.h"
@@ -127,7 +128,7 @@ public:
     HomeShell *shell(LauncherSection section)
     {
         SessionController &signedIn = signedInWithGames();
-        auto *home = new HomeShell(signedIn, {});
+        auto *home = new HomeShell(signedIn, composeHomePages(), {});
         QObject::connect(&signedIn, &SessionController::changed, home, &HomeShell::refresh);
         home->openSection(section);
         return home;
@@ -400,7 +401,7 @@ public:
                                                               : FakeReply::json({{"game", detail}});
             });
         }
-        auto *home = new HomeShell(signedIn, {.screenshotService = m_shots.get()});
+        auto *home = new HomeShell(signedIn, composeHomePages(), {.screenshotService = m_shots.get()});
         QObject::connect(&signedIn, &SessionController::changed, home, &HomeShell::refresh);
         if (!QTest::qWaitFor([home] { return home->screenshotGallery()->hasScreenshots(); }, 10000))
             QTest::qFail("the screenshots did not load", __FILE__, __LINE__);
@@ -833,7 +834,9 @@ const QList<TourScreen> &tourScreens()
              startGuarded(showGameSettingsDialog(s, c.session()), QStringLiteral("tour game settings"));
          }},
         {"character_web_fallback",
-         [](TourContext &c) { return new HomeShell(c.signedInWithGames(), {.showOnboarding = true}); }},
+         [](TourContext &c) {
+             return new HomeShell(c.signedInWithGames(), composeHomePages(), {.showOnboarding = true});
+         }},
         {"screenshot_gallery_page", [](TourContext &c) { return c.galleryShell(LauncherSection::screenshots); },
          [](QWidget *, TourContext &) { QTest::qWait(400); }}, // the pictures decode
         {"screenshot_gallery_grid", [](TourContext &c) { return c.emptyGalleryPage(); }},

@@ -6,7 +6,7 @@
 #include "session_fixture.h"
 
 #include "core/state/messenger_controller.h"
-#include "ui/app/root_page.h"
+#include "ui/widgets/root_page.h"
 #include "ui/screens/friends/friend_invite_dialog.h"
 #include "ui/screens/friends/friend_profile_dialog.h"
 #include "ui/screens/messenger/messenger_group_dialog.h"

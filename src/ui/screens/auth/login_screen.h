@@ -7,7 +7,7 @@
 // Without `onRegister` (the messenger window) the registration link pushes
 // the registration screen on this screen's own page stack.
 
-#include "ui/app/root_page.h"
+#include "ui/widgets/root_page.h"
 
 #include <QPointer>
 

@@ -4,7 +4,7 @@
 // and the session reports the new account, `onRegistered` runs; a screen
 // pushed as a page (no `onBackToLogin`) then pops back to the first page.
 
-#include "ui/app/root_page.h"
+#include "ui/widgets/root_page.h"
 
 #include <QPointer>
 

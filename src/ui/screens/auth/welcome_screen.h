@@ -4,7 +4,7 @@
 // (returning player / first time) or tells the short first-time story.
 // The intro plays once per screen; language changes only update the texts.
 
-#include "ui/app/root_page.h"
+#include "ui/widgets/root_page.h"
 
 #include <QPointer>
 

@@ -5,7 +5,7 @@
 // launcher through its handler when the player is done or skips. Without the
 // web view module a card offers the page in the browser instead.
 
-#include "ui/screens/home/shell_pages.h"
+#include "ui/widgets/section_page.h"
 
 #include <QPointer>
 #include <QSizeF>

@@ -3,7 +3,7 @@
 #include "core/l10n/launcher_localizations.h"
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
-#include "ui/app/root_page.h"
+#include "ui/widgets/root_page.h"
 #include "ui/screens/friends/friend_visuals.h"
 #include "ui/widgets/network_image_cache.h"
 #include "ui/theme/launcher_theme.h"

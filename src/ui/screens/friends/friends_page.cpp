@@ -7,9 +7,9 @@
 #include "ui/screens/friends/friend_profile_dialog.h"
 #include "ui/screens/friends/friend_visuals.h"
 #include "ui/screens/home/shell_chrome.h"
-#include "ui/screens/home/shell_rules.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/count_badge.h"
 #include "ui/widgets/launcher_layer.h"
 
 #include <QDialog>
@@ -62,7 +62,7 @@ public:
         setVisible(count > 0);
         update();
     }
-    QString badgeText() const { return home_shell::badgeText(m_count); }
+    QString badgeText() const { return count_badge::text(m_count); }
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -7,7 +7,7 @@
 #include "core/models/launcher_friend.h"
 #include "ui/screens/friends/friend_list.h"
 #include "ui/screens/friends/friends_rules.h"
-#include "ui/screens/home/shell_pages.h"
+#include "ui/widgets/section_page.h"
 
 #include <QCoro/QCoroTask>
 

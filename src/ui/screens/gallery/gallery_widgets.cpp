@@ -145,12 +145,12 @@ void GalleryIconButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (m_boxed) {
-        p.setPen(QPen(QColor(0xFFE1E2E6), 1));
-        p.setBrush(underMouse() && isEnabled() ? QColor(0xFFFFF7E8) : QColor(Qt::white));
+        p.setPen(QPen(QColor(theme::galleryBorder), 1));
+        p.setBrush(underMouse() && isEnabled() ? QColor(theme::galleryButtonHover) : QColor(Qt::white));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     } else if (underMouse() && isEnabled()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 28));
+        p.setBrush(QColor::fromRgba(theme::galleryButtonHoverOnDark));
         p.drawEllipse(QRectF(rect()).adjusted(4, 4, -4, -4));
     }
     if (m_busy) {

@@ -1,7 +1,9 @@
 #pragma once
 // Small drawn pieces the gallery, its viewer and the game page's strip share.
 
+#include "ui/theme/launcher_colours.h"
 #include <QAbstractButton>
+
 #include <QColor>
 
 class QLabel;
@@ -38,7 +40,7 @@ private:
     GalleryGlyph m_glyph;
     int m_iconSize;
     QColor m_colour = Qt::white;
-    QColor m_disabled = QColor(0xFF54565F);
+    QColor m_disabled = QColor(theme::galleryIconDisabled);
     bool m_boxed = false;
     bool m_busy = false;
     int m_spinTimer = 0;

@@ -85,7 +85,7 @@ private:
             p.setRenderHint(QPainter::Antialiasing);
             const QRectF badge(width() - 8 - 28, 8, 28, 28);
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(0xAA111217));
+            p.setBrush(QColor::fromRgba(theme::galleryStripBadge));
             p.drawEllipse(badge);
             gallery_widgets::paintGlyph(p, QRectF(badge.center().x() - 8, badge.center().y() - 8, 16, 16),
                                         GalleryGlyph::expand, Qt::white);
@@ -95,7 +95,7 @@ private:
             const QFontMetrics metrics(font);
             const QString text = metrics.elidedText(m_text, Qt::ElideRight, width() - 16 - 14);
             const QRectF pill(8, height() - 8 - 20, metrics.horizontalAdvance(text) + 14, 20);
-            p.setBrush(QColor(0, 0, 0, int(0.68 * 255 + 0.5)));
+            p.setBrush(QColor::fromRgba(theme::galleryStripNamePill));
             p.drawRoundedRect(pill, 5, 5);
             p.setFont(font);
             p.setPen(Qt::white);
@@ -116,7 +116,7 @@ private:
 GameScreenshotPreview::GameScreenshotPreview(const AppStrings &texts, QList<GameScreenshot> screenshots,
                                              QList<GameScreenshot> listed, std::function<void()> onOpenGallery,
                                              QWidget *parent)
-    : QWidget(parent)
+    : ScreenshotStrip(parent)
     , m_texts(texts)
     , m_screenshots(std::move(screenshots))
     , m_listed(std::move(listed))
@@ -132,7 +132,7 @@ GameScreenshotPreview::GameScreenshotPreview(const AppStrings &texts, QList<Game
     title->setObjectName(QStringLiteral("game_local_screenshots_title"));
     title->setFont(theme::launcherFont(18, QFont::DemiBold));
     QPalette titleColours = title->palette();
-    titleColours.setColor(QPalette::WindowText, QColor(0xFF1F2329));
+    titleColours.setColor(QPalette::WindowText, QColor(theme::galleryText));
     title->setPalette(titleColours);
     title->setAttribute(Qt::WA_TranslucentBackground);
     title->setMinimumWidth(60);
@@ -143,12 +143,15 @@ GameScreenshotPreview::GameScreenshotPreview(const AppStrings &texts, QList<Game
     open->setMinimumHeight(40);
     open->setFont(theme::launcherFont(14, QFont::DemiBold));
     open->setIcon(QIcon(theme::iconPixmap(18, [](QPainter &p, const QRectF &box) {
-        gallery_widgets::paintGlyph(p, box, GalleryGlyph::collections, QColor(0xFF5B64A3));
+        gallery_widgets::paintGlyph(p, box, GalleryGlyph::collections, QColor(theme::galleryStripButtonText));
     })));
     open->setIconSize(QSize(18, 18));
-    open->setStyleSheet(QStringLiteral("QPushButton{color:#5B64A3;background:white;border:1px solid #C9CBE0;"
+    open->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:white;border:1px solid %2;"
                                        "border-radius:7px;padding:0 14px;}"
-                                       "QPushButton:hover{background:#F4F5FB;}"));
+                                       "QPushButton:hover{background:%3;}")
+                            .arg(QColor(theme::galleryStripButtonText).name(),
+                                 QColor(theme::galleryStripButtonBorder).name(),
+                                 QColor(theme::galleryStripButtonHover).name()));
     connect(open, &QPushButton::clicked, this, [this] {
         if (m_onOpenGallery)
             m_onOpenGallery();
@@ -206,6 +209,14 @@ void GameScreenshotPreview::rebuildTiles()
     m_strip->setWidget(tiles); // deletes the previous tiles
     m_tiles = tiles;
     m_strip->horizontalScrollBar()->setValue(keep);
+}
+
+ScreenshotStrip *makeGameScreenshotPreview(const AppStrings &texts, QList<GameScreenshot> screenshots,
+                                           QList<GameScreenshot> listed, std::function<void()> onOpenGallery,
+                                           QWidget *parent)
+{
+    return new GameScreenshotPreview(texts, std::move(screenshots), std::move(listed), std::move(onOpenGallery),
+                                     parent);
 }
 
 } // namespace velmoro

@@ -4,6 +4,7 @@
 
 #include "core/l10n/launcher_localizations.h"
 #include "core/models/game_screenshot.h"
+#include "ui/widgets/screenshot_strip.h"
 
 #include <QWidget>
 
@@ -14,7 +15,7 @@ class QScrollArea;
 
 namespace velmoro {
 
-class GameScreenshotPreview : public QWidget {
+class GameScreenshotPreview : public ScreenshotStrip {
     Q_OBJECT
 public:
     // `listed`: what the gallery holds, the only files the viewer may read.
@@ -22,7 +23,7 @@ public:
                           std::function<void()> onOpenGallery, QWidget *parent = nullptr);
 
     // Replaces the tiles only when the files changed.
-    void setScreenshots(QList<GameScreenshot> screenshots, QList<GameScreenshot> listed);
+    void setScreenshots(QList<GameScreenshot> screenshots, QList<GameScreenshot> listed) override;
     const QList<GameScreenshot> &screenshots() const { return m_screenshots; }
     QScrollArea *strip() const { return m_strip; }
 
@@ -37,5 +38,10 @@ private:
     QScrollArea *m_strip = nullptr;
     QWidget *m_tiles = nullptr;
 };
+
+// The strip the game page is handed (a ScreenshotStripMaker).
+ScreenshotStrip *makeGameScreenshotPreview(const AppStrings &texts, QList<GameScreenshot> screenshots,
+                                           QList<GameScreenshot> listed, std::function<void()> onOpenGallery,
+                                           QWidget *parent);
 
 } // namespace velmoro

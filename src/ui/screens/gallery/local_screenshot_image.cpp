@@ -189,7 +189,7 @@ void LocalScreenshotImage::paintEvent(QPaintEvent *)
         p.fillRect(box, m_background);
     if (m_image.isNull()) {
         if (m_broken)
-            local_screenshot_image::paintBrokenIcon(p, box, m_brokenSize, QColor(0xFF9A9CA3));
+            local_screenshot_image::paintBrokenIcon(p, box, m_brokenSize, QColor(theme::galleryBrokenImageIcon));
         return;
     }
     const QSizeF picture = m_image.size();

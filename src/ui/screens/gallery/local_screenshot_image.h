@@ -5,6 +5,7 @@
 // read again. A file that is gone or cannot be decoded shows a broken-image icon.
 
 #include "core/models/game_screenshot.h"
+#include "ui/theme/launcher_colours.h"
 
 #include <QImage>
 #include <QPointF>
@@ -77,7 +78,7 @@ private:
     bool m_broken = false;
     Fit m_fit = Fit::cover;
     qreal m_radius = 0;
-    QColor m_background = QColor(0xFFE8E9EC);
+    QColor m_background = QColor(theme::galleryImagePlaceholder);
     int m_brokenSize = 38;
     bool m_interactive = false;
     double m_zoom = 1.0;

@@ -46,7 +46,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF arrow(width() - 20, (height() - 14) / 2.0, 14, 14);
-        gallery_widgets::paintGlyph(p, arrow, GalleryGlyph::chevronDown, QColor(0xFF5D6473));
+        gallery_widgets::paintGlyph(p, arrow, GalleryGlyph::chevronDown, QColor(theme::galleryFilterChevron));
     }
 };
 
@@ -73,14 +73,14 @@ protected:
         const int badgeWidth = std::max(30, QFontMetrics(badgeFont).horizontalAdvance(count) + 16);
         const QRectF badge(width() - badgeWidth, (height() - 24) / 2.0, badgeWidth, 24);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xFFFFEBC7));
+        p.setBrush(QColor(theme::galleryGroupCountFill));
         p.drawRoundedRect(badge, 12, 12);
         p.setFont(badgeFont);
-        p.setPen(QColor(0xFF9A5C00));
+        p.setPen(QColor(theme::galleryGroupCountText));
         p.drawText(badge, Qt::AlignCenter, count);
         const QFont titleFont = theme::launcherFont(18, QFont::ExtraBold);
         p.setFont(titleFont);
-        p.setPen(QColor(0xFF1F2329));
+        p.setPen(QColor(theme::galleryText));
         const QRectF text(0, 0, badge.left() - 12, height());
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(titleFont).elidedText(m_title, Qt::ElideRight, int(text.width())));
@@ -137,16 +137,16 @@ protected:
         p.fillRect(rect(), Qt::white);
         const QRectF bar(14, height() - 68, width() - 28, 68);
         const QRectF icon(bar.right() - 19, bar.center().y() - 9.5, 19, 19);
-        gallery_widgets::paintGlyph(p, icon, GalleryGlyph::expand, QColor(0xFF8A8D96));
+        gallery_widgets::paintGlyph(p, icon, GalleryGlyph::expand, QColor(theme::galleryTileExpandIcon));
         const qreal textWidth = icon.left() - 10 - bar.left();
         const QFont titleFont = theme::launcherFont(14, QFont::Bold);
         const QFont subtitleFont = theme::launcherFont(12, QFont::Medium);
         p.setFont(titleFont);
-        p.setPen(QColor(0xFF1F2329));
+        p.setPen(QColor(theme::galleryText));
         p.drawText(QRectF(bar.left(), bar.top() + 14, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(titleFont).elidedText(m_title, Qt::ElideRight, int(textWidth)));
         p.setFont(subtitleFont);
-        p.setPen(QColor(0xFF80848C));
+        p.setPen(QColor(theme::galleryMutedText));
         p.drawText(QRectF(bar.left(), bar.top() + 36, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(subtitleFont).elidedText(m_subtitle, Qt::ElideRight, int(textWidth)));
     }
@@ -275,7 +275,7 @@ QIcon galleryAllGamesIcon()
     pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    gallery_widgets::paintGlyph(p, QRectF(0, 0, 19, 19), GalleryGlyph::gamepad, QColor(0xFF80848C));
+    gallery_widgets::paintGlyph(p, QRectF(0, 0, 19, 19), GalleryGlyph::gamepad, QColor(theme::galleryMutedText));
     return QIcon(pixmap);
 }
 
@@ -319,10 +319,11 @@ QHBoxLayout *ScreenshotGalleryPage::buildHeader()
     titles->setSpacing(2);
     auto *title = gallery_widgets::label(
         m_texts.pick(QStringLiteral("Скриншоти"), QStringLiteral("Скриншоты"), QStringLiteral("Screenshots")), 32, 800,
-        QColor(0xFF1F2329), this);
+        QColor(theme::galleryText), this);
     title->setObjectName(QStringLiteral("screenshot_gallery_title"));
     titles->addWidget(title);
-    auto *folder = gallery_widgets::label(QStringLiteral("~/Velmoro/screenshots"), 15, 400, QColor(0xFF80848C), this);
+    auto *folder =
+        gallery_widgets::label(QStringLiteral("~/Velmoro/screenshots"), 15, 400, QColor(theme::galleryMutedText), this);
     folder->setMinimumWidth(40);
     titles->addWidget(folder);
     header->addLayout(titles, 1);
@@ -333,7 +334,7 @@ QHBoxLayout *ScreenshotGalleryPage::buildHeader()
 
     m_refresh = new GalleryIconButton(GalleryGlyph::refresh, 22, this);
     m_refresh->setObjectName(QStringLiteral("screenshot_gallery_refresh_button"));
-    m_refresh->setColours(QColor(0xFFFFA500), QColor(0xFFFFA500));
+    m_refresh->setColours(QColor(theme::launcherOrange), QColor(theme::launcherOrange));
     m_refresh->setBoxed(true);
     m_refresh->setFixedSize(44, 44);
     m_refresh->setToolTip(m_texts.refresh());
@@ -352,7 +353,8 @@ QWidget *ScreenshotGalleryPage::buildFilter()
     filterBox->setFixedSize(238, 44);
     filterBox->setAttribute(Qt::WA_StyledBackground);
     filterBox->setStyleSheet(
-        QStringLiteral("#screenshot_game_filter_box{background:white;border:1px solid #E1E2E6;border-radius:8px;}"));
+        QStringLiteral("#screenshot_game_filter_box{background:white;border:1px solid %1;border-radius:8px;}")
+            .arg(QColor(theme::galleryBorder).name()));
     auto *filterRow = new QHBoxLayout(filterBox);
     filterRow->setContentsMargins(6, 2, 6, 2);
     m_filter = new GalleryFilterCombo(filterBox);
@@ -360,8 +362,9 @@ QWidget *ScreenshotGalleryPage::buildFilter()
     m_filter->setFont(theme::launcherFont(14, QFont::Medium));
     m_filter->setIconSize(QSize(19, 19));
     m_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_filter->setStyleSheet(QStringLiteral("QComboBox{border:none;background:transparent;color:#1F2329;padding:4px;}"
-                                           "QComboBox::drop-down{border:none;width:22px;}"));
+    m_filter->setStyleSheet(QStringLiteral("QComboBox{border:none;background:transparent;color:%1;padding:4px;}"
+                                           "QComboBox::drop-down{border:none;width:22px;}")
+                                .arg(QColor(theme::galleryText).name()));
     filterRow->addWidget(m_filter);
     connect(m_filter, &QComboBox::activated, this,
             [this](int index) { pickFilter(m_filter->itemData(index).toString()); });
@@ -375,7 +378,8 @@ QWidget *ScreenshotGalleryPage::buildErrorBanner()
     m_errorBanner->setObjectName(QStringLiteral("screenshot_gallery_error"));
     m_errorBanner->setAttribute(Qt::WA_StyledBackground);
     m_errorBanner->setStyleSheet(
-        QStringLiteral("#screenshot_gallery_error{background:#FFF0F2;border:1px solid #FFCCD3;border-radius:8px;}"));
+        QStringLiteral("#screenshot_gallery_error{background:%1;border:1px solid %2;border-radius:8px;}")
+            .arg(QColor(theme::galleryErrorFill).name(), QColor(theme::galleryErrorBorder).name()));
     auto *bannerRow = new QHBoxLayout(m_errorBanner);
     bannerRow->setContentsMargins(12, 10, 12, 10);
     bannerRow->setSpacing(10);
@@ -385,14 +389,14 @@ QWidget *ScreenshotGalleryPage::buildErrorBanner()
         pixmap.setDevicePixelRatio(2);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
-        gallery_widgets::paintGlyph(p, QRectF(0, 0, 20, 20), GalleryGlyph::error, QColor(0xFFD93246));
+        gallery_widgets::paintGlyph(p, QRectF(0, 0, 20, 20), GalleryGlyph::error, QColor(theme::galleryErrorIcon));
         p.end();
         errorIcon->setPixmap(pixmap);
     }
     bannerRow->addWidget(errorIcon);
     bannerRow->addWidget(gallery_widgets::label(m_texts.pick(QStringLiteral("Помилка"), QStringLiteral("Ошибка"),
                                                              QStringLiteral("Failed")),
-                                                14, 600, QColor(0xFFB3261E), m_errorBanner),
+                                                14, 600, QColor(theme::galleryErrorText), m_errorBanner),
                          1);
     return m_errorBanner;
 }

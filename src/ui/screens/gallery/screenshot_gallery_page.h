@@ -5,7 +5,7 @@
 
 #include "core/l10n/launcher_localizations.h"
 #include "core/models/game_screenshot.h"
-#include "ui/screens/home/shell_pages.h"
+#include "ui/widgets/section_page.h"
 
 #include <QPointer>
 

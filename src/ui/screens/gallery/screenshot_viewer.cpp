@@ -3,6 +3,7 @@
 #include "ui/screens/gallery/gallery_widgets.h"
 #include "ui/screens/gallery/local_screenshot_image.h"
 #include "ui/screens/gallery/screenshot_gallery_rules.h"
+#include "ui/theme/launcher_theme.h"
 #include "ui/widgets/launcher_layer.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ QFrame *viewerRule(QWidget *parent)
 {
     auto *rule = new QFrame(parent);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background:#303139;"));
+    rule->setStyleSheet(QStringLiteral("background:%1;").arg(QColor(theme::galleryViewerRule).name()));
     return rule;
 }
 
@@ -59,7 +60,8 @@ ScreenshotViewer::ScreenshotViewer(const AppStrings &texts, QList<GameScreenshot
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("screenshot_viewer_panel"));
     m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#screenshot_viewer_panel{background:#17181E;border-radius:8px;}"));
+    m_panel->setStyleSheet(QStringLiteral("#screenshot_viewer_panel{background:%1;border-radius:8px;}")
+                               .arg(QColor(theme::galleryViewerPanel).name()));
     auto *column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -88,7 +90,7 @@ QWidget *ScreenshotViewer::buildTopBar()
     names->setSpacing(2);
     m_title = gallery_widgets::label({}, 16, 700, Qt::white, top);
     m_title->setObjectName(QStringLiteral("screenshot_viewer_title"));
-    m_fileName = gallery_widgets::label({}, 12, 400, QColor(0xFFAAABB2), top);
+    m_fileName = gallery_widgets::label({}, 12, 400, QColor(theme::galleryViewerFileNameText), top);
     m_fileName->setObjectName(QStringLiteral("screenshot_viewer_file_name"));
     names->addStretch(1);
     names->addWidget(m_title);
@@ -141,7 +143,7 @@ QWidget *ScreenshotViewer::buildBottomBar()
     bottom->setFixedHeight(48);
     auto *bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(20, 0, 20, 0);
-    m_time = gallery_widgets::label({}, 13, 400, QColor(0xFFB8BAC2), bottom);
+    m_time = gallery_widgets::label({}, 13, 400, QColor(theme::galleryViewerTimeText), bottom);
     m_time->setObjectName(QStringLiteral("screenshot_viewer_time"));
     m_counter = gallery_widgets::label({}, 13, 700, Qt::white, bottom);
     m_counter->setObjectName(QStringLiteral("screenshot_viewer_counter"));
@@ -264,7 +266,7 @@ void ScreenshotViewer::mousePressEvent(QMouseEvent *event)
 void ScreenshotViewer::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, int(0.72 * 255 + 0.5)));
+    p.fillRect(rect(), QColor::fromRgba(theme::galleryViewerScrim));
 }
 
 QCoro::Task<> showScreenshotViewer(QWidget *context, const AppStrings &texts, int startIndex,

@@ -4,7 +4,6 @@
 
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
-#include "ui/screens/gallery/game_screenshot_preview.h"
 #include "ui/screens/game/game_action_button.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/page_snack.h"
@@ -77,11 +76,13 @@ void GamePage::setDesktop(bool desktop)
     rebuildContent();
 }
 
-void GamePage::setLocalScreenshots(ScreenshotGalleryController *gallery, std::function<void(LauncherGamePtr)> onOpen)
+void GamePage::setLocalScreenshots(ScreenshotGalleryController *gallery, std::function<void(LauncherGamePtr)> onOpen,
+                                   ScreenshotStripMaker makeStrip)
 {
     disconnect(m_galleryConnection);
     m_gallery = gallery;
     m_onOpenScreenshots = std::move(onOpen);
+    m_makeStrip = std::move(makeStrip);
     if (gallery)
         m_galleryConnection = connect(gallery, &Controller::changed, this, &GamePage::updateLocalScreenshots);
     updateLocalScreenshots();
@@ -91,7 +92,7 @@ void GamePage::updateLocalScreenshots()
 {
     if (!m_localShotsCard || !m_shown)
         return;
-    const QList<GameScreenshot> shots = m_desktop && m_gallery
+    const QList<GameScreenshot> shots = m_desktop && m_gallery && m_makeStrip
                                             ? m_gallery->screenshotsForGame(m_shown->id(), m_shown->title())
                                             : QList<GameScreenshot>();
     if (shots.isEmpty()) {
@@ -100,7 +101,7 @@ void GamePage::updateLocalScreenshots()
     }
     if (!m_localShots) {
         auto *inner = static_cast<QVBoxLayout *>(m_localShotsCard->layout());
-        m_localShots = new GameScreenshotPreview(
+        m_localShots = m_makeStrip(
             m_session.strings(), shots, m_gallery->screenshots(),
             [this] {
                 if (m_onOpenScreenshots && m_shown)

@@ -7,6 +7,7 @@
 #include "core/models/launcher_game.h"
 #include "core/models/launcher_world_generation_request.h"
 #include "core/state/screenshot_gallery_controller.h"
+#include "ui/widgets/screenshot_strip.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +29,6 @@ namespace velmoro {
 class AppStrings;
 class GameActionButton;
 class GameNetworkImage;
-class GameScreenshotPreview;
 class NetworkImageCache;
 class PageSnack;
 class SessionController;
@@ -56,8 +56,9 @@ public:
     // The shell's wide layout (back link) or the narrow one.
     void setDesktop(bool desktop);
     bool isDesktop() const { return m_desktop; }
-    // The shell's gallery (or none) and its "open the gallery for this game".
-    void setLocalScreenshots(ScreenshotGalleryController *gallery, std::function<void(LauncherGamePtr)> onOpen);
+    // The shell's gallery (or none), its "open the gallery for this game" and the gallery's strip.
+    void setLocalScreenshots(ScreenshotGalleryController *gallery, std::function<void(LauncherGamePtr)> onOpen,
+                             ScreenshotStripMaker makeStrip);
 
     // The Play button's action: the version dialog when the player may choose,
     // the launch, and the world-type dialog when the server asks for one.
@@ -141,8 +142,9 @@ private:
 
     QPointer<ScreenshotGalleryController> m_gallery;
     std::function<void(LauncherGamePtr)> m_onOpenScreenshots;
+    ScreenshotStripMaker m_makeStrip;
     QWidget *m_localShotsCard = nullptr;
-    GameScreenshotPreview *m_localShots = nullptr;
+    ScreenshotStrip *m_localShots = nullptr;
     QMetaObject::Connection m_galleryConnection;
 
     // The horizontal drag under way: where it started and the recent samples for its speed.

@@ -3,14 +3,6 @@
 #include "core/startup/root_zone.h"
 #include "core/state/messenger_controller.h"
 #include "core/state/screenshot_gallery_controller.h"
-#include "ui/screens/friends/friend_invite_chain.h"
-#include "ui/screens/friends/friends_page.h"
-#include "ui/screens/messenger/messenger_page.h"
-#include "ui/screens/moderation/moderation_page.h"
-#include "ui/screens/character/character_page.h"
-#include "ui/screens/gallery/screenshot_gallery_page.h"
-#include "ui/screens/game/game_page.h"
-#include "ui/screens/profile/profile_page.h"
 #include "ui/screens/home/download_overlay.h"
 #include "ui/screens/home/game_failure_layer.h"
 #include "ui/widgets/network_image_cache.h"
@@ -30,8 +22,9 @@
 
 namespace velmoro {
 
-HomeShell::HomeShell(SessionController &session, Options options, QWidget *parent)
+HomeShell::HomeShell(SessionController &session, HomePages pages, Options options, QWidget *parent)
     : RootPage(session, QStringLiteral("home_shell"), parent)
+    , m_pages(std::move(pages))
     , m_options(std::move(options))
     , m_section(home_shell::initialSection(m_options.startInMessenger, m_options.showOnboarding))
 {
@@ -43,7 +36,7 @@ HomeShell::HomeShell(SessionController &session, Options options, QWidget *paren
     const auto select = [this](LauncherSection section) { openSection(section); };
     m_images = new NetworkImageCache(this);
     if (!m_options.messengerWindowMode) {
-        m_sidebar = new DesktopSidebar(session, select, this);
+        m_sidebar = new DesktopSidebar(session, select, m_pages.dialogs, this);
         m_sidebar->setImageCache(m_images);
         row->addWidget(m_sidebar);
     }
@@ -52,7 +45,7 @@ HomeShell::HomeShell(SessionController &session, Options options, QWidget *paren
     column->setSpacing(0);
     if (!m_options.messengerWindowMode) {
         m_header = new MobileHeader(
-            session, [this] { closeGame(); }, this);
+            session, [this] { closeGame(); }, m_pages.dialogs.topUp, this);
         column->addWidget(m_header);
     }
     m_pageHost = new QWidget(this);
@@ -312,12 +305,10 @@ void HomeShell::ensurePage()
     }
     if (auto *page = qobject_cast<ShellSectionPage *>(m_page.data())) {
         page->setDesktop(m_desktop);
-        if (auto *gallery = qobject_cast<ScreenshotGalleryPage *>(page))
-            gallery->setInitialGame(m_screenshotFilterGameId, m_screenshotFilterGameTitle);
+        m_pages.filterScreenshots(page, m_screenshotFilterGameId, m_screenshotFilterGameTitle);
         page->refreshFromSession();
-    } else if (auto *game = qobject_cast<GamePage *>(m_page.data())) {
-        game->setDesktop(m_desktop);
-        game->setGame(m_selectedGame);
+    } else {
+        m_pages.updateGame(m_page.data(), m_desktop, m_selectedGame);
     }
 }
 
@@ -325,15 +316,11 @@ QWidget *HomeShell::buildPage()
 {
     SessionController &s = session();
     if (m_options.messengerWindowMode)
-        return new MessengerPage(s, true, m_images);
-    if (m_selectedGame) {
-        auto *page = new GamePage(s, m_selectedGame, m_images);
-        page->setDesktop(m_desktop);
-        page->setLocalScreenshots(m_gallery.get(),
-                                  [this](LauncherGamePtr game) { openGameScreenshots(std::move(game)); });
-        connect(page, &GamePage::backRequested, this, [this] { closeGame(); });
-        return page;
-    }
+        return m_pages.messenger(s, true, m_images);
+    if (m_selectedGame)
+        return m_pages.game(s, m_selectedGame, m_images, m_desktop,
+                            {m_gallery.get(), [this](LauncherGamePtr game) { openGameScreenshots(std::move(game)); },
+                             [this] { closeGame(); }});
     const ShellPageActions actions{[this](LauncherGamePtr game) { openGame(std::move(game)); },
                                    [this] { refreshGames(false); }, m_images};
     const AppStrings texts = strings();
@@ -343,28 +330,25 @@ QWidget *HomeShell::buildPage()
     case LauncherSection::catalog:
         return new CatalogPage(s, m_desktop, actions);
     case LauncherSection::messenger:
-        return new MessengerPage(s, false, m_images);
+        return m_pages.messenger(s, false, m_images);
     case LauncherSection::screenshots:
-        return new ScreenshotGalleryPage(m_gallery.get(), texts, m_screenshotFilterGameId, m_screenshotFilterGameTitle);
+        return m_pages.screenshots(m_gallery.get(), texts, m_screenshotFilterGameId, m_screenshotFilterGameTitle);
     case LauncherSection::moderation:
-        return new ModerationPage(s, m_desktop, m_images);
+        return m_pages.moderation(s, m_desktop, m_images);
     case LauncherSection::settings:
-        return new ProfilePage(s, m_desktop,
-                               {[this] { openSection(LauncherSection::character); },
-                                [this] { openSection(LauncherSection::friends); }, m_images});
+        return m_pages.profile(
+            s, m_desktop, m_images, [this] { openSection(LauncherSection::character); },
+            [this] { openSection(LauncherSection::friends); });
     case LauncherSection::friends:
-        return new FriendsPage(s, m_desktop,
-                               {[this](const LauncherFriend &person) {
-                                    // The chat with the player: the messenger section with their direct dialog.
-                                    openSection(LauncherSection::messenger);
-                                    if (MessengerController *chat = session().messenger())
-                                        startGuarded(chat->openDirectDialog(person.userId()),
-                                                     QStringLiteral("open friend chat"));
-                                },
-                                m_images});
+        return m_pages.friends(s, m_desktop, m_images, [this](const LauncherFriend &person) {
+            // The chat with the player: the messenger section with their direct dialog.
+            openSection(LauncherSection::messenger);
+            if (MessengerController *chat = session().messenger())
+                startGuarded(chat->openDirectDialog(person.userId()), QStringLiteral("open friend chat"));
+        });
     case LauncherSection::character:
         // Every way out of the character page ends the onboarding and leads to the profile.
-        return new CharacterPage(s, m_desktop, m_options.showOnboarding, [this] {
+        return m_pages.character(s, m_desktop, m_options.showOnboarding, [this] {
             if (m_options.onOnboardingClosed)
                 m_options.onOnboardingClosed();
             openSection(LauncherSection::settings);
@@ -559,7 +543,7 @@ void HomeShell::runMessageChecks()
         QTimer::singleShot(0, this, [self, token] {
             if (!self)
                 return;
-            FriendInviteChainHooks hooks;
+            HomePages::InviteLinks hooks;
             hooks.openFriends = [self] {
                 if (self)
                     self->openSection(LauncherSection::friends);
@@ -573,8 +557,9 @@ void HomeShell::runMessageChecks()
                     self->m_lastFriendInviteToken.reset();
             };
             hooks.images = self->m_images;
-            startGuarded(runFriendInviteChain(QPointer<QWidget>(self.data()), &self->session(), token, std::move(hooks)),
-                         QStringLiteral("friend invitation"));
+            startGuarded(
+                self->m_pages.friendInvite(QPointer<QWidget>(self.data()), &self->session(), token, std::move(hooks)),
+                QStringLiteral("friend invitation"));
         });
     }
     const bool running = s.runningGame() != nullptr;

@@ -2,10 +2,12 @@
 // The signed-in main window: which section is open, which game's page is shown
 // over it, the periodic silent catalogue refresh, and the chrome for the width
 // it gets (sidebar when wide, header and bottom menu when narrow). In the
-// separate messenger window it shows only the messenger page.
+// separate messenger window it shows only the messenger page. The pages of
+// the other areas come from `HomePages`.
 
-#include "ui/app/root_page.h"
+#include "ui/screens/home/home_pages.h"
 #include "ui/screens/home/shell_rules.h"
+#include "ui/widgets/root_page.h"
 
 #include <QPointer>
 
@@ -39,7 +41,7 @@ public:
         ScreenshotGalleryDataSource *screenshotService = nullptr;
         std::function<void()> onOnboardingClosed;
     };
-    HomeShell(SessionController &session, Options options, QWidget *parent = nullptr);
+    HomeShell(SessionController &session, HomePages pages, Options options, QWidget *parent = nullptr);
     ~HomeShell() override;
 
     void refresh() override;
@@ -86,6 +88,7 @@ private:
     void onApplicationStateChanged(Qt::ApplicationState state);
     void showGameFailureDialog(const QString &text, const std::optional<QString> &logPath);
 
+    HomePages m_pages;
     Options m_options;
     LauncherSection m_section;
     LauncherGamePtr m_selectedGame;

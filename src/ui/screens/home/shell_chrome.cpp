@@ -1,9 +1,9 @@
 #include "ui/screens/home/shell_chrome.h"
 
-#include "ui/screens/home/shell_rules.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/count_badge.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,7 +155,7 @@ void paintIcon(QPainter &painter, const QRectF &box, ShellIcon icon, const QColo
 QSize badgeSize(int count, int minimum)
 {
     QFont font = theme::launcherFont(minimum > 20 ? 12 : 10, QFont::Bold);
-    const int text = QFontMetrics(font).horizontalAdvance(home_shell::badgeText(count));
+    const int text = QFontMetrics(font).horizontalAdvance(count_badge::text(count));
     return {std::max(minimum, text + 12), minimum};
 }
 
@@ -170,7 +170,7 @@ void paintBadge(QPainter &painter, const QRectF &box, int count, bool selected)
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     painter.setPen(selected ? QColor::fromRgba(chromeOrange) : QColor(Qt::white));
     painter.setFont(theme::launcherFont(box.height() > 20 ? 12 : 10, QFont::Bold));
-    painter.drawText(box, Qt::AlignCenter, home_shell::badgeText(count));
+    painter.drawText(box, Qt::AlignCenter, count_badge::text(count));
     painter.restore();
 }
 
@@ -305,59 +305,6 @@ void GamesRefreshButton::paintEvent(QPaintEvent *)
     } else {
         shell_chrome::paintIcon(painter, QRectF(9, 9, 22, 22), ShellIcon::refresh, QColor::fromRgba(chromeDark));
     }
-}
-
-DesktopPageHeader::DesktopPageHeader(QWidget *trailing, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 18);
-    row->setSpacing(12);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    m_title = new QLabel(this);
-    m_title->setFont(theme::launcherFont(32, QFont::ExtraBold));
-    m_subtitle = new QLabel(this);
-    m_subtitle->setFont(theme::launcherFont(15));
-    m_subtitle->setStyleSheet(QStringLiteral("color: #7A7A85;"));
-    m_subtitle->setWordWrap(true);
-    texts->addWidget(m_title);
-    texts->addWidget(m_subtitle);
-    row->addLayout(texts, 1);
-    if (trailing)
-        row->addWidget(trailing, 0, Qt::AlignTop);
-}
-
-void DesktopPageHeader::setTexts(const QString &title, const QString &subtitle)
-{
-    m_title->setText(title);
-    m_subtitle->setText(subtitle);
-}
-
-ShellPageFrame::ShellPageFrame(QWidget *parent)
-    : QScrollArea(parent)
-    , m_content(new QWidget)
-{
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content->setObjectName(QStringLiteral("shell_page_content"));
-    m_content->setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    m_column = new QVBoxLayout(m_content);
-    m_column->setSpacing(0);
-    setWidget(m_content);
-    setDesktop(true);
-}
-
-void ShellPageFrame::setDesktop(bool desktop)
-{
-    // The narrow header and bottom menu sit in the shell's own layout, so the
-    // page only keeps a little room above the floating overlay.
-    if (desktop)
-        m_column->setContentsMargins(28, 28, 28, 36);
-    else
-        m_column->setContentsMargins(0, 12, 0, 10);
 }
 
 QLabel *makeSectionTitle(QWidget *parent, int pixelSize)

@@ -1,10 +1,11 @@
 #pragma once
 // The shell's chrome: navigation rows and menu buttons with badges,
-// the balance and user tiles, the page frame, header and refresh button.
+// the balance and user tiles and the refresh button.
 // Everything is drawn in code; outside texts are plain text.
 
+#include "ui/widgets/page_frame.h"
+
 #include <QAbstractButton>
-#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -101,31 +102,6 @@ private:
     bool m_refreshing = false;
     int m_spinTimer = 0;
     int m_angle = 0;
-};
-
-// Title, subtitle and an optional trailing control.
-class DesktopPageHeader : public QWidget {
-    Q_OBJECT
-public:
-    DesktopPageHeader(QWidget *trailing, QWidget *parent = nullptr);
-    void setTexts(const QString &title, const QString &subtitle);
-
-private:
-    QLabel *m_title;
-    QLabel *m_subtitle;
-};
-
-// Scrolls the page's column with the desktop or narrow margins.
-class ShellPageFrame : public QScrollArea {
-    Q_OBJECT
-public:
-    explicit ShellPageFrame(QWidget *parent = nullptr);
-    QVBoxLayout *column() const { return m_column; }
-    void setDesktop(bool desktop);
-
-private:
-    QWidget *m_content;
-    QVBoxLayout *m_column;
 };
 
 QLabel *makeSectionTitle(QWidget *parent, int pixelSize = 16);

@@ -1,9 +1,10 @@
 #pragma once
 // The shell's frame around its page: the wide sidebar, the narrow header and
-// bottom menu, the swipe-back strip and the queue of snack bars.
+// bottom menu and the swipe-back strip.
 
+#include "ui/screens/home/home_pages.h"
 #include "ui/screens/home/shell_rules.h"
-#include "ui/widgets/snack_bar.h"
+#include "ui/widgets/snack_bar_queue.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -29,7 +30,7 @@ class ShellNavItem;
 class DesktopBalanceTile : public QWidget {
     Q_OBJECT
 public:
-    DesktopBalanceTile(SessionController &session, QWidget *parent = nullptr);
+    DesktopBalanceTile(SessionController &session, HomeDialog topUp, QWidget *parent = nullptr);
     void refreshFromSession();
 
 protected:
@@ -41,6 +42,7 @@ private:
     void refreshBalance();
 
     SessionController &m_session;
+    HomeDialog m_topUp;
     QLabel *m_caption;
     QLabel *m_value;
 };
@@ -70,7 +72,7 @@ private:
 class DesktopSidebar : public QWidget {
     Q_OBJECT
 public:
-    DesktopSidebar(SessionController &session, std::function<void(LauncherSection)> onSelect,
+    DesktopSidebar(SessionController &session, std::function<void(LauncherSection)> onSelect, HomeDialogs dialogs,
                    QWidget *parent = nullptr);
     void refresh(LauncherSection section, bool hasScreenshots);
     void setImageCache(NetworkImageCache *images);
@@ -87,6 +89,7 @@ private:
     void fitToHeight(bool resized);
 
     SessionController &m_session;
+    HomeDialogs m_dialogs;
     QVBoxLayout *m_column;
     QLabel *m_logo;
     QScrollArea *m_scroll;
@@ -107,7 +110,7 @@ private:
 class MobileHeader : public QWidget {
     Q_OBJECT
 public:
-    MobileHeader(SessionController &session, std::function<void()> onBack, QWidget *parent = nullptr);
+    MobileHeader(SessionController &session, std::function<void()> onBack, HomeDialog topUp, QWidget *parent = nullptr);
     void refresh(const QString &title, bool showBack);
 
 protected:
@@ -115,6 +118,7 @@ protected:
 
 private:
     SessionController &m_session;
+    HomeDialog m_topUp;
     QPushButton *m_back;
     QWidget *m_backGap;
     ElidedLabel *m_title;
@@ -155,76 +159,6 @@ private:
     double m_velocity = 0;
     QPointF m_pressGlobal;
     double m_travel = 0;
-};
-
-// Single-shot timing of the snack bars; tests hand in one they fire by hand.
-class SnackBarTimer {
-public:
-    virtual ~SnackBarTimer() = default;
-    virtual void start(int ms, std::function<void()> expire) = 0;
-    virtual void stop() = 0;
-};
-
-// Snack bars one after another at the bottom of the shell, above whatever
-// panel, composer or layer button lies there. Every bar times out, so none
-// holds back the ones queued after it.
-class ShellSnackBars : public SnackBar {
-    Q_OBJECT
-public:
-    static constexpr int actionDurationMs = 6000;
-
-    explicit ShellSnackBars(QWidget *parent);
-    ~ShellSnackBars() override;
-    void setTimer(std::unique_ptr<SnackBarTimer> timer);
-    void enqueue(const QString &text, bool error, int durationMs);
-    void enqueueWithAction(const QString &text, const QString &actionText, std::function<void()> action,
-                           int durationMs = actionDurationMs);
-    // A message notice (`open` empty: no action). A notice arriving while another is shown or
-    // waiting joins it: the one bar reads `collapsedText(count)`, and its action opens the latest
-    // notice when all share `key`, else runs `openAll`.
-    struct MessageNotice {
-        QString text;
-        QString actionText;
-        std::function<void()> open;
-        qint64 key = 0;
-        std::function<QString(int)> collapsedText;
-        std::function<void()> openAll;
-    };
-    void enqueueMessage(MessageNotice notice, int durationMs);
-    void dismiss();
-    QStringList queuedTexts() const;
-    QString shownText() const;
-    QString shownActionText() const;
-    // The places the bar keeps clear of, in the parent's coordinates; asked at every placing.
-    void setObstacles(std::function<QList<QRect>()> obstacles);
-    // `leftInset`: the sidebar beside the page; the bar is centred over the page.
-    void place(int bottomInset, int leftInset = 0);
-
-private:
-    struct Item {
-        QString text;
-        bool error = false;
-        int durationMs = 0;
-        QString actionText = {};
-        std::function<void()> action = {};
-        int messages = 0; // notices collapsed into this bar; 0 for any other bar
-        qint64 key = 0;
-        bool mixedKeys = false;
-    };
-    static void join(Item &bar, MessageNotice &notice);
-    void showNext();
-    void showItem();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *) override { dismiss(); }
-
-private:
-    QList<Item> m_queue;
-    std::optional<Item> m_current;
-    std::unique_ptr<SnackBarTimer> m_timer;
-    std::function<QList<QRect>()> m_obstacles;
-    int m_bottomInset = 18;
-    int m_leftInset = 0;
 };
 
 } // namespace velmoro

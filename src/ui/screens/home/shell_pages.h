@@ -4,6 +4,7 @@
 
 #include "core/models/launcher_game.h"
 #include "core/models/launcher_game_category.h"
+#include "ui/widgets/section_page.h"
 
 #include <QHash>
 
@@ -24,14 +25,6 @@ class GamesGrid;
 class GamesRefreshButton;
 class DesktopPageHeader;
 class ShellPageFrame;
-
-class ShellSectionPage : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-    virtual void refreshFromSession() {}
-    virtual void setDesktop(bool) {}
-};
 
 class NetworkImageCache;
 

@@ -124,11 +124,6 @@ double catalogTileWidth(double width, int columns)
     return (width - (columns - 1) * 10.0) / columns;
 }
 
-QString badgeText(int count)
-{
-    return count > 99 ? QStringLiteral("99+") : QString::number(count);
-}
-
 std::optional<DownloadTask> primaryDownloadTask(const QList<DownloadTask> &downloads)
 {
     // The downloading tasks with the launcher's update moved behind all others.

@@ -1,6 +1,6 @@
 #pragma once
 // Pure rules of the home shell: section choice, nested back, layout breakpoints,
-// grid columns, badge texts and the download shown in the overlay.
+// grid columns and the download shown in the overlay.
 
 #include "core/models/download_task.h"
 
@@ -47,7 +47,6 @@ bool mobileCanGoBack(bool gameSelected, LauncherSection section, bool dialogOpen
 int homeGridColumns(double width, bool isDesktop);
 int catalogTileColumns(double width, bool isDesktop);
 double catalogTileWidth(double width, int columns);
-QString badgeText(int count);
 
 // The downloading task to show; the launcher's own update only when alone.
 std::optional<DownloadTask> primaryDownloadTask(const QList<DownloadTask> &downloads);

@@ -8,11 +8,11 @@
 #include "ui/screens/messenger/messenger_composer.h"
 #include "ui/screens/messenger/messenger_edit_dialog.h"
 #include "ui/screens/messenger/messenger_group_dialog.h"
-#include "ui/screens/messenger/messenger_icons.h"
 #include "ui/screens/messenger/messenger_message_list.h"
 #include "ui/screens/messenger/messenger_swipe_reply.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/messenger_icons.h"
 #include "ui/widgets/network_image_cache.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "core/l10n/launcher_localizations.h"
 #include "core/state/messenger_reply_text.h"
-#include "ui/screens/messenger/messenger_icons.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/messenger_icons.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

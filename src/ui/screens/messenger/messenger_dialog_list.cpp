@@ -4,10 +4,10 @@
 #include "core/state/messenger_controller.h"
 #include "core/state/session_controller.h"
 #include "ui/screens/messenger/messenger_avatar.h"
-#include "ui/screens/messenger/messenger_icons.h"
 #include "ui/screens/messenger/messenger_new_dialog.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/messenger_icons.h"
 #include "ui/widgets/network_image_cache.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/screens/messenger/messenger_friend_tile.h"
 
 #include "ui/screens/messenger/messenger_avatar.h"
-#include "ui/screens/profile/profile_page_rules.h"
+#include "ui/widgets/friend_presence.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,8 +39,8 @@ MessengerFriendTile::MessengerFriendTile(const AppStrings &texts, const Launcher
     login->setTextFormat(Qt::PlainText);
     login->setStyleSheet(QStringLiteral("font-weight: bold;"));
     column->addWidget(login);
-    if (profile_page::isPlaying(person)) {
-        auto *playing = new QLabel(profile_page::friendPresenceLabel(texts, person));
+    if (friend_presence::isPlaying(person)) {
+        auto *playing = new QLabel(friend_presence::label(texts, person));
         playing->setTextFormat(Qt::PlainText);
         playing->setStyleSheet(QStringLiteral("color: #1E9E4A;"));
         column->addWidget(playing);

@@ -5,10 +5,10 @@
 #include "core/state/session_controller.h"
 #include "ui/screens/messenger/messenger_avatar.h"
 #include "ui/screens/messenger/messenger_friend_tile.h"
-#include "ui/screens/messenger/messenger_icons.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
-#include "ui/screens/profile/profile_image_upload.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/messenger_icons.h"
+#include "ui/widgets/image_file_picker.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

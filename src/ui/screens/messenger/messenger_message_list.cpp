@@ -2,9 +2,9 @@
 
 #include "core/state/messenger_reply_text.h"
 #include "core/state/session_controller.h"
-#include "ui/screens/messenger/messenger_icons.h"
 #include "ui/screens/messenger/messenger_swipe_reply.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/messenger_icons.h"
 #include "ui/widgets/network_image_cache.h"
 
 #include <QAbstractItemView>

@@ -5,8 +5,8 @@
 #include "core/state/session_controller.h"
 #include "ui/screens/messenger/messenger_avatar.h"
 #include "ui/screens/messenger/messenger_friend_tile.h"
-#include "ui/screens/messenger/messenger_icons.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/messenger_icons.h"
 
 #include <QCheckBox>
 #include <QFrame>

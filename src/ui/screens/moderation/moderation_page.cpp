@@ -7,7 +7,7 @@
 #include "ui/screens/moderation/moderation_review_page.h"
 #include "ui/screens/moderation/moderation_widgets.h"
 #include "ui/screens/moderation/moderation_world_type_dialog.h"
-#include "ui/screens/home/shell_chrome.h"
+#include "ui/widgets/page_frame.h"
 #include "ui/widgets/page_snack.h"
 
 #include <QGridLayout>

@@ -7,7 +7,7 @@
 
 #include "core/models/moderation_review.h"
 #include "ui/screens/moderation/moderation_rules.h"
-#include "ui/screens/home/shell_pages.h"
+#include "ui/widgets/section_page.h"
 
 #include <QPointer>
 
@@ -28,6 +28,7 @@ class ModerationReviewView;
 class NetworkImageCache;
 class PageSnack;
 class SessionController;
+class ShellPageFrame;
 
 class ModerationPage : public ShellSectionPage {
     Q_OBJECT

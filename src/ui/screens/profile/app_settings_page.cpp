@@ -27,21 +27,21 @@
 namespace velmoro {
 namespace {
 
-constexpr QRgb settingsPageBackground = 0xFFF2F3F7;
-constexpr QRgb settingsDivider = 0xFFEDEEF2;
-constexpr QRgb settingsTitleColour = 0xFF1D1F24;
-constexpr QRgb settingsGreyText = 0xFF8D9099;
-constexpr QRgb settingsCurrentLanguage = 0xFFFF8500;
+constexpr QRgb settingsPageBackground = theme::settingsPageBackground;
+constexpr QRgb settingsDivider = theme::settingsDivider;
+constexpr QRgb settingsTitleColour = theme::settingsTitleText;
+constexpr QRgb settingsGreyText = theme::profileMutedText;
+constexpr QRgb settingsCurrentLanguage = theme::settingsCurrentLanguage;
 
 // A slim grey scroll bar without arrows, for the page and the sheet.
 QString settingsScrollStyle(const QString &background)
 {
     return QStringLiteral("QScrollArea{background:%1;border:none;}"
                           "QScrollBar:vertical{width:6px;background:transparent;margin:2px;}"
-                          "QScrollBar::handle:vertical{background:#C9CBD3;border-radius:3px;min-height:40px;}"
+                          "QScrollBar::handle:vertical{background:%2;border-radius:3px;min-height:40px;}"
                           "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
                           "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}")
-        .arg(background);
+        .arg(background, QColor(theme::settingsScrollHandle).name());
 }
 
 QUrl settingsWithFragment(QUrl url, const QString &fragment)
@@ -150,13 +150,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (underMouse())
-            p.fillRect(rect(), QColor(0xF4, 0xF5, 0xF8));
+            p.fillRect(rect(), QColor(theme::settingsRowHover));
         const QRectF badge(12, (height() - 34) / 2.0, 34, 34);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_current ? QColor::fromRgba(settingsCurrentLanguage) : QColor(0xEC, 0xED, 0xF1));
+        p.setBrush(m_current ? QColor::fromRgba(settingsCurrentLanguage) : QColor(theme::settingsLanguageBadge));
         p.drawEllipse(badge);
         p.setFont(theme::launcherFont(12, QFont::ExtraBold));
-        p.setPen(m_current ? Qt::white : QColor(0x4A, 0x4D, 0x55));
+        p.setPen(m_current ? Qt::white : QColor(theme::settingsLanguageBadgeText));
         p.drawText(badge, Qt::AlignCenter, app_settings::languageBadge(m_code));
         p.setFont(theme::launcherFont(15, m_current ? QFont::ExtraBold : QFont::DemiBold));
         p.setPen(QColor::fromRgba(settingsTitleColour));
@@ -268,7 +268,7 @@ void AppSettingsLinkRow::paintEvent(QPaintEvent *)
     // Inset, so the highlight never reaches past the card's rounded corners.
     if (isDown() || underMouse()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xF3, 0xF4, 0xF8));
+        p.setBrush(QColor(theme::settingsEntryPressed));
         p.drawRoundedRect(QRectF(rect()).adjusted(4, 3, -4, -3), 12, 12);
     }
     const QColor accent = QColor::fromRgba(m_accent);
@@ -299,7 +299,7 @@ void AppSettingsLinkRow::paintEvent(QPaintEvent *)
         p.drawText(QRectF(textLeft, y, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth));
     }
-    paintSettingsChevron(p, QPointF(width() - 22, height() / 2.0), QColor(0xB4, 0xB7, 0xC0));
+    paintSettingsChevron(p, QPointF(width() - 22, height() / 2.0), QColor(theme::settingsChevron));
     if (!m_isLast)
         p.fillRect(QRectF(textLeft, height() - 1, width() - textLeft, 1), QColor::fromRgba(settingsDivider));
 }
@@ -324,7 +324,7 @@ AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &cur
     auto *heading = new QLabel(strings.chooseLanguage());
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(theme::launcherFont(22, QFont::Black));
-    heading->setStyleSheet(QStringLiteral("color:#1D1F24;padding-left:12px;"));
+    heading->setStyleSheet(QStringLiteral("color:%1;padding-left:12px;").arg(QColor(settingsTitleColour).name()));
     column->addWidget(heading);
 
     auto *list = new QWidget;
@@ -387,7 +387,7 @@ void AppLanguageSheet::placeSheet()
 
 void AppLanguageSheet::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 110));
+    QPainter(this).fillRect(rect(), QColor::fromRgba(theme::settingsSheetScrim));
 }
 
 void AppLanguageSheet::mousePressEvent(QMouseEvent *event)
@@ -454,7 +454,7 @@ QWidget *MobileAppSettingsPage::buildBar()
     m_title = new QLabel;
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(theme::launcherFont(20, QFont::ExtraBold));
-    m_title->setStyleSheet(QStringLiteral("color:#1D1F24;"));
+    m_title->setStyleSheet(QStringLiteral("color:%1;").arg(QColor(settingsTitleColour).name()));
     barLayout->addWidget(m_title, 1);
     return bar;
 }
@@ -464,12 +464,13 @@ QList<MobileAppSettingsPage::Link> MobileAppSettingsPage::buildAccountLinks()
     QList<Link> account;
     using Strings = AppStrings;
     auto *privacyRow = addLink(
-        account, AppSettingsIcon::account, 0xFF374BFF, [](const Strings &s) { return s.accountAndPrivacy(); },
+        account, AppSettingsIcon::account, theme::settingsIconAccount,
+        [](const Strings &s) { return s.accountAndPrivacy(); },
         [this] { startGuarded(showProfileSettingsDialog(this, m_session), QStringLiteral("profile settings")); },
         [](const Strings &s, const QString &) { return s.profilePrivacy(); });
     privacyRow->setObjectName(QStringLiteral("mobile_account_privacy_row"));
     auto *languageRow = addLink(
-        account, AppSettingsIcon::globe, 0xFF0E9F8F, [](const Strings &s) { return s.language(); },
+        account, AppSettingsIcon::globe, theme::settingsIconLanguage, [](const Strings &s) { return s.language(); },
         [this] { startGuarded(showLanguagePicker(), QStringLiteral("language sheet")); },
         [](const Strings &s, const QString &code) { return s.languageName(code); });
     languageRow->setObjectName(QStringLiteral("mobile_language_row"));
@@ -487,27 +488,29 @@ QList<MobileAppSettingsPage::Link> MobileAppSettingsPage::buildLegalLinks()
         };
     };
     addLink(
-        legal, AppSettingsIcon::document, 0xFF5A5F95, [](const Strings &s) { return s.termsOfUse(); },
+        legal, AppSettingsIcon::document, theme::settingsIconTerms, [](const Strings &s) { return s.termsOfUse(); },
         legalLink(QStringLiteral("terms"), {}))
         ->setObjectName(QStringLiteral("mobile_terms_row"));
     addLink(
-        legal, AppSettingsIcon::lock, 0xFF2E8B57, [](const Strings &s) { return s.privacyPolicy(); },
+        legal, AppSettingsIcon::lock, theme::settingsIconPrivacy, [](const Strings &s) { return s.privacyPolicy(); },
         legalLink(QStringLiteral("privacy"), {}))
         ->setObjectName(QStringLiteral("mobile_privacy_policy_row"));
     addLink(
-        legal, AppSettingsIcon::family, 0xFFE8710A, [](const Strings &s) { return s.parentalControl(); },
+        legal, AppSettingsIcon::family, theme::settingsIconParental,
+        [](const Strings &s) { return s.parentalControl(); },
         legalLink(QStringLiteral("privacy"), QStringLiteral("children")))
         ->setObjectName(QStringLiteral("mobile_parental_row"));
     addLink(
-        legal, AppSettingsIcon::creditCard, 0xFFFF8500, [](const Strings &s) { return s.ormelsPurchaseRules(); },
+        legal, AppSettingsIcon::creditCard, theme::settingsIconPurchaseRules,
+        [](const Strings &s) { return s.ormelsPurchaseRules(); },
         legalLink(QStringLiteral("terms"), QStringLiteral("payments")))
         ->setObjectName(QStringLiteral("mobile_ormels_rules_row"));
     addLink(
-        legal, AppSettingsIcon::scales, 0xFF6718E9, [](const Strings &s) { return s.licenseAgreement(); },
-        legalLink(QStringLiteral("eula"), {}))
+        legal, AppSettingsIcon::scales, theme::settingsIconLicence,
+        [](const Strings &s) { return s.licenseAgreement(); }, legalLink(QStringLiteral("eula"), {}))
         ->setObjectName(QStringLiteral("mobile_license_row"));
     addLink(
-        legal, AppSettingsIcon::cookie, 0xFF9C6B3E, [](const Strings &s) { return s.cookiePolicy(); },
+        legal, AppSettingsIcon::cookie, theme::settingsIconCookies, [](const Strings &s) { return s.cookiePolicy(); },
         legalLink(QStringLiteral("cookie-policy"), {}))
         ->setObjectName(QStringLiteral("mobile_cookie_row"));
     return legal;
@@ -518,12 +521,13 @@ QList<MobileAppSettingsPage::Link> MobileAppSettingsPage::buildSupportLinks()
     QList<Link> support;
     using Strings = AppStrings;
     addLink(
-        support, AppSettingsIcon::headset, 0xFF1E88E5, [](const Strings &s) { return s.supportCenter(); },
+        support, AppSettingsIcon::headset, theme::settingsIconSupport,
+        [](const Strings &s) { return s.supportCenter(); },
         [this] { openUri(VelmoroWebConfig::supportUri(m_session.languageCode())); },
         [](const Strings &, const QString &) { return app_settings::supportPageCaption(); })
         ->setObjectName(QStringLiteral("mobile_support_row"));
     addLink(
-        support, AppSettingsIcon::envelope, 0xFFEA445A, [](const Strings &s) { return s.emailSupport(); },
+        support, AppSettingsIcon::envelope, theme::settingsIconEmail, [](const Strings &s) { return s.emailSupport(); },
         [this] { openUri(app_settings::supportMailUri()); },
         [](const Strings &, const QString &) { return app_settings::supportEmailAddress(); })
         ->setObjectName(QStringLiteral("mobile_email_support_row"));
@@ -595,7 +599,7 @@ QLabel *MobileAppSettingsPage::buildHeading()
     QFont font = theme::launcherFont(12, QFont::ExtraBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     heading->setFont(font);
-    heading->setStyleSheet(QStringLiteral("color:#8D9099;padding-left:8px;"));
+    heading->setStyleSheet(QStringLiteral("color:%1;padding-left:8px;").arg(QColor(settingsGreyText).name()));
     return heading;
 }
 

@@ -47,9 +47,10 @@ DownloadTaskSettingsCard::DownloadTaskSettingsCard(std::function<void(const QStr
     m_cancel = new QPushButton(this);
     m_cancel->setCursor(Qt::PointingHandCursor);
     m_cancel->setFont(theme::launcherFont(13, QFont::Bold));
-    m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: #EA445A; background: transparent;"
-                                           " border: 1px solid #EA445A; border-radius: 8px; padding: 4px 12px; }"
-                                           "QPushButton:hover { background: #FDECEE; }"));
+    m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent;"
+                                           " border: 1px solid %1; border-radius: 8px; padding: 4px 12px; }"
+                                           "QPushButton:hover { background: %2; }")
+                                .arg(QColor(profileRed).name(), QColor(theme::downloadsCancelHover).name()));
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_onCancel)
             m_onCancel(m_taskId);
@@ -71,10 +72,9 @@ void DownloadTaskSettingsCard::setTask(const AppStrings &texts, const DownloadTa
     if (colour != m_colour || m_status->styleSheet().isEmpty()) {
         m_colour = colour;
         m_status->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(m_colour.name()));
-        m_progress->setStyleSheet(
-            QStringLiteral("QProgressBar { background: #E6E7EC; border: none; border-radius: 3px; }"
-                           "QProgressBar::chunk { background: %1; border-radius: 3px; }")
-                .arg(m_colour.name()));
+        m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                                 "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                                      .arg(QColor(theme::downloadsProgressTrack).name(), m_colour.name()));
     }
     m_title->setText(task.title());
     m_status->setText(texts.downloadStatus(task.status()));
@@ -89,7 +89,7 @@ void DownloadTaskSettingsCard::setTask(const AppStrings &texts, const DownloadTa
 
 void DownloadTaskSettingsCard::paintEvent(QPaintEvent *)
 {
-    paintProfileCard(this, 8, 0xFFF7F8FA, 0xFFE4E5EA);
+    paintProfileCard(this, 8, theme::downloadsTaskCardFill, theme::profileCardBorder);
 }
 
 DownloadsSettingsBlock::DownloadsSettingsBlock(std::function<void()> onReinstall,
@@ -109,7 +109,8 @@ DownloadsSettingsBlock::DownloadsSettingsBlock(std::function<void()> onReinstall
     tile->setFixedSize(38, 38);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(profileGlyphPixmap(ProfileGlyph::download, profileOrange, 22));
-    tile->setStyleSheet(QStringLiteral("background: #FFF1D6; border-radius: 9px;"));
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 9px;").arg(QColor(theme::downloadsIconTile).name()));
     m_title = profileLabel(m_header, 17, QFont::ExtraBold, profileInk);
     m_subtitle = profileLabel(m_header, 13, QFont::Normal, profileGrey);
     m_subtitle->setWordWrap(true);
@@ -121,23 +122,26 @@ DownloadsSettingsBlock::DownloadsSettingsBlock(std::function<void()> onReinstall
     m_reinstall->setFixedHeight(40);
     m_reinstall->setFont(theme::launcherFont(14, QFont::Bold));
     m_reinstall->setStyleSheet(
-        QStringLiteral("QPushButton { background: #FFA500; color: #1D1E24; border: none; border-radius: 10px;"
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px;"
                        " padding: 0 16px; }"
-                       "QPushButton:disabled { background: #D9DAE0; color: #8F919A; }"));
+                       "QPushButton:disabled { background: %3; color: %4; }")
+            .arg(QColor(profileOrange).name(), QColor(profileInk).name(),
+                 QColor(theme::profileButtonDisabledFill).name(), QColor(theme::profileButtonDisabledText).name()));
     connect(m_reinstall, &QPushButton::clicked, this, [this] {
         if (m_onReinstall)
             m_onReinstall();
     });
     column->addWidget(m_header);
     column->addSpacing(12);
-    m_description = profileLabel(this, 14, QFont::Normal, 0xFF4A4C55);
+    m_description = profileLabel(this, 14, QFont::Normal, theme::profileBodyText);
     m_description->setWordWrap(true);
     column->addWidget(m_description);
     column->addSpacing(14);
     m_ready = new QWidget(this);
     m_ready->setObjectName(QStringLiteral("downloads_ready_box"));
     m_ready->setAttribute(Qt::WA_StyledBackground);
-    m_ready->setStyleSheet(QStringLiteral("#downloads_ready_box { background: #F1F2F5; border-radius: 8px; }"));
+    m_ready->setStyleSheet(QStringLiteral("#downloads_ready_box { background: %1; border-radius: 8px; }")
+                               .arg(QColor(theme::downloadsReadyBox).name()));
     auto *readyRow = new QHBoxLayout(m_ready);
     readyRow->setContentsMargins(14, 14, 14, 14);
     m_readyLabel = profileLabel(m_ready, 15, QFont::Bold, profileInk);
@@ -201,7 +205,7 @@ void DownloadsSettingsBlock::placeHeader()
 
 void DownloadsSettingsBlock::paintEvent(QPaintEvent *)
 {
-    paintProfileCard(this, 8, 0xFFFFFFFF, 0xFFE4E5EA);
+    paintProfileCard(this, 8, theme::profileCardFill, theme::profileCardBorder);
 }
 
 } // namespace velmoro

@@ -61,7 +61,7 @@ void CropPreviewBox::paintEvent(QPaintEvent *)
     const double radius = m_radius < 0 ? height() / 2.0 : m_radius;
     box.addRoundedRect(QRectF(rect()), radius, radius);
     painter.setClipPath(box);
-    painter.fillRect(rect(), QColor(0xE7, 0xE7, 0xEA));
+    painter.fillRect(rect(), QColor(theme::cropPreviewPlaceholder));
     if (m_image.isNull())
         return;
     // Cover: the whole box filled, the image's overflow cut evenly.
@@ -124,23 +124,23 @@ QFrame *ProfileImageCropDialog::buildSidePanel(const AppStrings &texts, bool ava
     auto *side = new QFrame;
     side->setObjectName(QStringLiteral("crop_side_panel"));
     side->setFixedWidth(cropSidePanelWidth);
-    side->setStyleSheet(
-        QStringLiteral("#crop_side_panel{background:#F7F7F8;border:1px solid #E7E7EA;border-radius:8px;}"));
+    side->setStyleSheet(QStringLiteral("#crop_side_panel{background:%1;border:1px solid %2;border-radius:8px;}")
+                            .arg(QColor(theme::cropSidePanelFill).name(), QColor(theme::cropSidePanelBorder).name()));
     auto *column = new QVBoxLayout(side);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
-    column->addWidget(cropPanelLabel(texts.cropPreview(), 18, QFont::ExtraBold, 0xFF1D1F24));
+    column->addWidget(cropPanelLabel(texts.cropPreview(), 18, QFont::ExtraBold, theme::cropTitleText));
     m_preview = new CropPreviewBox(avatar ? 130 : 74, avatar ? -1 : 8);
     column->addWidget(m_preview);
     m_fileName = new ElidedText(m_file.name, 2);
     m_fileName->setObjectName(QStringLiteral("crop_file_name"));
-    m_fileName->setColor(QColor(0x1D, 0x1F, 0x24));
+    m_fileName->setColor(QColor(theme::cropFileNameText));
     m_fileName->setFont(theme::launcherFont(14, QFont::Bold));
     column->addWidget(m_fileName);
-    m_fileSize = cropPanelLabel({}, 13, QFont::Medium, 0xFF5F636B);
+    m_fileSize = cropPanelLabel({}, 13, QFont::Medium, theme::cropFileSizeText);
     m_fileSize->setObjectName(QStringLiteral("crop_file_size"));
     column->addWidget(m_fileSize);
-    auto *requirements = cropPanelLabel(m_config.requirements, 13, QFont::Normal, 0xFF8D9099);
+    auto *requirements = cropPanelLabel(m_config.requirements, 13, QFont::Normal, theme::profileMutedText);
     column->addWidget(requirements);
     m_errorLabel = cropPanelLabel({}, 13, QFont::Bold, profile_controls::errorColour);
     m_errorLabel->setObjectName(QStringLiteral("crop_error_label"));
@@ -279,7 +279,7 @@ QCoro::Task<> ProfileImageCropDialog::runReplace()
     m_redoCount = 0;
     auto *name = new ElidedText(m_file.name, 2);
     name->setObjectName(QStringLiteral("crop_file_name"));
-    name->setColor(QColor(0x1D, 0x1F, 0x24));
+    name->setColor(QColor(theme::cropFileNameText));
     name->setFont(m_fileName->font());
     if (QLayout *column = m_fileName->parentWidget()->layout())
         delete column->replaceWidget(m_fileName, name);
@@ -336,7 +336,7 @@ void ProfileImageCropDialog::placePanel()
 
 void ProfileImageCropDialog::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 138));
+    QPainter(this).fillRect(rect(), QColor::fromRgba(theme::cropDialogScrim));
 }
 
 void ProfileImageCropDialog::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,7 @@
 #include "ui/screens/profile/image_crop_editor.h"
 
+#include "ui/theme/launcher_colours.h"
+
 #include <QBuffer>
 #include <QLineF>
 #include <QMouseEvent>
@@ -16,7 +18,7 @@
 namespace velmoro {
 namespace {
 
-constexpr QRgb cropEditorBackground = 0xFF2A2C31;
+constexpr QRgb cropEditorBackground = theme::cropEditorBackground;
 constexpr int cropShownMaxSide = 2400;
 constexpr double cropHandleReach = 16.0;
 constexpr int cropWheelMergeMs = 400;
@@ -371,7 +373,7 @@ void ImageCropEditor::paintEvent(QPaintEvent *)
     if (m_loading || m_history.isEmpty()) {
         if (m_loading) {
             const QRectF ring(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32);
-            painter.setPen(QPen(QColor(255, 255, 255, 200), 3, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(QColor::fromRgba(theme::cropEditorSpinner), 3, Qt::SolidLine, Qt::RoundCap));
             painter.drawArc(ring, 90 * 16, -270 * 16);
         }
         return;
@@ -387,9 +389,9 @@ void ImageCropEditor::paintEvent(QPaintEvent *)
         window.addRoundedRect(frame, 8, 8);
     QPainterPath shade;
     shade.addRect(QRectF(rect()));
-    painter.fillPath(shade.subtracted(window), QColor(0, 0, 0, 122));
+    painter.fillPath(shade.subtracted(window), QColor::fromRgba(theme::cropEditorShade));
 
-    painter.setPen(QPen(QColor(255, 255, 255, 230), 1.5));
+    painter.setPen(QPen(QColor::fromRgba(theme::cropEditorFrame), 1.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(window);
     // Corner handles: short white brackets on the frame's bounding box.

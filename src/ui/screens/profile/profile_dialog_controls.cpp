@@ -73,10 +73,10 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (isEnabled() && (underMouse() || hasFocus())) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 18));
+            painter.setBrush(QColor::fromRgba(theme::profileDialogCloseHover));
             painter.drawEllipse(rect().adjusted(2, 2, -2, -2));
         }
-        const QColor ink = isEnabled() ? QColor(0xFF2B2D38) : QColor(0xFFB9BBC4);
+        const QColor ink = isEnabled() ? QColor(theme::profileDialogCloseInk) : QColor(theme::profileDialogDisabledInk);
         painter.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap));
         const QPointF c = QRectF(rect()).center();
         const qreal r = 7;
@@ -143,9 +143,10 @@ void ProfileFieldFrame::placeLabel()
     const bool focused = m_content && m_content->hasFocus();
     const bool top = m_floating || focused;
     QColor colour =
-        m_hasError ? QColor(profile_controls::errorColour) : (focused ? QColor(0xFFCC8400) : QColor(0xFF70737F));
+        m_hasError ? QColor(profile_controls::errorColour)
+                   : (focused ? QColor(theme::profileDialogFieldFocused) : QColor(theme::profileDialogSubtitleText));
     if (!isEnabled())
-        colour = QColor(0xFFA9ABB4);
+        colour = QColor(theme::profileDialogFieldDisabledLabel);
     m_label->setFont(theme::launcherFont(top ? 12 : 15, QFont::Medium));
     m_label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(colour.name()));
     m_label->adjustSize();
@@ -158,11 +159,11 @@ void ProfileFieldFrame::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const bool focused = m_content && m_content->hasFocus();
     const auto border = profile_controls::fieldBorderFor(isEnabled(), focused, m_hasError);
-    const QColor fill = isEnabled() ? QColor(Qt::white) : QColor(0xFFF6F6F8);
+    const QColor fill = isEnabled() ? QColor(Qt::white) : QColor(theme::profileDialogFieldDisabledFill);
     profile_controls_paint::fillRounded(painter, rect(), 8, fill, QColor::fromRgba(border.colour), border.width);
     if (m_chevron)
         artwork::paintIcon(painter, QRectF(width() - 34, (height() - 20) / 2.0, 20, 20), artwork::Icon::chevronDown,
-                           isEnabled() ? QColor(0xFF5A5F6E) : QColor(0xFFB9BBC4));
+                           isEnabled() ? QColor(theme::profileDialogChevron) : QColor(theme::profileDialogDisabledInk));
 }
 
 bool ProfileFieldFrame::eventFilter(QObject *watched, QEvent *event)
@@ -203,14 +204,16 @@ ProfileDialogHeader::ProfileDialogHeader(const QString &title, const std::option
     titleLabel->setObjectName(QStringLiteral("profile_dialog_title"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(theme::launcherFont(28, QFont::ExtraBold));
-    titleLabel->setStyleSheet(QStringLiteral("color:#1D1F2A;"));
+    titleLabel->setStyleSheet(
+        QStringLiteral("color:%1;").arg(profile_controls_paint::colourText(theme::profileDialogTitleText)));
     texts->addWidget(titleLabel);
     if (subtitle) {
         auto *subtitleLabel = new QLabel(*subtitle, this);
         subtitleLabel->setObjectName(QStringLiteral("profile_dialog_subtitle"));
         subtitleLabel->setTextFormat(Qt::PlainText);
         subtitleLabel->setWordWrap(true);
-        subtitleLabel->setStyleSheet(QStringLiteral("color:#70737F;"));
+        subtitleLabel->setStyleSheet(
+            QStringLiteral("color:%1;").arg(profile_controls_paint::colourText(theme::profileDialogSubtitleText)));
         texts->addWidget(subtitleLabel);
     }
     row->addLayout(texts, 1);
@@ -247,9 +250,12 @@ ProfileDialogFooter::ProfileDialogFooter(const QString &cancelText, const QStrin
     m_cancel->setCursor(Qt::PointingHandCursor);
     m_cancel->setMinimumHeight(42);
     m_cancel->setFont(theme::launcherFont(15, QFont::Bold));
-    m_cancel->setStyleSheet(QStringLiteral("QPushButton{color:#5A5F95;border:none;padding:0 16px;border-radius:8px;}"
-                                           "QPushButton:hover{background:#F1F2F6;}"
-                                           "QPushButton:disabled{color:#B9BBC4;}"));
+    m_cancel->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:0 16px;border-radius:8px;}"
+                                           "QPushButton:hover{background:%2;}"
+                                           "QPushButton:disabled{color:%3;}")
+                                .arg(profile_controls_paint::colourText(profile_controls::secondaryText),
+                                     profile_controls_paint::colourText(theme::profileDialogCancelHover),
+                                     profile_controls_paint::colourText(theme::profileDialogDisabledInk)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 12, 18, 12);
     row->setSpacing(10);
@@ -287,7 +293,8 @@ ProfileDialogSection::ProfileDialogSection(const QString &title, QWidget *parent
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(theme::launcherFont(20, QFont::ExtraBold));
-    titleLabel->setStyleSheet(QStringLiteral("color:#1D1F2A;"));
+    titleLabel->setStyleSheet(
+        QStringLiteral("color:%1;").arg(profile_controls_paint::colourText(theme::profileDialogTitleText)));
     column->addWidget(titleLabel);
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(12);
@@ -390,11 +397,15 @@ ProfileSecondaryButton::ProfileSecondaryButton(const QString &label, QWidget *pa
     setFont(theme::launcherFont(14, QFont::ExtraBold));
     setStyleSheet(QStringLiteral("QPushButton{color:%1;background:white;border:1px solid %2;border-radius:8px;"
                                  "padding:0 12px;min-height:40px;}"
-                                 "QPushButton:hover{background:#F6F6FA;}"
-                                 "QPushButton:pressed{background:#ECECF3;}"
-                                 "QPushButton:disabled{color:#AEB0C4;border-color:#DDDEE6;}")
+                                 "QPushButton:hover{background:%3;}"
+                                 "QPushButton:pressed{background:%4;}"
+                                 "QPushButton:disabled{color:%5;border-color:%6;}")
                       .arg(profile_controls_paint::colourText(profile_controls::secondaryText),
-                           profile_controls_paint::colourText(profile_controls::secondaryBorder)));
+                           profile_controls_paint::colourText(profile_controls::secondaryBorder),
+                           profile_controls_paint::colourText(theme::profileDialogSecondaryHover),
+                           profile_controls_paint::colourText(theme::profileDialogSecondaryPressed),
+                           profile_controls_paint::colourText(theme::profileDialogSecondaryDisabledText),
+                           profile_controls_paint::colourText(theme::profileDialogSecondaryDisabledBorder)));
     connect(this, &QPushButton::clicked, this, [this] {
         if (m_onPressed)
             m_onPressed();
@@ -452,7 +463,8 @@ QFont profileFieldInputFont()
 // The editors draw nothing of their own: the frame around them is the field.
 QString profileFieldPlainStyle()
 {
-    return QStringLiteral("background:transparent;border:none;color:#1D1F2A;padding:0;");
+    return QStringLiteral("background:transparent;border:none;color:%1;padding:0;")
+        .arg(profile_controls_paint::colourText(theme::profileDialogTitleText));
 }
 
 } // namespace
@@ -619,10 +631,12 @@ ProfileDropdown::ProfileDropdown(const QString &label, QList<Item> items, QWidge
     m_combo->setCursor(Qt::PointingHandCursor);
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_combo->setMinimumContentsLength(2);
-    m_combo->setStyleSheet(QStringLiteral("QComboBox{background:transparent;border:none;color:#1D1F2A;padding:0;}"
-                                          "QComboBox:disabled{color:#9A9CA6;}"
+    m_combo->setStyleSheet(QStringLiteral("QComboBox{background:transparent;border:none;color:%1;padding:0;}"
+                                          "QComboBox:disabled{color:%2;}"
                                           "QComboBox::drop-down{border:none;width:0px;}"
-                                          "QComboBox::down-arrow{image:none;width:0px;}"));
+                                          "QComboBox::down-arrow{image:none;width:0px;}")
+                               .arg(profile_controls_paint::colourText(theme::profileDialogTitleText),
+                                    profile_controls_paint::colourText(theme::profileDialogComboDisabledText)));
     m_frame->setContent(m_combo);
     m_frame->setShowsChevron(true);
     m_frame->setMinimumHeight(56);

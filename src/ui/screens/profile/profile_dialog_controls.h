@@ -31,13 +31,13 @@ namespace velmoro {
 
 namespace profile_controls {
 inline constexpr QRgb accent = theme::launcherOrange;
-inline constexpr QRgb accentDisabled = 0xFFFFD389;
-inline constexpr QRgb fieldBorder = 0xFFDCDDE3;
+inline constexpr QRgb accentDisabled = theme::profileDialogAccentDisabled;
+inline constexpr QRgb fieldBorder = theme::profileDialogFieldBorder;
 inline constexpr QRgb errorColour = theme::errorRed;
-inline constexpr QRgb counterColour = 0xFF8D9099;
-inline constexpr QRgb sectionBorder = 0xFFE9E9ED;
-inline constexpr QRgb secondaryText = 0xFF5A5F95;
-inline constexpr QRgb secondaryBorder = 0xFFB8BBC9;
+inline constexpr QRgb counterColour = theme::profileMutedText;
+inline constexpr QRgb sectionBorder = theme::profileDialogSectionBorder;
+inline constexpr QRgb secondaryText = theme::profileDialogSecondaryText;
+inline constexpr QRgb secondaryBorder = theme::profileDialogSecondaryBorder;
 inline constexpr QRgb panelBackground = theme::pageBackground;
 
 // The field look's border for a state: colour and width.

@@ -39,7 +39,7 @@ inline QLabel *heading(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme::launcherFont(15, QFont::ExtraBold));
-    label->setStyleSheet(QStringLiteral("color:#1D1F2A;"));
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(QColor(theme::profileDialogTitleText).name()));
     return label;
 }
 
@@ -49,7 +49,7 @@ inline QLabel *note(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(theme::launcherFont(13));
-    label->setStyleSheet(QStringLiteral("color:#7B7E8A;"));
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(QColor(theme::profileSettingsNoteText).name()));
     return label;
 }
 
@@ -57,7 +57,7 @@ inline QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:#E6E7EC;"));
+    line->setStyleSheet(QStringLiteral("background:%1;").arg(QColor(theme::profileSettingsRule).name()));
     return line;
 }
 
@@ -97,8 +97,8 @@ protected:
         else
             painter.fillRect(rect(), QColor(theme::brandBlue));
         QLinearGradient shade(0, 0, 0, height());
-        shade.setColorAt(0, QColor(0, 0, 0, 0));
-        shade.setColorAt(1, QColor(0, 0, 0, 0x55));
+        shade.setColorAt(0, QColor::fromRgba(theme::profileCoverShadeTop));
+        shade.setColorAt(1, QColor::fromRgba(theme::profileSettingsCoverShadeBottom));
         painter.fillRect(rect(), shade);
     }
 
@@ -117,7 +117,7 @@ public:
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(18);
         shadow->setOffset(0, 4);
-        shadow->setColor(QColor(0, 0, 0, 50));
+        shadow->setColor(QColor::fromRgba(theme::profileSettingsAvatarShadow));
         setGraphicsEffect(shadow);
     }
     void setContent(const QImage &picture, const QString &initial)
@@ -185,7 +185,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor fill = blend(Qt::white, QColor(profile_controls::accent), m_level);
         const QColor border = blend(QColor(profile_controls::fieldBorder), QColor(profile_controls::accent), m_level);
-        const QColor ink = blend(QColor(0xFF1D1F2A), Qt::white, m_level);
+        const QColor ink = blend(QColor(theme::profileDialogTitleText), Qt::white, m_level);
         painter.setPen(QPen(border, 1));
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
@@ -218,13 +218,13 @@ protected:
         if (!isEnabled())
             painter.setOpacity(0.45);
         const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
-        painter.setPen(isChecked() ? Qt::NoPen : QPen(QColor(0xFF9A9DA8), 2));
-        painter.setBrush(isChecked() ? QColor(profile_controls::accent) : QColor(0xFFE3E4EA));
+        painter.setPen(isChecked() ? Qt::NoPen : QPen(QColor(theme::profileSwitchOffBorder), 2));
+        painter.setBrush(isChecked() ? QColor(profile_controls::accent) : QColor(theme::profileSwitchOffTrack));
         painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
         const qreal knob = isChecked() ? track.height() - 8 : track.height() - 12;
         const qreal x = isChecked() ? track.right() - 4 - knob : track.left() + 6;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(isChecked() ? QColor(Qt::white) : QColor(0xFF7A7D88));
+        painter.setBrush(isChecked() ? QColor(Qt::white) : QColor(theme::profileSwitchOffKnob));
         painter.drawEllipse(QRectF(x, track.center().y() - knob / 2, knob, knob));
     }
 };

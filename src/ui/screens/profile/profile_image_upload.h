@@ -2,6 +2,7 @@
 // Picking, cropping and uploading the player's avatar or cover image.
 
 #include "core/backend/profile_image_target.h"
+#include "ui/widgets/image_file_picker.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,18 +20,6 @@ struct CropTargetConfig;
 
 // Completes when the crop dialog has closed, or at once when nothing was picked.
 QCoro::Task<> pickAndUploadProfileImage(QWidget *context, SessionController &session, ProfileImageTarget target);
-
-// The open-file dialog behind the image pick: one group of JPG and PNG files
-// under the given label. Tests put a scripted one in place of the system's.
-class ProfileImageFilePicker {
-public:
-    virtual ~ProfileImageFilePicker() = default;
-    // The chosen file's path; none when cancelled.
-    virtual QCoro::Task<std::optional<QString>> pickImageFile(QWidget *parent, QString groupLabel) = 0;
-};
-ProfileImageFilePicker &profileImageFilePicker();
-// Not owned; nullptr puts the system's file dialog back.
-void setProfileImageFilePicker(ProfileImageFilePicker *picker);
 
 struct PickedImageFile {
     QString path;

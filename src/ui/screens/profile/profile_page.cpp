@@ -2,13 +2,12 @@
 
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
-#include "ui/screens/game/game_settings_dialog.h"
 #include "ui/screens/profile/profile_page_parts.h"
-#include "ui/screens/wallet/wallet_top_up.h"
+#include "ui/widgets/adaptive_mobile_route.h"
 #include "ui/screens/profile/app_settings_page.h"
 #include "ui/screens/profile/profile_image_upload.h"
 #include "ui/screens/profile/profile_settings_editor.h"
-#include "ui/screens/home/shell_chrome.h"
+#include "ui/widgets/page_frame.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -204,7 +203,8 @@ void ProfilePage::refreshFromSession()
 
 void ProfilePage::openGameSettings()
 {
-    startGuarded(showGameSettingsDialog(this, m_session), QStringLiteral("game settings dialog"));
+    if (m_actions.gameSettings)
+        startGuarded(m_actions.gameSettings(this, m_session), QStringLiteral("game settings dialog"));
 }
 
 void ProfilePage::openAppSettings()

@@ -11,17 +11,21 @@
 #include "ui/screens/profile/profile_preview_card.h"
 #include "ui/screens/profile/profile_settings_row.h"
 #include "ui/screens/profile/profile_stats_card.h"
-#include "ui/screens/home/shell_pages.h"
+#include "ui/widgets/section_page.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 
 namespace velmoro {
 
+class DesktopPageHeader;
 class NetworkImageCache;
 class SessionController;
+class ShellPageFrame;
 
 class ProfilePage : public ShellSectionPage {
     Q_OBJECT
@@ -30,6 +34,8 @@ public:
         std::function<void()> openCharacter;
         std::function<void()> openFriends;
         NetworkImageCache *images = nullptr;
+        // The game settings dialog; completes when it has closed.
+        std::function<QCoro::Task<>(QWidget *context, SessionController &session)> gameSettings;
     };
     ProfilePage(SessionController &session, bool isDesktop, Actions actions, QWidget *parent = nullptr);
     void refreshFromSession() override;

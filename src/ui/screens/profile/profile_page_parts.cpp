@@ -133,8 +133,10 @@ void styleProfileButton(QPushButton *button, QRgb background, QRgb foreground)
 {
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px;"
                                          " padding: 0 18px; }"
-                                         "QPushButton:disabled { background: #D9DAE0; color: #8F919A; }")
-                              .arg(QColor::fromRgba(background).name(), QColor::fromRgba(foreground).name()));
+                                         "QPushButton:disabled { background: %3; color: %4; }")
+                              .arg(QColor::fromRgba(background).name(), QColor::fromRgba(foreground).name(),
+                                   QColor(theme::profileButtonDisabledFill).name(),
+                                   QColor(theme::profileButtonDisabledText).name()));
 }
 
 QPushButton *profileButton(QWidget *parent, const char *key, QRgb background, QRgb foreground)
@@ -152,7 +154,7 @@ QWidget *profileDivider(QWidget *parent, bool vertical)
 {
     auto *line = new QWidget(parent);
     line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background: #ECEDF1;"));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(QColor(theme::profileDivider).name()));
     if (vertical)
         line->setFixedSize(1, 42);
     else

@@ -2,6 +2,8 @@
 // What the profile page's parts share: their glyphs, colours, labels, buttons
 // and the white card they paint on.
 
+#include "ui/theme/launcher_theme.h"
+
 #include <QFont>
 #include <QRgb>
 #include <QString>
@@ -23,12 +25,12 @@ class NetworkImageCache;
 
 enum class ProfileGlyph { camera, globe, settings, person, users, logOut, idCard, clock, gamepad, download, restart };
 
-inline constexpr QRgb profileInk = 0xFF1D1E24;
-inline constexpr QRgb profileGrey = 0xFF8D8F99;
-inline constexpr QRgb profileOrange = 0xFFFFA500;
-inline constexpr QRgb profileGreen = 0xFF14C93F;
-inline constexpr QRgb profileBlue = 0xFF374BFF;
-inline constexpr QRgb profileRed = 0xFFEA445A;
+inline constexpr QRgb profileInk = theme::profileInk;
+inline constexpr QRgb profileGrey = theme::profileGrey;
+inline constexpr QRgb profileOrange = theme::launcherOrange;
+inline constexpr QRgb profileGreen = theme::profileGreen;
+inline constexpr QRgb profileBlue = theme::brandBlue;
+inline constexpr QRgb profileRed = theme::errorRed;
 
 void paintProfileGlyph(QPainter &painter, const QRectF &box, ProfileGlyph glyph, const QColor &colour);
 QPixmap profileGlyphPixmap(ProfileGlyph glyph, QRgb colour, int side);
@@ -36,7 +38,7 @@ QPixmap profileGlyphPixmap(ProfileGlyph glyph, QRgb colour, int side);
 QImage profileCachedImage(NetworkImageCache *images, const QString &url, double width, double ratio);
 // Repaints the view when its picture arrives.
 void profileWhenImageLands(NetworkImageCache *images, QWidget *view, std::function<QString()> currentUrl);
-void paintProfileCard(QWidget *widget, int radius, QRgb fill = 0xFFFFFFFF, QRgb border = 0);
+void paintProfileCard(QWidget *widget, int radius, QRgb fill = theme::profileCardFill, QRgb border = 0);
 QLabel *profileLabel(QWidget *parent, int pixelSize, QFont::Weight weight, QRgb colour, const char *key = nullptr);
 // Cuts the text to the width, the full text in the tooltip when cut.
 void setProfileElided(QLabel *label, const QString &text, int width);

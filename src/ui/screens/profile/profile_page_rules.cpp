@@ -1,5 +1,7 @@
 #include "ui/screens/profile/profile_page_rules.h"
 
+#include "ui/theme/launcher_theme.h"
+
 namespace velmoro::profile_page {
 
 ShownNames shownNames(const std::optional<LauncherUser> &user, const LauncherUserProfilePtr &profile)
@@ -27,11 +29,6 @@ QString statusLine(const QString &status, const AppStrings &texts)
     return trimmed.isEmpty() ? texts.readyToPlay() : trimmed;
 }
 
-bool isPlaying(const LauncherFriend &friendEntry)
-{
-    return friendEntry.presence() && friendEntry.presence()->isPlaying();
-}
-
 bool countsOnline(const LauncherFriend &friendEntry)
 {
     const auto &presence = friendEntry.presence();
@@ -48,32 +45,22 @@ int onlineCount(const QList<LauncherFriend> &friends)
     return count;
 }
 
-QString friendPresenceLabel(const AppStrings &texts, const LauncherFriend &friendEntry)
-{
-    if (!isPlaying(friendEntry))
-        return friendEntry.login();
-    const LauncherFriendPresence &presence = *friendEntry.presence();
-    const QString title = presence.gameTitle().value_or(QString()).trimmed();
-    const QString game = title.isEmpty() ? QStringLiteral("#") + presence.gameId() : title;
-    return friendEntry.login() + QStringLiteral(" · ") + texts.playingGame(game);
-}
-
 QColor downloadStatusColour(DownloadStatus status)
 {
     switch (status) {
     case DownloadStatus::complete:
-        return QColor::fromRgba(0xFF14C93F);
+        return QColor::fromRgba(theme::profileGreen);
     case DownloadStatus::failed:
-        return QColor::fromRgba(0xFFEA445A);
+        return QColor::fromRgba(theme::errorRed);
     case DownloadStatus::cancelled:
-        return QColor::fromRgba(0xFF8F919A);
+        return QColor::fromRgba(theme::downloadCancelledStatus);
     case DownloadStatus::queued:
     case DownloadStatus::downloading:
     case DownloadStatus::paused:
     case DownloadStatus::verifying:
         break;
     }
-    return QColor::fromRgba(0xFFFFA500);
+    return QColor::fromRgba(theme::launcherOrange);
 }
 
 bool isCompactWidth(int width)

@@ -33,13 +33,8 @@ ShownNames shownNames(const std::optional<LauncherUser> &user, const LauncherUse
 // The trimmed status, or the ready-to-play line when it is blank.
 QString statusLine(const QString &status, const AppStrings &texts);
 
-// Playing needs a game id; the state is compared without regard to case.
-bool isPlaying(const LauncherFriend &friendEntry);
 bool countsOnline(const LauncherFriend &friendEntry);
 int onlineCount(const QList<LauncherFriend> &friends);
-
-// The login, and " · Playing <game>" while the friend plays.
-QString friendPresenceLabel(const AppStrings &texts, const LauncherFriend &friendEntry);
 
 QColor downloadStatusColour(DownloadStatus status);
 

@@ -44,8 +44,8 @@ void ProfileCoverView::paintEvent(QPaintEvent *)
     if (!picture.isNull())
         painter.drawPixmap(0, 0, artwork::coverScaled(picture, size()));
     QLinearGradient shade(0, 0, 0, height());
-    shade.setColorAt(0, QColor(0, 0, 0, 0));
-    shade.setColorAt(1, QColor(0, 0, 0, 120));
+    shade.setColorAt(0, QColor::fromRgba(theme::profileCoverShadeTop));
+    shade.setColorAt(1, QColor::fromRgba(theme::profileCoverShadeBottom));
     painter.fillRect(rect(), shade);
 }
 
@@ -82,7 +82,7 @@ void ProfileAvatarButton::paintEvent(QPaintEvent *)
     };
     // A soft shadow, the white border, then the picture or the letter.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 36));
+    painter.setBrush(QColor::fromRgba(theme::profileAvatarShadow));
     painter.drawPath(shape(outer.translated(0, 2)));
     painter.setBrush(Qt::white);
     painter.drawPath(shape(outer));
@@ -90,7 +90,7 @@ void ProfileAvatarButton::paintEvent(QPaintEvent *)
     QImage picture = profileCachedImage(m_images, m_url, inner.width(), devicePixelRatioF());
     if (picture.isNull() && !m_url.isEmpty() && m_images && m_images->failed(m_url))
         picture = artwork::image(artwork::logo);
-    const AvatarLook look{QColor::fromRgba(0xFFFFE2A8), QColor::fromRgba(profileInk),
+    const AvatarLook look{QColor::fromRgba(theme::profileAvatarFill), QColor::fromRgba(profileInk),
                           theme::launcherFont(std::max(1, int(std::lround(0.38 * width()))), QFont::ExtraBold),
                           m_roundedSquare ? 24.0 : -1.0};
     paintAvatar(painter, inner, look, m_initial, picture);

@@ -22,14 +22,18 @@ ProfilePreviewCard::ProfilePreviewCard(NetworkImageCache *images, Actions action
     m_changeCover = new QPushButton(this);
     m_changeCover->setObjectName(QStringLiteral("profile_change_cover_button"));
     m_changeCover->setCursor(Qt::PointingHandCursor);
-    m_changeCover->setIcon(profileGlyphPixmap(ProfileGlyph::camera, 0xFFFFFFFF, 18));
+    m_changeCover->setIcon(profileGlyphPixmap(ProfileGlyph::camera, theme::profileOnCoverText, 18));
     m_changeCover->setIconSize(QSize(18, 18));
     m_changeCover->setFont(theme::launcherFont(14, QFont::Bold));
-    m_changeCover->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgba(20, 22, 28, 150); color: white; border: none; border-radius: 10px;"
-        " padding: 7px 12px; }"
-        "QPushButton:hover { background: rgba(20, 22, 28, 200); }"
-        "QPushButton:disabled { background: rgba(20, 22, 28, 70); color: rgba(255, 255, 255, 120); }"));
+    m_changeCover->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
+                       " padding: 7px 12px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:disabled { background: %3; color: %4; }")
+            .arg(QColor::fromRgba(theme::profileCoverButton).name(QColor::HexArgb),
+                 QColor::fromRgba(theme::profileCoverButtonHover).name(QColor::HexArgb),
+                 QColor::fromRgba(theme::profileCoverButtonDisabled).name(QColor::HexArgb),
+                 QColor::fromRgba(theme::profileCoverButtonDisabledText).name(QColor::HexArgb)));
     connect(m_changeCover, &QPushButton::clicked, this, [this] {
         if (!m_busy && m_actions.changeCover)
             m_actions.changeCover();
@@ -42,14 +46,14 @@ ProfilePreviewCard::ProfilePreviewCard(NetworkImageCache *images, Actions action
     m_copy = new QWidget(this);
     m_name = profileLabel(m_copy, 26, QFont::ExtraBold, profileInk, "profile_display_name");
     m_login = profileLabel(m_copy, 15, QFont::Normal, profileGrey, "profile_login");
-    m_status = profileLabel(m_copy, 15, QFont::Normal, 0xFF4A4C55, "profile_status");
+    m_status = profileLabel(m_copy, 15, QFont::Normal, theme::profileBodyText, "profile_status");
     m_status->setWordWrap(true);
     m_edit = profileButton(this, "profile_edit_button", profileOrange, profileInk);
     connect(m_edit, &QPushButton::clicked, this, [this] {
         if (m_actions.editProfile)
             m_actions.editProfile();
     });
-    m_show = profileButton(this, "profile_show_button", 0xFFDCE6FF, profileInk);
+    m_show = profileButton(this, "profile_show_button", theme::profileSecondaryButton, profileInk);
     connect(m_show, &QPushButton::clicked, this, [this] {
         if (m_actions.showProfile)
             m_actions.showProfile();
@@ -145,7 +149,7 @@ void ProfilePreviewCard::place()
     m_avatar->setGeometry(pad, g.avatarTop, g.avatarSide, g.avatarSide);
     if (m_show->isHidden() != g.compact) {
         // The compact card's single button carries a white label.
-        styleProfileButton(m_edit, profileOrange, g.compact ? 0xFFFFFFFF : profileInk);
+        styleProfileButton(m_edit, profileOrange, g.compact ? theme::profileOnCoverText : profileInk);
         m_show->setVisible(!g.compact);
     }
 

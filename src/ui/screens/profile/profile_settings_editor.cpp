@@ -6,7 +6,7 @@
 #include "ui/screens/profile/profile_dialog_controls.h"
 #include "ui/screens/profile/profile_editor_rules.h"
 #include "ui/screens/profile/profile_editor_widgets.h"
-#include "ui/screens/wallet/wallet_route.h"
+#include "ui/widgets/launcher_layer.h"
 #include "ui/screens/profile/profile_image_upload.h"
 #include "ui/widgets/network_image_cache.h"
 #include "ui/theme/launcher_artwork.h"
@@ -220,7 +220,7 @@ QWidget *ProfileSettingsEditor::buildPrivacySection()
     auto *switchLabel = new QLabel(texts.privateProfile(), section);
     switchLabel->setTextFormat(Qt::PlainText);
     switchLabel->setFont(theme::launcherFont(15, QFont::DemiBold));
-    switchLabel->setStyleSheet(QStringLiteral("color:#1D1F2A;"));
+    switchLabel->setStyleSheet(QStringLiteral("color:%1;").arg(QColor(theme::profileDialogTitleText).name()));
     m_privateProfile = new ProfileSwitch(section);
     m_privateProfile->setObjectName(QStringLiteral("profile_private_switch"));
     m_privateProfile->setChecked(m_privacy.privateProfile());
@@ -356,8 +356,8 @@ void ProfileSettingsEditor::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), QColor(profile_controls::panelBackground));
     painter.fillRect(m_header->geometry(), Qt::white);
     painter.fillRect(m_footer->geometry(), Qt::white);
-    painter.fillRect(QRect(0, m_header->geometry().bottom() + 1, width(), 1), QColor(0xFFE6E7EC));
-    painter.fillRect(QRect(0, m_footer->geometry().top() - 1, width(), 1), QColor(0xFFE6E7EC));
+    painter.fillRect(QRect(0, m_header->geometry().bottom() + 1, width(), 1), QColor(theme::profileSettingsRule));
+    painter.fillRect(QRect(0, m_footer->geometry().top() - 1, width(), 1), QColor(theme::profileSettingsRule));
 }
 
 void ProfileSettingsEditor::updateFromSession()
@@ -609,7 +609,7 @@ QRect ProfileSettingsOverlay::panelGeometry() const
 
 void ProfileSettingsOverlay::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 0x8A));
+    QPainter(this).fillRect(rect(), QColor::fromRgba(theme::profileSettingsScrim));
 }
 
 void ProfileSettingsOverlay::resizeEvent(QResizeEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 // The profile settings editor: a dialog on wide windows, a bottom sheet on narrow ones.
 
+#include "core/l10n/launcher_localizations.h"
 #include "core/models/launcher_privacy_settings.h"
 
 #include <QCoro/QCoroTask>

@@ -23,7 +23,7 @@ void ProfileSettingsRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isEnabled() ? 1.0 : 0.45);
     if (underMouse() && isEnabled())
-        painter.fillRect(rect(), QColor(0, 0, 0, 8));
+        painter.fillRect(rect(), QColor::fromRgba(theme::profileRowHover));
     const QRectF tile(14, (height() - 30) / 2.0, 30, 30);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(m_tile));
@@ -41,7 +41,8 @@ void ProfileSettingsRow::paintEvent(QPaintEvent *)
                             QColor::fromRgba(profileInk));
     painter.restore();
     if (!m_last)
-        painter.fillRect(QRectF(textBox.left(), height() - 1, width() - textBox.left(), 1), QColor(0xEC, 0xED, 0xF1));
+        painter.fillRect(QRectF(textBox.left(), height() - 1, width() - textBox.left(), 1),
+                         QColor(theme::profileDivider));
 }
 
 } // namespace velmoro

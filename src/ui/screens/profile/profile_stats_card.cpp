@@ -3,6 +3,7 @@
 #include "ui/screens/profile/profile_page_rules.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/friend_presence.h"
 #include "ui/widgets/network_image_cache.h"
 
 #include <QHBoxLayout>
@@ -25,8 +26,8 @@ void ProfileFriendAvatar::setFriend(const AppStrings &texts, const LauncherFrien
     setObjectName(QStringLiteral("profile_friend_avatar_") + friendEntry.userId());
     m_url = friendEntry.avatar() ? friendEntry.avatar()->bestUrl().value_or(QString()) : QString();
     m_initial = initialOf(friendEntry.login());
-    m_playing = profile_page::isPlaying(friendEntry);
-    setToolTip(profile_page::friendPresenceLabel(texts, friendEntry));
+    m_playing = friend_presence::isPlaying(friendEntry);
+    setToolTip(friend_presence::label(texts, friendEntry));
     update();
 }
 
@@ -37,7 +38,8 @@ void ProfileFriendAvatar::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF circle(0, 0, 40, 40);
     paintAvatar(painter, circle,
-                {QColor::fromRgba(0xFFE4E5EA), QColor::fromRgba(0xFF5B5D66), theme::launcherFont(16, QFont::Bold)},
+                {QColor::fromRgba(theme::profileFriendAvatarFill), QColor::fromRgba(theme::profileStatsInk),
+                 theme::launcherFont(16, QFont::Bold)},
                 m_initial, profileCachedImage(m_images, m_url, 40, devicePixelRatioF()));
     if (m_playing) {
         painter.setPen(QPen(Qt::white, 2));
@@ -92,10 +94,10 @@ ProfileStatsCard::Line ProfileStatsCard::addLine(QVBoxLayout *column, ProfileGly
     row->setContentsMargins(0, 12, 0, 12);
     row->setSpacing(12);
     auto *icon = new QLabel(line.row);
-    icon->setPixmap(profileGlyphPixmap(glyph, 0xFF5B5D66, 22));
+    icon->setPixmap(profileGlyphPixmap(glyph, theme::profileStatsInk, 22));
     icon->setFixedSize(22, 22);
     row->addWidget(icon);
-    line.label = profileLabel(line.row, 15, QFont::Normal, 0xFF4A4C55);
+    line.label = profileLabel(line.row, 15, QFont::Normal, theme::profileBodyText);
     row->addWidget(line.label, 1);
     line.value = profileLabel(line.row, 15, QFont::Bold, profileInk);
     line.value->setObjectName(QLatin1String(key) + QStringLiteral("_value"));

@@ -1,8 +1,8 @@
 #include "ui/screens/wallet/wallet_top_up.h"
 
-#include "ui/screens/wallet/wallet_route.h"
 #include "ui/screens/wallet/wallet_rules.h"
 #include "ui/screens/wallet/wallet_top_up_forms.h"
+#include "ui/widgets/adaptive_mobile_route.h"
 
 #include <QPointer>
 
@@ -21,23 +21,6 @@ QCoro::Task<> showOrmelTopUpModal(QWidget *context, SessionController &session)
     auto route = showAdaptiveMobileRoute(
         context, [&session](QWidget *parent) -> QWidget * { return new OrmelTopUpPage(session, parent); });
     co_await route;
-}
-
-QCoro::Task<> showAdaptiveMobileRoute(QWidget *context, std::function<QWidget *(QWidget *parent)> build)
-{
-    if (!context)
-        co_return;
-    auto showing = layer::openAndWait(new AdaptiveMobileRoute(context, build));
-    co_await showing;
-}
-
-bool closeAdaptiveMobileRoute(QWidget *inside)
-{
-    AdaptiveMobileRoute *route = inside ? AdaptiveMobileRoute::of(inside) : nullptr;
-    if (!route || route->dismissed())
-        return false;
-    route->dismiss();
-    return true;
 }
 
 } // namespace velmoro

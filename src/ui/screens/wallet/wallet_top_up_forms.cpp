@@ -4,6 +4,7 @@
 #include "core/state/session_controller.h"
 #include "core/state/state_error.h"
 #include "platform/url_opener.h"
+#include "ui/screens/wallet/wallet_links.h"
 #include "ui/screens/wallet/wallet_widgets.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/page_snack.h"

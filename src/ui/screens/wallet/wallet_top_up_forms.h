@@ -5,8 +5,8 @@
 // package in the browser; the dialog then closes, the page stays.
 
 #include "core/models/launcher_top_up_package.h"
-#include "ui/screens/wallet/wallet_route.h"
 #include "ui/screens/wallet/wallet_rules.h"
+#include "ui/widgets/adaptive_mobile_route.h"
 
 #include <QCoro/QCoroTask>
 

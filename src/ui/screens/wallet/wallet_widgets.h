@@ -5,6 +5,7 @@
 
 #include "core/models/launcher_top_up_package.h"
 #include "ui/theme/icon_canvas.h"
+#include "ui/theme/wallet_icons.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -14,17 +15,6 @@
 class QPainter;
 
 namespace velmoro {
-
-enum class WalletGlyph { close, headset, shield, storefront, refresh, back };
-
-namespace wallet_paint {
-// Our own Ormel coin filling `box`.
-void coin(QPainter &painter, const QRectF &box);
-void glyph(QPainter &painter, const QRectF &box, WalletGlyph glyph, const QColor &colour);
-QIcon glyphIcon(WalletGlyph glyph, const QColor &colour, int side);
-// A three-quarter ring turned by `angle` degrees.
-void spinner(QPainter &painter, const QRectF &box, int angle, const QColor &colour, double width = 2.5);
-} // namespace wallet_paint
 
 class WalletCoin final : public QWidget {
     Q_OBJECT

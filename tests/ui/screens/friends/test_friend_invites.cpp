@@ -4,6 +4,7 @@
 // every wait.
 #include "friends_test_rig.h"
 
+#include "ui/app/home_composition.h"
 #include "ui/screens/friends/friend_invite_dialog.h"
 #include "ui/screens/friends/friends_page.h"
 #include "ui/screens/home/home_shell.h"
@@ -78,7 +79,7 @@ struct ShellRig {
     std::unique_ptr<HomeShell> shell;
     ShellRig()
     {
-        shell = std::make_unique<HomeShell>(*rig.session, HomeShell::Options{});
+        shell = std::make_unique<HomeShell>(*rig.session, composeHomePages(), HomeShell::Options{});
         QObject::connect(rig.session, &SessionController::changed, shell.get(), &HomeShell::refresh);
         shell->resize(1200, 800);
         shell->show();

@@ -16,6 +16,7 @@
 #include "ui/screens/gallery/screenshot_gallery_rules.h"
 #include "ui/screens/gallery/screenshot_viewer.h"
 #include "ui/screens/game/game_page.h"
+#include "ui/app/home_composition.h"
 #include "ui/screens/home/home_shell.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
@@ -553,7 +554,9 @@ private slots:
         LauncherGamePtr opened;
         const auto page = [&](LauncherGamePtr game) {
             auto made = std::make_unique<GamePage>(session, std::move(game));
-            made->setLocalScreenshots(&g.controller, [&opened](LauncherGamePtr which) { opened = std::move(which); });
+            made->setLocalScreenshots(
+                &g.controller, [&opened](LauncherGamePtr which) { opened = std::move(which); },
+                makeGameScreenshotPreview);
             return made;
         };
         auto sky = page(pageGame("g-sky", "Sky Isles"));
@@ -685,7 +688,7 @@ private slots:
         Gallery g;
         SessionFixture f;
         SessionController &session = quietSession(f);
-        HomeShell shell(session, {.screenshotService = &g.service});
+        HomeShell shell(session, composeHomePages(), {.screenshotService = &g.service});
         shell.resize(1200, 800);
         shell.show();
         QTRY_VERIFY(shell.screenshotGallery() && shell.screenshotGallery()->hasScreenshots());

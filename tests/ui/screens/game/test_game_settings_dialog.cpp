@@ -6,6 +6,7 @@
 
 #include "core/install/launcher_data_store.h"
 #include "core/startup/root_zone.h"
+#include "ui/app/home_composition.h"
 #include "ui/screens/game/game_settings_dialog.h"
 #include "ui/screens/home/home_shell.h"
 
@@ -340,7 +341,7 @@ private slots:
     {
         DialogRig rig;
         awaitTask(rig.session->updateLanguage("en"));
-        HomeShell shell(*rig.session, {});
+        HomeShell shell(*rig.session, composeHomePages(), {});
         shell.resize(1300, 800);
         shell.show();
         shell.findChild<QAbstractButton *>("desktop_nav_game_settings")->click();

@@ -3,6 +3,7 @@
 #include "session_fixture.h"
 
 #include "core/state/catalog_filter.h"
+#include "ui/app/home_composition.h"
 #include "ui/screens/home/catalog_counts.h"
 #include "ui/screens/home/games_grid.h"
 #include "ui/screens/home/home_shell.h"
@@ -259,7 +260,7 @@ private slots:
         fixture.backend.route("GET", "/games", FakeReply::json({{"games", games}, {"categories", categories}}));
         fixture.signIn();
         velmoro::testing::awaitTask(session.refreshGames(true));
-        HomeShell shell(session, {});
+        HomeShell shell(session, composeHomePages(), {});
         shell.resize(1280, 800);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));

@@ -7,10 +7,12 @@
 #include "ui/screens/profile/app_settings_page.h"
 #include "ui/screens/home/download_overlay.h"
 #include "ui/screens/home/game_failure_layer.h"
+#include "ui/app/home_composition.h"
 #include "ui/screens/home/home_shell.h"
 #include "ui/widgets/network_image_cache.h"
 #include "ui/screens/home/shell_frame.h"
 #include "ui/screens/home/shell_rules.h"
+#include "ui/widgets/count_badge.h"
 #include "ui/theme/launcher_scroll_bars.h"
 #include "ui/screens/home/games_grid.h"
 #include "ui/screens/home/shell_chrome.h"
@@ -110,7 +112,7 @@ struct ShellHarness {
     explicit ShellHarness(HomeShell::Options options = {}, QSize size = {1200, 760})
     {
         fixture.start(false);
-        shell = std::make_unique<HomeShell>(*fixture.session, std::move(options));
+        shell = std::make_unique<HomeShell>(*fixture.session, composeHomePages(), std::move(options));
         shell->resize(size);
         shell->show();
     }
@@ -323,7 +325,8 @@ private slots:
         theme::installLauncherScrollBars();
         SessionFixture fixture;
         SessionController &session = fixture.start(false);
-        DesktopSidebar sidebar(session, [](LauncherSection) {});
+        DesktopSidebar sidebar(
+            session, [](LauncherSection) {}, composeHomePages().dialogs);
         sidebar.resize(hs::sidebarWidth, 648 - 40); // the default window less its title bar
         sidebar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
@@ -602,8 +605,8 @@ private slots:
 
     void badges()
     {
-        QCOMPARE(hs::badgeText(99), QStringLiteral("99"));
-        QCOMPARE(hs::badgeText(100), QStringLiteral("99+"));
+        QCOMPARE(count_badge::text(99), QStringLiteral("99"));
+        QCOMPARE(count_badge::text(100), QStringLiteral("99+"));
     }
 
     void primaryTask_data()

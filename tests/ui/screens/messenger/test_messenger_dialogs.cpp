@@ -9,7 +9,7 @@
 #include "ui/screens/messenger/messenger_edit_dialog.h"
 #include "ui/screens/messenger/messenger_group_dialog.h"
 #include "ui/screens/messenger/messenger_new_dialog.h"
-#include "ui/screens/profile/profile_image_upload.h"
+#include "ui/widgets/image_file_picker.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -9,6 +9,7 @@
 #include "ui/screens/profile/profile_page.h"
 #include "ui/screens/profile/profile_page_rules.h"
 #include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/friend_presence.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -210,7 +211,7 @@ private slots:
         QFETCH(std::optional<QString>, title);
         const LauncherFriend entry = friendWith("f1", "mira", state, gameId, title);
         QTEST(profile_page::countsOnline(entry), "online");
-        QTEST(profile_page::friendPresenceLabel(english(), entry), "label");
+        QTEST(friend_presence::label(english(), entry), "label");
         ProfileFriendAvatar avatar(nullptr);
         avatar.setFriend(english(), entry);
         QTEST(avatar.showsPlayingDot(), "dot");
@@ -393,7 +394,8 @@ private slots:
         QStringList opened;
         QWidget window;
         window.resize(1100, 900);
-        ProfilePage *page = rig.page(true, {[&] { opened << "character"; }, [&] { opened << "friends"; }, nullptr});
+        ProfilePage *page = rig.page(
+            true, {[&] { opened << "character"; }, [&] { opened << "friends"; }, nullptr, showGameSettingsDialog});
         page->setParent(&window);
         window.show();
         part<QAbstractButton>(page, "profile_entry_character")->click();

@@ -7,11 +7,12 @@
 #include "signed_in_rig.h"
 
 #include "platform/fakes/fake_url_opener.h"
-#include "ui/screens/wallet/wallet_route.h"
+#include "ui/widgets/adaptive_mobile_route.h"
 #include "ui/screens/wallet/wallet_rules.h"
 #include "ui/screens/wallet/wallet_top_up.h"
 #include "ui/screens/wallet/wallet_top_up_forms.h"
 #include "ui/screens/wallet/wallet_widgets.h"
+#include "ui/app/home_composition.h"
 #include "ui/screens/home/home_shell.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
@@ -383,7 +384,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(QString, control);
         TopUpRig rig;
-        HomeShell shell(*rig.session, {});
+        HomeShell shell(*rig.session, composeHomePages(), {});
         shell.resize(width, 760);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));

@@ -1,4 +1,4 @@
-#include "ui/screens/messenger/messenger_icons.h"
+#include "ui/theme/messenger_icons.h"
 
 #include "ui/theme/icon_canvas.h"
 

@@ -1,13 +1,12 @@
 #pragma once
-// The full-window page route of the narrow forms, and the opening of outside
-// addresses.
+// The full-window page route of the narrow forms: a page over the whole
+// window with a way back.
 
 #include "ui/widgets/launcher_layer.h"
 
 #include <QCoro/QCoroTask>
 
 #include <QPointer>
-#include <QUrl>
 
 #include <functional>
 
@@ -29,11 +28,12 @@ private:
     QPointer<QWidget> m_page;
 };
 
-namespace wallet_links {
-// Hands the address to the system's browser or mail program after one turn of
-// the event loop (so a spinner can show); a refusal or an empty address fails
-// with a state error "Unable to open " + the address.
-QCoro::Task<> openExternalUri(QUrl uri);
-} // namespace wallet_links
+// Shows the page `build` makes over the whole window of `context`, with a way
+// back; completes when the page has closed.
+QCoro::Task<> showAdaptiveMobileRoute(QWidget *context, std::function<QWidget *(QWidget *parent)> build);
+
+// Closes the page route that shows `inside` (a page's own back button);
+// false when `inside` is in none. Escape and the mouse's back button close it too.
+bool closeAdaptiveMobileRoute(QWidget *inside);
 
 } // namespace velmoro

@@ -1,19 +1,11 @@
-#include "ui/screens/wallet/wallet_route.h"
+#include "ui/widgets/adaptive_mobile_route.h"
 
-#include "core/state/state_error.h"
-#include "platform/url_opener.h"
 #include "ui/theme/launcher_theme.h"
-
-#include <QCoro/QCoroTimer>
 
 #include <QPalette>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace velmoro {
-
-// ---- the narrow form's page route -------------------------------------------------------
 
 AdaptiveMobileRoute::AdaptiveMobileRoute(QWidget *host, const std::function<QWidget *(QWidget *parent)> &build)
     : LauncherLayer(host)
@@ -45,19 +37,21 @@ AdaptiveMobileRoute *AdaptiveMobileRoute::of(const QWidget *inside)
 void AdaptiveMobileRoute::placeContent()
 {}
 
-// ---- external addresses ---------------------------------------------------------------------
-
-namespace wallet_links {
-
-QCoro::Task<> openExternalUri(QUrl uri)
+QCoro::Task<> showAdaptiveMobileRoute(QWidget *context, std::function<QWidget *(QWidget *parent)> build)
 {
-    auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await turn;
-    const QString text = uri.toString(QUrl::FullyEncoded);
-    if (uri.isEmpty() || !uri.isValid() || !platform::urlOpener().openExternal(uri))
-        throw StateError(QStringLiteral("Unable to open ") + text);
+    if (!context)
+        co_return;
+    auto showing = layer::openAndWait(new AdaptiveMobileRoute(context, build));
+    co_await showing;
 }
 
-} // namespace wallet_links
+bool closeAdaptiveMobileRoute(QWidget *inside)
+{
+    AdaptiveMobileRoute *route = inside ? AdaptiveMobileRoute::of(inside) : nullptr;
+    if (!route || route->dismissed())
+        return false;
+    route->dismiss();
+    return true;
+}
 
 } // namespace velmoro

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Fails when the UI's folders include each other the wrong way: a screen area
+# (src/ui/screens/<area>/) includes only its own files and the modules below
+# the areas (widgets/, theme/, webview/, windows/); only app/ and entry/ put
+# areas together, and nothing below them includes app/ or entry/.
+# Usage: check_area_includes.sh [SOURCE_ROOT]
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
+cd "$root"
+
+# Until the shell's icon set lives in theme/: these include the shell's chrome
+# only for its icon painter.
+allowed="
+src/ui/screens/character/character_page.cpp ui/screens/home/shell_chrome.h
+src/ui/screens/friends/friends_page.cpp ui/screens/home/shell_chrome.h
+src/ui/screens/gallery/gallery_widgets.cpp ui/screens/home/shell_chrome.h
+src/ui/screens/game/game_page.cpp ui/screens/home/shell_chrome.h
+src/ui/screens/game/game_settings_dialog.cpp ui/screens/home/shell_chrome.h
+src/ui/screens/moderation/moderation_widgets.cpp ui/screens/home/shell_chrome.h
+src/ui/screens/profile/profile_page_parts.cpp ui/screens/home/shell_chrome.h
+src/ui/screens/profile/profile_settings_row.cpp ui/screens/home/shell_chrome.h
+"
+
+# Sets `module` to the folder a path under ui/ belongs to: "screens/<area>" or the top folder.
+module_of() {
+    local path=${1#src/}
+    path=${path#ui/}
+    case $path in
+    screens/*/*)
+        path=${path#screens/}
+        module="screens/${path%%/*}"
+        ;;
+    */*) module=${path%%/*} ;;
+    *) module="" ;;
+    esac
+}
+
+found=0
+while IFS= read -r line; do
+    file=${line%%:*}
+    included=${line#*:}
+    included=${included#*\"}
+    included=${included%%\"*}
+    module_of "$file"
+    from=$module
+    module_of "$included"
+    to=$module
+    [ "$from" = "$to" ] && continue
+    case $from in app | entry) continue ;; esac
+    case $to in
+    screens/* | app | entry) ;;
+    *) continue ;;
+    esac
+    if printf '%s\n' "$allowed" | grep -qxF "$file $included"; then
+        continue
+    fi
+    echo "$file includes $included ($from may not include $to)"
+    found=1
+done < <(grep -rHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/' --include='*.h' --include='*.cpp' src/ui | sort)
+if grep -rlE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*\.\./' --include='*.h' --include='*.cpp' src/ui; then
+    echo "(these include a path with ../: name it from ui/)"
+    found=1
+fi
+
+if [ "$found" -ne 0 ]; then
+    echo "UI folders include each other the wrong way (see above)."
+    exit 1
+fi
+echo "UI areas include only their own files and the modules below them."
