@@ -1,8 +1,7 @@
 // The launch road: guards, Java runtime, window size, game client, server,
 // process start, tracking; then the exit watcher and the failure report.
-// Game invitations end in the same road.
 
-#include "core/state/session_controller.h"
+#include "core/state/game_launch_controller.h"
 
 #include "core/backend/launcher_api.h"
 #include "core/launch/desktop_platform_bootstrap.h"
@@ -13,6 +12,7 @@
 #include "core/startup/startup_diagnostics.h"
 #include "core/startup/window_service.h"
 #include "core/state/backend_clients.h"
+#include "core/state/session_controller.h"
 
 #include <exception>
 #include <utility>
@@ -20,11 +20,6 @@
 namespace velmoro {
 
 namespace {
-
-// The one text of an expired invitation; it has no other language form.
-const QString kLaunchInviteExpired = QStringLiteral("Приглашение уже истекло.");
-const QString kLaunchInvitedGameUnavailable = QStringLiteral("Invited game is unavailable.");
-constexpr qint64 kLaunchInviteByIdLifetimeSeconds = 600;
 
 QString launchFailureText(const std::exception_ptr &error)
 {
@@ -120,9 +115,49 @@ private:
 
 } // namespace
 
+GameLaunchController::GameLaunchController(SessionController &session, BackendClients &clients,
+                                           std::shared_ptr<LauncherDataStore> dataStore,
+                                           DesktopPlatformBootstrap &platformBootstrap,
+                                           DesktopWindowService *windowService)
+    : SessionFeature(session)
+    , m_clients(clients)
+    , m_dataStore(std::move(dataStore))
+    , m_platformBootstrap(platformBootstrap)
+    , m_windowService(windowService)
+{}
+
+void GameLaunchController::clearSignedInState()
+{
+    m_downloads = {};
+    m_clientBootstrapStarted = false;
+    m_launchingGameId.reset();
+    // Only the handle goes: a running game goes on running.
+    m_gameProcess.reset();
+    m_runningGame.reset();
+    m_runningServer.reset();
+    m_runningPid.reset();
+}
+
+void GameLaunchController::holdLaunchingGame(const QString &gameId)
+{
+    m_launchingGameId = gameId;
+}
+
+void GameLaunchController::releaseLaunchingGame(const QString &gameId)
+{
+    if (m_launchingGameId == gameId)
+        m_launchingGameId.reset();
+}
+
+void GameLaunchController::clearGameFailure()
+{
+    m_gameFailureDetails.reset();
+    m_gameFailureLogPath.reset();
+}
+
 QCoro::Task<std::optional<LauncherWorldGenerationRequest>>
-SessionController::launchGame(LauncherGamePtr game, std::optional<LauncherGameVersion> version,
-                              std::optional<QString> worldType, std::optional<QString> requestId)
+GameLaunchController::launchGame(LauncherGamePtr game, std::optional<LauncherGameVersion> version,
+                                 std::optional<QString> worldType, std::optional<QString> requestId)
 {
     LaunchOptions options;
     options.version = std::move(version);
@@ -132,13 +167,13 @@ SessionController::launchGame(LauncherGamePtr game, std::optional<LauncherGameVe
     co_return co_await launching;
 }
 
-struct SessionController::LaunchRun {
+struct GameLaunchController::LaunchRun {
+    // First, so that it holds the controller until the scope below has cleared the id.
+    SignedInCall call;
     LauncherGamePtr game;
     LaunchOptions options;
     QString gameId;
-    LauncherUser user;
     LauncherSettings settingsAtStart;
-    Generation::Ticket userTicket;
     bool review = false;
     // Set with the launching id, before any notification; it clears the id on every way out.
     std::optional<SessionLaunchScope> scope;
@@ -152,29 +187,29 @@ struct SessionController::LaunchRun {
     std::optional<LauncherGameServer> server;
 };
 
-QCoro::Task<std::optional<LauncherWorldGenerationRequest>> SessionController::launchGameWith(LauncherGamePtr game,
-                                                                                             LaunchOptions options)
+QCoro::Task<std::optional<LauncherWorldGenerationRequest>> GameLaunchController::launchGameWith(LauncherGamePtr game,
+                                                                                                LaunchOptions options)
 {
-    auto alive = keepAlive();
-    if (!alive || !game || !launchAllowed())
+    auto call = beginSignedInCall();
+    if (!call.alive() || !game || !launchAllowed())
         co_return std::nullopt;
 
     // The player this launch is for; a sign-out or another sign-in meanwhile ends it.
-    LaunchRun run{.game = game,
+    LaunchRun run{.call = std::move(call),
+                  .game = game,
                   .options = std::move(options),
                   .gameId = game->id(),
-                  .user = *m_user,
-                  .settingsAtStart = *m_settings,
-                  .userTicket = m_userGeneration.value()};
+                  .settingsAtStart = *session().settings()};
     run.review = run.options.moderationReview.has_value();
     run.progress = downloadProgressCallback();
     beginLaunch(run);
 
     // The launch road; a step that answers false has already ended the launch.
-    using Step = QCoro::Task<bool> (SessionController::*)(LaunchRun &);
-    static constexpr Step steps[] = {&SessionController::ensureLaunchJavaRuntime, &SessionController::sizeGameWindow,
-                                     &SessionController::ensureLaunchGameClient, &SessionController::allocateGameServer,
-                                     &SessionController::startGameProcess};
+    using Step = QCoro::Task<bool> (GameLaunchController::*)(LaunchRun &);
+    static constexpr Step steps[] = {
+        &GameLaunchController::ensureLaunchJavaRuntime, &GameLaunchController::sizeGameWindow,
+        &GameLaunchController::ensureLaunchGameClient, &GameLaunchController::allocateGameServer,
+        &GameLaunchController::startGameProcess};
     std::exception_ptr failure;
     try {
         for (const Step step : steps) {
@@ -193,7 +228,7 @@ QCoro::Task<std::optional<LauncherWorldGenerationRequest>> SessionController::la
     co_return std::nullopt;
 }
 
-bool SessionController::launchAllowed()
+bool GameLaunchController::launchAllowed()
 {
     // Guards, in order.
     if (m_launchingGameId)
@@ -203,42 +238,41 @@ bool SessionController::launchAllowed()
         refusal = strings().gameAlreadyRunning(m_runningGame->title());
     else if (isLauncherUpdateActive() || m_launcherUpdateBlocksLaunch)
         refusal = strings().launcherUpdateBlocked();
-    else if (!m_user)
+    else if (!signedInUser())
         refusal = strings().sessionExpired();
-    else if (!m_settings)
+    else if (!session().settings())
         refusal = strings().settingsSaveFailed();
     if (!refusal)
         return true;
-    m_errorMessage = std::move(refusal);
+    setErrorMessage(std::move(refusal));
     notify();
     return false;
 }
 
-void SessionController::beginLaunch(LaunchRun &run)
+void GameLaunchController::beginLaunch(LaunchRun &run)
 {
     m_launchingGameId = run.gameId;
     ++m_launchSerial;
     run.scope.emplace(m_launchingGameId, m_launchSerial); // before the first notification can fail
-    m_errorMessage.reset();
-    m_gameFailureDetails.reset();
-    m_gameFailureLogPath.reset();
+    setErrorMessage(std::nullopt);
+    clearGameFailure();
     StartupDiagnostics::record(QStringLiteral("Game launch requested: gameId=") + run.gameId
                                + QStringLiteral(", version=")
                                + (run.options.version ? run.options.version->name() : QStringLiteral("main")));
     notify();
 }
 
-QCoro::Task<bool> SessionController::ensureLaunchJavaRuntime(LaunchRun &run)
+QCoro::Task<bool> GameLaunchController::ensureLaunchJavaRuntime(LaunchRun &run)
 {
-    auto ensuring = m_services.platformBootstrap.ensureJavaRuntime(run.progress, strings());
+    auto ensuring = m_platformBootstrap.ensureJavaRuntime(run.progress, strings());
     run.javaPath = co_await ensuring;
-    if (!launchStillCurrent(run))
+    if (!run.call)
         co_return false;
-    if (!run.javaPath && m_settings)
-        run.javaPath = m_settings->javaExecutablePath();
+    if (const std::optional<LauncherSettings> &settings = session().settings(); !run.javaPath && settings)
+        run.javaPath = settings->javaExecutablePath();
     if (!run.javaPath) {
         StartupDiagnostics::record(QStringLiteral("Game launch stopped: Java 17 is unavailable"));
-        m_errorMessage = strings().playFailedNoJava();
+        setErrorMessage(strings().playFailedNoJava());
         endLaunch(run);
         co_return false;
     }
@@ -246,25 +280,25 @@ QCoro::Task<bool> SessionController::ensureLaunchJavaRuntime(LaunchRun &run)
     co_return true;
 }
 
-QCoro::Task<bool> SessionController::sizeGameWindow(LaunchRun &run)
+QCoro::Task<bool> GameLaunchController::sizeGameWindow(LaunchRun &run)
 {
-    DesktopWindowService *window = m_services.windowService;
+    DesktopWindowService *window = m_windowService;
     if (!window)
         co_return true;
     auto sizing = window->gameLaunchSize();
     run.windowSize = co_await sizing;
-    co_return launchStillCurrent(run);
+    co_return run.call.current();
 }
 
-QCoro::Task<bool> SessionController::ensureLaunchGameClient(LaunchRun &run)
+QCoro::Task<bool> GameLaunchController::ensureLaunchGameClient(LaunchRun &run)
 {
-    auto ensuring = m_services.platformBootstrap.ensureGameClient(run.progress, strings());
+    auto ensuring = m_platformBootstrap.ensureGameClient(run.progress, strings());
     run.jarPath = co_await ensuring;
-    if (!launchStillCurrent(run))
+    if (!run.call)
         co_return false;
     if (!run.jarPath) {
         StartupDiagnostics::record(QStringLiteral("Game launch stopped: client JAR is unavailable"));
-        m_errorMessage = strings().playFailedNoJar();
+        setErrorMessage(strings().playFailedNoJar());
         endLaunch(run);
         startGameClientBootstrap(true);
         co_return false;
@@ -273,21 +307,22 @@ QCoro::Task<bool> SessionController::ensureLaunchGameClient(LaunchRun &run)
     co_return true;
 }
 
-QCoro::Task<bool> SessionController::allocateGameServer(LaunchRun &run)
+QCoro::Task<bool> GameLaunchController::allocateGameServer(LaunchRun &run)
 {
     const LaunchOptions &options = run.options;
+    const LauncherUser &user = run.call.user();
     if (run.review) {
-        auto connecting = m_services.clients.launcher().connectModerationGame(run.game, run.user, options.version,
-                                                                              options.worldType, options.requestId);
+        auto connecting = m_clients.launcher().connectModerationGame(run.game, user, options.version, options.worldType,
+                                                                     options.requestId);
         run.server = co_await connecting;
     } else {
-        auto connecting = m_services.clients.launcher().connectGame(
-            run.game, run.user, options.version, options.worldType,
-            options.preferredRequestId ? options.preferredRequestId : options.requestId, options.preferredServerId,
-            options.preferredInstance);
+        auto connecting = m_clients.launcher().connectGame(run.game, user, options.version, options.worldType,
+                                                           options.preferredRequestId ? options.preferredRequestId
+                                                                                      : options.requestId,
+                                                           options.preferredServerId, options.preferredInstance);
         run.server = co_await connecting;
     }
-    if (!launchStillCurrent(run))
+    if (!run.call)
         co_return false;
     if (!run.server)
         run.server = launchServerFor(*run.game);
@@ -296,15 +331,15 @@ QCoro::Task<bool> SessionController::allocateGameServer(LaunchRun &run)
     co_return true;
 }
 
-QCoro::Task<bool> SessionController::startGameProcess(LaunchRun &run)
+QCoro::Task<bool> GameLaunchController::startGameProcess(LaunchRun &run)
 {
     const std::optional<LauncherGameVersion> versionToStart =
         run.options.version ? run.options.version : run.game->mainVersion();
-    const LauncherSettings settings = m_settings.value_or(run.settingsAtStart);
-    auto starting = m_services.platformBootstrap.launchGameProcess(
-        *run.game, run.windowSize, *run.jarPath, *run.javaPath, run.server, settings, run.user, versionToStart);
+    const LauncherSettings settings = session().settings().value_or(run.settingsAtStart);
+    auto starting = m_platformBootstrap.launchGameProcess(*run.game, run.windowSize, *run.jarPath, *run.javaPath,
+                                                          run.server, settings, run.call.user(), versionToStart);
     std::shared_ptr<GameClientProcess> process = co_await starting;
-    if (!launchStillCurrent(run))
+    if (!run.call)
         co_return false; // forgotten like a sign-out forgets a running game
 
     const QString logPath = GameClientLauncher::launchLogPathForJar(*run.jarPath);
@@ -312,10 +347,10 @@ QCoro::Task<bool> SessionController::startGameProcess(LaunchRun &run)
     StartupDiagnostics::record(QStringLiteral("Game process started: pid=") + QString::number(process->processId())
                                + QStringLiteral(", log=") + logPath);
 
-    m_successMessage = run.review ? strings().moderationGameLaunched() : strings().gameLaunched();
+    setSuccessMessage(run.review ? strings().moderationGameLaunched() : strings().gameLaunched());
     notify();
 
-    if (DesktopWindowService *window = m_services.windowService) {
+    if (DesktopWindowService *window = m_windowService) {
         auto minimizing = window->minimize();
         co_await minimizing;
         if (isDisposed())
@@ -325,9 +360,9 @@ QCoro::Task<bool> SessionController::startGameProcess(LaunchRun &run)
 }
 
 QCoro::Task<std::optional<LauncherWorldGenerationRequest>>
-SessionController::reportLaunchFailure(LaunchRun &run, std::exception_ptr failure)
+GameLaunchController::reportLaunchFailure(LaunchRun &run, std::exception_ptr failure)
 {
-    if (!launchStillCurrent(run))
+    if (!run.call)
         co_return std::nullopt; // disposed, or the player it was for has gone
     std::optional<LauncherWorldGenerationRequest> worldTypeRequest;
     std::optional<GameProcessLaunchException> startFailure;
@@ -350,9 +385,9 @@ SessionController::reportLaunchFailure(LaunchRun &run, std::exception_ptr failur
     co_return std::nullopt;
 }
 
-void SessionController::recordLaunchFailure(const LaunchRun &run, const std::exception_ptr &failure,
-                                            std::optional<LauncherWorldGenerationRequest> &worldTypeRequest,
-                                            std::optional<GameProcessLaunchException> &startFailure)
+void GameLaunchController::recordLaunchFailure(const LaunchRun &run, const std::exception_ptr &failure,
+                                               std::optional<LauncherWorldGenerationRequest> &worldTypeRequest,
+                                               std::optional<GameProcessLaunchException> &startFailure)
 {
     const QString &gameId = run.gameId;
     try {
@@ -367,32 +402,27 @@ void SessionController::recordLaunchFailure(const LaunchRun &run, const std::exc
         StartupDiagnostics::recordError(QStringLiteral("Game server allocation failed for gameId=") + gameId, failure);
         const QString &code = error.message();
         if (code == QLatin1String("ALL_GAME_SERVERS_BUSY"))
-            m_errorMessage = strings().allGameServersBusy();
+            setErrorMessage(strings().allGameServersBusy());
         else if (code == QLatin1String("GAME_CORE_VERSION_UNSUPPORTED"))
-            m_errorMessage = strings().gameCoreVersionUnsupported();
+            setErrorMessage(strings().gameCoreVersionUnsupported());
         else if (code == QLatin1String("GAME_SERVER_CRASHED"))
-            m_errorMessage = strings().gameServerCrashed();
+            setErrorMessage(strings().gameServerCrashed());
         else
-            m_errorMessage = run.review ? moderationConnectFailureMessage(error) : code;
+            setErrorMessage(run.review ? moderationConnectFailureMessage(error) : code);
     } catch (...) {
         StartupDiagnostics::recordError(QStringLiteral("Game launch failed for gameId=") + gameId, failure);
-        m_errorMessage = launchFailureText(failure);
+        setErrorMessage(launchFailureText(failure));
     }
 }
 
-bool SessionController::launchStillCurrent(const LaunchRun &run) const
-{
-    return !isDisposed() && m_user && m_userGeneration.isCurrent(run.userTicket);
-}
-
 // Every way out clears the launching id before the last notification.
-void SessionController::endLaunch(LaunchRun &run)
+void GameLaunchController::endLaunch(LaunchRun &run)
 {
     run.scope->clear();
     notify();
 }
 
-std::optional<LauncherGameServer> SessionController::launchServerFor(const LauncherGame &game) const
+std::optional<LauncherGameServer> GameLaunchController::launchServerFor(const LauncherGame &game) const
 {
     const LauncherGameServers &servers = game.servers();
     if (servers.isEmpty())
@@ -405,8 +435,8 @@ std::optional<LauncherGameServer> SessionController::launchServerFor(const Launc
     return servers.first().second;
 }
 
-void SessionController::trackRunningGame(LauncherGamePtr game, std::shared_ptr<GameClientProcess> process,
-                                         QString logPath, std::optional<LauncherGameServer> server)
+void GameLaunchController::trackRunningGame(LauncherGamePtr game, std::shared_ptr<GameClientProcess> process,
+                                            QString logPath, std::optional<LauncherGameServer> server)
 {
     m_gameProcess = process;
     m_runningGame = std::move(game);
@@ -416,8 +446,8 @@ void SessionController::trackRunningGame(LauncherGamePtr game, std::shared_ptr<G
                   QStringLiteral("game exit watcher"));
 }
 
-QCoro::Task<> SessionController::waitForGameExit(std::shared_ptr<GameClientProcess> process, quint64 serial,
-                                                 QString logPath)
+QCoro::Task<> GameLaunchController::waitForGameExit(std::shared_ptr<GameClientProcess> process, quint64 serial,
+                                                    QString logPath)
 {
     auto alive = keepAlive();
     if (!alive)
@@ -432,7 +462,7 @@ QCoro::Task<> SessionController::waitForGameExit(std::shared_ptr<GameClientProce
         m_runningServer.reset();
         m_runningPid.reset();
         notify();
-        if (DesktopWindowService *window = m_services.windowService)
+        if (DesktopWindowService *window = m_windowService)
             startDetached(window->restore(), QStringLiteral("restore the launcher window"));
         if (code == 0)
             co_return;
@@ -446,8 +476,8 @@ QCoro::Task<> SessionController::waitForGameExit(std::shared_ptr<GameClientProce
     }
 }
 
-QCoro::Task<> SessionController::setGameProcessFailure(std::optional<qint64> exitCode, QString logPath,
-                                                       QString capturedOutput, std::optional<quint64> expectedSerial)
+QCoro::Task<> GameLaunchController::setGameProcessFailure(std::optional<qint64> exitCode, QString logPath,
+                                                          QString capturedOutput, std::optional<quint64> expectedSerial)
 {
     auto alive = keepAlive();
     if (!alive)
@@ -465,7 +495,7 @@ QCoro::Task<> SessionController::setGameProcessFailure(std::optional<qint64> exi
     const QString report = s.gameFailureDetails(texts.action, launchExitCodeText(diagnosis), diagnosis.logPath(),
                                                 texts.reason, launchVideoAdapterText(diagnosis, s));
     m_gameFailureDetails = report;
-    m_errorMessage = report;
+    setErrorMessage(report);
     if (diagnosis.logPath().trimmed().isEmpty())
         m_gameFailureLogPath.reset();
     else
@@ -476,97 +506,6 @@ QCoro::Task<> SessionController::setGameProcessFailure(std::optional<qint64> exi
         + (diagnosis.exitCode() ? QString::number(*diagnosis.exitCode()) : QStringLiteral("null"))
         + QStringLiteral(", status=") + diagnosis.windowsStatus().value_or(QStringLiteral("n/a"))
         + QStringLiteral(", log=") + (diagnosis.logPath().isEmpty() ? QStringLiteral("n/a") : diagnosis.logPath()));
-}
-
-QString SessionController::moderationConnectFailureMessage(const LauncherApiException &error) const
-{
-    const QString &code = error.message();
-    if (code == QLatin1String("MODERATION_ACCESS_DENIED"))
-        return strings().moderationAccessDenied();
-    if (code == QLatin1String("MODERATION_REVIEW_UNAVAILABLE"))
-        return strings().moderationReviewUnavailable();
-    if (code == QLatin1String("MODERATION_SNAPSHOT_UNAVAILABLE"))
-        return strings().moderationSnapshotUnavailable();
-    return code;
-}
-
-QCoro::Task<> SessionController::acceptGameInviteById(QString inviteId)
-{
-    auto alive = keepAlive();
-    if (!alive)
-        co_return;
-    const QString id = inviteId.trimmed();
-    if (id.isEmpty())
-        co_return;
-    if (!m_user) {
-        // Taken up by the launcher data load after the next sign-in.
-        m_pendingGameInviteId = id;
-        co_return;
-    }
-    m_pendingGameInviteId.reset();
-    MessengerGameInvite::Fields fields;
-    fields.inviteId = id;
-    fields.expiresAt = now().addSecs(kLaunchInviteByIdLifetimeSeconds);
-    auto accepting = acceptGameInvite(MessengerGameInvite(std::move(fields)));
-    co_await accepting;
-}
-
-QCoro::Task<> SessionController::acceptGameInvite(MessengerGameInvite invite)
-{
-    auto alive = keepAlive();
-    if (!alive)
-        co_return;
-    if (invite.isExpiredAt(now())) {
-        m_errorMessage = kLaunchInviteExpired;
-        notify();
-        co_return;
-    }
-    if (!m_user) {
-        m_errorMessage = strings().sessionExpired();
-        notify();
-        co_return;
-    }
-
-    const auto findGame = [this](const QString &id) -> LauncherGamePtr {
-        for (const LauncherGamePtr &game : m_games) {
-            if (game && game->id() == id)
-                return game;
-        }
-        return nullptr;
-    };
-    // The invitation was accepted for this sign-in; an answer that lands after a
-    // sign-out (or another player's sign-in) must neither launch nor leave a text.
-    const Generation::Ticket userTicket = m_userGeneration.value();
-    const auto stillCurrent = [&] { return alive && m_user && m_userGeneration.isCurrent(userTicket); };
-    std::exception_ptr failure;
-    try {
-        auto accepting = m_services.clients.launcher().acceptGameInvite(invite.inviteId(), *m_user);
-        const LauncherAcceptedGameInvite accepted = co_await accepting;
-        if (!stillCurrent())
-            co_return;
-        LauncherGamePtr game = findGame(accepted.gameId());
-        if (!game) {
-            auto loading = loadLauncherData();
-            co_await loading;
-            if (!stillCurrent())
-                co_return;
-            game = findGame(accepted.gameId());
-        }
-        if (!game)
-            throw LauncherApiException(kLaunchInvitedGameUnavailable);
-        LaunchOptions options;
-        options.preferredServerId = accepted.serverId();
-        options.preferredInstance = int(accepted.instance());
-        options.preferredRequestId = accepted.requestId();
-        auto launching = launchGameWith(std::move(game), std::move(options));
-        co_await launching; // a world-type request is not asked for here
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && stillCurrent()) {
-        m_errorMessage = launchFailureText(failure);
-        notify();
-    }
 }
 
 } // namespace velmoro

@@ -3,7 +3,6 @@
 #include "core/backend/launcher_api.h"
 #include "core/install/launcher_data_store.h"
 #include "core/launch/desktop_platform_bootstrap.h"
-#include "core/launch/game_client_process.h"
 #include "core/state/backend_clients.h"
 
 #include <QProcess>
@@ -32,6 +31,9 @@ SessionController::SessionController(Services services, bool backgroundBootstrap
 {
     // Creates the runtime, client and update managers once, over our data store.
     m_services.platformBootstrap.bind(m_services.dataStore);
+    m_gameLaunch = makeController<GameLaunchController>(*this, m_services.clients, m_services.dataStore,
+                                                        m_services.platformBootstrap, m_services.windowService);
+    adoptFeature(*m_gameLaunch);
 }
 
 SessionController::~SessionController() = default;
@@ -65,11 +67,10 @@ void SessionController::setCheckingSavedSession(bool checking)
 
 void SessionController::clearErrorMessage()
 {
-    if (!m_errorMessage && !m_gameFailureDetails)
+    if (!m_errorMessage && !m_gameLaunch->gameFailureDetails())
         return;
     m_errorMessage.reset();
-    m_gameFailureDetails.reset();
-    m_gameFailureLogPath.reset();
+    m_gameLaunch->clearGameFailure();
     notify();
 }
 
@@ -129,10 +130,10 @@ QCoro::Task<> SessionController::initializeLocalEnvironment()
         m_languageCode = m_settings->languageCode();
         m_services.dataStore->ensureBaseLayout(m_languageCode);
         notify();
-        startLauncherUpdateBootstrap();
+        m_gameLaunch->startLauncherUpdateBootstrap();
         if (m_backgroundBootstrapsEnabled) {
-            startJavaRuntimeBootstrap();
-            startGameClientBootstrap();
+            m_gameLaunch->startJavaRuntimeBootstrap();
+            m_gameLaunch->startGameClientBootstrap();
         }
     } catch (...) {
         failed = true;
@@ -165,10 +166,7 @@ QCoro::Task<bool> SessionController::updateSettings(LauncherSettings settings)
             co_await migrating;
             if (!alive)
                 co_return false;
-            m_services.platformBootstrap.clearRuntimeCache();
-            m_services.platformBootstrap.clearClientCache();
-            m_javaBootstrapStarted = false;
-            m_clientBootstrapStarted = false;
+            m_gameLaunch->forgetPreparedFiles();
         }
         auto writing = m_services.dataStore->writeSettings(next);
         co_await writing;
@@ -180,8 +178,7 @@ QCoro::Task<bool> SessionController::updateSettings(LauncherSettings settings)
             co_return false;
         m_settings = next;
         m_languageCode = next.languageCode();
-        startJavaRuntimeBootstrap(true);
-        startGameClientBootstrap(true);
+        m_gameLaunch->restartPreparation();
         saved = true;
     } catch (...) {
         failure = std::current_exception();
@@ -254,7 +251,6 @@ void SessionController::clearAuthenticatedState()
     m_catalogNewGames = {};
     m_favoriteGames = {};
     m_categories = {};
-    m_downloads = {};
     m_moderationItems = {};
     m_favoriteGameIds = {};
     m_settings.reset();
@@ -266,14 +262,7 @@ void SessionController::clearAuthenticatedState()
     m_moderationError.reset();
     m_moderationPendingCount = 0;
     m_moderationGeneration.advance();
-    m_clientBootstrapStarted = false;
     m_characterOnboarding = false;
-    m_launchingGameId.reset();
-    // Only the handle goes: a running game goes on running.
-    m_gameProcess.reset();
-    m_runningGame.reset();
-    m_runningServer.reset();
-    m_runningPid.reset();
     m_pendingFriendInviteToken.reset();
     m_userGeneration.advance();
 }

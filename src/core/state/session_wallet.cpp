@@ -5,6 +5,7 @@
 #include "core/net/address_policy.h"
 #include "core/startup/startup_diagnostics.h"
 #include "core/state/backend_clients.h"
+#include "core/state/moderation_texts.h"
 #include "core/state/state_error.h"
 
 #include <algorithm>
@@ -12,23 +13,6 @@
 namespace velmoro {
 
 namespace {
-
-QString walletModerationFailureText(const ModerationApiException &error, const AppStrings &texts)
-{
-    switch (error.failure()) {
-    case ModerationApiFailure::accessDenied:
-        return texts.moderationAccessDenied();
-    case ModerationApiFailure::reviewUnavailable:
-        return texts.moderationReviewUnavailable();
-    case ModerationApiFailure::snapshotUnavailable:
-        return texts.moderationSnapshotUnavailable();
-    case ModerationApiFailure::notFound:
-    case ModerationApiFailure::service:
-    case ModerationApiFailure::invalidResponse:
-        break;
-    }
-    return texts.moderationLoadFailed();
-}
 
 // The same player with the same session as when a load began.
 bool walletSameSession(const std::optional<LauncherUser> &now, const LauncherUser &then)
@@ -145,7 +129,7 @@ bool SessionController::canModerate() const
 
 QString SessionController::moderationFailureMessage(const ModerationApiException &error) const
 {
-    return walletModerationFailureText(error, strings());
+    return moderationFailureText(error, strings());
 }
 
 QCoro::Task<> SessionController::refreshModerationQueue(bool silent)
@@ -210,69 +194,11 @@ QCoro::Task<ModerationReview> SessionController::fetchModerationReview(Moderatio
         auto fetching = m_services.clients.moderation().fetchReview(item, user);
         review = co_await fetching;
     } catch (const ModerationApiException &error) {
-        refusal = walletModerationFailureText(error, texts);
+        refusal = moderationFailureText(error, texts);
     }
     if (refusal)
         throw StateError(*refusal);
     co_return std::move(*review);
-}
-
-QCoro::Task<std::optional<LauncherWorldGenerationRequest>>
-SessionController::launchModerationReview(ModerationReview review, std::optional<QString> requestId,
-                                          std::optional<QString> worldType)
-{
-    auto alive = keepAlive();
-    if (!alive)
-        co_return std::nullopt;
-    const AppStrings texts = strings();
-    std::optional<QString> refused;
-    if (!canModerate())
-        refused = texts.moderationAccessDenied();
-    else if (!review.hasValidReference())
-        refused = texts.moderationVersionUnavailable();
-    else if (review.snapshotAvailable() == false) // absent counts as available
-        refused = texts.moderationSnapshotUnavailable();
-    else if (!m_user)
-        refused = texts.sessionExpired();
-    if (refused) {
-        m_errorMessage = refused;
-        notify();
-        co_return std::nullopt;
-    }
-    const LauncherUser user = *m_user;
-    std::optional<ModerationLaunchDescriptor> descriptor;
-    std::optional<QString> failure;
-    try {
-        auto fetching = m_services.clients.moderation().fetchLaunch(review, user);
-        descriptor = co_await fetching;
-    } catch (const ModerationApiException &error) {
-        failure = walletModerationFailureText(error, texts);
-    }
-    // A player who signed out (or another one) meanwhile starts nothing.
-    if (!alive || !walletSameSession(m_user, user))
-        co_return std::nullopt;
-    if (failure) {
-        m_errorMessage = failure;
-        notify();
-        co_return std::nullopt;
-    }
-    const LauncherGameVersion listed = review.toLauncherVersion();
-    LaunchOptions options;
-    options.version = LauncherGameVersion({
-        .id = descriptor->gameVersionId(),
-        .name = listed.name(),
-        .description = listed.description(),
-        .status = listed.status(),
-        .date = listed.date(),
-        .isProduction = false,
-    });
-    options.worldType = worldType;
-    options.requestId = requestId;
-    options.moderationReview = review;
-    auto game = std::make_shared<const LauncherGame>(review.toLauncherGame());
-    auto launching = launchGameWith(std::move(game), std::move(options));
-    auto result = co_await launching;
-    co_return result;
 }
 
 } // namespace velmoro

@@ -905,8 +905,8 @@ void GamePage::updateFromState()
     if (!m_play || !m_shown)
         return;
     const AppStrings texts = m_session.strings();
-    const bool anyLaunch = m_session.launchingGameId().has_value();
-    const bool thisLaunch = m_session.isLaunchingGame(m_shown->id());
+    const bool anyLaunch = m_session.gameLaunch().launchingGameId().has_value();
+    const bool thisLaunch = m_session.gameLaunch().isLaunchingGame(m_shown->id());
     const bool favorite = m_session.isFavoriteGame(m_shown->id());
     const bool mayEdit = m_session.canEditGameInfo(*m_shown);
     for (GameActionButton *button : {m_play, m_favorite, m_manage, m_edit})
@@ -926,7 +926,7 @@ void GamePage::updateFromState()
 QCoro::Task<> GamePage::playGame(LauncherGamePtr game)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    if (!game || m_session.launchingGameId())
+    if (!game || m_session.gameLaunch().launchingGameId())
         co_return;
     SessionController &session = m_session;
     std::optional<LauncherGameVersion> version;
@@ -936,7 +936,7 @@ QCoro::Task<> GamePage::playGame(LauncherGamePtr game)
         if (!*alive || !version)
             co_return;
     }
-    auto launch = session.launchGame(game, version);
+    auto launch = session.gameLaunch().launchGame(game, version);
     const std::optional<LauncherWorldGenerationRequest> request = co_await launch;
     if (!*alive || !request)
         co_return;
@@ -945,7 +945,7 @@ QCoro::Task<> GamePage::playGame(LauncherGamePtr game)
     if (!*alive || !worldType)
         co_return;
     // The answer to the second launch is not looked at: a second request is not asked again.
-    auto second = session.launchGame(game, version, worldType, request->requestId());
+    auto second = session.gameLaunch().launchGame(game, version, worldType, request->requestId());
     co_await second;
 }
 
