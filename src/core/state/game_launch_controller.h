@@ -5,7 +5,8 @@
 // runtime, the game client and the launcher update, the download tasks,
 // cancel and reinstall.
 //
-//   game_launch_controller.cpp   launch road, running game, failure report
+//   game_launch_controller.cpp   construction, launch road and its failures
+//   game_launch_running.cpp      running game, exit watcher, failure report
 //   game_launch_invites.cpp      game invitations, review launch
 //   game_launch_downloads.cpp    background preparation, download tasks, reinstall
 
@@ -129,6 +130,8 @@ private:
                              std::optional<GameProcessLaunchException> &startFailure);
     void endLaunch(LaunchRun &run);
     std::optional<LauncherGameServer> launchServerFor(const LauncherGame &game) const;
+
+    // game_launch_running.cpp
     void trackRunningGame(LauncherGamePtr game, std::shared_ptr<GameClientProcess> process, QString logPath,
                           std::optional<LauncherGameServer> server);
     QCoro::Task<> waitForGameExit(std::shared_ptr<GameClientProcess> process, quint64 serial, QString logPath);
