@@ -8,6 +8,7 @@
 #include "core/state/backend_clients.h"
 #include "core/state/moderation_texts.h"
 #include "core/state/session_controller.h"
+#include "core/state/wallet_moderation_controller.h"
 
 #include <exception>
 #include <utility>
@@ -126,7 +127,7 @@ GameLaunchController::launchModerationReview(ModerationReview review, std::optio
         co_return std::nullopt;
     const AppStrings texts = strings();
     std::optional<QString> refused;
-    if (!session().canModerate())
+    if (!session().walletModeration().canModerate())
         refused = texts.moderationAccessDenied();
     else if (!review.hasValidReference())
         refused = texts.moderationVersionUnavailable();

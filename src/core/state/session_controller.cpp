@@ -31,6 +31,8 @@ SessionController::SessionController(Services services, bool backgroundBootstrap
 {
     // Creates the runtime, client and update managers once, over our data store.
     m_services.platformBootstrap.bind(m_services.dataStore);
+    m_walletModeration = makeController<WalletModerationController>(*this, m_services.clients);
+    adoptFeature(*m_walletModeration);
     m_gameLaunch = makeController<GameLaunchController>(*this, m_services.clients, m_services.dataStore,
                                                         m_services.platformBootstrap, m_services.windowService);
     adoptFeature(*m_gameLaunch);
@@ -239,9 +241,6 @@ void SessionController::clearAuthenticatedState()
     m_profileSettings.reset();
     m_privacySettings.reset();
     m_emailBinding.reset();
-    m_walletBalance.reset();
-    m_topUpPackages = {};
-    m_topUpError.reset();
     m_friends = LauncherFriendsSnapshot({}, {}, {});
     m_friendInvite.reset();
     m_friendsLoading = false;
@@ -251,17 +250,10 @@ void SessionController::clearAuthenticatedState()
     m_catalogNewGames = {};
     m_favoriteGames = {};
     m_categories = {};
-    m_moderationItems = {};
     m_favoriteGameIds = {};
     m_settings.reset();
     m_gamesRefreshing = false;
     m_gamesGeneration.advance();
-    m_walletLoading = false;
-    m_moderationLoading = false;
-    m_canModerateServer.reset();
-    m_moderationError.reset();
-    m_moderationPendingCount = 0;
-    m_moderationGeneration.advance();
     m_characterOnboarding = false;
     m_pendingFriendInviteToken.reset();
     m_userGeneration.advance();

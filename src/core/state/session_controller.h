@@ -9,11 +9,11 @@
 //   session_sign_in.cpp      saved session, sign-in, registration, sign-out
 //   session_catalog.cpp      catalogue, favourites, versions, web links
 //   session_profile.cpp      profile, e-mail, password, friends, invites
-//   session_wallet.cpp       wallet, top-up, moderation queue
 //   session_messenger.cpp    messenger link, messenger and notification windows
 //
-// Features with controllers of their own, which the session owns and exposes:
-//   game_launch_controller.h launch road, running game, game invites, downloads
+// Features with controllers of their own, owned and exposed by the session:
+//   wallet_moderation_controller  wallet, top-up, moderation queue
+//   game_launch_controller        launch road, running game, game invites, review launch, downloads
 
 #include "core/backend/saved_credentials.h"
 #include "core/l10n/launcher_localizations.h"
@@ -42,6 +42,7 @@
 #include "core/state/game_launch_controller.h"
 #include "core/state/generation.h"
 #include "core/state/session_feature.h"
+#include "core/state/wallet_moderation_controller.h"
 #include "platform/process_start.h"
 
 #include <QDateTime>
@@ -72,11 +73,6 @@ class LauncherDataStore;
 class MessengerController;
 class ModerationApiException;
 class SystemMemoryService;
-
-// A store's price for a top-up package; nothing fills it in the desktop build.
-struct StoreProductPrice {
-    QString price;
-};
 
 // What the version picker shows.
 struct GameVersionPickerData {
@@ -131,10 +127,6 @@ public:
     const std::optional<LauncherProfileSettings> &profileSettings() const { return m_profileSettings; }
     const std::optional<LauncherPrivacySettings> &privacySettings() const { return m_privacySettings; }
     const std::optional<LauncherEmailBinding> &emailBinding() const { return m_emailBinding; }
-    const std::optional<LauncherWalletBalance> &walletBalance() const { return m_walletBalance; }
-    const QList<LauncherTopUpPackage> &topUpPackages() const { return m_topUpPackages; }
-    const std::optional<QString> &topUpError() const { return m_topUpError; }
-    const QHash<QString, StoreProductPrice> &storePrices() const { return m_storePrices; }
     const LauncherFriendsSnapshot &friends() const { return m_friends; }
     const std::optional<LauncherFriendInvite> &friendInvite() const { return m_friendInvite; }
     bool friendsLoading() const { return m_friendsLoading; }
@@ -142,11 +134,12 @@ public:
     quint64 friendsGeneration() const { return m_friendsGeneration.value(); }
     // The signed-in player's messenger; null while signed out.
     MessengerController *messenger() const { return m_messenger.get(); }
+    // The wallet and the moderation queue.
+    WalletModerationController &walletModeration() const { return *m_walletModeration; }
     const QList<LauncherGamePtr> &games() const { return m_games; }
     const QList<LauncherGamePtr> &catalogNewGames() const { return m_catalogNewGames; }
     const QList<LauncherGamePtr> &favoriteGames() const { return m_favoriteGames; }
     const QList<LauncherGameCategory> &categories() const { return m_categories; }
-    const QList<ModerationReview> &moderationItems() const { return m_moderationItems; }
     const QSet<QString> &favoriteGameIds() const { return m_favoriteGameIds; }
     const std::optional<LauncherSettings> &settings() const { return m_settings; }
     const std::optional<SavedCredentials> &savedCredentials() const { return m_savedCredentials; }
@@ -156,12 +149,6 @@ public:
     bool busy() const { return m_busy; }
     bool gamesRefreshing() const { return m_gamesRefreshing; }
     quint64 gamesGeneration() const { return m_gamesGeneration.value(); }
-    bool walletLoading() const { return m_walletLoading; }
-    bool moderationLoading() const { return m_moderationLoading; }
-    const std::optional<bool> &canModerateServer() const { return m_canModerateServer; }
-    const std::optional<QString> &moderationError() const { return m_moderationError; }
-    int moderationPendingCount() const { return m_moderationPendingCount; }
-    quint64 moderationGeneration() const { return m_moderationGeneration.value(); }
     bool characterOnboarding() const { return m_characterOnboarding; }
     // The launch and its downloads: launch road, running game, game invites, download tasks.
     GameLaunchController &gameLaunch() const { return *m_gameLaunch; }
@@ -254,16 +241,6 @@ public:
     void clearPendingFriendInvite();
     int incomingFriendRequests() const;
 
-    // ---- wallet and moderation --------------------------------------------------
-    QCoro::Task<> refreshWalletBalance();
-    QCoro::Task<QList<LauncherTopUpPackage>> loadTopUpPackages();
-    // Carries the access token: never log or show it.
-    QUrl topUpCheckoutUri(const LauncherTopUpPackage &package) const;
-    std::optional<StoreProductPrice> storePriceFor(const LauncherTopUpPackage &package) const;
-    bool canModerate() const;
-    QCoro::Task<> refreshModerationQueue(bool silent = false);
-    // Throws StateError with the text the moderation page shows.
-    QCoro::Task<ModerationReview> fetchModerationReview(ModerationReview item);
 
     // ---- messenger link and notification windows --------------------------------
     int unreadMessages() const;
@@ -319,10 +296,6 @@ private:
     // answers whether it succeeded.
     bool finishProfileCall(const std::exception_ptr &failure);
 
-    // session_wallet.cpp
-    QCoro::Task<> loadWalletBalance();
-    QString moderationFailureMessage(const ModerationApiException &error) const;
-
     // session_messenger.cpp
     void ensureMessengerController();
     void releaseMessengerController();
@@ -333,16 +306,14 @@ private:
     const bool m_backgroundBootstrapsEnabled;
     // The features adopted so far, in adoption order; owned by the fields below.
     QList<SessionFeature *> m_features;
+    ControllerPtr<WalletModerationController> m_walletModeration;
+    ControllerPtr<GameLaunchController> m_gameLaunch;
 
     std::optional<LauncherUser> m_user;
     LauncherUserProfilePtr m_profile;
     std::optional<LauncherProfileSettings> m_profileSettings;
     std::optional<LauncherPrivacySettings> m_privacySettings;
     std::optional<LauncherEmailBinding> m_emailBinding;
-    std::optional<LauncherWalletBalance> m_walletBalance;
-    QList<LauncherTopUpPackage> m_topUpPackages;
-    std::optional<QString> m_topUpError;
-    const QHash<QString, StoreProductPrice> m_storePrices;
     LauncherFriendsSnapshot m_friends{{}, {}, {}};
     std::optional<LauncherFriendInvite> m_friendInvite;
     bool m_friendsLoading = false;
@@ -355,7 +326,6 @@ private:
     QList<LauncherGamePtr> m_catalogNewGames;
     QList<LauncherGamePtr> m_favoriteGames;
     QList<LauncherGameCategory> m_categories;
-    QList<ModerationReview> m_moderationItems;
     QSet<QString> m_favoriteGameIds;
     std::optional<LauncherSettings> m_settings;
     std::optional<SavedCredentials> m_savedCredentials;
@@ -365,12 +335,6 @@ private:
     bool m_busy = false;
     bool m_gamesRefreshing = false;
     Generation m_gamesGeneration;
-    bool m_walletLoading = false;
-    bool m_moderationLoading = false;
-    std::optional<bool> m_canModerateServer;
-    std::optional<QString> m_moderationError;
-    int m_moderationPendingCount = 0;
-    Generation m_moderationGeneration;
     bool m_characterOnboarding = false;
     // The notification window on screen, ended by its id and its hand-off file's
     // argument (which no other process carries); the message waiting for its turn.
@@ -385,7 +349,6 @@ private:
     QString m_languageCode;
     // A new sign-in, sign-out or user switch: loads of the earlier user are dropped.
     Generation m_userGeneration;
-    ControllerPtr<GameLaunchController> m_gameLaunch;
 };
 
 } // namespace velmoro

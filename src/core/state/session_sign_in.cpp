@@ -410,10 +410,10 @@ QCoro::Task<> SessionController::loadLauncherData()
     if (overtaken())
         co_return;
 
-    startDetached(loadWalletBalance(), QStringLiteral("wallet balance load"));
+    startDetached(m_walletModeration->loadWalletBalance(), QStringLiteral("wallet balance load"));
     ensureMessengerController();
     m_gameLaunch->takeUpPendingGameInvite();
-    startDetached(refreshModerationQueue(true), QStringLiteral("moderation queue refresh"));
+    startDetached(m_walletModeration->refreshModerationQueue(true), QStringLiteral("moderation queue refresh"));
     if (overtaken())
         co_return;
 

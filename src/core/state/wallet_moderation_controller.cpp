@@ -1,4 +1,4 @@
-#include "core/state/session_controller.h"
+#include "core/state/wallet_moderation_controller.h"
 
 #include "core/backend/moderation_api.h"
 #include "core/backend/payments_api.h"
@@ -6,50 +6,60 @@
 #include "core/startup/startup_diagnostics.h"
 #include "core/state/backend_clients.h"
 #include "core/state/moderation_texts.h"
+#include "core/state/session_controller.h"
 #include "core/state/state_error.h"
 
 #include <algorithm>
 
 namespace velmoro {
 
-namespace {
-
-// The same player with the same session as when a load began.
-bool walletSameSession(const std::optional<LauncherUser> &now, const LauncherUser &then)
+WalletModerationController::WalletModerationController(SessionController &session, BackendClients &clients)
+    : SessionFeature(session)
+    , m_clients(clients)
 {
-    return now && now->userId() == then.userId() && now->accessToken() == then.accessToken();
 }
 
-} // namespace
+void WalletModerationController::clearSignedInState()
+{
+    m_walletBalance.reset();
+    m_walletLoading = false;
+    m_topUpPackages = {};
+    m_topUpError.reset();
+    m_moderationItems = {};
+    m_moderationLoading = false;
+    m_canModerateServer.reset();
+    m_moderationError.reset();
+    m_moderationPendingCount = 0;
+    m_moderationGeneration.advance();
+}
 
 // ---- wallet ---------------------------------------------------------------------
 
-QCoro::Task<> SessionController::loadWalletBalance()
+QCoro::Task<> WalletModerationController::loadWalletBalance()
 {
-    auto alive = keepAlive();
-    if (!alive || !m_user)
+    auto call = beginSignedInCall();
+    if (!call)
         co_return;
-    const QString userId = m_user->userId();
     m_walletLoading = true;
     notify();
     std::optional<LauncherWalletBalance> balance;
     std::exception_ptr failure;
     try {
-        auto fetching = m_services.clients.payments().fetchBalance(*m_user);
+        auto fetching = m_clients.payments().fetchBalance(call.user());
         balance = co_await fetching;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive)
+    if (!call.alive())
         co_return;
     if (failure)
         StartupDiagnostics::recordError(QStringLiteral("Wallet balance request failed"), failure);
-    else if (m_user && m_user->userId() == userId)
+    else if (call) // not an answer for an earlier sign-in
         m_walletBalance = balance;
     m_walletLoading = false;
 }
 
-QCoro::Task<> SessionController::refreshWalletBalance()
+QCoro::Task<> WalletModerationController::refreshWalletBalance()
 {
     auto alive = keepAlive();
     if (!alive)
@@ -61,7 +71,7 @@ QCoro::Task<> SessionController::refreshWalletBalance()
     notify();
 }
 
-QCoro::Task<QList<LauncherTopUpPackage>> SessionController::loadTopUpPackages()
+QCoro::Task<QList<LauncherTopUpPackage>> WalletModerationController::loadTopUpPackages()
 {
     auto alive = keepAlive();
     if (!alive)
@@ -69,14 +79,14 @@ QCoro::Task<QList<LauncherTopUpPackage>> SessionController::loadTopUpPackages()
     // A copy each time: co_return of a member lvalue would move from it.
     if (!m_topUpPackages.isEmpty())
         co_return QList<LauncherTopUpPackage>(m_topUpPackages);
-    // The list is the same for every player, but a sign-out empties it:
-    // an answer that lands after one is not kept.
-    const quint64 userEra = m_userGeneration.value();
+    // The list is the same for every player, so no one need be signed in, but a
+    // sign-out empties it: an answer that lands after one is not kept.
+    const quint64 userEra = session().userEra();
     std::optional<QList<LauncherTopUpPackage>> packages;
     std::exception_ptr failure;
     bool offline = false;
     try {
-        auto fetching = m_services.clients.payments().fetchTopUpPackages();
+        auto fetching = m_clients.payments().fetchTopUpPackages();
         packages = co_await fetching;
     } catch (const PaymentsApiException &error) {
         offline = error.failure() == PaymentsFailure::network;
@@ -84,7 +94,7 @@ QCoro::Task<QList<LauncherTopUpPackage>> SessionController::loadTopUpPackages()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive || m_userGeneration.value() != userEra)
+    if (!alive || session().userEra() != userEra)
         co_return {};
     if (packages) {
         m_topUpPackages = *packages;
@@ -98,16 +108,16 @@ QCoro::Task<QList<LauncherTopUpPackage>> SessionController::loadTopUpPackages()
     co_return QList<LauncherTopUpPackage>(m_topUpPackages);
 }
 
-QUrl SessionController::topUpCheckoutUri(const LauncherTopUpPackage &package) const
+QUrl WalletModerationController::topUpCheckoutUri(const LauncherTopUpPackage &package) const
 {
-    const QUrl uri = m_services.clients.webLinks().balance(m_languageCode, package.id());
+    const QUrl uri = m_clients.webLinks().balance(session().languageCode(), package.id());
     // The purchase page is opened in a browser: never on an address the policy refuses.
     if (!address_policy::isAllowed(uri))
         return {};
     return uri;
 }
 
-std::optional<StoreProductPrice> SessionController::storePriceFor(const LauncherTopUpPackage &package) const
+std::optional<StoreProductPrice> WalletModerationController::storePriceFor(const LauncherTopUpPackage &package) const
 {
     const std::optional<QString> productId = package.productIdForPlatform();
     if (!productId)
@@ -120,24 +130,24 @@ std::optional<StoreProductPrice> SessionController::storePriceFor(const Launcher
 
 // ---- moderation -----------------------------------------------------------------
 
-bool SessionController::canModerate() const
+bool WalletModerationController::canModerate() const
 {
     if (m_canModerateServer)
         return *m_canModerateServer;
-    return m_user && m_user->hasModerationClaim();
+    const std::optional<LauncherUser> &user = signedInUser();
+    return user && user->hasModerationClaim();
 }
 
-QString SessionController::moderationFailureMessage(const ModerationApiException &error) const
+bool WalletModerationController::holdsSessionOf(const SignedInCall &call) const
 {
-    return moderationFailureText(error, strings());
+    return call && signedInUser()->accessToken() == call.user().accessToken();
 }
 
-QCoro::Task<> SessionController::refreshModerationQueue(bool silent)
+QCoro::Task<> WalletModerationController::refreshModerationQueue(bool silent)
 {
-    auto alive = keepAlive();
-    if (!alive || !m_user)
+    auto call = beginSignedInCall();
+    if (!call)
         co_return;
-    const LauncherUser user = *m_user;
     const auto ticket = m_moderationGeneration.next();
     m_moderationLoading = true;
     if (!silent)
@@ -146,15 +156,14 @@ QCoro::Task<> SessionController::refreshModerationQueue(bool silent)
     std::optional<ModerationQueue> queue;
     bool denied = false;
     try {
-        auto fetching = m_services.clients.moderation().fetchPending(user);
+        auto fetching = m_clients.moderation().fetchPending(call.user());
         queue = co_await fetching;
     } catch (const ModerationApiException &error) {
         denied = error.failure() == ModerationApiFailure::accessDenied;
     } catch (...) {}
-    if (!alive || !m_moderationGeneration.isCurrent(ticket))
+    if (!call.alive() || !m_moderationGeneration.isCurrent(ticket))
         co_return;
-    // An answer (or a refusal) for another session says nothing about this one.
-    if (walletSameSession(m_user, user)) {
+    if (holdsSessionOf(call)) {
         if (queue && queue->canModerate()) {
             QList<ModerationReview> items;
             for (const ModerationReviewPtr &review : queue->reviews()) {
@@ -179,19 +188,18 @@ QCoro::Task<> SessionController::refreshModerationQueue(bool silent)
     notify();
 }
 
-QCoro::Task<ModerationReview> SessionController::fetchModerationReview(ModerationReview item)
+QCoro::Task<ModerationReview> WalletModerationController::fetchModerationReview(ModerationReview item)
 {
-    auto alive = keepAlive();
+    auto call = beginSignedInCall();
     const AppStrings texts = strings();
-    if (!alive || !m_user)
+    if (!call)
         throw StateError(texts.sessionExpired());
     if (!canModerate())
         throw StateError(texts.moderationAccessDenied());
-    const LauncherUser user = *m_user;
     std::optional<QString> refusal;
     std::optional<ModerationReview> review;
     try {
-        auto fetching = m_services.clients.moderation().fetchReview(item, user);
+        auto fetching = m_clients.moderation().fetchReview(item, call.user());
         review = co_await fetching;
     } catch (const ModerationApiException &error) {
         refusal = moderationFailureText(error, texts);
