@@ -214,11 +214,6 @@ bool SessionController::canSelectGameVersion(const LauncherGame &game) const
     return canEditGameInfo(game) || catalogNormalizedRole(game) == QLatin1String("tester");
 }
 
-bool SessionController::isLaunchingGame(const QString &gameId) const
-{
-    return m_launchingGameId == gameId;
-}
-
 bool SessionController::isFavoriteGame(const QString &gameId) const
 {
     return m_favoriteGameIds.contains(gameId);
@@ -355,18 +350,18 @@ QCoro::Task<LauncherGamePtr> SessionController::fetchGameDetail(LauncherGamePtr 
 QCoro::Task<std::optional<GameVersionPickerData>> SessionController::loadGameVersionPicker(LauncherGamePtr game)
 {
     auto alive = keepAlive();
-    if (!alive || m_launchingGameId)
+    if (!alive || m_gameLaunch->launchingGameId())
         co_return std::nullopt;
     const QString gameId = game->id();
     const quint64 userTicket = m_userGeneration.value();
-    m_launchingGameId = gameId;
+    m_gameLaunch->holdLaunchingGame(gameId);
     notify();
     // Released only while still ours: sign-out clears it, and a later launch may hold it again.
     const auto release = [&] {
         if (!alive)
             return;
-        if (m_launchingGameId == gameId && m_userGeneration.value() == userTicket)
-            m_launchingGameId.reset();
+        if (m_userGeneration.value() == userTicket)
+            m_gameLaunch->releaseLaunchingGame(gameId);
         notify();
     };
 

@@ -3,7 +3,6 @@
 #include "core/backend/launcher_api.h"
 #include "core/install/launcher_data_store.h"
 #include "core/launch/desktop_platform_bootstrap.h"
-#include "core/launch/game_client_process.h"
 #include "core/state/backend_clients.h"
 
 #include <QProcess>
@@ -44,6 +43,9 @@ SessionController::SessionController(Services services, bool backgroundBootstrap
     m_services.platformBootstrap.bind(m_services.dataStore);
     m_walletModeration = makeController<WalletModerationController>(*this, m_services.clients);
     adoptFeature(*m_walletModeration);
+    m_gameLaunch = makeController<GameLaunchController>(*this, m_services.clients, m_services.dataStore,
+                                                        m_services.platformBootstrap, m_services.windowService);
+    adoptFeature(*m_gameLaunch);
 }
 
 SessionController::~SessionController() = default;
@@ -77,11 +79,10 @@ void SessionController::setCheckingSavedSession(bool checking)
 
 void SessionController::clearErrorMessage()
 {
-    if (!m_errorMessage && !m_gameFailureDetails)
+    if (!m_errorMessage && !m_gameLaunch->gameFailureDetails())
         return;
     m_errorMessage.reset();
-    m_gameFailureDetails.reset();
-    m_gameFailureLogPath.reset();
+    m_gameLaunch->clearGameFailure();
     notify();
 }
 
@@ -141,10 +142,10 @@ QCoro::Task<> SessionController::initializeLocalEnvironment()
         m_languageCode = m_settings->languageCode();
         m_services.dataStore->ensureBaseLayout(m_languageCode);
         notify();
-        startLauncherUpdateBootstrap();
+        m_gameLaunch->startLauncherUpdateBootstrap();
         if (m_backgroundBootstrapsEnabled) {
-            startJavaRuntimeBootstrap();
-            startGameClientBootstrap();
+            m_gameLaunch->startJavaRuntimeBootstrap();
+            m_gameLaunch->startGameClientBootstrap();
         }
     } catch (...) {
         failed = true;
@@ -177,10 +178,7 @@ QCoro::Task<bool> SessionController::updateSettings(LauncherSettings settings)
             co_await migrating;
             if (!alive)
                 co_return false;
-            m_services.platformBootstrap.clearRuntimeCache();
-            m_services.platformBootstrap.clearClientCache();
-            m_javaBootstrapStarted = false;
-            m_clientBootstrapStarted = false;
+            m_gameLaunch->forgetPreparedFiles();
         }
         auto writing = m_services.dataStore->writeSettings(next);
         co_await writing;
@@ -192,8 +190,7 @@ QCoro::Task<bool> SessionController::updateSettings(LauncherSettings settings)
             co_return false;
         m_settings = next;
         m_languageCode = next.languageCode();
-        startJavaRuntimeBootstrap(true);
-        startGameClientBootstrap(true);
+        m_gameLaunch->restartPreparation();
         saved = true;
     } catch (...) {
         failure = std::current_exception();
@@ -263,19 +260,11 @@ void SessionController::clearAuthenticatedState()
     m_catalogNewGames = {};
     m_favoriteGames = {};
     m_categories = {};
-    m_downloads = {};
     m_favoriteGameIds = {};
     m_settings.reset();
     m_gamesRefreshing = false;
     m_gamesGeneration.advance();
-    m_clientBootstrapStarted = false;
     m_characterOnboarding = false;
-    m_launchingGameId.reset();
-    // Only the handle goes: a running game goes on running.
-    m_gameProcess.reset();
-    m_runningGame.reset();
-    m_runningServer.reset();
-    m_runningPid.reset();
     m_pendingFriendInviteToken.reset();
     m_userGeneration.advance();
 }

@@ -8,18 +8,15 @@
 //   session_controller.cpp   construction, flags, settings, language, dispose
 //   session_sign_in.cpp      saved session, sign-in, registration, sign-out
 //   session_catalog.cpp      catalogue, favourites, versions, web links
-//   session_launch.cpp       launch road, running game, game invites
-//   session_downloads.cpp    background preparation, download tasks, reinstall
 //   session_profile.cpp      profile, e-mail, password, friends, invites
-//   session_review_launch.cpp review launch
 //   session_messenger.cpp    messenger link; the windows it starts go through windows()
 //
 // Features with controllers of their own, owned and exposed by the session:
 //   wallet_moderation_controller  wallet, top-up, moderation queue
+//   game_launch_controller        launch road, running game, game invites, review launch, downloads
 
 #include "core/backend/saved_credentials.h"
 #include "core/l10n/launcher_localizations.h"
-#include "core/models/download_task.h"
 #include "core/models/launcher_email_binding.h"
 #include "core/models/launcher_friend.h"
 #include "core/models/launcher_friend_invite.h"
@@ -43,6 +40,7 @@
 #include "core/backend/profile_image_target.h"
 #include "core/startup/launcher_window_processes.h"
 #include "core/state/controller.h"
+#include "core/state/game_launch_controller.h"
 #include "core/state/generation.h"
 #include "core/state/session_feature.h"
 #include "core/state/wallet_moderation_controller.h"
@@ -72,9 +70,6 @@ class BackendClients;
 class CredentialStore;
 class DesktopPlatformBootstrap;
 class DesktopWindowService;
-class GameClientProcess;
-class GameProcessLaunchException;
-class LauncherApiException;
 class LauncherDataStore;
 class MessengerController;
 class ModerationApiException;
@@ -129,7 +124,6 @@ public:
     const QList<LauncherGamePtr> &catalogNewGames() const { return m_catalogNewGames; }
     const QList<LauncherGamePtr> &favoriteGames() const { return m_favoriteGames; }
     const QList<LauncherGameCategory> &categories() const { return m_categories; }
-    const QList<DownloadTask> &downloads() const { return m_downloads; }
     const QSet<QString> &favoriteGameIds() const { return m_favoriteGameIds; }
     const std::optional<LauncherSettings> &settings() const { return m_settings; }
     const std::optional<SavedCredentials> &savedCredentials() const { return m_savedCredentials; }
@@ -139,33 +133,24 @@ public:
     bool busy() const { return m_busy; }
     bool gamesRefreshing() const { return m_gamesRefreshing; }
     quint64 gamesGeneration() const { return m_gamesGeneration.value(); }
-    bool javaBootstrapStarted() const { return m_javaBootstrapStarted; }
-    bool clientBootstrapStarted() const { return m_clientBootstrapStarted; }
-    bool updateBootstrapStarted() const { return m_updateBootstrapStarted; }
-    bool launcherUpdateBlocksLaunch() const { return m_launcherUpdateBlocksLaunch; }
     bool characterOnboarding() const { return m_characterOnboarding; }
-    const std::optional<QString> &launchingGameId() const { return m_launchingGameId; }
-    GameClientProcess *gameProcess() const { return m_gameProcess.get(); }
-    const LauncherGamePtr &runningGame() const { return m_runningGame; }
-    const std::optional<LauncherGameServer> &runningServer() const { return m_runningServer; }
-    const std::optional<qint64> &runningPid() const { return m_runningPid; }
+    // The launch and its downloads: launch road, running game, game invites, download tasks.
+    GameLaunchController &gameLaunch() const { return *m_gameLaunch; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    const std::optional<QString> &gameFailureDetails() const { return m_gameFailureDetails; }
-    const std::optional<QString> &gameFailureLogPath() const { return m_gameFailureLogPath; }
     const std::optional<QString> &successMessage() const { return m_successMessage; }
-    const std::optional<QString> &pendingGameInviteId() const { return m_pendingGameInviteId; }
     const std::optional<QString> &pendingFriendInviteToken() const { return m_pendingFriendInviteToken; }
     const QString &languageCode() const { return m_languageCode; }
     bool disposed() const { return isDisposed(); }
     // Moves on at every sign-in, sign-out and user switch; a call that began in
     // another era is stale.
     quint64 userEra() const { return m_userGeneration.value(); }
-    quint64 launchSerial() const { return m_launchSerial; }
     // The source of the memory plan the game settings dialog shows.
     const SystemMemoryService &systemMemoryService() const { return m_services.systemMemoryService; }
 
     // Texts in the current language, made anew on every call.
     AppStrings strings() const;
+    // Local time: the services' clock, or the system's.
+    QDateTime now() const;
 
     // ---- flags and one-shot messages ------------------------------------------
     void clearErrorMessage();
@@ -184,6 +169,9 @@ public:
     QCoro::Task<> signOut();
     QCoro::Task<bool> updateSettings(LauncherSettings settings);
     QCoro::Task<> updateLanguage(QString code);
+    // The signed-in player's launcher data: catalogue, settings, profile, friends, wallet,
+    // messenger, downloads. A game invitation loads it again for a game not listed yet.
+    QCoro::Task<> loadLauncherData();
 
     // ---- catalogue, favourites, versions --------------------------------------
     QCoro::Task<> refreshGames(bool silent = false);
@@ -196,7 +184,6 @@ public:
     bool isGameOwner(const LauncherGame &game) const;
     bool canEditGameInfo(const LauncherGame &game) const;
     bool canSelectGameVersion(const LauncherGame &game) const;
-    bool isLaunchingGame(const QString &gameId) const;
     bool isFavoriteGame(const QString &gameId) const;
     QCoro::Task<bool> toggleFavorite(LauncherGamePtr game);
     QCoro::Task<> refreshFavoriteState(LauncherGamePtr game);
@@ -211,29 +198,6 @@ public:
     QUrl characterSetupUri(bool onboarding = false) const;
     QUrl creatorGameEditUri(const LauncherGame &game) const;
     QUrl creatorGameVersionsUri(const LauncherGame &game) const;
-
-    // ---- launch and running game ----------------------------------------------
-    struct LaunchOptions {
-        std::optional<LauncherGameVersion> version;
-        std::optional<QString> worldType;
-        std::optional<QString> requestId;
-        std::optional<QString> preferredServerId;
-        std::optional<int> preferredInstance;
-        std::optional<QString> preferredRequestId;
-        std::optional<ModerationReview> moderationReview;
-    };
-    // Play: a world-type request when the player must choose a world type first.
-    QCoro::Task<std::optional<LauncherWorldGenerationRequest>>
-    launchGame(LauncherGamePtr game, std::optional<LauncherGameVersion> version = std::nullopt,
-               std::optional<QString> worldType = std::nullopt, std::optional<QString> requestId = std::nullopt);
-    QCoro::Task<> acceptGameInviteById(QString inviteId);
-    QCoro::Task<> acceptGameInvite(MessengerGameInvite invite);
-
-    // ---- downloads and self-update ---------------------------------------------
-    bool isLauncherUpdateActive() const;
-    bool canCancelDownload(const DownloadTask &task) const;
-    QCoro::Task<> cancelDownload(QString taskId);
-    QCoro::Task<> reinstallDownloadedFiles();
 
     // ---- profile and friends ----------------------------------------------------
     QCoro::Task<> refreshUserProfile();
@@ -259,10 +223,6 @@ public:
     void clearPendingFriendInvite();
     int incomingFriendRequests() const;
 
-    // ---- review launch (the wallet and the moderation queue are walletModeration()'s) --
-    QCoro::Task<std::optional<LauncherWorldGenerationRequest>>
-    launchModerationReview(ModerationReview review, std::optional<QString> requestId = std::nullopt,
-                           std::optional<QString> worldType = std::nullopt);
 
     // ---- messenger link and its windows ------------------------------------------
     int unreadMessages() const;
@@ -289,7 +249,6 @@ private:
     void setCheckingSavedSession(bool checking);
     LauncherSettings normalizedRuntimeSettings(const LauncherSettings &settings) const;
     void clearAuthenticatedState();
-    QDateTime now() const;
 
     // session_sign_in.cpp
     QCoro::Task<> restoreSessionFromToken();
@@ -301,7 +260,6 @@ private:
     QCoro::Task<> handleAuthException(AuthException error, bool clearOnIncorrectPassword);
     QCoro::Task<> saveCredentials(QString identifier, QString password, std::optional<LauncherUser> user);
     QCoro::Task<> sendRegistrationEmail(QString email, QString login, QString password);
-    QCoro::Task<> loadLauncherData();
     // Sign-in and registration: a fresh user ticket, cleared messages, busy.
     Generation::Ticket beginAccountAttempt();
     // Their shared ending: reports `failure` (if the attempt is still current), clears busy,
@@ -315,44 +273,6 @@ private:
     void setFavoriteState(const LauncherGamePtr &game, bool favorite, bool updateCounter = true);
     // `user` is still the signed-in record and no sign-in or sign-out came between.
     bool holdsUserRecord(const LauncherUser &user, quint64 userTicket) const;
-
-    // session_launch.cpp
-    QCoro::Task<std::optional<LauncherWorldGenerationRequest>> launchGameWith(LauncherGamePtr game,
-                                                                              LaunchOptions options);
-    // One launch in flight: whom it is for, the scope of the launching id and what the steps found.
-    struct LaunchRun;
-    // The steps of a launch, in order, each logging its line. A step that answers false has ended
-    // the launch: with its message shown, or quietly when the player it was for has gone.
-    bool launchAllowed();
-    void beginLaunch(LaunchRun &run);
-    QCoro::Task<bool> ensureLaunchJavaRuntime(LaunchRun &run);
-    QCoro::Task<bool> sizeGameWindow(LaunchRun &run);
-    QCoro::Task<bool> ensureLaunchGameClient(LaunchRun &run);
-    QCoro::Task<bool> allocateGameServer(LaunchRun &run);
-    QCoro::Task<bool> startGameProcess(LaunchRun &run);
-    QCoro::Task<std::optional<LauncherWorldGenerationRequest>> reportLaunchFailure(LaunchRun &run,
-                                                                                   std::exception_ptr failure);
-    void recordLaunchFailure(const LaunchRun &run, const std::exception_ptr &failure,
-                             std::optional<LauncherWorldGenerationRequest> &worldTypeRequest,
-                             std::optional<GameProcessLaunchException> &startFailure);
-    bool launchStillCurrent(const LaunchRun &run) const;
-    void endLaunch(LaunchRun &run);
-    std::optional<LauncherGameServer> launchServerFor(const LauncherGame &game) const;
-    void trackRunningGame(LauncherGamePtr game, std::shared_ptr<GameClientProcess> process, QString logPath,
-                          std::optional<LauncherGameServer> server);
-    QCoro::Task<> waitForGameExit(std::shared_ptr<GameClientProcess> process, quint64 serial, QString logPath);
-    QCoro::Task<> setGameProcessFailure(std::optional<qint64> exitCode, QString logPath, QString capturedOutput = {},
-                                        std::optional<quint64> expectedSerial = std::nullopt);
-    QString moderationConnectFailureMessage(const LauncherApiException &error) const;
-
-    // session_downloads.cpp
-    void startJavaRuntimeBootstrap(bool force = false);
-    void startGameClientBootstrap(bool force = false);
-    void startLauncherUpdateBootstrap();
-    void upsertDownload(const DownloadTask &task);
-    // The progress callback of every preparation run: upserts and notifies;
-    // safe to call after the controller is disposed or gone.
-    std::function<void(const DownloadTask &)> downloadProgressCallback();
 
     // session_profile.cpp
     QCoro::Task<> loadUserProfile();
@@ -376,6 +296,7 @@ private:
     // The features adopted so far, in adoption order; owned by the fields below.
     QList<SessionFeature *> m_features;
     ControllerPtr<WalletModerationController> m_walletModeration;
+    ControllerPtr<GameLaunchController> m_gameLaunch;
 
     std::optional<LauncherUser> m_user;
     LauncherUserProfilePtr m_profile;
@@ -394,7 +315,6 @@ private:
     QList<LauncherGamePtr> m_catalogNewGames;
     QList<LauncherGamePtr> m_favoriteGames;
     QList<LauncherGameCategory> m_categories;
-    QList<DownloadTask> m_downloads;
     QSet<QString> m_favoriteGameIds;
     std::optional<LauncherSettings> m_settings;
     std::optional<SavedCredentials> m_savedCredentials;
@@ -404,25 +324,12 @@ private:
     bool m_busy = false;
     bool m_gamesRefreshing = false;
     Generation m_gamesGeneration;
-    bool m_javaBootstrapStarted = false;
-    bool m_clientBootstrapStarted = false;
-    bool m_updateBootstrapStarted = false;
-    bool m_launcherUpdateBlocksLaunch = false;
     bool m_characterOnboarding = false;
-    std::optional<QString> m_launchingGameId;
-    std::shared_ptr<GameClientProcess> m_gameProcess;
     LauncherWindowProcesses m_windows;
-    LauncherGamePtr m_runningGame;
-    std::optional<LauncherGameServer> m_runningServer;
-    std::optional<qint64> m_runningPid;
     std::optional<QString> m_errorMessage;
-    std::optional<QString> m_gameFailureDetails;
-    std::optional<QString> m_gameFailureLogPath;
     std::optional<QString> m_successMessage;
-    std::optional<QString> m_pendingGameInviteId;
     std::optional<QString> m_pendingFriendInviteToken;
     QString m_languageCode;
-    quint64 m_launchSerial = 0;
     // A new sign-in, sign-out or user switch: loads of the earlier user are dropped.
     Generation m_userGeneration;
 };

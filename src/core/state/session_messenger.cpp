@@ -35,7 +35,8 @@ QCoro::Task<> SessionController::showDesktopMessengerNotification(MessengerNotif
 
 bool SessionController::canInviteCurrentGame() const
 {
-    return m_runningGame && m_runningServer && !m_runningServer->id().trimmed().isEmpty();
+    const std::optional<LauncherGameServer> &server = m_gameLaunch->runningServer();
+    return m_gameLaunch->runningGame() && server && !server->id().trimmed().isEmpty();
 }
 
 QCoro::Task<> SessionController::sendCurrentGameInvite()
@@ -43,9 +44,11 @@ QCoro::Task<> SessionController::sendCurrentGameInvite()
     auto alive = keepAlive();
     if (!alive)
         co_return;
-    if (m_messenger && m_runningGame && m_runningServer) {
+    const LauncherGamePtr &game = m_gameLaunch->runningGame();
+    const std::optional<LauncherGameServer> &server = m_gameLaunch->runningServer();
+    if (m_messenger && game && server) {
         // The messenger refuses quietly without an open dialog or a server id.
-        auto inviting = m_messenger->sendGameInvite(*m_runningGame, *m_runningServer);
+        auto inviting = m_messenger->sendGameInvite(*game, *server);
         co_await inviting;
         co_return;
     }

@@ -295,7 +295,7 @@ QCoro::Task<> SessionController::signOut()
     if (!alive)
         co_return;
     setBusy(true);
-    m_pendingGameInviteId.reset();
+    m_gameLaunch->forgetPendingGameInvite();
     // A sign-in still in flight must not land (or save its session) after this.
     m_userGeneration.advance();
     std::exception_ptr failure;
@@ -437,23 +437,13 @@ QCoro::Task<> SessionController::loadLauncherData()
 
     startDetached(m_walletModeration->loadWalletBalance(), QStringLiteral("wallet balance load"));
     ensureMessengerController();
-    if (m_pendingGameInviteId)
-        startDetached(acceptGameInviteById(*m_pendingGameInviteId), QStringLiteral("pending game invite"));
+    m_gameLaunch->takeUpPendingGameInvite();
     startDetached(m_walletModeration->refreshModerationQueue(true), QStringLiteral("moderation queue refresh"));
     if (overtaken())
         co_return;
 
-    if (m_downloads.isEmpty()) {
-        auto fetching = m_services.clients.launcher().fetchDownloads();
-        QList<DownloadTask> fetched = co_await fetching;
-        if (overtaken())
-            co_return;
-        // Records that arrived while the request ran are newer than its answer.
-        if (m_downloads.isEmpty())
-            m_downloads = std::move(fetched);
-    }
-    startJavaRuntimeBootstrap();
-    startGameClientBootstrap();
+    auto downloads = m_gameLaunch->loadDownloads();
+    co_await downloads;
 }
 
 } // namespace velmoro

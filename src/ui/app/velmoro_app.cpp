@@ -199,7 +199,7 @@ void VelmoroLauncherApp::start()
     startGuarded(loadInitialLink(QPointer<VelmoroLauncherApp>(this), &m_services.appLinks),
                  QStringLiteral("initial link"));
     if (m_start.gameInviteId)
-        startGuarded(session.acceptGameInviteById(*m_start.gameInviteId), QStringLiteral("game invite"));
+        startGuarded(session.gameLaunch().acceptGameInviteById(*m_start.gameInviteId), QStringLiteral("game invite"));
     m_starting = false;
     updateFromState();
 }

@@ -487,7 +487,7 @@ private slots:
         QSignalSpy changes(&session, &SessionController::changed);
 
         auto loading = session.loadGameVersionPicker(game);
-        QVERIFY(session.isLaunchingGame("g"));
+        QVERIFY(session.gameLaunch().isLaunchingGame("g"));
         const auto picker = awaitTask(std::move(loading));
 
         QVERIFY(picker);
@@ -496,7 +496,7 @@ private slots:
         QCOMPARE(picker->latestCoreVersion.value_or(QString()), latest);
         QCOMPARE(s.f.backend.requestsTo("/creator/games/core-versions").size(), coreRequests);
         QCOMPARE(s.f.backend.requestsTo("/launcher/games/versions").value(0).queryValue("gameId"), QStringLiteral("g"));
-        QVERIFY(!session.launchingGameId());
+        QVERIFY(!session.gameLaunch().launchingGameId());
         QCOMPARE(changes.count(), 2);
     }
 
@@ -510,9 +510,9 @@ private slots:
         QSignalSpy changes(&session, &SessionController::changed);
         QVERIFY(!awaitTask(session.loadGameVersionPicker(makeGame("h"))));
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(session.launchingGameId().value_or(QString()), QStringLiteral("g"));
+        QCOMPARE(session.gameLaunch().launchingGameId().value_or(QString()), QStringLiteral("g"));
         QVERIFY(awaitTask(std::move(first)));
-        QVERIFY(!session.launchingGameId());
+        QVERIFY(!session.gameLaunch().launchingGameId());
     }
 
     void versionPickerFailurePassesOn()
@@ -523,7 +523,7 @@ private slots:
         QSignalSpy changes(&session, &SessionController::changed);
         const QString text = failureText<LauncherApiException>(session.loadGameVersionPicker(makeGame("g")));
         QCOMPARE(text, QStringLiteral("Games service returned HTTP 500."));
-        QVERIFY(!session.launchingGameId());
+        QVERIFY(!session.gameLaunch().launchingGameId());
         QCOMPARE(changes.count(), 2);
     }
 
@@ -537,7 +537,7 @@ private slots:
         QCOMPARE(failureText<StateError>(
                      session.loadGameVersionPicker(makeGame("g", [](auto &f) { f.accessRole = "admin"; }))),
                  expected);
-        QVERIFY(!session.launchingGameId());
+        QVERIFY(!session.gameLaunch().launchingGameId());
         QVERIFY(s.f.backend.requestsTo("/launcher/games/versions").isEmpty());
     }
 

@@ -72,7 +72,7 @@ QStringList idsOf(const QList<DownloadTask> &tasks)
 
 std::optional<DownloadTask> taskOf(const SessionController &session, const QString &id)
 {
-    for (const DownloadTask &task : session.downloads()) {
+    for (const DownloadTask &task : session.gameLaunch().downloads()) {
         if (task.id() == id)
             return task;
     }
@@ -137,10 +137,10 @@ private slots:
                    && hasStatus(session, "runtime-java17", DownloadStatus::failed)
                    && hasStatus(session, "launcher-update", DownloadStatus::failed);
         }));
-        QCOMPARE(idsOf(session.downloads()), order);
-        QVERIFY(session.javaBootstrapStarted()); // stays set after a failure
-        QVERIFY(session.clientBootstrapStarted());
-        QVERIFY(session.updateBootstrapStarted());
+        QCOMPARE(idsOf(session.gameLaunch().downloads()), order);
+        QVERIFY(session.gameLaunch().javaBootstrapStarted()); // stays set after a failure
+        QVERIFY(session.gameLaunch().clientBootstrapStarted());
+        QVERIFY(session.gameLaunch().updateBootstrapStarted());
     }
 
     void failedUpdateCheckLeavesATaskThatBlocksNothing()
@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(task.speedLabel(), QString("0 MB/s"));
         QCOMPARE(task.remainingLabel(), QString("Failed"));
         QVERIFY(task.errorMessage() && !task.errorMessage()->isEmpty());
-        QVERIFY(!session.isLauncherUpdateActive());
-        QVERIFY(!session.launcherUpdateBlocksLaunch());
+        QVERIFY(!session.gameLaunch().isLauncherUpdateActive());
+        QVERIFY(!session.gameLaunch().launcherUpdateBlocksLaunch());
         QCOMPARE(f.backend.requestsTo(kUpdatePath).size(), 1);
         awaitTask(session.initializeLocalEnvironment()); // once per process
         QCOMPARE(f.backend.requestsTo(kUpdatePath).size(), 1);
@@ -197,20 +197,20 @@ private slots:
         SessionFixture f;
         serveUnreachableUpdate(f.backend, true, 600);
         SessionController &session = startLocal(f);
-        QVERIFY(QTest::qWaitFor([&] { return session.isLauncherUpdateActive(); }));
-        QVERIFY(session.launcherUpdateBlocksLaunch());
+        QVERIFY(QTest::qWaitFor([&] { return session.gameLaunch().isLauncherUpdateActive(); }));
+        QVERIFY(session.gameLaunch().launcherUpdateBlocksLaunch());
 
         QSignalSpy changes(&session, &SessionController::changed);
-        awaitTask(session.reinstallDownloadedFiles());
+        awaitTask(session.gameLaunch().reinstallDownloadedFiles());
         QCOMPARE(session.errorMessage(), std::optional<QString>("Wait for the launcher update to finish."));
         QVERIFY(!session.successMessage());
         QCOMPARE(changes.count(), 1);
 
         // The download fails: the task stops counting, the block stays.
         QVERIFY(QTest::qWaitFor([&] { return hasStatus(session, "launcher-update", DownloadStatus::failed); }));
-        QVERIFY(!session.isLauncherUpdateActive());
-        QVERIFY(session.launcherUpdateBlocksLaunch());
-        awaitTask(session.reinstallDownloadedFiles());
+        QVERIFY(!session.gameLaunch().isLauncherUpdateActive());
+        QVERIFY(session.gameLaunch().launcherUpdateBlocksLaunch());
+        awaitTask(session.gameLaunch().reinstallDownloadedFiles());
         QCOMPARE(session.successMessage(), std::optional<QString>("Files removed. Download started again."));
     }
 
@@ -220,7 +220,7 @@ private slots:
         serveUnreachableUpdate(f.backend, false, 0);
         SessionController &session = startLocal(f, false);
         QVERIFY(QTest::qWaitFor([&] { return hasStatus(session, "launcher-update", DownloadStatus::failed); }));
-        QVERIFY(!session.launcherUpdateBlocksLaunch());
+        QVERIFY(!session.gameLaunch().launcherUpdateBlocksLaunch());
     }
 
     void canCancelDownloadRules_data()
@@ -248,7 +248,7 @@ private slots:
         QFETCH(DownloadStatus, status);
         QFETCH(bool, cancellable);
         SessionFixture f;
-        QCOMPARE(f.start().canCancelDownload(makeTask(id, status)), cancellable);
+        QCOMPARE(f.start().gameLaunch().canCancelDownload(makeTask(id, status)), cancellable);
     }
 
     void cancelMarksTheTaskAndASignInStartsAgain()
@@ -260,20 +260,20 @@ private slots:
         f.backend.route("GET", "/files/bin/Velmoro-client.jar", held);
         SessionController &session = startLocal(f);
         QVERIFY(QTest::qWaitFor([&] { return !f.backend.requestsTo("/files/bin/Velmoro-client.jar").isEmpty(); }));
-        QVERIFY(session.canCancelDownload(*taskOf(session, "client-velmoro")));
+        QVERIFY(session.gameLaunch().canCancelDownload(*taskOf(session, "client-velmoro")));
         QVERIFY(QTest::qWaitFor([&] { return hasStatus(session, "runtime-java17", DownloadStatus::failed); }));
-        const QStringList order = idsOf(session.downloads());
+        const QStringList order = idsOf(session.gameLaunch().downloads());
 
         // Nothing to cancel: no notification, nothing changes.
         QSignalSpy changes(&session, &SessionController::changed);
-        awaitTask(session.cancelDownload("runtime-java17"));  // failed
-        awaitTask(session.cancelDownload("launcher-update")); // never cancellable
-        awaitTask(session.cancelDownload("nothing"));
+        awaitTask(session.gameLaunch().cancelDownload("runtime-java17"));  // failed
+        awaitTask(session.gameLaunch().cancelDownload("launcher-update")); // never cancellable
+        awaitTask(session.gameLaunch().cancelDownload("nothing"));
         QCOMPARE(changes.count(), 0);
-        QVERIFY(session.javaBootstrapStarted());
+        QVERIFY(session.gameLaunch().javaBootstrapStarted());
 
         const DownloadTask before = *taskOf(session, "client-velmoro");
-        awaitTask(session.cancelDownload("client-velmoro"));
+        awaitTask(session.gameLaunch().cancelDownload("client-velmoro"));
         QVERIFY(changes.count() >= 1);
         const DownloadTask after = *taskOf(session, "client-velmoro");
         QCOMPARE(after.status(), DownloadStatus::cancelled);
@@ -283,9 +283,9 @@ private slots:
         QVERIFY(!after.errorMessage());
         QCOMPARE(after.title(), before.title());
         QCOMPARE(after.currentVersion(), before.currentVersion());
-        QCOMPARE(idsOf(session.downloads()), order);
-        QVERIFY(!session.clientBootstrapStarted());
-        QVERIFY(session.javaBootstrapStarted());
+        QCOMPARE(idsOf(session.gameLaunch().downloads()), order);
+        QVERIFY(!session.gameLaunch().clientBootstrapStarted());
+        QVERIFY(session.gameLaunch().javaBootstrapStarted());
         awaitTask(f.bootstrap->waitForDownloadsToEnd());
         QCOMPARE(taskOf(session, "client-velmoro")->status(), DownloadStatus::cancelled);
 
@@ -293,7 +293,7 @@ private slots:
         f.backend.route("GET", "/files/bin/Velmoro-client.jar", FakeReply::bytes("jar-bytes"));
         const int asked = f.backend.requestsTo(kClientCurrentPath).size();
         f.signIn({.login = "demo", .accessToken = "t"});
-        QVERIFY(session.clientBootstrapStarted());
+        QVERIFY(session.gameLaunch().clientBootstrapStarted());
         QVERIFY(QTest::qWaitFor([&] { return hasStatus(session, "client-velmoro", DownloadStatus::complete); }));
         QCOMPARE(f.backend.requestsTo(kClientCurrentPath).size(), asked + 1);
     }
@@ -318,7 +318,7 @@ private slots:
         QList<bool> busySeen;
         connect(&session, &SessionController::changed, this, [&] { busySeen.append(session.busy()); });
 
-        awaitTask(session.reinstallDownloadedFiles());
+        awaitTask(session.gameLaunch().reinstallDownloadedFiles());
         QCOMPARE(markerWhenOldRunEnded, std::optional<bool>(true)); // its files stayed until it ended
         QVERIFY(!QFile::exists(marker));
         QVERIFY(QDir(f.store->clientsDirectory()).exists()); // the base layout is made again
@@ -328,8 +328,8 @@ private slots:
         QCOMPARE(busySeen.first(), true);
         QCOMPARE(busySeen.last(), false);
         QVERIFY(!hasStatus(session, "client-velmoro", DownloadStatus::cancelled)); // the old list is gone
-        QVERIFY(session.javaBootstrapStarted());
-        QVERIFY(session.clientBootstrapStarted());
+        QVERIFY(session.gameLaunch().javaBootstrapStarted());
+        QVERIFY(session.gameLaunch().clientBootstrapStarted());
 
         QVERIFY(QTest::qWaitFor([&] { return hasStatus(session, "client-velmoro", DownloadStatus::complete); }));
         QCOMPARE(f.backend.requestsTo(kClientCurrentPath).size(), 2);
@@ -345,14 +345,14 @@ private slots:
         SessionController &session = startLocal(f, false);
         QVERIFY(QTest::qWaitFor([&] { return hasStatus(session, "launcher-update", DownloadStatus::failed); }));
         QCOMPARE(f.backend.requestsTo(kUpdatePath).size(), 1); // the update check runs in every window
-        awaitTask(session.reinstallDownloadedFiles());
+        awaitTask(session.gameLaunch().reinstallDownloadedFiles());
         QCOMPARE(session.successMessage(), std::optional<QString>("Files removed. Download started again."));
         QTest::qWait(100);
         QVERIFY(f.backend.requestsTo(kClientCurrentPath).isEmpty());
         QVERIFY(f.backend.requestsTo("/v1/manifest/runtime/java17/windows/x64").isEmpty());
-        QVERIFY(!session.javaBootstrapStarted());
-        QVERIFY(!session.clientBootstrapStarted());
-        QVERIFY(session.downloads().isEmpty());
+        QVERIFY(!session.gameLaunch().javaBootstrapStarted());
+        QVERIFY(!session.gameLaunch().clientBootstrapStarted());
+        QVERIFY(session.gameLaunch().downloads().isEmpty());
     }
 };
 

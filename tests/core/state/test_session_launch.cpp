@@ -15,6 +15,7 @@
 
 #include "velmoro_standin_client.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -68,7 +69,7 @@ struct LaunchRig {
         session = &f.start();
         awaitTask(session->updateLanguage("en")); // whatever the machine's language
         QObject::connect(session, &SessionController::changed, session,
-                         [this] { launchingAtNotify.append(session->launchingGameId().has_value()); });
+                         [this] { launchingAtNotify.append(session->gameLaunch().launchingGameId().has_value()); });
     }
 
     void serveJava()
@@ -111,7 +112,7 @@ struct LaunchRig {
     // Every way out of a launch leaves no launch marked, also at its last notification.
     bool launchEndedCleanly() const
     {
-        return !session->launchingGameId() && !launchingAtNotify.isEmpty() && !launchingAtNotify.last();
+        return !session->gameLaunch().launchingGameId() && !launchingAtNotify.isEmpty() && !launchingAtNotify.last();
     }
 };
 
@@ -143,11 +144,11 @@ private slots:
     {
         LaunchRig rig;
         QSignalSpy changes(rig.session, &SessionController::changed);
-        QVERIFY(!awaitTask(rig.session->launchGame(skyIsles())));
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(skyIsles())));
         QCOMPARE(shown(rig.session->errorMessage()), QString("Session expired. Sign in again."));
         QCOMPARE(changes.size(), 1);
-        QCOMPARE(rig.session->launchSerial(), quint64(0));
-        QVERIFY(!rig.session->launchingGameId());
+        QCOMPARE(rig.session->gameLaunch().launchSerial(), quint64(0));
+        QVERIFY(!rig.session->gameLaunch().launchingGameId());
     }
 
     void launchRunsTracksAndClearsOnExit()
@@ -159,14 +160,14 @@ private slots:
         setStandIn("3500", "0", {}, report);
         const auto game = skyIsles();
 
-        QVERIFY(!awaitTask(rig.session->launchGame(game)));
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(game)));
         QCOMPARE(shown(rig.session->successMessage()), QString("Game launched."));
         QVERIFY(!rig.session->errorMessage());
-        QCOMPARE(rig.session->runningGame(), game);
-        QCOMPARE(shown(rig.session->runningServer()->host()), QString("127.0.0.1"));
-        QVERIFY(rig.session->gameProcess());
-        QCOMPARE(rig.session->runningPid(), rig.session->gameProcess()->processId());
-        QCOMPARE(rig.session->launchSerial(), quint64(1));
+        QCOMPARE(rig.session->gameLaunch().runningGame(), game);
+        QCOMPARE(shown(rig.session->gameLaunch().runningServer()->host()), QString("127.0.0.1"));
+        QVERIFY(rig.session->gameLaunch().gameProcess());
+        QCOMPARE(rig.session->gameLaunch().runningPid(), rig.session->gameLaunch().gameProcess()->processId());
+        QCOMPARE(rig.session->gameLaunch().launchSerial(), quint64(1));
         QVERIFY(rig.launchEndedCleanly());
         QCOMPARE(rig.window.calls, QStringList{"minimize"});
         const Json body = rig.connectBodies().value(0);
@@ -174,9 +175,9 @@ private slots:
         QCOMPARE(js(body["gameType"]), QString("10")); // no version: the main one
 
         // A second Play while the game runs.
-        QVERIFY(!awaitTask(rig.session->launchGame(game)));
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(game)));
         QCOMPARE(shown(rig.session->errorMessage()), QString("Sky Isles is already running."));
-        QCOMPARE(rig.session->launchSerial(), quint64(1));
+        QCOMPARE(rig.session->gameLaunch().launchSerial(), quint64(1));
 
         // The window size of the launcher reached the game.
         QTRY_VERIFY_WITH_TIMEOUT(!readFile(report).isEmpty(), 10000);
@@ -187,12 +188,12 @@ private slots:
         QVERIFY2(args.contains("--width 1000 --height 600"), qPrintable(args));
 
         rig.session->clearErrorMessage();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->runningGame(), 20000);
-        QVERIFY(!rig.session->gameProcess());
-        QVERIFY(!rig.session->runningServer());
-        QVERIFY(!rig.session->runningPid());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->gameLaunch().runningGame(), 20000);
+        QVERIFY(!rig.session->gameLaunch().gameProcess());
+        QVERIFY(!rig.session->gameLaunch().runningServer());
+        QVERIFY(!rig.session->gameLaunch().runningPid());
         QVERIFY(!rig.session->errorMessage());
-        QVERIFY(!rig.session->gameFailureDetails());
+        QVERIFY(!rig.session->gameLaunch().gameFailureDetails());
         QTRY_COMPARE(rig.window.calls, (QStringList{"minimize", "restore"}));
     }
 
@@ -202,15 +203,15 @@ private slots:
         QVERIFY(rig.signIn());
         rig.serveAll();
         setStandIn("2600", "1", "Exception in thread main java.lang.OutOfMemoryError: Java heap space");
-        QVERIFY(!awaitTask(rig.session->launchGame(skyIsles())));
-        QVERIFY(rig.session->runningGame());
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->runningGame(), 20000);
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(skyIsles())));
+        QVERIFY(rig.session->gameLaunch().runningGame());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->gameLaunch().runningGame(), 20000);
         const AppStrings en("en");
         const QString expected = failureReport(en.gameFailureOutOfMemoryReason(), en.gameFailureOutOfMemoryAction(),
                                                QString("1 (0x00000001)"), rig.logPath());
-        QTRY_COMPARE(shown(rig.session->gameFailureDetails()), expected);
+        QTRY_COMPARE(shown(rig.session->gameLaunch().gameFailureDetails()), expected);
         QCOMPARE(shown(rig.session->errorMessage()), expected); // the shell shows it as the failure dialog
-        QCOMPARE(shown(rig.session->gameFailureLogPath()), rig.logPath());
+        QCOMPARE(shown(rig.session->gameLaunch().gameFailureLogPath()), rig.logPath());
         QVERIFY(!rig.launchingAtNotify.last());
     }
 
@@ -221,16 +222,16 @@ private slots:
         rig.serveAll();
         rig.f.backend.route("GET", "/logout", FakeReply::json({{"type", "success"}}));
         setStandIn("2600", "1", "java.lang.OutOfMemoryError");
-        QVERIFY(!awaitTask(rig.session->launchGame(skyIsles())));
-        QPointer<GameClientProcess> process = rig.session->gameProcess();
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(skyIsles())));
+        QPointer<GameClientProcess> process = rig.session->gameLaunch().gameProcess();
         QVERIFY(process);
         awaitTask(rig.session->signOut());
-        QVERIFY(!rig.session->runningGame());
+        QVERIFY(!rig.session->gameLaunch().runningGame());
         QVERIFY(process); // forgotten, not stopped
         QTRY_VERIFY_WITH_TIMEOUT(!process, 20000);
         QTest::qWait(400);
         QCOMPARE(rig.window.calls, QStringList{"minimize"});
-        QVERIFY(!rig.session->gameFailureDetails());
+        QVERIFY(!rig.session->gameLaunch().gameFailureDetails());
         QVERIFY(!rig.session->errorMessage());
     }
 
@@ -243,12 +244,12 @@ private slots:
 
         // Exits within the first two seconds: a failed start, reported from its output.
         setStandIn("0", "3", "Error: Invalid or corrupt jarfile");
-        QVERIFY(!awaitTask(rig.session->launchGame(skyIsles())));
-        QVERIFY(!rig.session->runningGame());
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(skyIsles())));
+        QVERIFY(!rig.session->gameLaunch().runningGame());
         QCOMPARE(rig.session->errorMessage(),
                  failureReport(en.gameFailureCorruptClientReason(), en.gameFailureCorruptClientAction(),
                                QString("3 (0x00000003)"), rig.logPath()));
-        QCOMPARE(shown(rig.session->gameFailureDetails()), shown(rig.session->errorMessage()));
+        QCOMPARE(shown(rig.session->gameLaunch().gameFailureDetails()), shown(rig.session->errorMessage()));
         QVERIFY(rig.launchEndedCleanly());
 
         // Java that the system refuses to start: no exit code, the Java reason.
@@ -256,11 +257,11 @@ private slots:
         QVERIFY(java);
         QVERIFY(QFile::setPermissions(*java, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         rig.launchingAtNotify.clear();
-        QVERIFY(!awaitTask(rig.session->launchGame(skyIsles())));
-        QCOMPARE(rig.session->launchSerial(), quint64(2));
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(skyIsles())));
+        QCOMPARE(rig.session->gameLaunch().launchSerial(), quint64(2));
         QCOMPARE(rig.session->errorMessage(),
                  failureReport(en.gameFailureJavaReason(), en.gameFailureJavaAction(), std::nullopt, rig.logPath()));
-        QCOMPARE(shown(rig.session->gameFailureLogPath()), rig.logPath());
+        QCOMPARE(shown(rig.session->gameLaunch().gameFailureLogPath()), rig.logPath());
         QVERIFY(rig.launchEndedCleanly());
     }
 
@@ -282,11 +283,11 @@ private slots:
         rig.f.backend.route("GET", failure.toUtf8(), FakeReply::json({{"error", "down"}}, 503));
         QVERIFY(rig.signIn());
         rig.launchingAtNotify.clear();
-        QVERIFY(!awaitTask(rig.session->launchGame(skyIsles())));
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(skyIsles())));
         QVERIFY2(rig.session->errorMessage().value_or("").contains("503"),
                  qPrintable(rig.session->errorMessage().value_or("<none>")));
         QVERIFY(rig.connectBodies().isEmpty());
-        QVERIFY(!rig.session->runningGame());
+        QVERIFY(!rig.session->gameLaunch().runningGame());
         QVERIFY(rig.launchEndedCleanly());
     }
 
@@ -315,10 +316,10 @@ private slots:
         rig.serveAll();
         rig.f.backend.route("POST", "/launcher/games/connect", FakeReply::text(reply, status, "application/json"));
         rig.launchingAtNotify.clear();
-        QVERIFY(!awaitTask(rig.session->launchGame(skyIsles())));
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(skyIsles())));
         QCOMPARE(shown(rig.session->errorMessage()), text);
         QVERIFY(!rig.session->successMessage());
-        QVERIFY(!rig.session->runningGame());
+        QVERIFY(!rig.session->gameLaunch().runningGame());
         QVERIFY(rig.launchEndedCleanly());
     }
 
@@ -335,14 +336,15 @@ private slots:
                               : FakeReply::json({{"type", "error"}, {"code", "SERVER_CRASHED"}});
         });
         rig.launchingAtNotify.clear();
-        const auto request = awaitTask(rig.session->launchGame(skyIsles()));
+        const auto request = awaitTask(rig.session->gameLaunch().launchGame(skyIsles()));
         QVERIFY(request);
         QCOMPARE(request->requestId(), QString("w1"));
         QCOMPARE(request->allowedWorldTypes(), QStringList{"flat"});
         QVERIFY(!rig.session->errorMessage());
         QVERIFY(rig.launchEndedCleanly());
 
-        QVERIFY(!awaitTask(rig.session->launchGame(skyIsles(), std::nullopt, QString("flat"), QString("w1"))));
+        QVERIFY(
+            !awaitTask(rig.session->gameLaunch().launchGame(skyIsles(), std::nullopt, QString("flat"), QString("w1"))));
         const Json second = rig.connectBodies().value(1);
         QCOMPARE(js(second["requestId"]), QString("w1"));
         QCOMPARE(js(second["worldType"]), QString("flat"));
@@ -357,13 +359,13 @@ private slots:
         FakeReply slow = FakeReply::json({{"type", "error"}, {"code", "SERVER_CRASHED"}});
         slow.delayBeforeHeadersMs = 800;
         rig.f.backend.route("POST", "/launcher/games/connect", slow);
-        auto first = rig.session->launchGame(skyIsles());
-        QTRY_VERIFY(rig.session->launchingGameId());
+        auto first = rig.session->gameLaunch().launchGame(skyIsles());
+        QTRY_VERIFY(rig.session->gameLaunch().launchingGameId());
         QSignalSpy changes(rig.session, &SessionController::changed);
-        QVERIFY(!awaitTask(rig.session->launchGame(skyIsles())));
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(skyIsles())));
         QCOMPARE(changes.size(), 0);
         QVERIFY(!rig.session->errorMessage());
-        QCOMPARE(rig.session->launchSerial(), quint64(1));
+        QCOMPARE(rig.session->gameLaunch().launchSerial(), quint64(1));
         awaitTask(std::move(first));
         QCOMPARE(shown(rig.session->errorMessage()), AppStrings("en").gameServerCrashed());
         QVERIFY(rig.launchEndedCleanly());
@@ -379,13 +381,38 @@ private slots:
         FakeReply slow = FakeReply::json(connectedServer());
         slow.delayBeforeHeadersMs = 800;
         rig.f.backend.route("POST", "/launcher/games/connect", slow);
-        auto launching = rig.session->launchGame(skyIsles());
+        auto launching = rig.session->gameLaunch().launchGame(skyIsles());
         QTRY_COMPARE(rig.f.backend.requestsTo("/launcher/games/connect").size(), 1);
         awaitTask(rig.session->signOut());
         QVERIFY(!awaitTask(std::move(launching)));
-        QVERIFY(!rig.session->runningGame());
+        QVERIFY(!rig.session->gameLaunch().runningGame());
         QVERIFY(!rig.session->successMessage());
-        QVERIFY(!rig.session->launchingGameId());
+        QVERIFY(!rig.session->gameLaunch().launchingGameId());
+        QVERIFY(!QFile::exists(rig.logPath())); // the game was never started
+    }
+
+    // The launch belongs to a controller the session owns: when the session goes
+    // while a launch waits, the launch ends quietly and its controller follows.
+    void sessionReleasedDuringALaunchEndsItQuietly()
+    {
+        LaunchRig rig;
+        QVERIFY(rig.signIn());
+        rig.serveJava();
+        rig.serveClient();
+        bool answer = false;
+        FakeReply held = FakeReply::json(connectedServer());
+        held.holdUntil = [&answer] { return answer; };
+        rig.f.backend.route("POST", "/launcher/games/connect", held);
+        const QPointer<GameLaunchController> launch(&rig.session->gameLaunch());
+        auto launching = launch->launchGame(skyIsles());
+        QTRY_COMPARE(rig.f.backend.requestsTo("/launcher/games/connect").size(), 1);
+        rig.session = nullptr;
+        rig.f.session.reset();
+        QVERIFY(launch); // held by the launch in flight
+        QVERIFY(launch->isDisposed());
+        answer = true;
+        QVERIFY(!awaitTask(std::move(launching)));
+        QTRY_VERIFY(!launch);
         QVERIFY(!QFile::exists(rig.logPath())); // the game was never started
     }
 
@@ -395,25 +422,25 @@ private slots:
         QVERIFY(rig.signIn());
         rig.serveAll();
         setStandIn("2600", "1", "java.lang.OutOfMemoryError");
-        QVERIFY(!awaitTask(rig.session->launchGame(skyIsles())));
-        QVERIFY(rig.session->runningGame());
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(skyIsles())));
+        QVERIFY(rig.session->gameLaunch().runningGame());
 
         // Play again the moment the exit clears the running game, before its diagnosis lands.
         rig.f.backend.route("POST", "/launcher/games/connect",
                             FakeReply::json({{"type", "error"}, {"code", "SERVER_CRASHED"}}));
         std::optional<QCoro::Task<std::optional<LauncherWorldGenerationRequest>>> second;
         QObject::connect(rig.session, &SessionController::changed, rig.session, [&] {
-            if (!second && !rig.session->runningGame())
-                second.emplace(rig.session->launchGame(skyIsles()));
+            if (!second && !rig.session->gameLaunch().runningGame())
+                second.emplace(rig.session->gameLaunch().launchGame(skyIsles()));
         });
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->runningGame(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->gameLaunch().runningGame(), 20000);
         QVERIFY(second);
         awaitTask(std::move(*second));
         QTest::qWait(600); // the older diagnosis has had its time
-        QCOMPARE(rig.session->launchSerial(), quint64(2));
+        QCOMPARE(rig.session->gameLaunch().launchSerial(), quint64(2));
         QCOMPARE(shown(rig.session->errorMessage()), AppStrings("en").gameServerCrashed());
-        QVERIFY(!rig.session->gameFailureDetails());
-        QVERIFY(!rig.session->gameFailureLogPath());
+        QVERIFY(!rig.session->gameLaunch().gameFailureDetails());
+        QVERIFY(!rig.session->gameLaunch().gameFailureLogPath());
     }
 
     void launcherUpdateHoldsPlay_data()
@@ -443,16 +470,16 @@ private slots:
         QVERIFY(rig.signIn());
         const QString wait = "Wait for the launcher update to finish.";
 
-        QTRY_VERIFY(rig.session->isLauncherUpdateActive());
-        QVERIFY(!awaitTask(rig.session->launchGame(skyIsles())));
+        QTRY_VERIFY(rig.session->gameLaunch().isLauncherUpdateActive());
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(skyIsles())));
         QCOMPARE(shown(rig.session->errorMessage()), wait);
-        QCOMPARE(rig.session->launchSerial(), quint64(0));
+        QCOMPARE(rig.session->gameLaunch().launchSerial(), quint64(0));
 
         // The download failed: only a mandatory update still holds Play.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->isLauncherUpdateActive(), 10000);
-        QVERIFY(!awaitTask(rig.session->launchGame(skyIsles())));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->gameLaunch().isLauncherUpdateActive(), 10000);
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchGame(skyIsles())));
         QCOMPARE(shown(rig.session->errorMessage()), mandatory ? wait : AppStrings("en").gameServerCrashed());
-        QCOMPARE(rig.session->launchSerial(), quint64(mandatory ? 0 : 1));
+        QCOMPARE(rig.session->gameLaunch().launchSerial(), quint64(mandatory ? 0 : 1));
     }
 
     void reviewLaunchUsesTheModerationConnect_data()
@@ -491,7 +518,7 @@ private slots:
         setStandIn("2300", "0");
         rig.launchingAtNotify.clear();
         const auto review = moderation_json::reviewFromJson({{"versionId", "v1"}, {"gameId", "g1"}});
-        QVERIFY(!awaitTask(rig.session->launchModerationReview(review)));
+        QVERIFY(!awaitTask(rig.session->gameLaunch().launchModerationReview(review)));
         const Json body = rig.f.backend.requestsTo("/launcher/moderation/connect").value(0).json();
         QCOMPARE(js(body["gameVersionId"]), QString("v1"));
         QVERIFY(!body.contains("gameType"));
@@ -499,8 +526,8 @@ private slots:
         QVERIFY(rig.launchEndedCleanly());
         if (error.isEmpty()) {
             QCOMPARE(shown(rig.session->successMessage()), QString("The version was launched in review mode."));
-            QVERIFY(rig.session->runningGame());
-            QTRY_VERIFY_WITH_TIMEOUT(!rig.session->runningGame(), 20000);
+            QVERIFY(rig.session->gameLaunch().runningGame());
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.session->gameLaunch().runningGame(), 20000);
         } else {
             QCOMPARE(shown(rig.session->errorMessage()), error);
         }
@@ -511,10 +538,10 @@ private slots:
     {
         LaunchRig rig;
         QSignalSpy changes(rig.session, &SessionController::changed);
-        awaitTask(rig.session->acceptGameInviteById("   "));
-        QVERIFY(!rig.session->pendingGameInviteId());
-        awaitTask(rig.session->acceptGameInviteById("  inv-1 "));
-        QCOMPARE(shown(rig.session->pendingGameInviteId()), QString("inv-1"));
+        awaitTask(rig.session->gameLaunch().acceptGameInviteById("   "));
+        QVERIFY(!rig.session->gameLaunch().pendingGameInviteId());
+        awaitTask(rig.session->gameLaunch().acceptGameInviteById("  inv-1 "));
+        QCOMPARE(shown(rig.session->gameLaunch().pendingGameInviteId()), QString("inv-1"));
         QCOMPARE(changes.size(), 0);
 
         // The sign-in hands it over.
@@ -524,7 +551,7 @@ private slots:
         QTRY_COMPARE(rig.f.backend.requestsTo("/launcher/game-invites/accept").size(), 1);
         QCOMPARE(js(rig.f.backend.requestsTo("/launcher/game-invites/accept").first().json()["inviteId"]),
                  QString("inv-1"));
-        QVERIFY(!rig.session->pendingGameInviteId());
+        QVERIFY(!rig.session->gameLaunch().pendingGameInviteId());
         QTRY_COMPARE(shown(rig.session->errorMessage()), QString("Invite is gone"));
     }
 
@@ -550,7 +577,7 @@ private slots:
         MessengerGameInvite::Fields fields;
         fields.inviteId = "inv-2";
         fields.expiresAt = rig.f.clock.addSecs(expiresInSeconds);
-        awaitTask(rig.session->acceptGameInvite(MessengerGameInvite(fields)));
+        awaitTask(rig.session->gameLaunch().acceptGameInvite(MessengerGameInvite(fields)));
         QCOMPARE(shown(rig.session->errorMessage()), text);
         QCOMPARE(changes.size(), 1);
         QVERIFY(rig.f.backend.requestsTo("/launcher/game-invites/accept").isEmpty());
@@ -568,7 +595,7 @@ private slots:
             "POST", "/launcher/game-invites/accept",
             FakeReply::json(
                 {{"gameId", gameId.toStdString()}, {"serverId", "s-9"}, {"instance", 2}, {"requestId", "r-5"}}));
-        awaitTask(rig.session->acceptGameInviteById("inv-3"));
+        awaitTask(rig.session->gameLaunch().acceptGameInviteById("inv-3"));
         const Json body = rig.connectBodies().value(0);
         QCOMPARE(js(body["gameId"]), gameId);
         QCOMPARE(js(body["serverId"]), QString("s-9"));
@@ -600,7 +627,7 @@ private slots:
             {{"gameId", gameId.toStdString()}, {"serverId", "s-9"}, {"instance", 2}, {"requestId", "r-5"}});
         late.delayBeforeHeadersMs = 1500;
         rig.f.backend.route("POST", "/launcher/game-invites/accept", late);
-        auto accepting = rig.session->acceptGameInviteById("inv-6");
+        auto accepting = rig.session->gameLaunch().acceptGameInviteById("inv-6");
         QTRY_COMPARE(rig.f.backend.requestsTo("/launcher/game-invites/accept").size(), 1);
         awaitTask(rig.session->signOut());
         if (otherPlayer) {
@@ -610,8 +637,8 @@ private slots:
 
         awaitTask(std::move(accepting));
         QVERIFY(rig.connectBodies().isEmpty());
-        QCOMPARE(rig.session->launchSerial(), quint64(0));
-        QVERIFY(!rig.session->runningGame());
+        QCOMPARE(rig.session->gameLaunch().launchSerial(), quint64(0));
+        QVERIFY(!rig.session->gameLaunch().runningGame());
         QVERIFY(!rig.session->successMessage());
         QVERIFY(!rig.session->errorMessage());
         QVERIFY(!rig.window.minimized);
@@ -628,10 +655,10 @@ private slots:
         MessengerGameInvite::Fields fields;
         fields.inviteId = "inv-4";
         fields.expiresAt = rig.f.clock.addSecs(60);
-        awaitTask(rig.session->acceptGameInvite(MessengerGameInvite(fields)));
+        awaitTask(rig.session->gameLaunch().acceptGameInvite(MessengerGameInvite(fields)));
         QCOMPARE(shown(rig.session->errorMessage()), QString("Invited game is unavailable."));
         QCOMPARE(rig.f.backend.requestsTo("/games").size(), 2 * catalogueLoads);
-        QCOMPARE(rig.session->launchSerial(), quint64(0));
+        QCOMPARE(rig.session->gameLaunch().launchSerial(), quint64(0));
     }
 };
 

@@ -40,7 +40,7 @@ FakeReply delayed(FakeReply reply, int ms)
 void startLocally(SessionController &session)
 {
     awaitTask(session.initializeLocalEnvironment());
-    QTRY_VERIFY(!session.downloads().isEmpty());
+    QTRY_VERIFY(!session.gameLaunch().downloads().isEmpty());
 }
 
 // A saved file as a previous run would leave it.
@@ -190,12 +190,12 @@ private slots:
         QCOMPARE(changes.count(), 1);
         QVERIFY(session.settings());
         QCOMPARE(session.languageCode(), QStringLiteral("en"));
-        QVERIFY(session.updateBootstrapStarted());
+        QVERIFY(session.gameLaunch().updateBootstrapStarted());
         awaitTask(std::move(initializing));
         QVERIFY(QFile::exists(f.store->settingsFile()));
         // The update check runs in the messenger window too.
         QTRY_COMPARE(requestsStartingWith(f.backend, "/v1/launcher/current/"), 1);
-        QTRY_VERIFY(!session.downloads().isEmpty());
+        QTRY_VERIFY(!session.gameLaunch().downloads().isEmpty());
     }
 
     void restoreWithNothingSavedOnlyShowsTheCheck()
@@ -416,8 +416,8 @@ private slots:
         QVERIFY(!session.games().isEmpty());
         QVERIFY(session.settings());
         QVERIFY(session.messenger());
-        QVERIFY(session.javaBootstrapStarted());
-        QVERIFY(session.clientBootstrapStarted());
+        QVERIFY(session.gameLaunch().javaBootstrapStarted());
+        QVERIFY(session.gameLaunch().clientBootstrapStarted());
         const auto friends = session.friendsGeneration();
         const auto games = session.gamesGeneration();
         const auto moderation = session.walletModeration().moderationGeneration();
@@ -433,18 +433,18 @@ private slots:
         QVERIFY(session.games().isEmpty());
         QVERIFY(session.favoriteGameIds().isEmpty());
         QVERIFY(session.categories().isEmpty());
-        QVERIFY(session.downloads().isEmpty());
+        QVERIFY(session.gameLaunch().downloads().isEmpty());
         QVERIFY(!session.settings());
         QVERIFY(!session.messenger());
         QVERIFY(!session.characterOnboarding());
-        QVERIFY(!session.clientBootstrapStarted());
+        QVERIFY(!session.gameLaunch().clientBootstrapStarted());
         QVERIFY(session.friends().friends().isEmpty());
         QVERIFY(session.friendsGeneration() > friends);
         QVERIFY(session.gamesGeneration() > games);
         QVERIFY(session.walletModeration().moderationGeneration() > moderation);
         // Kept: the saved login, the one-shot confirmation, the Java preparation and the language.
-        QVERIFY(session.javaBootstrapStarted());
-        QVERIFY(session.updateBootstrapStarted());
+        QVERIFY(session.gameLaunch().javaBootstrapStarted());
+        QVERIFY(session.gameLaunch().updateBootstrapStarted());
         QCOMPARE(session.successMessage(), success);
         QCOMPARE(session.languageCode(), QStringLiteral("en"));
         QVERIFY(session.savedCredentials());
@@ -526,8 +526,8 @@ private slots:
         // Both preparations start again, forced, either way.
         QTRY_COMPARE(requestsStartingWith(f.backend, kJavaManifest), 2);
         QTRY_COMPARE(requestsStartingWith(f.backend, kClientCurrent), 2);
-        QVERIFY(session.javaBootstrapStarted());
-        QVERIFY(session.clientBootstrapStarted());
+        QVERIFY(session.gameLaunch().javaBootstrapStarted());
+        QVERIFY(session.gameLaunch().clientBootstrapStarted());
         awaitTask(f.bootstrap->waitForDownloadsToEnd());
     }
 
@@ -630,8 +630,8 @@ private slots:
         QVERIFY(awaitTask(session.signIn(QStringLiteral("player"), QStringLiteral("secret"))));
         QVERIFY(triggered);
         // On a loaded machine the check may report only after the sign-in: its record stays either way.
-        QTRY_COMPARE(session.downloads().size(), 1);
-        QCOMPARE(session.downloads().first().id(), QStringLiteral("launcher-update"));
+        QTRY_COMPARE(session.gameLaunch().downloads().size(), 1);
+        QCOMPARE(session.gameLaunch().downloads().first().id(), QStringLiteral("launcher-update"));
     }
 
     void signOutDuringSignInDropsTheLateAnswer()

@@ -420,7 +420,7 @@ private slots:
                           FakeReply::json({{"type", "error"}, {"code", "review_not_found"}}));
         SessionController &session = w.signIn(right);
         QSignalSpy changes(&session, &SessionController::changed);
-        QVERIFY(!awaitTask(session.launchModerationReview(reviewOf(review))));
+        QVERIFY(!awaitTask(session.gameLaunch().launchModerationReview(reviewOf(review))));
         QCOMPARE(session.errorMessage(), std::optional<QString>(message));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(!w.f.backend.requestsTo("/launcher/moderation/launch").isEmpty(), asked);
@@ -436,11 +436,11 @@ private slots:
         SessionController &session = w.signIn();
         QStringList launching;
         connect(&session, &SessionController::changed, this, [&] {
-            if (session.launchingGameId())
-                launching.append(*session.launchingGameId());
+            if (session.gameLaunch().launchingGameId())
+                launching.append(*session.gameLaunch().launchingGameId());
         });
         // No Java runtime here: the game launch itself stops with its own message.
-        QVERIFY(!awaitTask(session.launchModerationReview(reviewOf(reviewJson("v1")))));
+        QVERIFY(!awaitTask(session.gameLaunch().launchModerationReview(reviewOf(reviewJson("v1")))));
         QCOMPARE(launching.value(0), QString("g1"));
         QVERIFY(session.errorMessage());
         const FakeRequest asked = w.f.backend.requestsTo("/launcher/moderation/launch").value(0);

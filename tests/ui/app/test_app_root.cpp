@@ -44,7 +44,7 @@ struct RootHarness {
     RootHarness() { f.backend.route("GET", "/logout", FakeReply::json(Json{{"type", "success"}})); }
     ~RootHarness()
     {
-        const bool updateCheck = root && root->session() && root->session()->updateBootstrapStarted();
+        const bool updateCheck = root && root->session() && root->session()->gameLaunch().updateBootstrapStarted();
         root.reset();
         // The start's update check may still be on the wire, and its manager
         // goes with the fixture: let the answer land first.
@@ -328,7 +328,7 @@ private slots:
         QSignalSpy changes(&h.session(), &SessionController::changed);
         h.links.deliver(QUrl("velmoro://join?inviteId=9"));
         QCOMPARE(changes.size(), 0);
-        QVERIFY(!h.session().pendingGameInviteId());
+        QVERIFY(!h.session().gameLaunch().pendingGameInviteId());
         h.links.deliver(QUrl("velmoro://friends?invite=abc"));
         QCOMPARE(h.session().pendingFriendInviteToken(), std::optional<QString>("abc"));
         h.links.deliver(QUrl("https://velmoro.net/en/friends/add/?invite=abc"));
@@ -371,7 +371,7 @@ private slots:
         QTRY_VERIFY(h.shows("welcome_screen"));
         QCOMPARE(h.links.initialRequests, 1);
         QCOMPARE(h.session().pendingFriendInviteToken().value_or(QString()), friendToken);
-        QCOMPARE(h.session().pendingGameInviteId().value_or(QString()), gameInvite);
+        QCOMPARE(h.session().gameLaunch().pendingGameInviteId().value_or(QString()), gameInvite);
     }
 
     void languageChangeUpdatesThePageInPlace()

@@ -249,8 +249,8 @@ void GamePage::updateFromState()
     if (!m_play || !m_shown)
         return;
     const AppStrings texts = m_session.strings();
-    const bool anyLaunch = m_session.launchingGameId().has_value();
-    const bool thisLaunch = m_session.isLaunchingGame(m_shown->id());
+    const bool anyLaunch = m_session.gameLaunch().launchingGameId().has_value();
+    const bool thisLaunch = m_session.gameLaunch().isLaunchingGame(m_shown->id());
     const bool favorite = m_session.isFavoriteGame(m_shown->id());
     const bool mayEdit = m_session.canEditGameInfo(*m_shown);
     for (GameActionButton *button : {m_play, m_favorite, m_manage, m_edit})

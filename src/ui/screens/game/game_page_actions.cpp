@@ -39,7 +39,7 @@ void GamePage::openCreatorPage(const QUrl &url)
 QCoro::Task<> GamePage::playGame(LauncherGamePtr game)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    if (!game || m_session.launchingGameId())
+    if (!game || m_session.gameLaunch().launchingGameId())
         co_return;
     SessionController &session = m_session;
     std::optional<LauncherGameVersion> version;
@@ -49,7 +49,7 @@ QCoro::Task<> GamePage::playGame(LauncherGamePtr game)
         if (!*alive || !version)
             co_return;
     }
-    auto launch = session.launchGame(game, version);
+    auto launch = session.gameLaunch().launchGame(game, version);
     const std::optional<LauncherWorldGenerationRequest> request = co_await launch;
     if (!*alive || !request)
         co_return;
@@ -58,7 +58,7 @@ QCoro::Task<> GamePage::playGame(LauncherGamePtr game)
     if (!*alive || !worldType)
         co_return;
     // The answer to the second launch is not looked at: a second request is not asked again.
-    auto second = session.launchGame(game, version, worldType, request->requestId());
+    auto second = session.gameLaunch().launchGame(game, version, worldType, request->requestId());
     co_await second;
 }
 

@@ -164,7 +164,7 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
         QStringLiteral("QPushButton { color: #E53935; font-weight: 700; border: none; padding: 6px 10px; }"));
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (!m_taskId.isEmpty())
-            startGuarded(m_session.cancelDownload(m_taskId), QStringLiteral("cancel download"));
+            startGuarded(m_session.gameLaunch().cancelDownload(m_taskId), QStringLiteral("cancel download"));
     });
     top->addWidget(m_cancel);
     panel->addLayout(top);
@@ -225,7 +225,8 @@ void DownloadOverlay::setOptions(bool isDesktop, bool hasBottomMenu, int leftIns
 
 void DownloadOverlay::refreshFromSession()
 {
-    refreshFrom({m_session.downloads(), m_session.runningGame(), m_session.runningPid()});
+    refreshFrom({m_session.gameLaunch().downloads(), m_session.gameLaunch().runningGame(),
+                 m_session.gameLaunch().runningPid()});
 }
 
 void DownloadOverlay::refreshFrom(const Snapshot &snapshot)
@@ -240,7 +241,7 @@ void DownloadOverlay::refreshFrom(const Snapshot &snapshot)
         m_downloadItem->setFullText(strings.downloadSheetItem() + QStringLiteral(": ") + task->title());
         m_percent->setText(QString::number(home_shell::downloadPercent(task->progress())) + QStringLiteral("%"));
         m_cancel->setText(strings.downloadSheetCancel());
-        m_cancel->setVisible(m_session.canCancelDownload(*task));
+        m_cancel->setVisible(m_session.gameLaunch().canCancelDownload(*task));
         const double progress = std::isfinite(task->progress()) ? task->progress() : 0.0;
         m_bar->setValue(int(std::clamp(progress, 0.0, 1.0) * 1000));
         m_metrics->setText(

@@ -69,7 +69,7 @@ HomeShell::HomeShell(SessionController &session, HomePages pages, Options option
     m_snackBars->setObstacles([this] { return snackBarObstacles(); });
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &HomeShell::onApplicationStateChanged);
-    m_wasGameRunning = session.runningGame() != nullptr;
+    m_wasGameRunning = session.gameLaunch().runningGame() != nullptr;
     setUpScreenshotGallery();
     startGamesRefreshTimer();
     m_desktop = home_shell::isDesktopWidth(width());
@@ -476,8 +476,8 @@ void HomeShell::runMessageChecks()
     } else if (s.errorMessage() != m_lastErrorMessage) {
         m_lastErrorMessage = s.errorMessage();
         const QString text = *s.errorMessage();
-        const bool gameFailure = s.gameFailureDetails() == s.errorMessage();
-        const std::optional<QString> logPath = s.gameFailureLogPath();
+        const bool gameFailure = s.gameLaunch().gameFailureDetails() == s.errorMessage();
+        const std::optional<QString> logPath = s.gameLaunch().gameFailureLogPath();
         const int duration = text == s.strings().gameCoreVersionUnsupported() ? 14000 : 7000;
         QTimer::singleShot(0, this, [self, text, gameFailure, logPath, duration] {
             if (!self)
@@ -562,7 +562,7 @@ void HomeShell::runMessageChecks()
                 QStringLiteral("friend invitation"));
         });
     }
-    const bool running = s.runningGame() != nullptr;
+    const bool running = s.gameLaunch().runningGame() != nullptr;
     if (m_wasGameRunning && !running) {
         QTimer::singleShot(0, this, [self] {
             if (self && self->m_gallery)

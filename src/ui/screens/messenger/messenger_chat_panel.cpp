@@ -566,8 +566,9 @@ void MessengerChatPanel::acceptInvite(const MessengerMessage &message)
         return;
     m_acceptingInviteId = message.gameInvite()->inviteId();
     updateFromState();
-    startGuarded(runAccept(QPointer<MessengerChatPanel>(this), m_session.acceptGameInvite(*message.gameInvite())),
-                 QStringLiteral("accept a game invite"));
+    startGuarded(
+        runAccept(QPointer<MessengerChatPanel>(this), m_session.gameLaunch().acceptGameInvite(*message.gameInvite())),
+        QStringLiteral("accept a game invite"));
 }
 
 QCoro::Task<> MessengerChatPanel::runAccept(QPointer<MessengerChatPanel> panel, QCoro::Task<> accepting)

@@ -544,9 +544,9 @@ void ModerationPage::updateReview()
     m_reviewView->setLoadState(m_reviewPending, m_reviewError);
     rules::LaunchInputs inputs;
     inputs.pageLaunching = m_launching;
-    inputs.sessionLaunchingThis = m_session.isLaunchingGame(shown.gameId());
-    inputs.anyLaunch = m_session.launchingGameId().has_value();
-    inputs.gameRunning = m_session.runningGame() != nullptr;
+    inputs.sessionLaunchingThis = m_session.gameLaunch().isLaunchingGame(shown.gameId());
+    inputs.anyLaunch = m_session.gameLaunch().launchingGameId().has_value();
+    inputs.gameRunning = m_session.gameLaunch().runningGame() != nullptr;
     inputs.canModerate = m_session.walletModeration().canModerate();
     m_reviewView->setLaunchState(rules::launchButtonState(shown, inputs));
 }
@@ -567,14 +567,14 @@ QCoro::Task<> ModerationPage::launchReview(ModerationReview review)
         }
     });
     try {
-        auto first = session.launchModerationReview(review);
+        auto first = session.gameLaunch().launchModerationReview(review);
         const std::optional<LauncherWorldGenerationRequest> request = co_await first;
         if (self && request) {
             auto asking = selectWorldType(request->allowedWorldTypes());
             const std::optional<QString> worldType = co_await asking;
             if (self && worldType) {
                 // A second world-type request is not asked again.
-                auto second = session.launchModerationReview(review, request->requestId(), worldType);
+                auto second = session.gameLaunch().launchModerationReview(review, request->requestId(), worldType);
                 co_await second;
             }
         }

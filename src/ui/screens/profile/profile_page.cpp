@@ -149,8 +149,10 @@ DownloadsSettingsBlock *ProfilePage::buildDownloads(QWidget *content)
 {
     SessionController *s = &m_session;
     return new DownloadsSettingsBlock(
-        [s] { startGuarded(s->reinstallDownloadedFiles(), QStringLiteral("reinstall downloaded files")); },
-        [s](const QString &taskId) { startGuarded(s->cancelDownload(taskId), QStringLiteral("cancel download")); },
+        [s] { startGuarded(s->gameLaunch().reinstallDownloadedFiles(), QStringLiteral("reinstall downloaded files")); },
+        [s](const QString &taskId) {
+            startGuarded(s->gameLaunch().cancelDownload(taskId), QStringLiteral("cancel download"));
+        },
         content);
 }
 
@@ -197,7 +199,8 @@ void ProfilePage::refreshFromSession()
     if (m_desktop) {
         SessionController *s = &m_session;
         m_downloads->setContent(
-            texts, m_session.downloads(), [s](const DownloadTask &task) { return s->canCancelDownload(task); }, busy);
+            texts, m_session.gameLaunch().downloads(),
+            [s](const DownloadTask &task) { return s->gameLaunch().canCancelDownload(task); }, busy);
     }
 }
 

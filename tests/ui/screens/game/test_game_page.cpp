@@ -306,19 +306,19 @@ private slots:
             QTest::qWait(300);
             QCOMPARE(rig.connectBodies().size(), 1);
             QVERIFY(!rig.session->errorMessage());
-            QVERIFY(!rig.session->runningGame());
+            QVERIFY(!rig.session->gameLaunch().runningGame());
             return;
         }
         world->selectType("default");
         world->findChild<QPushButton *>("world_type_generate")->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(rig.session->runningGame(),
+        QTRY_VERIFY2_WITH_TIMEOUT(rig.session->gameLaunch().runningGame(),
                                   qPrintable(rig.session->errorMessage().value_or("no error")), 30000);
         const Json second = rig.connectBodies().value(1);
         QCOMPARE(jsText(second["requestId"]), QStringLiteral("w1"));
         QCOMPARE(jsText(second["worldType"]), QStringLiteral("default"));
         QCOMPARE(jsText(second["gameVersionId"]), QStringLiteral("77"));
         QCOMPARE(rig.session->successMessage().value_or(QString()), QStringLiteral("Game launched."));
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->runningGame(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->gameLaunch().runningGame(), 20000);
     }
 
     void favouriteToggles()

@@ -394,7 +394,7 @@ private slots:
         QObject::connect(&session, &SessionController::changed, h.shell.get(), &HomeShell::refresh);
         auto *snack = h.shell->findChild<ShellSnackBars *>();
         // Signed out, a launch fails at once with "session expired".
-        velmoro::testing::awaitTask(session.launchGame(demoGame("g1")));
+        velmoro::testing::awaitTask(session.gameLaunch().launchGame(demoGame("g1")));
         const QString text = session.errorMessage().value_or(QString());
         QVERIFY(!text.isEmpty());
         QCOMPARE(snack->shownText(), QString()); // shown after the frame
@@ -403,7 +403,7 @@ private slots:
         QVERIFY(snack->property("error").toBool());
         QCOMPARE(snack->property("durationMs").toInt(), 7000);
         // The same text again is a new appearance: it queues behind the first.
-        velmoro::testing::awaitTask(session.launchGame(demoGame("g1")));
+        velmoro::testing::awaitTask(session.gameLaunch().launchGame(demoGame("g1")));
         QTRY_COMPARE(snack->queuedTexts(), QStringList{text});
     }
 

@@ -76,9 +76,9 @@ private slots:
         auto *dialog = page.findChild<ModerationWorldTypeDialog *>();
         QCOMPARE(dialog->offeredTypes(), (QStringList{"default", "flat", "void"}));
         dialog->findChild<QPushButton *>("moderation_world_type_default")->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(session.runningGame(), qPrintable(session.errorMessage().value_or("no error")),
-                                  60000);
-        QCOMPARE(session.runningGame()->id(), QStringLiteral("moss-garden"));
+        QTRY_VERIFY2_WITH_TIMEOUT(session.gameLaunch().runningGame(),
+                                  qPrintable(session.errorMessage().value_or("no error")), 60000);
+        QCOMPARE(session.gameLaunch().runningGame()->id(), QStringLiteral("moss-garden"));
         QCOMPARE(session.successMessage().value_or(QString()),
                  QStringLiteral("The version was launched in review mode."));
         QTRY_VERIFY(!page.launching());

@@ -488,8 +488,9 @@ private slots:
         LauncherGame::Fields fields;
         fields.id = launchedGame;
         fields.title = "Elsewhere";
-        auto other = rig.session->launchGame(std::make_shared<const LauncherGame>(std::move(fields)), std::nullopt);
-        QTRY_VERIFY(rig.session->launchingGameId());
+        auto other =
+            rig.session->gameLaunch().launchGame(std::make_shared<const LauncherGame>(std::move(fields)), std::nullopt);
+        QTRY_VERIFY(rig.session->gameLaunch().launchingGameId());
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->text(), launchingLabel ? QStringLiteral("Launching review") : QStringLiteral("Launch review"));
         QCOMPARE(button->launching(), launchingLabel);
@@ -499,7 +500,7 @@ private slots:
         awaitTask(std::move(other));
         rig.session->clearErrorMessage();
         QVERIFY(rig.connectBodies().isEmpty());
-        if (!rig.session->runningGame())
+        if (!rig.session->gameLaunch().runningGame())
             QTRY_VERIFY(button->isEnabled());
     }
 
@@ -613,12 +614,12 @@ private slots:
             QTest::qWait(200);
             QCOMPARE(rig.connectBodies().size(), 1);
             QVERIFY(!rig.session->errorMessage());
-            QVERIFY(!rig.session->runningGame());
+            QVERIFY(!rig.session->gameLaunch().runningGame());
             QVERIFY(button->isEnabled());
             return;
         }
         dialog->findChild<QPushButton *>("moderation_world_type_flat")->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(rig.session->runningGame(),
+        QTRY_VERIFY2_WITH_TIMEOUT(rig.session->gameLaunch().runningGame(),
                                   qPrintable(rig.session->errorMessage().value_or("no error")), 30000);
         const Json second = rig.connectBodies().value(1);
         QCOMPARE(jsText(second["requestId"]), QStringLiteral("w1"));
@@ -630,7 +631,7 @@ private slots:
         // A running game holds the button.
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->text(), QStringLiteral("Launch review"));
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->runningGame(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->gameLaunch().runningGame(), 20000);
         QTRY_VERIFY(button->isEnabled());
     }
 
@@ -646,7 +647,7 @@ private slots:
         QTRY_COMPARE(labelText(&page, "moderation_review_title"), QStringLiteral("Moss Garden (full)"));
         bool thrown = false;
         QObject::connect(rig.session, &SessionController::changed, &page, [&] {
-            if (!thrown && rig.session->launchingGameId()) {
+            if (!thrown && rig.session->gameLaunch().launchingGameId()) {
                 thrown = true;
                 throw 7;
             }
@@ -655,7 +656,7 @@ private slots:
         QTRY_VERIFY(thrown);
         QTRY_VERIFY(!page.launching());
         QVERIFY(!page.snackText().isEmpty());
-        QVERIFY(!rig.session->launchingGameId());
+        QVERIFY(!rig.session->gameLaunch().launchingGameId());
     }
 };
 

@@ -341,7 +341,8 @@ private slots:
                                         taskWith("client-velmoro", DownloadStatus::complete)};
         SessionController *session = rig.session;
         block.setContent(
-            english(), tasks, [session](const DownloadTask &t) { return session->canCancelDownload(t); }, false);
+            english(), tasks, [session](const DownloadTask &t) { return session->gameLaunch().canCancelDownload(t); },
+            false);
         QVERIFY(part<QWidget>(&block, "downloads_ready_box")->isHidden());
         const QList<DownloadTaskSettingsCard *> cards = block.taskCards();
         QCOMPARE(cards.size(), 5);

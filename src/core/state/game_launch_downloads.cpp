@@ -1,9 +1,15 @@
-#include "core/state/session_controller.h"
+// Background preparation of the Java runtime, the game client and the launcher
+// update; the download tasks, cancel and reinstall.
 
+#include "core/state/game_launch_controller.h"
+
+#include "core/backend/launcher_api.h"
 #include "core/install/launcher_data_store.h"
 #include "core/launch/desktop_platform_bootstrap.h"
 #include "core/startup/first_frame_gate.h"
 #include "core/startup/startup_diagnostics.h"
+#include "core/state/backend_clients.h"
+#include "core/state/session_controller.h"
 
 #include <QPointer>
 
@@ -50,10 +56,10 @@ QString downloadsErrorText(const std::exception_ptr &error)
 
 } // namespace
 
-std::function<void(const DownloadTask &)> SessionController::downloadProgressCallback()
+std::function<void(const DownloadTask &)> GameLaunchController::downloadProgressCallback()
 {
     // The runs belong to the platform facade and may report after the session is gone.
-    return [self = QPointer<SessionController>(this)](const DownloadTask &task) {
+    return [self = QPointer<GameLaunchController>(this)](const DownloadTask &task) {
         if (!self || self->isDisposed())
             return;
         self->upsertDownload(task);
@@ -61,7 +67,7 @@ std::function<void(const DownloadTask &)> SessionController::downloadProgressCal
     };
 }
 
-void SessionController::upsertDownload(const DownloadTask &task)
+void GameLaunchController::upsertDownload(const DownloadTask &task)
 {
     QList<DownloadTask> tasks = m_downloads;
     for (qsizetype i = 0; i < tasks.size(); ++i) {
@@ -75,26 +81,58 @@ void SessionController::upsertDownload(const DownloadTask &task)
     m_downloads = tasks;
 }
 
-void SessionController::startJavaRuntimeBootstrap(bool force)
+void GameLaunchController::startJavaRuntimeBootstrap(bool force)
 {
-    if (!m_backgroundBootstrapsEnabled || (m_javaBootstrapStarted && !force))
+    if (!session().backgroundBootstrapsEnabled() || (m_javaBootstrapStarted && !force))
         return;
     m_javaBootstrapStarted = true;
-    startDetached(downloadsRunInstall(&m_services.platformBootstrap, &DesktopPlatformBootstrap::ensureJavaRuntime,
+    startDetached(downloadsRunInstall(&m_platformBootstrap, &DesktopPlatformBootstrap::ensureJavaRuntime,
                                       downloadProgressCallback(), strings(),
                                       QStringLiteral("Background Java runtime bootstrap failed")),
                   QStringLiteral("Background Java runtime bootstrap"));
 }
 
-void SessionController::startGameClientBootstrap(bool force)
+void GameLaunchController::startGameClientBootstrap(bool force)
 {
-    if (!m_backgroundBootstrapsEnabled || (m_clientBootstrapStarted && !force))
+    if (!session().backgroundBootstrapsEnabled() || (m_clientBootstrapStarted && !force))
         return;
     m_clientBootstrapStarted = true;
-    startDetached(downloadsRunInstall(&m_services.platformBootstrap, &DesktopPlatformBootstrap::ensureGameClient,
+    startDetached(downloadsRunInstall(&m_platformBootstrap, &DesktopPlatformBootstrap::ensureGameClient,
                                       downloadProgressCallback(), strings(),
                                       QStringLiteral("Background game client bootstrap failed")),
                   QStringLiteral("Background game client bootstrap"));
+}
+
+void GameLaunchController::restartPreparation()
+{
+    startJavaRuntimeBootstrap(true);
+    startGameClientBootstrap(true);
+}
+
+void GameLaunchController::forgetPreparedFiles()
+{
+    m_platformBootstrap.clearRuntimeCache();
+    m_platformBootstrap.clearClientCache();
+    m_javaBootstrapStarted = false;
+    m_clientBootstrapStarted = false;
+}
+
+QCoro::Task<> GameLaunchController::loadDownloads()
+{
+    auto call = beginSignedInCall();
+    if (!call)
+        co_return;
+    if (m_downloads.isEmpty()) {
+        auto fetching = m_clients.launcher().fetchDownloads();
+        QList<DownloadTask> fetched = co_await fetching;
+        if (!call)
+            co_return;
+        // Records that arrived while the request ran are newer than its answer.
+        if (m_downloads.isEmpty())
+            m_downloads = std::move(fetched);
+    }
+    startJavaRuntimeBootstrap();
+    startGameClientBootstrap();
 }
 
 namespace {
@@ -120,12 +158,12 @@ QCoro::Task<> downloadsRunUpdateCheck(DesktopPlatformBootstrap *bootstrap, Downl
 
 } // namespace
 
-void SessionController::startLauncherUpdateBootstrap()
+void GameLaunchController::startLauncherUpdateBootstrap()
 {
     if (m_updateBootstrapStarted)
         return;
     m_updateBootstrapStarted = true;
-    const QPointer<SessionController> self(this);
+    const QPointer<GameLaunchController> self(this);
     // Set without a notification: the task record that follows at once notifies.
     auto mandatory = [self](bool isMandatory) {
         if (self && !self->isDisposed() && isMandatory)
@@ -149,12 +187,12 @@ void SessionController::startLauncherUpdateBootstrap()
         }));
         self->notify();
     };
-    startDetached(downloadsRunUpdateCheck(&m_services.platformBootstrap, downloadProgressCallback(),
-                                          std::move(mandatory), strings(), std::move(failed)),
+    startDetached(downloadsRunUpdateCheck(&m_platformBootstrap, downloadProgressCallback(), std::move(mandatory),
+                                          strings(), std::move(failed)),
                   QStringLiteral("Launcher update bootstrap"));
 }
 
-bool SessionController::isLauncherUpdateActive() const
+bool GameLaunchController::isLauncherUpdateActive() const
 {
     for (const DownloadTask &task : m_downloads) {
         if (task.id() != kDownloadsUpdateTaskId)
@@ -167,13 +205,13 @@ bool SessionController::isLauncherUpdateActive() const
     return false;
 }
 
-bool SessionController::canCancelDownload(const DownloadTask &task) const
+bool GameLaunchController::canCancelDownload(const DownloadTask &task) const
 {
     const bool running = task.status() == DownloadStatus::queued || task.status() == DownloadStatus::downloading;
     return running && (task.id() == kDownloadsRuntimeTaskId || task.id() == kDownloadsClientTaskId);
 }
 
-QCoro::Task<> SessionController::cancelDownload(QString taskId)
+QCoro::Task<> GameLaunchController::cancelDownload(QString taskId)
 {
     auto alive = keepAlive();
     if (!alive)
@@ -188,10 +226,10 @@ QCoro::Task<> SessionController::cancelDownload(QString taskId)
     if (index < 0 || !canCancelDownload(m_downloads.at(index)))
         co_return;
     if (taskId == kDownloadsRuntimeTaskId) {
-        m_services.platformBootstrap.cancelRuntimeDownload();
+        m_platformBootstrap.cancelRuntimeDownload();
         m_javaBootstrapStarted = false;
     } else {
-        m_services.platformBootstrap.cancelClientDownload();
+        m_platformBootstrap.cancelClientDownload();
         m_clientBootstrapStarted = false;
     }
     DownloadTask::Changes changes;
@@ -205,27 +243,27 @@ QCoro::Task<> SessionController::cancelDownload(QString taskId)
     notify();
 }
 
-QCoro::Task<> SessionController::reinstallDownloadedFiles()
+QCoro::Task<> GameLaunchController::reinstallDownloadedFiles()
 {
     auto alive = keepAlive();
     if (!alive)
         co_return;
     const AppStrings texts = strings();
     if (m_runningGame || m_gameProcess) {
-        m_errorMessage = texts.reinstallBlockedByRunningGame();
+        setErrorMessage(texts.reinstallBlockedByRunningGame());
         notify();
         co_return;
     }
     if (isLauncherUpdateActive()) {
-        m_errorMessage = texts.launcherUpdateBlocked();
+        setErrorMessage(texts.launcherUpdateBlocked());
         notify();
         co_return;
     }
     // Cleared before the busy notification, so no listener sees an old message with it.
-    m_errorMessage.reset();
-    m_successMessage.reset();
+    setErrorMessage(std::nullopt);
+    setSuccessMessage(std::nullopt);
     setBusy(true);
-    DesktopPlatformBootstrap &bootstrap = m_services.platformBootstrap;
+    DesktopPlatformBootstrap &bootstrap = m_platformBootstrap;
     bool failed = false;
     try {
         bootstrap.cancelRuntimeDownload();
@@ -238,26 +276,22 @@ QCoro::Task<> SessionController::reinstallDownloadedFiles()
         } catch (...) {}
         if (!alive)
             co_return;
-        auto clearing = m_services.dataStore->clearDownloadedContent(m_languageCode);
+        auto clearing = m_dataStore->clearDownloadedContent(session().languageCode());
         co_await clearing;
         if (!alive)
             co_return;
-        bootstrap.clearRuntimeCache();
-        bootstrap.clearClientCache();
-        m_javaBootstrapStarted = false;
-        m_clientBootstrapStarted = false;
+        forgetPreparedFiles();
         m_downloads = {};
-        m_successMessage = texts.reinstallStarted();
+        setSuccessMessage(texts.reinstallStarted());
         notify();
-        startJavaRuntimeBootstrap(true);
-        startGameClientBootstrap(true);
+        restartPreparation();
     } catch (...) {
         failed = true;
     }
     if (!alive)
         co_return;
     if (failed) {
-        m_errorMessage = texts.settingsSaveFailed();
+        setErrorMessage(texts.settingsSaveFailed());
         notify();
     }
     setBusy(false);
