@@ -10,7 +10,7 @@
 #include "ui/screens/game/game_version_choice.h"
 #include "ui/screens/game/game_version_dialog.h"
 #include "ui/screens/game/world_type_dialog.h"
-#include "ui/screens/home/shell_chrome.h"
+#include "ui/theme/shell_icons.h"
 #include "ui/widgets/avatar_painter.h"
 #include "ui/widgets/page_snack.h"
 
