@@ -10,42 +10,14 @@ namespace velmoro::theme {
 // (end of shared colours)
 
 // ---- Home shell: frame, sidebar, catalogue, game cards, download overlay --------------------
-// Download overlay: the frosted cards, their icon boxes and the cancel button.
-inline constexpr QRgb overlayCardShadow = 0x28000000;
-inline constexpr QRgb downloadCardTint = 0xDBFFFFFF;
-inline constexpr QRgb downloadCardBorder = 0xFFECECF1;
-inline constexpr QRgb downloadIconFill = 0xFFFFF0D7;
-inline constexpr QRgb downloadCancelText = 0xFFE53935;
-inline constexpr QRgb downloadProgressTrack = 0xFFE9E9EE;
-inline constexpr QRgb runningCardTint = 0xEBFFF8E8;
-inline constexpr QRgb runningCardBorder = 0xFFFFC95C;
-inline constexpr QRgb runningIconInk = 0xFFFFFFFF;
-inline constexpr QRgb runningChevronFill = 0x00000000;
-inline constexpr QRgb runningChevronInk = 0xFF9A5A00;
-// Game cards: surface, cover stand-ins, title, counters and the publication pills.
-inline constexpr QRgb gameCardSurface = 0xFFFFFFFF;
-inline constexpr QRgb gameCardHover = 0xFFFFFBF2;
-inline constexpr QRgb gameCardCoverLoading = 0xFFECEDF1;
-inline constexpr QRgb gameCoverInitial = 0xDCFFFFFF;
-inline constexpr QRgb gameCardCounterText = 0xFF5D6473;
-inline constexpr QRgb gameCardBadgeShadow = 0x1E000000;
-inline constexpr QRgb gamePublishedFill = 0xFFE7F8EE;
-inline constexpr QRgb gamePublishedText = 0xFF168A45;
-inline constexpr QRgb gamePrivateFill = 0xFFFFF0D7;
-inline constexpr QRgb gamePrivateText = 0xFF9A5A00;
-inline constexpr QRgb gameUnpublishedFill = 0xFFECEEF3;
-inline constexpr QRgb gameUnpublishedText = 0xFF5D6473;
-// Catalogue: the search box, the empty card and the category tiles.
-inline constexpr QRgb catalogCardBorder = 0xFFE7E7EE;
-// The shell's dark text and line icons.
+// The shell's dark text and line icons, its grey labels and idle icons, its quieter grey text and its hairlines.
 inline constexpr QRgb homeInk = 0xFF1D1D24;
-inline constexpr QRgb catalogPillFill = 0xFFF0F0F4;
-inline constexpr QRgb catalogPillSelected = 0x46FFFFFF;
-// The shell's grey labels and idle icons, its quieter grey text and its hairlines.
 inline constexpr QRgb homeMutedInk = 0xFF8D8D96;
 inline constexpr QRgb homeSubtleText = 0xFF7A7A85;
 inline constexpr QRgb homeDivider = 0xFFE9E9EF;
-// Sidebar: balance and user tiles, sign-out button.
+// Sidebar: entries, refresh button, balance and user tiles, sign-out button.
+inline constexpr QRgb navItemHover = 0xFFF4F4F7;
+inline constexpr QRgb refreshButtonBorder = 0xFFD5D5DD;
 inline constexpr QRgb balanceTileFill = 0xFFFFF3DC;
 inline constexpr QRgb balanceCoinFill = 0xFFFFB52E;
 inline constexpr QRgb balanceCoinRing = 0xFFE08600;
@@ -62,8 +34,35 @@ inline constexpr QRgb mobileHeaderOrange = 0xFFFF8A00;
 inline constexpr QRgb mobileHeaderPillTint = 0xFFFFFFFF;
 inline constexpr QRgb mobileBackInk = 0xFFFFFFFF;
 inline constexpr QRgb mobileBackFill = 0x38FFFFFF;
-inline constexpr QRgb navItemHover = 0xFFF4F4F7;
-inline constexpr QRgb refreshButtonBorder = 0xFFD5D5DD;
+// Game cards: surface, cover stand-ins, counters and the publication pills.
+inline constexpr QRgb gameCardSurface = 0xFFFFFFFF;
+inline constexpr QRgb gameCardHover = 0xFFFFFBF2;
+inline constexpr QRgb gameCardCoverLoading = 0xFFECEDF1;
+inline constexpr QRgb gameCoverInitial = 0xDCFFFFFF;
+inline constexpr QRgb gameCardCounterText = 0xFF5D6473;
+inline constexpr QRgb gameCardBadgeShadow = 0x1E000000;
+inline constexpr QRgb gamePublishedFill = 0xFFE7F8EE;
+inline constexpr QRgb gamePublishedText = 0xFF168A45;
+inline constexpr QRgb gamePrivateFill = 0xFFFFF0D7;
+inline constexpr QRgb gamePrivateText = 0xFF9A5A00;
+inline constexpr QRgb gameUnpublishedFill = 0xFFECEEF3;
+inline constexpr QRgb gameUnpublishedText = 0xFF5D6473;
+// Catalogue: the border of the search box, the empty cards and the tiles; the tiles' count pills.
+inline constexpr QRgb catalogCardBorder = 0xFFE7E7EE;
+inline constexpr QRgb catalogPillFill = 0xFFF0F0F4;
+inline constexpr QRgb catalogPillSelected = 0x46FFFFFF;
+// Download overlay: the frosted cards, their icon boxes and the cancel button.
+inline constexpr QRgb overlayCardShadow = 0x28000000;
+inline constexpr QRgb downloadCardTint = 0xDBFFFFFF;
+inline constexpr QRgb downloadCardBorder = 0xFFECECF1;
+inline constexpr QRgb downloadIconFill = 0xFFFFF0D7;
+inline constexpr QRgb downloadCancelText = 0xFFE53935;
+inline constexpr QRgb downloadProgressTrack = 0xFFE9E9EE;
+inline constexpr QRgb runningCardTint = 0xEBFFF8E8;
+inline constexpr QRgb runningCardBorder = 0xFFFFC95C;
+inline constexpr QRgb runningIconInk = 0xFFFFFFFF;
+inline constexpr QRgb runningChevronFill = 0x00000000;
+inline constexpr QRgb runningChevronInk = 0xFF9A5A00;
 // The game's failure notice.
 inline constexpr QRgb failureScrim = 0x8C0C0E12;
 inline constexpr QRgb failureTitleText = 0xFF1F2329;
@@ -183,6 +182,11 @@ inline constexpr QRgb friendsInviteSnack = 0xFF2B2F33;
 inline constexpr QRgb friendsProfileBackground = 0xFFF2F3F7;
 inline constexpr QRgb friendsBackButtonFill = 0x6E000000;
 inline constexpr QRgb friendsDivider = 0xFFE6E6EC;
+inline constexpr QRgb friendsHeroCoverStart = 0xFFFFA12B;
+inline constexpr QRgb friendsHeroCoverEnd = 0xFFFFD278;
+inline constexpr QRgb friendsHeroCoverFailed = 0xFFFFB54A;
+inline constexpr QRgb friendsHeroAvatarShadow = 0x1E000000;
+inline constexpr QRgb friendsHeroAvatarLoading = 0xFFE9E9EE;
 // (end of friends colours)
 
 // ---- Moderation -----------------------------------------------------------------------------

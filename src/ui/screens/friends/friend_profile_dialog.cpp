@@ -227,18 +227,18 @@ protected:
                               coverPicture);
             painter.restore();
         } else if (m_cover && m_images && m_images->failed(*m_cover)) {
-            painter.fillRect(cover, QColor::fromRgba(0xFFFFB54A));
+            painter.fillRect(cover, QColor::fromRgba(theme::friendsHeroCoverFailed));
         } else {
             QLinearGradient gradient(cover.topLeft(), cover.bottomRight());
-            gradient.setColorAt(0, QColor::fromRgba(0xFFFFA12B));
-            gradient.setColorAt(1, QColor::fromRgba(0xFFFFD278));
+            gradient.setColorAt(0, QColor::fromRgba(theme::friendsHeroCoverStart));
+            gradient.setColorAt(1, QColor::fromRgba(theme::friendsHeroCoverEnd));
             painter.fillRect(cover, gradient);
         }
         // The avatar: a white frame, the picture or the letter, and the online dot.
         const QRectF frame(16, 142, 96, 96);
         painter.save();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 30));
+        painter.setBrush(QColor::fromRgba(theme::friendsHeroAvatarShadow));
         painter.drawRoundedRect(frame.translated(0, 3), 25, 25);
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(frame, 25, 25);
@@ -255,7 +255,7 @@ protected:
                 // No fallback letter for a picture that does not come: a light grey frame.
                 painter.save();
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(QColor::fromRgba(0xFFE9E9EE));
+                painter.setBrush(QColor::fromRgba(theme::friendsHeroAvatarLoading));
                 painter.drawRoundedRect(inner, 21, 21);
                 painter.restore();
             }
