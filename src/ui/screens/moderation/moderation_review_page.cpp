@@ -24,7 +24,11 @@ namespace rules = moderation_rules;
 
 namespace {
 
-const QString kModerationGrey = QStringLiteral("color:%1;").arg(QColor(theme::moderationMutedText).name());
+// Made when asked, not when the library loads.
+QString moderationGreyStyle()
+{
+    return QStringLiteral("color:%1;").arg(QColor(theme::moderationMutedText).name());
+}
 
 QFrame *moderationDivider(QWidget *parent)
 {
@@ -607,7 +611,7 @@ QWidget *ModerationReviewView::buildDeveloperSummary(const ModerationReview &rev
     column->addSpacing(12);
     const auto &developer = review.game().developer();
     if (!developer) {
-        column->addWidget(mw::plainLabel(rules::noDeveloperText(m_texts), kModerationGrey, summary));
+        column->addWidget(mw::plainLabel(rules::noDeveloperText(m_texts), moderationGreyStyle(), summary));
         return summary;
     }
     auto *row = new QHBoxLayout;
@@ -624,9 +628,9 @@ QWidget *ModerationReviewView::buildDeveloperSummary(const ModerationReview &rev
     texts->addWidget(line(rules::developerName(*developer), QStringLiteral("font-weight:800;color:%1;"
                                                                            "font-size:15px;")
                                                                 .arg(QColor(theme::moderationInk).name())));
-    texts->addWidget(line(QStringLiteral("@") + developer->login(), kModerationGrey));
+    texts->addWidget(line(QStringLiteral("@") + developer->login(), moderationGreyStyle()));
     texts->addWidget(line(rules::userIdCaption(m_texts) + QStringLiteral(": ") + developer->id(),
-                          kModerationGrey + QStringLiteral("font-size:12px;")));
+                          moderationGreyStyle() + QStringLiteral("font-size:12px;")));
     row->addLayout(texts, 1);
     column->addLayout(row);
     return summary;
@@ -720,7 +724,7 @@ QWidget *ModerationReviewView::buildDiff(const ModerationReview &review)
     column->addLayout(head);
     column->addSpacing(14);
     if (review.changes().isEmpty()) {
-        column->addWidget(mw::plainLabel(m_texts.moderationNoChanges(), kModerationGrey, section));
+        column->addWidget(mw::plainLabel(m_texts.moderationNoChanges(), moderationGreyStyle(), section));
         return section;
     }
     auto *list = new ModerationDiffList(section);
