@@ -144,7 +144,7 @@ public:
     {
         return QTest::qWaitFor([this] {
             const MessengerController *messenger = session->messenger();
-            return !session->walletLoading() && !session->moderationLoading() && (!messenger || !messenger->loading());
+            return !session->walletModeration().walletLoading() && !session->walletModeration().moderationLoading() && (!messenger || !messenger->loading());
         });
     }
 

@@ -410,11 +410,11 @@ QCoro::Task<> SessionController::loadLauncherData()
     if (overtaken())
         co_return;
 
-    startDetached(loadWalletBalance(), QStringLiteral("wallet balance load"));
+    startDetached(m_walletModeration->loadWalletBalance(), QStringLiteral("wallet balance load"));
     ensureMessengerController();
     if (m_pendingGameInviteId)
         startDetached(acceptGameInviteById(*m_pendingGameInviteId), QStringLiteral("pending game invite"));
-    startDetached(refreshModerationQueue(true), QStringLiteral("moderation queue refresh"));
+    startDetached(m_walletModeration->refreshModerationQueue(true), QStringLiteral("moderation queue refresh"));
     if (overtaken())
         co_return;
 

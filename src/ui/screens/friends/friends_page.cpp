@@ -6,10 +6,10 @@
 #include "ui/screens/friends/friend_invite_dialog.h"
 #include "ui/screens/friends/friend_profile_dialog.h"
 #include "ui/screens/friends/friend_visuals.h"
-#include "ui/screens/home/shell_chrome.h"
 #include "ui/screens/home/shell_rules.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/shell_icons.h"
 #include "ui/widgets/launcher_layer.h"
 
 #include <QDialog>
