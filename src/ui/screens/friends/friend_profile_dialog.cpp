@@ -60,6 +60,19 @@ public:
     }
 };
 
+// An orange pill as wide as its label.
+FriendActionButton *friendProfilePill(FriendGlyph glyph, const QString &key, const QString &text, int height,
+                                      QWidget *parent)
+{
+    auto *button = new FriendActionButton(glyph, QColor::fromRgba(friend_visuals::orange),
+                                          FriendActionButton::Look::filled, parent);
+    button->setObjectName(key);
+    button->setText(text);
+    button->setFixedLabelHeight(height);
+    button->setFixedWidth(button->sizeHint().width());
+    return button;
+}
+
 FriendActionButton *friendProfileBackButton(QWidget *parent, const AppStrings &texts)
 {
     auto *back = new FriendActionButton(FriendGlyph::back, QColor::fromRgba(theme::friendsBackButtonFill),
@@ -138,12 +151,8 @@ QHBoxLayout *FriendProfileDialog::buildButtons(const AppStrings &texts)
     buttons->addWidget(closeButton);
     if (m_friend.relationship() != LauncherFriendRelationship::friends)
         return buttons;
-    auto *message = new FriendActionButton(FriendGlyph::chat, QColor::fromRgba(friend_visuals::orange),
-                                           FriendActionButton::Look::filled, this);
-    message->setObjectName(QStringLiteral("friend_profile_message_button"));
-    message->setText(texts.writeMessage());
-    message->setFixedLabelHeight(42);
-    message->setFixedWidth(message->sizeHint().width());
+    auto *message = friendProfilePill(FriendGlyph::chat, QStringLiteral("friend_profile_message_button"),
+                                      texts.writeMessage(), 42, this);
     connect(message, &QAbstractButton::clicked, this, [this] {
         const LauncherFriend person = m_friend;
         const FriendChatCallback openChat = m_openChat;
@@ -403,12 +412,8 @@ QWidget *FriendProfilePage::buildStatePane(bool failure, const AppStrings &texts
     failed->setText(texts.friendsLoadFailed());
     failed->setAlignment(Qt::AlignCenter);
     column->addWidget(failed);
-    auto *retryButton = new FriendActionButton(FriendGlyph::refresh, QColor::fromRgba(friend_visuals::orange),
-                                               FriendActionButton::Look::filled, pane);
-    retryButton->setObjectName(QStringLiteral("friend_profile_retry_button"));
-    retryButton->setText(texts.refresh());
-    retryButton->setFixedLabelHeight(44);
-    retryButton->setFixedWidth(retryButton->sizeHint().width());
+    auto *retryButton = friendProfilePill(FriendGlyph::refresh, QStringLiteral("friend_profile_retry_button"),
+                                          texts.refresh(), 44, pane);
     connect(retryButton, &QAbstractButton::clicked, this, &FriendProfilePage::retry);
     column->addWidget(retryButton, 0, Qt::AlignHCenter);
     column->addStretch(1);
