@@ -8,18 +8,6 @@ set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root"
 
-# Until the shell's icon set lives in theme/: these include the shell's chrome
-# only for its icon painter.
-allowed="
-src/ui/screens/character/character_page.cpp ui/screens/home/shell_chrome.h
-src/ui/screens/friends/friends_page.cpp ui/screens/home/shell_chrome.h
-src/ui/screens/gallery/gallery_widgets.cpp ui/screens/home/shell_chrome.h
-src/ui/screens/game/game_page.cpp ui/screens/home/shell_chrome.h
-src/ui/screens/game/game_settings_dialog.cpp ui/screens/home/shell_chrome.h
-src/ui/screens/moderation/moderation_widgets.cpp ui/screens/home/shell_chrome.h
-src/ui/screens/profile/profile_page_parts.cpp ui/screens/home/shell_chrome.h
-src/ui/screens/profile/profile_settings_row.cpp ui/screens/home/shell_chrome.h
-"
 
 # Sets `module` to the folder a path under ui/ belongs to: "screens/<area>" or the top folder.
 module_of() {
@@ -51,9 +39,6 @@ while IFS= read -r line; do
     screens/* | app | entry) ;;
     *) continue ;;
     esac
-    if printf '%s\n' "$allowed" | grep -qxF "$file $included"; then
-        continue
-    fi
     echo "$file includes $included ($from may not include $to)"
     found=1
 done < <(grep -rHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/' --include='*.h' --include='*.cpp' src/ui | sort)

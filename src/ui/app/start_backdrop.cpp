@@ -1,6 +1,7 @@
 #include "ui/app/start_backdrop.h"
 
 #include "ui/theme/launcher_artwork.h"
+#include "ui/theme/launcher_colours.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -22,8 +23,8 @@ void StartBackdrop::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRectF area = rect();
     QLinearGradient darken(area.topLeft(), area.bottomLeft());
-    darken.setColorAt(0.0, QColor::fromRgba(0x22000000));
-    darken.setColorAt(1.0, QColor::fromRgba(0x99000000));
+    darken.setColorAt(0.0, QColor::fromRgba(theme::startShadeTop));
+    darken.setColorAt(1.0, QColor::fromRgba(theme::startShadeBottom));
     painter.fillRect(area, darken);
 }
 
@@ -42,8 +43,8 @@ void StartCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
-    painter.fillPath(shape, QColor::fromRgba(0xB8160D2C));
-    painter.setPen(QPen(QColor::fromRgba(0x33FFFFFF), 1));
+    painter.fillPath(shape, QColor::fromRgba(theme::startCardFill));
+    painter.setPen(QPen(QColor::fromRgba(theme::startCardEdge), 1));
     painter.drawPath(shape);
 }
 
@@ -127,7 +128,7 @@ QLabel *makeStartText(const QString &objectName, int pointSize, bool bold, QWidg
     font.setBold(bold);
     label->setFont(font);
     QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, bold ? QColor(Qt::white) : QColor::fromRgba(0xDDFFFFFF));
+    colours.setColor(QPalette::WindowText, bold ? QColor(Qt::white) : QColor::fromRgba(theme::startSoftText));
     label->setPalette(colours);
     return label;
 }

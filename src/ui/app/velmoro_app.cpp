@@ -105,9 +105,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(0x33FF6B6B));
+        painter.setBrush(QColor::fromRgba(theme::offlineBadgeFill));
         painter.drawEllipse(rect().adjusted(1, 1, -1, -1));
-        painter.setPen(QPen(QColor::fromRgba(0xFFFF8A80), 3.5, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(QColor::fromRgba(theme::offlineBadgeInk), 3.5, Qt::SolidLine, Qt::RoundCap));
         painter.setBrush(Qt::NoBrush);
         const QPointF centre(width() / 2.0, height() * 0.62);
         for (const double radius : {22.0, 14.0}) {
@@ -433,13 +433,11 @@ void AuthBootstrapScreen::resizeEvent(QResizeEvent *event)
 
 // ---- connection error -----------------------------------------------------------
 
-AuthConnectionErrorScreen::AuthConnectionErrorScreen(SessionController &session, QWidget *parent)
-    : RootPage(session, QStringLiteral("auth_connection_error_screen"), parent)
+namespace {
+
+// The start card in a scroll area over the backdrop: a short window scrolls it.
+StartCard *rootScrollingStartCard(StartBackdrop *backdrop, int width)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *backdrop = new StartBackdrop(this);
-    outer->addWidget(backdrop);
     auto *scrollLayout = new QVBoxLayout(backdrop);
     scrollLayout->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(backdrop);
@@ -450,9 +448,38 @@ AuthConnectionErrorScreen::AuthConnectionErrorScreen(SessionController &session,
     auto *content = new QWidget;
     auto *centre = new QVBoxLayout(content);
     centre->setContentsMargins(24, 24, 24, 24);
-    auto *card = new StartCard(560, content);
+    auto *card = new StartCard(width, content);
     addCentredStartCard(centre, card);
     scroll->setWidget(content);
+    return card;
+}
+
+// The framed advice under the message; `advice` gets its text.
+QFrame *rootAdviceBox(QWidget *card, QLabel *&advice)
+{
+    auto *adviceBox = new QFrame(card);
+    adviceBox->setObjectName(QStringLiteral("auth_connection_advice_box"));
+    adviceBox->setStyleSheet(
+        QStringLiteral("#auth_connection_advice_box { border: 1px solid %1; border-radius: 12px; background: %2; }")
+            .arg(QColor::fromRgba(theme::connectionAdviceBorder).name(QColor::HexArgb),
+                 QColor::fromRgba(theme::connectionAdviceFill).name(QColor::HexArgb)));
+    auto *adviceLayout = new QVBoxLayout(adviceBox);
+    adviceLayout->setContentsMargins(16, 12, 16, 12);
+    advice = makeStartText(QStringLiteral("auth_connection_error_advice"), 10, false, adviceBox);
+    adviceLayout->addWidget(advice);
+    return adviceBox;
+}
+
+} // namespace
+
+AuthConnectionErrorScreen::AuthConnectionErrorScreen(SessionController &session, QWidget *parent)
+    : RootPage(session, QStringLiteral("auth_connection_error_screen"), parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *backdrop = new StartBackdrop(this);
+    outer->addWidget(backdrop);
+    StartCard *card = rootScrollingStartCard(backdrop, 560);
 
     m_column = new QVBoxLayout(card);
     m_column->setContentsMargins(32, 32, 32, 32);
@@ -460,21 +487,14 @@ AuthConnectionErrorScreen::AuthConnectionErrorScreen(SessionController &session,
     m_logo = new StartTextLogo(150, card);
     m_title = makeStartText(QStringLiteral("auth_connection_error_title"), 16, true, card);
     m_body = makeStartText(QStringLiteral("auth_connection_error_body"), 11, false, card);
-    auto *adviceBox = new QFrame(card);
-    adviceBox->setObjectName(QStringLiteral("auth_connection_advice_box"));
-    adviceBox->setStyleSheet(
-        QStringLiteral("#auth_connection_advice_box { border: 1px solid rgba(255,255,255,0.25); border-radius: 12px;"
-                       " background: rgba(255,255,255,0.06); }"));
-    auto *adviceLayout = new QVBoxLayout(adviceBox);
-    adviceLayout->setContentsMargins(16, 12, 16, 12);
-    m_advice = makeStartText(QStringLiteral("auth_connection_error_advice"), 10, false, adviceBox);
-    adviceLayout->addWidget(m_advice);
+    QFrame *adviceBox = rootAdviceBox(card, m_advice);
     m_retry = new QPushButton(card);
     m_retry->setObjectName(QStringLiteral("auth_connection_retry_button"));
     m_retry->setIcon(rootRefreshIcon());
-    m_retry->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #374BFF; color: white; font-weight: 700; border: none; border-radius: 8px;"
-        " min-height: 48px; }"));
+    m_retry->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; border: none; border-radius: 8px;"
+                       " min-height: 48px; }")
+            .arg(QColor(theme::brandBlue).name()));
     m_retry->setCursor(Qt::PointingHandCursor);
     m_support = makeStartText(QStringLiteral("auth_connection_support_address"), 10, false, card);
     m_support->setTextInteractionFlags(Qt::TextSelectableByMouse);

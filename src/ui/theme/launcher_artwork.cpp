@@ -46,32 +46,35 @@ QPainterPath artworkRidge(const QSizeF &size, qreal baseline, qreal amplitude, q
     return path;
 }
 
-// Night sky, glows, stars and three ranges of block hills: our sign-in backdrop.
-QImage paintArtworkBackground(const QSize &size, bool portrait)
+// A soft round light: `colour` at the centre fading out at `radius`.
+void artworkGlow(QPainter &painter, const QRectF &area, QPointF centre, qreal radius, QColor colour)
 {
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area(QPointF(0, 0), QSizeF(size));
+    QRadialGradient light(centre, radius);
+    light.setColorAt(0.0, colour);
+    colour.setAlpha(0);
+    light.setColorAt(1.0, colour);
+    painter.fillRect(area, light);
+}
+
+void paintArtworkSky(QPainter &painter, const QRectF &area, bool portrait)
+{
     QLinearGradient sky(area.topLeft(), area.bottomLeft());
     sky.setColorAt(0.0, QColor(0xFF120B2E));
     sky.setColorAt(0.55, QColor(0xFF2A1656));
     sky.setColorAt(1.0, QColor(0xFF3B1E6E));
     painter.fillRect(area, sky);
-
     const qreal w = area.width();
     const qreal h = area.height();
-    const auto glow = [&](QPointF centre, qreal radius, QColor colour) {
-        QRadialGradient light(centre, radius);
-        light.setColorAt(0.0, colour);
-        colour.setAlpha(0);
-        light.setColorAt(1.0, colour);
-        painter.fillRect(area, light);
-    };
-    glow(QPointF(w * (portrait ? 0.7 : 0.78), h * 0.22), std::max(w, h) * 0.45, QColor(0x803E5BFF));
-    glow(QPointF(w * 0.18, h * 0.62), std::max(w, h) * 0.4, QColor(0x707A24F2));
-    glow(QPointF(w * 0.5, h * 1.05), std::max(w, h) * 0.5, QColor(0x60FF5CA8));
+    artworkGlow(painter, area, QPointF(w * (portrait ? 0.7 : 0.78), h * 0.22), std::max(w, h) * 0.45,
+                QColor(0x803E5BFF));
+    artworkGlow(painter, area, QPointF(w * 0.18, h * 0.62), std::max(w, h) * 0.4, QColor(0x707A24F2));
+    artworkGlow(painter, area, QPointF(w * 0.5, h * 1.05), std::max(w, h) * 0.5, QColor(0x60FF5CA8));
+}
 
+void paintArtworkStars(QPainter &painter, const QRectF &area)
+{
+    const qreal w = area.width();
+    const qreal h = area.height();
     QRandomGenerator stars(20261215);
     painter.setPen(Qt::NoPen);
     const int count = int(w * h / 9000);
@@ -81,8 +84,14 @@ QImage paintArtworkBackground(const QSize &size, bool portrait)
         painter.setBrush(QColor(255, 255, 255, 60 + stars.bounded(150)));
         painter.drawEllipse(spot, r, r);
     }
-    // A ringed planet high on one side, behind the hills; the ring's far half
-    // is drawn before the planet and its near half after.
+}
+
+// A ringed planet high on one side, behind the hills; the ring's far half
+// is drawn before the planet and its near half after.
+void paintArtworkPlanet(QPainter &painter, const QRectF &area, bool portrait)
+{
+    const qreal w = area.width();
+    const qreal h = area.height();
     const QPointF planet(w * (portrait ? 0.84 : 0.76), h * (portrait ? 0.2 : 0.3));
     const qreal pr = std::min(w, h) * (portrait ? 0.11 : 0.14);
     const auto ringHalf = [&](int startDegrees) {
@@ -104,7 +113,13 @@ QImage paintArtworkBackground(const QSize &size, bool portrait)
     painter.drawEllipse(planet, pr, pr);
     ringHalf(180);
     painter.setPen(Qt::NoPen);
+}
 
+// Three ranges of block hills, then the warm windows of a few block houses on the nearest.
+void paintArtworkHills(QPainter &painter, const QRectF &area)
+{
+    const qreal w = area.width();
+    const qreal h = area.height();
     const qreal block = std::max<qreal>(8, std::round(w / 90));
     const struct {
         qreal baseline;
@@ -124,15 +139,27 @@ QImage paintArtworkBackground(const QSize &size, bool portrait)
         painter.setBrush(fill);
         painter.drawPath(artworkRidge(area.size(), h * range.baseline, h * range.amplitude, block, seed++));
     }
-    // Warm windows of a few block houses on the nearest range.
     QRandomGenerator lights(42);
     for (int i = 0; i < 14; ++i) {
         const qreal x = std::round(lights.bounded(w) / block) * block;
         const qreal y = h * (0.9 + lights.bounded(0.08));
         painter.setBrush(QColor(0xFFFFC36B));
         painter.drawRect(QRectF(x, y, block * 0.5, block * 0.5));
-        glow(QPointF(x + block * 0.25, y + block * 0.25), block * 1.4, QColor(0x30FFB347));
+        artworkGlow(painter, area, QPointF(x + block * 0.25, y + block * 0.25), block * 1.4, QColor(0x30FFB347));
     }
+}
+
+// Night sky, glows, stars and three ranges of block hills: our sign-in backdrop.
+QImage paintArtworkBackground(const QSize &size, bool portrait)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    paintArtworkSky(painter, area, portrait);
+    paintArtworkStars(painter, area);
+    paintArtworkPlanet(painter, area, portrait);
+    paintArtworkHills(painter, area);
     return picture;
 }
 

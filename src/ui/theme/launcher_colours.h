@@ -10,12 +10,137 @@ namespace velmoro::theme {
 // (end of shared colours)
 
 // ---- Home shell: frame, sidebar, catalogue, game cards, download overlay --------------------
+// The shell's dark text and line icons, its grey labels and idle icons, its quieter grey text and its hairlines.
+inline constexpr QRgb homeInk = 0xFF1D1D24;
+inline constexpr QRgb homeMutedInk = 0xFF8D8D96;
+inline constexpr QRgb homeSubtleText = 0xFF7A7A85;
+inline constexpr QRgb homeDivider = 0xFFE9E9EF;
+// Sidebar: entries, refresh button, balance and user tiles, sign-out button.
+inline constexpr QRgb navItemHover = 0xFFF4F4F7;
+inline constexpr QRgb refreshButtonBorder = 0xFFD5D5DD;
+inline constexpr QRgb balanceTileFill = 0xFFFFF3DC;
+inline constexpr QRgb balanceCoinFill = 0xFFFFB52E;
+inline constexpr QRgb balanceCoinRing = 0xFFE08600;
+inline constexpr QRgb topUpPlusInk = 0xFFFFFFFF;
+inline constexpr QRgb userTileFill = 0xFFF1F1F5;
+inline constexpr QRgb userAvatarLoading = 0xFFE4E4EA;
+inline constexpr QRgb userAvatarFill = 0xFFFFD79A;
+inline constexpr QRgb userAvatarInk = 0xFF9A5A00;
+inline constexpr QRgb signOutBorder = 0xFFDADAE2;
+inline constexpr QRgb signOutDisabledText = 0xFFB0B0B8;
+// The narrow header: its gradient, back button and balance pill (alpha set as pressed).
+inline constexpr QRgb mobileHeaderGold = 0xFFFFB52E;
+inline constexpr QRgb mobileHeaderOrange = 0xFFFF8A00;
+inline constexpr QRgb mobileHeaderPillTint = 0xFFFFFFFF;
+inline constexpr QRgb mobileBackInk = 0xFFFFFFFF;
+inline constexpr QRgb mobileBackFill = 0x38FFFFFF;
+// Game cards: surface, cover stand-ins, counters and the publication pills.
+inline constexpr QRgb gameCardSurface = 0xFFFFFFFF;
+inline constexpr QRgb gameCardHover = 0xFFFFFBF2;
+inline constexpr QRgb gameCardCoverLoading = 0xFFECEDF1;
+inline constexpr QRgb gameCoverInitial = 0xDCFFFFFF;
+inline constexpr QRgb gameCardCounterText = 0xFF5D6473;
+inline constexpr QRgb gameCardBadgeShadow = 0x1E000000;
+inline constexpr QRgb gamePublishedFill = 0xFFE7F8EE;
+inline constexpr QRgb gamePublishedText = 0xFF168A45;
+inline constexpr QRgb gamePrivateFill = 0xFFFFF0D7;
+inline constexpr QRgb gamePrivateText = 0xFF9A5A00;
+inline constexpr QRgb gameUnpublishedFill = 0xFFECEEF3;
+inline constexpr QRgb gameUnpublishedText = 0xFF5D6473;
+// Catalogue: the border of the search box, the empty cards and the tiles; the tiles' count pills.
+inline constexpr QRgb catalogCardBorder = 0xFFE7E7EE;
+inline constexpr QRgb catalogPillFill = 0xFFF0F0F4;
+inline constexpr QRgb catalogPillSelected = 0x46FFFFFF;
+// Download overlay: the frosted cards, their icon boxes and the cancel button.
+inline constexpr QRgb overlayCardShadow = 0x28000000;
+inline constexpr QRgb downloadCardTint = 0xDBFFFFFF;
+inline constexpr QRgb downloadCardBorder = 0xFFECECF1;
+inline constexpr QRgb downloadIconFill = 0xFFFFF0D7;
+inline constexpr QRgb downloadCancelText = 0xFFE53935;
+inline constexpr QRgb downloadProgressTrack = 0xFFE9E9EE;
+inline constexpr QRgb runningCardTint = 0xEBFFF8E8;
+inline constexpr QRgb runningCardBorder = 0xFFFFC95C;
+inline constexpr QRgb runningIconInk = 0xFFFFFFFF;
+inline constexpr QRgb runningChevronFill = 0x00000000;
+inline constexpr QRgb runningChevronInk = 0xFF9A5A00;
+// The game's failure notice.
+inline constexpr QRgb failureScrim = 0x8C0C0E12;
+inline constexpr QRgb failureTitleText = 0xFF1F2329;
+inline constexpr QRgb failureDetailsText = 0xFF3A3F48;
+inline constexpr QRgb failureFolderAction = 0xFFFF8A00;
 // (end of home colours)
 
 // ---- Welcome, sign-in and registration ------------------------------------------------------
+// Welcome: the frosted panels, their texts (alpha set per text) and the buttons.
+inline constexpr QRgb welcomePanelTint = 0x1EFFFFFF;
+inline constexpr QRgb welcomePanelEdge = 0x40FFFFFF;
+inline constexpr QRgb welcomeTextInk = 0xFFFFFFFF;
+inline constexpr QRgb welcomeFocusEdge = 0x8CFFFFFF;
+// The drop shadow takes the colour without its alpha: the glow is opaque.
+inline constexpr QRgb welcomePrimaryGlow = 0xFF5F7CFF;
+inline constexpr QRgb welcomePrimaryStart = 0xFF5F7CFF;
+inline constexpr QRgb welcomePrimaryEnd = 0xFF7A24F2;
+inline constexpr QRgb welcomeSecondaryFill = 0x1FFFFFFF;
+inline constexpr QRgb welcomeSecondaryHover = 0x2EFFFFFF;
+inline constexpr QRgb welcomeSecondaryEdge = 0x3DFFFFFF;
+inline constexpr QRgb welcomeMenuBackground = 0xFF4A236D;
+inline constexpr QRgb welcomeMenuBorder = 0x2DFFFFFF;
+inline constexpr QRgb welcomeMenuSelected = 0x23FFFFFF;
+inline constexpr QRgb authFooterLinkText = 0xE6FFFFFF;
 // (end of auth colours)
 
 // ---- The UI kit, the application root and the windows ---------------------------------------
+// The start screens: backdrop shade, card and its softer text.
+inline constexpr QRgb startShadeTop = 0x22000000;
+inline constexpr QRgb startShadeBottom = 0x99000000;
+inline constexpr QRgb startCardFill = 0xB8160D2C;
+inline constexpr QRgb startCardEdge = 0x33FFFFFF;
+inline constexpr QRgb startSoftText = 0xDDFFFFFF;
+// The connection error: its offline badge and the framed advice.
+inline constexpr QRgb offlineBadgeFill = 0x33FF6B6B;
+inline constexpr QRgb offlineBadgeInk = 0xFFFF8A80;
+inline constexpr QRgb connectionAdviceBorder = 0x3FFFFFFF;
+inline constexpr QRgb connectionAdviceFill = 0x0FFFFFFF;
+// The window frame: title bars and caption buttons.
+inline constexpr QRgb darkTitleBarBackground = 0xE6241543;
+inline constexpr QRgb darkTitleBarBorder = 0x22FFFFFF;
+inline constexpr QRgb lightTitleBarBorder = 0x16000000;
+inline constexpr QRgb lightTitleBarInk = 0xFF252631;
+inline constexpr QRgb captionCloseHover = 0xFFE81123;
+inline constexpr QRgb captionClosePressed = 0xFFB40F1E;
+inline constexpr QRgb darkCaptionHover = 0x1EFFFFFF;
+inline constexpr QRgb darkCaptionPressed = 0x2EFFFFFF;
+inline constexpr QRgb lightCaptionHover = 0x12000000;
+inline constexpr QRgb lightCaptionPressed = 0x1E000000;
+// The sign-in kit: cover tint, brand subtitle, fields, button glow and banners.
+inline constexpr QRgb authCoverTintStart = 0xBE080514;
+inline constexpr QRgb authCoverTintMiddle = 0x6E140A2E;
+inline constexpr QRgb authCoverTintEnd = 0xAA080514;
+inline constexpr QRgb authBrandSubtitle = 0xDBFFFFFF;
+inline constexpr QRgb authFieldText = 0xFF1C1D26;
+inline constexpr QRgb authFieldInvalidBorder = 0xFFFF5C6C;
+inline constexpr QRgb authFieldPlaceholder = 0xFF9A9CA8;
+inline constexpr QRgb authFieldShadow = 0x46000000;
+inline constexpr QRgb authFieldErrorText = 0xFFD93545;
+inline constexpr QRgb authFieldErrorChip = 0xEBFFFFFF;
+// The drop shadow takes the colour without its alpha: the glow is opaque.
+inline constexpr QRgb authButtonGlow = 0xFF6718E9;
+inline constexpr QRgb authBannerText = 0xFF2B1A22;
+inline constexpr QRgb authNoticeFill = 0xFFECEBFF;
+inline constexpr QRgb authNoticeBorder = 0xFF8E84FF;
+inline constexpr QRgb authNoticeIcon = 0xFF524CE0;
+inline constexpr QRgb authSuccessFill = 0xFFE1F8EE;
+inline constexpr QRgb authSuccessBorder = 0xFF35C78E;
+inline constexpr QRgb authSuccessIcon = 0xFF25A874;
+inline constexpr QRgb authErrorFill = 0xFFFFE8EA;
+inline constexpr QRgb authErrorBorder = 0xFFFF7C88;
+inline constexpr QRgb authErrorIcon = 0xFFE53946;
+// Dialog layers, snack bars and the notification window.
+inline constexpr QRgb layerCardShadow = 0x0A000000;
+inline constexpr QRgb layerDisabledFill = 0xFFE2E3E8;
+inline constexpr QRgb layerDisabledText = 0xFF9A9CA5;
+inline constexpr QRgb snackBarSurface = 0xFF2E2E38;
+inline constexpr QRgb notificationBodyText = 0xFFD5D8E0;
 // (end of kit colours)
 
 // ---- Game page and its dialogs --------------------------------------------------------------
@@ -248,9 +373,73 @@ inline constexpr QRgb galleryViewerTimeText = 0xFFB8BAC2;
 // (end of gallery colours)
 
 // ---- Friends --------------------------------------------------------------------------------
+// The friends' orange, ink, grey texts, online green and outlines.
+inline constexpr QRgb friendsOrange = 0xFFFF8500;
+inline constexpr QRgb friendsInk = 0xFF1D1D24;
+inline constexpr QRgb friendsMutedText = 0xFF8D8D96;
+inline constexpr QRgb friendsOnline = 0xFF22A55B;
+inline constexpr QRgb friendsOfflineDot = 0xFFB4B4BC;
+inline constexpr QRgb friendsOutline = 0xFFE2E2EA;
+inline constexpr QRgb friendsPressedShade = 0x0E000000;
+// The list: rows, tabs and chips, search box and the error line.
+inline constexpr QRgb friendsRowSurface = 0xFFFFFFFF;
+inline constexpr QRgb friendsRowHover = 0xFFFFFBF5;
+inline constexpr QRgb friendsRowBorder = 0xFFE9E9EF;
+inline constexpr QRgb friendsTabSelected = 0xFFFFE7C7;
+inline constexpr QRgb friendsChipText = 0xFF4A4A55;
+inline constexpr QRgb friendsChipBorder = 0xFFE4E4EA;
+inline constexpr QRgb friendsSearchBorder = 0xFFE7E7EE;
+inline constexpr QRgb friendsErrorLineFill = 0xFFFDECEE;
+inline constexpr QRgb friendsErrorText = 0xFFB3261E;
+inline constexpr QRgb friendsInviteSnack = 0xFF2B2F33;
+// A friend's profile.
+inline constexpr QRgb friendsProfileBackground = 0xFFF2F3F7;
+inline constexpr QRgb friendsBackButtonFill = 0x6E000000;
+inline constexpr QRgb friendsDivider = 0xFFE6E6EC;
+inline constexpr QRgb friendsHeroCoverStart = 0xFFFFA12B;
+inline constexpr QRgb friendsHeroCoverEnd = 0xFFFFD278;
+inline constexpr QRgb friendsHeroCoverFailed = 0xFFFFB54A;
+inline constexpr QRgb friendsHeroAvatarShadow = 0x1E000000;
+inline constexpr QRgb friendsHeroAvatarLoading = 0xFFE9E9EE;
 // (end of friends colours)
 
 // ---- Moderation -----------------------------------------------------------------------------
+// The moderation screens: texts, cards, badges, the launch banner and the error strip.
+inline constexpr QRgb moderationInk = 0xFF252730;
+inline constexpr QRgb moderationSecondaryText = 0xFF555862;
+inline constexpr QRgb moderationMutedText = 0xFF6B6E78;
+inline constexpr QRgb moderationCardBorder = 0xFFE1E3E8;
+inline constexpr QRgb moderationBadgeFill = 0xFFF0F1F4;
+inline constexpr QRgb moderationAccentInk = 0xFF8A4B00;
+inline constexpr QRgb moderationPlaceholderFill = 0xFFE8E9ED;
+inline constexpr QRgb moderationErrorInk = 0xFFB3261E;
+inline constexpr QRgb moderationDisabledInk = 0xFF9A9DA6;
+inline constexpr QRgb moderationApprove = 0xFF177447;
+inline constexpr QRgb moderationUpdateBadgeFill = 0xFFFFEEC9;
+inline constexpr QRgb moderationUpdateBadgeInk = 0xFF8A5700;
+inline constexpr QRgb moderationAccentFill = 0xFFFFE3BF;
+inline constexpr QRgb moderationOrange = 0xFFFF8A00;
+inline constexpr QRgb moderationRowHover = 0xFFFCFCFD;
+inline constexpr QRgb moderationNewBadgeFill = 0xFFF2E8FA;
+inline constexpr QRgb moderationNewBadgeInk = 0xFF6F3FA1;
+inline constexpr QRgb moderationHairline = 0xFFE7E8EC;
+inline constexpr QRgb moderationDisabledFill = 0xFFE6E7EB;
+inline constexpr QRgb moderationRowBorder = 0xFFE0E2E7;
+inline constexpr QRgb moderationApproveDisabled = 0xFFB9C9C0;
+inline constexpr QRgb moderationDisabledAccentInk = 0xFFA3A6AE;
+inline constexpr QRgb moderationBeforeText = 0xFF9C3A45;
+inline constexpr QRgb moderationBannerIcon = 0xFF9A6000;
+inline constexpr QRgb moderationMessageIcon = 0xFF8A8D96;
+inline constexpr QRgb moderationTextButtonHover = 0x14FF8A00;
+inline constexpr QRgb moderationBannerFill = 0xFFFFF4DC;
+inline constexpr QRgb moderationBannerBorder = 0xFFF1C675;
+inline constexpr QRgb moderationBannerTitle = 0xFF3D2A0A;
+inline constexpr QRgb moderationBannerText = 0xFF6E5731;
+inline constexpr QRgb moderationInlineErrorText = 0xFF8C1D18;
+inline constexpr QRgb moderationInlineErrorFill = 0xFFFFF0F2;
+inline constexpr QRgb moderationInlineErrorBorder = 0xFFF1BCC4;
+inline constexpr QRgb moderationOutlineButtonBorder = 0xFFC9CCD4;
+inline constexpr QRgb moderationOutlineButtonHover = 0xFFF4F5F7;
 // (end of moderation colours)
 
 // ---- Messenger ------------------------------------------------------------------------------

@@ -19,15 +19,16 @@ namespace velmoro {
 namespace {
 
 constexpr int authFieldHeight = 62;
-constexpr QRgb authFieldErrorText = 0xFFD93545;
 
 QString authFieldStyleSheet()
 {
     return QStringLiteral(
-        "QLineEdit { background: white; color: #1C1D26; border: 1.5px solid transparent; border-radius: 14px;"
-        " padding: 0 18px; }"
-        "QLineEdit:focus { border: 1.5px solid #374BFF; }"
-        "QLineEdit[invalid=\"true\"], QLineEdit[invalid=\"true\"]:focus { border: 1.5px solid #FF5C6C; }");
+               "QLineEdit { background: white; color: %1; border: 1.5px solid transparent; border-radius: 14px;"
+               " padding: 0 18px; }"
+               "QLineEdit:focus { border: 1.5px solid %2; }"
+               "QLineEdit[invalid=\"true\"], QLineEdit[invalid=\"true\"]:focus { border: 1.5px solid %3; }")
+        .arg(QColor(theme::authFieldText).name(), QColor(theme::brandBlue).name(),
+             QColor(theme::authFieldInvalidBorder).name());
 }
 
 struct AuthBannerColours {
@@ -42,11 +43,11 @@ AuthBannerColours authBannerColours(AuthMessageType type)
     case AuthMessageType::error:
         break;
     case AuthMessageType::notice:
-        return {0xFFECEBFF, 0xFF8E84FF, 0xFF524CE0};
+        return {theme::authNoticeFill, theme::authNoticeBorder, theme::authNoticeIcon};
     case AuthMessageType::success:
-        return {0xFFE1F8EE, 0xFF35C78E, 0xFF25A874};
+        return {theme::authSuccessFill, theme::authSuccessBorder, theme::authSuccessIcon};
     }
-    return {0xFFFFE8EA, 0xFFFF7C88, 0xFFE53946};
+    return {theme::authErrorFill, theme::authErrorBorder, theme::authErrorIcon};
 }
 
 } // namespace
@@ -64,7 +65,7 @@ VelmoroAuthField::VelmoroAuthField(Options options, QWidget *parent)
     m_input->setFont(theme::launcherFont(19, QFont::Bold));
     m_input->setStyleSheet(authFieldStyleSheet());
     QPalette colours = m_input->palette();
-    colours.setColor(QPalette::PlaceholderText, QColor(0xFF9A9CA8));
+    colours.setColor(QPalette::PlaceholderText, QColor(theme::authFieldPlaceholder));
     m_input->setPalette(colours);
     m_input->setPlaceholderText(m_options.hint);
     if (m_options.obscure) {
@@ -78,7 +79,7 @@ VelmoroAuthField::VelmoroAuthField(Options options, QWidget *parent)
     auto *shadow = new QGraphicsDropShadowEffect(m_input);
     shadow->setBlurRadius(22);
     shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 70));
+    shadow->setColor(QColor::fromRgba(theme::authFieldShadow));
     m_input->setGraphicsEffect(shadow);
 
     m_errorLabel->setObjectName(m_options.key + QStringLiteral("_error"));
@@ -86,11 +87,11 @@ VelmoroAuthField::VelmoroAuthField(Options options, QWidget *parent)
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setFont(theme::launcherFont(13, QFont::Bold));
     QPalette errorColours = m_errorLabel->palette();
-    errorColours.setColor(QPalette::WindowText, QColor(authFieldErrorText));
+    errorColours.setColor(QPalette::WindowText, QColor(theme::authFieldErrorText));
     m_errorLabel->setPalette(errorColours);
     // A light chip behind the red text keeps it readable on the dark pictures.
-    m_errorLabel->setStyleSheet(QStringLiteral("QLabel { background: rgba(255, 255, 255, 235); border-radius: 8px;"
-                                               " padding: 3px 10px; }"));
+    m_errorLabel->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 3px 10px; }")
+                                    .arg(QColor::fromRgba(theme::authFieldErrorChip).name(QColor::HexArgb)));
     m_errorLabel->hide();
 
     auto *column = new QVBoxLayout(this);
@@ -199,7 +200,7 @@ AuthGradientButton::AuthGradientButton(const QString &key, QWidget *parent)
     auto *glow = new QGraphicsDropShadowEffect(this);
     glow->setBlurRadius(28);
     glow->setOffset(0, 4);
-    glow->setColor(QColor(0x666718E9));
+    glow->setColor(QColor(theme::authButtonGlow));
     setGraphicsEffect(glow);
     m_lift->setDuration(120);
     connect(m_lift, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -310,7 +311,7 @@ AuthMessageBanner::AuthMessageBanner(AuthMessageType type, QWidget *parent)
     m_text->setWordWrap(true);
     m_text->setFont(theme::launcherFont(14, QFont::Bold));
     QPalette colours = m_text->palette();
-    colours.setColor(QPalette::WindowText, QColor(0xFF2B1A22));
+    colours.setColor(QPalette::WindowText, QColor(theme::authBannerText));
     m_text->setPalette(colours);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);

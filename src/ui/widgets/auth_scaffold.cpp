@@ -75,9 +75,9 @@ const QPixmap &AuthBackground::cover()
             painter.drawPixmap(0, 0, artwork::coverScaled(artwork::image(asset), size()));
             if (m_tint) {
                 QLinearGradient tint(0, 0, width(), height());
-                tint.setColorAt(0.0, QColor(8, 5, 20, 190));
-                tint.setColorAt(0.55, QColor(20, 10, 46, 110));
-                tint.setColorAt(1.0, QColor(8, 5, 20, 170));
+                tint.setColorAt(0.0, QColor::fromRgba(theme::authCoverTintStart));
+                tint.setColorAt(0.55, QColor::fromRgba(theme::authCoverTintMiddle));
+                tint.setColorAt(1.0, QColor::fromRgba(theme::authCoverTintEnd));
                 painter.fillRect(rect(), tint);
             }
             m_coverAsset = asset;
@@ -256,7 +256,7 @@ AuthBrandPanel::AuthBrandPanel(QWidget *parent)
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setFont(theme::launcherFont(17, QFont::Medium));
     QPalette soft = m_subtitle->palette();
-    soft.setColor(QPalette::WindowText, QColor(255, 255, 255, 219));
+    soft.setColor(QPalette::WindowText, QColor::fromRgba(theme::authBrandSubtitle));
     m_subtitle->setPalette(soft);
 
     auto *column = new QVBoxLayout(this);

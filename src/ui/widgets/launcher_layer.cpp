@@ -208,7 +208,7 @@ void LauncherLayer::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     const int radius = static_cast<LayerCard *>(m_card)->radius;
     for (int ring = 1; ring <= 6; ++ring) {
-        painter.setBrush(QColor(0, 0, 0, 10));
+        painter.setBrush(QColor::fromRgba(theme::layerCardShadow));
         const QRectF around = QRectF(m_card->geometry()).adjusted(-ring, -ring + 3, ring, ring + 3);
         painter.drawRoundedRect(around, radius + ring, radius + ring);
     }
@@ -322,8 +322,9 @@ QPushButton *filledButton(const QString &text, QWidget *parent)
                        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
                                       " padding: 0 18px; }"
                                       "QPushButton:hover, QPushButton:focus { background: %2; }"
-                                      "QPushButton:disabled { background: #E2E3E8; color: #9A9CA5; }")
-                           .arg(css(theme::layerAccent), css(theme::layerAccentHover)));
+                                      "QPushButton:disabled { background: %3; color: %4; }")
+                           .arg(css(theme::layerAccent), css(theme::layerAccentHover), css(theme::layerDisabledFill),
+                                css(theme::layerDisabledText)));
 }
 
 QPushButton *textButton(const QString &text, QWidget *parent)

@@ -27,10 +27,10 @@ struct TitleBarColours {
 TitleBarColours titleBarColours(bool dark)
 {
     if (dark)
-        return {QColor::fromRgba(theme::darkFrameBackground), QColor::fromRgba(0xE6241543),
-                QColor::fromRgba(0x22FFFFFF), QColor(Qt::white)};
+        return {QColor::fromRgba(theme::darkFrameBackground), QColor::fromRgba(theme::darkTitleBarBackground),
+                QColor::fromRgba(theme::darkTitleBarBorder), QColor(Qt::white)};
     return {QColor::fromRgba(theme::pageBackground), QColor::fromRgba(theme::pageBackground),
-            QColor::fromRgba(0x16000000), QColor::fromRgba(0xFF252631)};
+            QColor::fromRgba(theme::lightTitleBarBorder), QColor::fromRgba(theme::lightTitleBarInk)};
 }
 
 QColor withOpacity(QColor colour, qreal opacity)
@@ -71,14 +71,15 @@ protected:
     {
         QPainter painter(this);
         const bool hot = underMouse() || isDown();
-        QColor glyphColour = m_dark ? QColor(Qt::white) : QColor(0xFF252631);
+        QColor glyphColour = m_dark ? QColor(Qt::white) : QColor(theme::lightTitleBarInk);
         if (hot) {
             QColor fill;
             if (m_glyph == CaptionGlyph::close) {
-                fill = isDown() ? QColor(0xFFB40F1E) : QColor(0xFFE81123);
+                fill = QColor(isDown() ? theme::captionClosePressed : theme::captionCloseHover);
                 glyphColour = Qt::white;
             } else {
-                fill = m_dark ? QColor(255, 255, 255, isDown() ? 46 : 30) : QColor(0, 0, 0, isDown() ? 30 : 18);
+                fill = QColor::fromRgba(m_dark ? (isDown() ? theme::darkCaptionPressed : theme::darkCaptionHover)
+                                               : (isDown() ? theme::lightCaptionPressed : theme::lightCaptionHover));
             }
             painter.fillRect(rect(), fill);
         }

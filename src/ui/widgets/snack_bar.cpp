@@ -59,7 +59,7 @@ void SnackBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(m_error ? theme::errorRed : 0xFF2E2E38));
+    painter.setBrush(QColor::fromRgba(m_error ? theme::errorRed : theme::snackBarSurface));
     painter.drawRoundedRect(rect(), 10, 10);
 }
 

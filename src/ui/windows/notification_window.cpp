@@ -2,6 +2,7 @@
 
 #include "core/startup/window_service.h"
 #include "platform/self_launcher.h"
+#include "ui/theme/launcher_colours.h"
 #include "ui/widgets/elided_text.h"
 
 #include <QHBoxLayout>
@@ -66,7 +67,7 @@ NotificationWindow::NotificationWindow(const QString &title, const QString &body
     m_title->setFont(titleFont);
     m_body = new ElidedText(body, 2, this);
     m_body->setObjectName(QStringLiteral("notification_body"));
-    m_body->setColor(QColor(0xD5, 0xD8, 0xE0));
+    m_body->setColor(QColor::fromRgba(theme::notificationBodyText));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);

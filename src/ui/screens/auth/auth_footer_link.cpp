@@ -17,7 +17,7 @@ AuthFooterLink::AuthFooterLink(const QString &linkKey, std::function<void()> onL
     m_line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_line->setFont(theme::launcherFont(15, QFont::Medium));
     QPalette soft = m_line->palette();
-    soft.setColor(QPalette::WindowText, QColor(255, 255, 255, 230));
+    soft.setColor(QPalette::WindowText, QColor::fromRgba(theme::authFooterLinkText));
     m_line->setPalette(soft);
     m_link->setObjectName(linkKey);
     m_link->setFlat(true);

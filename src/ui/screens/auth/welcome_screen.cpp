@@ -56,8 +56,8 @@ protected:
             painter.drawPixmap(rect(), blurred, QRect(origin * blurred.devicePixelRatio(), size()));
             painter.restore();
         }
-        painter.fillPath(shape, QColor(255, 255, 255, 30));
-        painter.setPen(QPen(QColor(255, 255, 255, 64), 1));
+        painter.fillPath(shape, QColor::fromRgba(theme::welcomePanelTint));
+        painter.setPen(QPen(QColor::fromRgba(theme::welcomePanelEdge), 1));
         painter.drawPath(shape);
     }
 
@@ -79,7 +79,9 @@ void welcomeStyleText(QLabel *label, int pixelSize, QFont::Weight weight, qreal 
 {
     label->setFont(theme::launcherFont(pixelSize, weight));
     QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, QColor(255, 255, 255, qRound(255 * opacity)));
+    QColor ink = QColor::fromRgba(theme::welcomeTextInk);
+    ink.setAlpha(qRound(255 * opacity));
+    colours.setColor(QPalette::WindowText, ink);
     label->setPalette(colours);
 }
 
@@ -165,7 +167,7 @@ protected:
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, text());
         if (hasFocus()) {
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(QColor(255, 255, 255, 140), 1));
+            painter.setPen(QPen(QColor::fromRgba(theme::welcomeFocusEdge), 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         }
@@ -199,7 +201,7 @@ public:
             auto *glow = new QGraphicsDropShadowEffect(this);
             glow->setBlurRadius(26);
             glow->setOffset(0, 6);
-            glow->setColor(QColor(0x995F7CFF));
+            glow->setColor(QColor(theme::welcomePrimaryGlow));
             setGraphicsEffect(glow);
         }
     }
@@ -220,12 +222,13 @@ protected:
         const int lighter = underMouse() ? (isDown() ? 96 : 110) : 100;
         if (m_primary) {
             QLinearGradient fill(0, 0, width(), height());
-            fill.setColorAt(0.0, QColor(0xFF5F7CFF).lighter(lighter));
-            fill.setColorAt(1.0, QColor(0xFF7A24F2).lighter(lighter));
+            fill.setColorAt(0.0, QColor(theme::welcomePrimaryStart).lighter(lighter));
+            fill.setColorAt(1.0, QColor(theme::welcomePrimaryEnd).lighter(lighter));
             painter.fillPath(shape, fill);
         } else {
-            painter.fillPath(shape, QColor(255, 255, 255, underMouse() ? 46 : 31));
-            painter.setPen(QPen(QColor(255, 255, 255, 61), 1));
+            painter.fillPath(
+                shape, QColor::fromRgba(underMouse() ? theme::welcomeSecondaryHover : theme::welcomeSecondaryFill));
+            painter.setPen(QPen(QColor::fromRgba(theme::welcomeSecondaryEdge), 1));
             painter.drawPath(shape);
         }
         const QFontMetrics metrics(font());
@@ -309,77 +312,15 @@ QCoro::Task<> WelcomeScreen::buildContentAfterFirstFrame(QPointer<WelcomeScreen>
 void WelcomeScreen::buildContent()
 {
     m_logo = new WelcomeLogo(m_content);
-    auto *picker = new WelcomeFrostedPanel(20, m_content);
-    picker->setObjectName(QStringLiteral("welcome_language_picker"));
-    m_pickerLabel = welcomeText(QStringLiteral("welcome_language_label"), picker);
-    welcomeStyleText(m_pickerLabel, 14, QFont::DemiBold, 0.82);
-    m_pickerLabel->setWordWrap(false);
-    m_languageButton = new WelcomeLanguageButton(picker);
-    m_languageButton->setObjectName(QStringLiteral("welcome_language_dropdown"));
-    m_languageButton->setIcon(artwork::icon(artwork::Icon::chevronDown, Qt::white, 14));
-    m_languageButton->setCursor(Qt::PointingHandCursor);
-    m_languageButton->setFont(theme::launcherFont(14, QFont::Bold));
-    m_languageMenu = new QMenu(m_languageButton);
-    m_languageMenu->setObjectName(QStringLiteral("welcome_language_menu"));
-    // Styled when first opened, not with the page: see WelcomeLanguageButton.
-    connect(m_languageMenu, &QMenu::aboutToShow, m_languageMenu, [menu = m_languageMenu] {
-        if (menu->styleSheet().isEmpty())
-            menu->setStyleSheet(
-                QStringLiteral("QMenu { background: #4A236D; color: white; border: 1px solid rgba(255,255,255,0.18);"
-                               " border-radius: 10px; padding: 6px 0; }"
-                               "QMenu::item { min-height: 48px; padding: 0 28px 0 36px; }"
-                               "QMenu::item:selected { background: rgba(255,255,255,0.14); }"
-                               "QMenu::item:checked { font-weight: 700; }"));
-    });
-    m_languageButton->setMenu(m_languageMenu);
-    auto *pickerRow = new QHBoxLayout(picker);
-    pickerRow->setContentsMargins(16, 4, 12, 4);
-    pickerRow->setSpacing(6);
-    pickerRow->addWidget(m_pickerLabel);
-    pickerRow->addWidget(m_languageButton);
-
+    QWidget *picker = buildLanguagePicker();
     auto *card = new WelcomeFrostedPanel(26, m_content);
     card->setObjectName(QStringLiteral("welcome_glass_card"));
     m_cards = new QStackedWidget(card);
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(28, 28, 28, 28);
     cardLayout->addWidget(m_cards);
-
-    m_choice = new QWidget;
-    m_choice->setObjectName(QStringLiteral("welcome_choice"));
-    m_title = welcomeText(QStringLiteral("welcome_title"), m_choice);
-    m_subtitle = welcomeText(QStringLiteral("welcome_subtitle"), m_choice);
-    m_firstTime =
-        new WelcomeButton(QStringLiteral("welcome_first_time_button"), artwork::Icon::sparkles, true, m_choice);
-    m_existingAccount =
-        new WelcomeButton(QStringLiteral("welcome_existing_account_button"), artwork::Icon::profile, false, m_choice);
-    auto *choiceColumn = new QVBoxLayout(m_choice);
-    choiceColumn->setContentsMargins(0, 0, 0, 0);
-    choiceColumn->setSpacing(12);
-    choiceColumn->addWidget(m_title);
-    choiceColumn->addWidget(m_subtitle);
-    choiceColumn->addSpacing(10);
-    choiceColumn->addWidget(m_firstTime);
-    choiceColumn->addWidget(m_existingAccount);
-
-    m_story = new QWidget;
-    m_story->setObjectName(QStringLiteral("first_time_story"));
-    m_storyTitle = welcomeText(QStringLiteral("welcome_story_title"), m_story);
-    m_storyBody = welcomeText(QStringLiteral("welcome_story_body"), m_story);
-    m_createAccount =
-        new WelcomeButton(QStringLiteral("welcome_create_account_button"), artwork::Icon::arrowForward, true, m_story);
-    m_backToChoice =
-        new WelcomeButton(QStringLiteral("welcome_back_choice_button"), artwork::Icon::chevronBack, false, m_story);
-    auto *storyColumn = new QVBoxLayout(m_story);
-    storyColumn->setContentsMargins(0, 0, 0, 0);
-    storyColumn->setSpacing(12);
-    storyColumn->addWidget(m_storyTitle);
-    storyColumn->addWidget(m_storyBody);
-    storyColumn->addSpacing(10);
-    storyColumn->addWidget(m_createAccount);
-    storyColumn->addWidget(m_backToChoice);
-    m_cards->addWidget(m_choice);
-    m_cards->addWidget(m_story);
+    m_cards->addWidget(buildChoiceCard());
+    m_cards->addWidget(buildStoryCard());
 
     m_contentColumn = new QVBoxLayout(m_content);
     m_contentColumn->setContentsMargins(0, 0, 0, 0);
@@ -400,6 +341,86 @@ void WelcomeScreen::buildContent()
     });
     applyMeasures();
     refresh();
+}
+
+// The frosted pill with the language's label and its drop-down.
+QWidget *WelcomeScreen::buildLanguagePicker()
+{
+    auto *picker = new WelcomeFrostedPanel(20, m_content);
+    picker->setObjectName(QStringLiteral("welcome_language_picker"));
+    m_pickerLabel = welcomeText(QStringLiteral("welcome_language_label"), picker);
+    welcomeStyleText(m_pickerLabel, 14, QFont::DemiBold, 0.82);
+    m_pickerLabel->setWordWrap(false);
+    m_languageButton = new WelcomeLanguageButton(picker);
+    m_languageButton->setObjectName(QStringLiteral("welcome_language_dropdown"));
+    m_languageButton->setIcon(artwork::icon(artwork::Icon::chevronDown, Qt::white, 14));
+    m_languageButton->setCursor(Qt::PointingHandCursor);
+    m_languageButton->setFont(theme::launcherFont(14, QFont::Bold));
+    m_languageMenu = new QMenu(m_languageButton);
+    m_languageMenu->setObjectName(QStringLiteral("welcome_language_menu"));
+    // Styled when first opened, not with the page: see WelcomeLanguageButton.
+    connect(m_languageMenu, &QMenu::aboutToShow, m_languageMenu, [menu = m_languageMenu] {
+        if (menu->styleSheet().isEmpty())
+            menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: white; border: 1px solid %2;"
+                                               " border-radius: 10px; padding: 6px 0; }"
+                                               "QMenu::item { min-height: 48px; padding: 0 28px 0 36px; }"
+                                               "QMenu::item:selected { background: %3; }"
+                                               "QMenu::item:checked { font-weight: 700; }")
+                                    .arg(QColor(theme::welcomeMenuBackground).name(),
+                                         QColor::fromRgba(theme::welcomeMenuBorder).name(QColor::HexArgb),
+                                         QColor::fromRgba(theme::welcomeMenuSelected).name(QColor::HexArgb)));
+    });
+    m_languageButton->setMenu(m_languageMenu);
+    auto *pickerRow = new QHBoxLayout(picker);
+    pickerRow->setContentsMargins(16, 4, 12, 4);
+    pickerRow->setSpacing(6);
+    pickerRow->addWidget(m_pickerLabel);
+    pickerRow->addWidget(m_languageButton);
+    return picker;
+}
+
+// The first card: title, subtitle, first time here or an existing account.
+QWidget *WelcomeScreen::buildChoiceCard()
+{
+    m_choice = new QWidget;
+    m_choice->setObjectName(QStringLiteral("welcome_choice"));
+    m_title = welcomeText(QStringLiteral("welcome_title"), m_choice);
+    m_subtitle = welcomeText(QStringLiteral("welcome_subtitle"), m_choice);
+    m_firstTime =
+        new WelcomeButton(QStringLiteral("welcome_first_time_button"), artwork::Icon::sparkles, true, m_choice);
+    m_existingAccount =
+        new WelcomeButton(QStringLiteral("welcome_existing_account_button"), artwork::Icon::profile, false, m_choice);
+    auto *choiceColumn = new QVBoxLayout(m_choice);
+    choiceColumn->setContentsMargins(0, 0, 0, 0);
+    choiceColumn->setSpacing(12);
+    choiceColumn->addWidget(m_title);
+    choiceColumn->addWidget(m_subtitle);
+    choiceColumn->addSpacing(10);
+    choiceColumn->addWidget(m_firstTime);
+    choiceColumn->addWidget(m_existingAccount);
+    return m_choice;
+}
+
+// The first-time story: what the launcher is, then create an account or go back.
+QWidget *WelcomeScreen::buildStoryCard()
+{
+    m_story = new QWidget;
+    m_story->setObjectName(QStringLiteral("first_time_story"));
+    m_storyTitle = welcomeText(QStringLiteral("welcome_story_title"), m_story);
+    m_storyBody = welcomeText(QStringLiteral("welcome_story_body"), m_story);
+    m_createAccount =
+        new WelcomeButton(QStringLiteral("welcome_create_account_button"), artwork::Icon::arrowForward, true, m_story);
+    m_backToChoice =
+        new WelcomeButton(QStringLiteral("welcome_back_choice_button"), artwork::Icon::chevronBack, false, m_story);
+    auto *storyColumn = new QVBoxLayout(m_story);
+    storyColumn->setContentsMargins(0, 0, 0, 0);
+    storyColumn->setSpacing(12);
+    storyColumn->addWidget(m_storyTitle);
+    storyColumn->addWidget(m_storyBody);
+    storyColumn->addSpacing(10);
+    storyColumn->addWidget(m_createAccount);
+    storyColumn->addWidget(m_backToChoice);
+    return m_story;
 }
 
 int WelcomeScreen::logoWidthFor(bool wide, bool compact)

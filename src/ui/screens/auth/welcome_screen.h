@@ -57,6 +57,9 @@ protected:
 private:
     static QCoro::Task<> buildContentAfterFirstFrame(QPointer<WelcomeScreen> screen);
     void buildContent();
+    QWidget *buildLanguagePicker();
+    QWidget *buildChoiceCard();
+    QWidget *buildStoryCard();
     void setShowFirstTimeStory(bool show);
     void applyMeasures();
     void applyIntro(qreal progress);

@@ -2,10 +2,10 @@
 
 #include "core/state/session_controller.h"
 #include "platform/url_opener.h"
-#include "ui/theme/messenger_icons.h"
 #include "ui/screens/character/character_page_rules.h"
-#include "ui/screens/home/shell_chrome.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/messenger_icons.h"
+#include "ui/theme/shell_icons.h"
 #include "ui/webview/embedded_web_page.h"
 #include "ui/widgets/web_page_loader.h"
 

@@ -142,7 +142,8 @@ FriendInviteDialog::FriendInviteDialog(const AppStrings &strings, const QString 
     m_snack->setObjectName(QStringLiteral("friend_invite_snack"));
     m_snack->setTextFormat(Qt::PlainText);
     m_snack->setAlignment(Qt::AlignCenter);
-    m_snack->setStyleSheet(QStringLiteral("background:#2B2F33;color:white;border-radius:8px;padding:8px 12px;"));
+    m_snack->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:8px;padding:8px 12px;")
+                               .arg(QColor(theme::friendsInviteSnack).name()));
     m_snack->hide();
     column->addWidget(m_snack);
     auto *actions = new QHBoxLayout;
@@ -210,7 +211,7 @@ FriendRequestDialog::FriendRequestDialog(const AppStrings &strings, const Launch
     };
     centred(inviter.displayName(), 20, QFont::ExtraBold, "friend_request_name");
     centred(QStringLiteral("@") + inviter.login(), 14, QFont::Normal, "friend_request_login")
-        ->setStyleSheet(QStringLiteral("color: #8D8D96;"));
+        ->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::friendsMutedText).name()));
     centred(strings.friendInvitePrompt(inviter.login()), 14, QFont::Normal, "friend_request_prompt");
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -167,6 +167,61 @@ QSize FriendRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     return {std::max(280, option.rect.width()), cardHeight + rowGap};
 }
 
+namespace {
+
+// The name over the secondary line (green while playing) in the room between avatar and buttons.
+void friendRowPaintTexts(QPainter &painter, const LauncherFriend &person, const QRectF &card, double textLeft,
+                         int textWidth)
+{
+    const QFont nameFont = theme::launcherFont(16, QFont::Bold);
+    const QFont lineFont = theme::launcherFont(13);
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics lineMetrics(lineFont);
+    painter.setFont(nameFont);
+    painter.setPen(QColor::fromRgba(friend_visuals::dark));
+    painter.drawText(QRectF(textLeft, card.center().y() - 21, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                     nameMetrics.elidedText(person.displayName(), Qt::ElideRight, textWidth));
+    const friends_rules::SecondaryLine line = friends_rules::secondaryLineOf(person);
+    painter.setFont(lineFont);
+    painter.setPen(QColor::fromRgba(line.playing ? friend_visuals::green : friend_visuals::grey));
+    painter.drawText(QRectF(textLeft, card.center().y() + 2, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                     lineMetrics.elidedText(line.text, Qt::ElideRight, textWidth));
+}
+
+// Round buttons: filled in their colour, or a light tint of it under a glyph in it.
+void friendRowPaintButtons(QPainter &painter, const QList<FriendRowDelegate::ButtonLook> &buttons,
+                           const QList<QRect> &rects)
+{
+    for (int i = 0; i < buttons.size(); ++i) {
+        const FriendRowDelegate::ButtonLook &look = buttons.at(i);
+        const QRectF box = QRectF(rects.at(i)).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = QColor::fromRgba(look.colour);
+        if (!look.filled)
+            fill.setAlpha(look.kind == FriendRowButton::profile ? 22 : 30);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(box);
+        const QColor ink = look.filled ? QColor(Qt::white) : QColor::fromRgba(look.colour);
+        friend_visuals::paintGlyph(painter, box.adjusted(9, 9, -9, -9), FriendGlyph(look.glyph), ink);
+    }
+}
+
+// The keyboard's place: the card, or one of its buttons.
+void friendRowPaintFocus(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                         const QList<QRect> &rects, const QRectF &card)
+{
+    const auto *view = qobject_cast<const FriendListView *>(option.widget);
+    if (!view || !theme::focusRingShown(view) || view->currentIndex() != index)
+        return;
+    const int control = view->focusedControl();
+    if (control >= 0 && control < rects.size())
+        theme::paintFocusRing(painter, QRectF(rects.at(control)).adjusted(-3, -3, 3, 3), FriendRowDelegate::buttonSize);
+    else
+        theme::paintFocusRing(painter, card.adjusted(-0.5, -0.5, 0.5, 0.5), 12);
+}
+
+} // namespace
+
 void FriendRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const FriendListModel *>(index.model());
@@ -177,8 +232,9 @@ void FriendRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF card(option.rect.left() + 0.5, option.rect.top() + 0.5, option.rect.width() - 1, cardHeight - 1);
-    painter->setPen(QPen(QColor::fromRgba(0xFFE9E9EF), 1));
-    painter->setBrush((option.state & QStyle::State_MouseOver) ? QColor::fromRgba(0xFFFFFBF5) : QColor(Qt::white));
+    painter->setPen(QPen(QColor::fromRgba(theme::friendsRowBorder), 1));
+    painter->setBrush(
+        QColor::fromRgba((option.state & QStyle::State_MouseOver) ? theme::friendsRowHover : theme::friendsRowSurface));
     painter->drawRoundedRect(card, 12, 12);
 
     const QRectF avatar(card.left() + 12, card.center().y() - avatarSize / 2.0, avatarSize, avatarSize);
@@ -194,46 +250,13 @@ void FriendRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const double textLeft = avatar.right() + 14;
     const double textRight =
         (busy ? card.right() - 48 : (rects.isEmpty() ? card.right() - 14 : rects.first().left() - 10));
-    const QFont nameFont = theme::launcherFont(16, QFont::Bold);
-    const QFont lineFont = theme::launcherFont(13);
-    const QFontMetrics nameMetrics(nameFont);
-    const QFontMetrics lineMetrics(lineFont);
-    const int textWidth = std::max(10, int(textRight - textLeft));
-    painter->setFont(nameFont);
-    painter->setPen(QColor::fromRgba(friend_visuals::dark));
-    painter->drawText(QRectF(textLeft, card.center().y() - 21, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(person.displayName(), Qt::ElideRight, textWidth));
-    const friends_rules::SecondaryLine line = friends_rules::secondaryLineOf(person);
-    painter->setFont(lineFont);
-    painter->setPen(QColor::fromRgba(line.playing ? friend_visuals::green : friend_visuals::grey));
-    painter->drawText(QRectF(textLeft, card.center().y() + 2, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                      lineMetrics.elidedText(line.text, Qt::ElideRight, textWidth));
-
+    friendRowPaintTexts(*painter, person, card, textLeft, std::max(10, int(textRight - textLeft)));
     if (busy) {
         friend_visuals::paintSpinner(*painter, QRectF(card.right() - 38, card.center().y() - 11, 22, 22), m_angle,
                                      QColor::fromRgba(friend_visuals::orange));
     }
-    for (int i = 0; i < buttons.size(); ++i) {
-        const ButtonLook &look = buttons.at(i);
-        const QRectF box = QRectF(rects.at(i)).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = QColor::fromRgba(look.colour);
-        if (!look.filled)
-            fill.setAlpha(look.kind == FriendRowButton::profile ? 22 : 30);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawEllipse(box);
-        const QColor ink = look.filled ? QColor(Qt::white) : QColor::fromRgba(look.colour);
-        friend_visuals::paintGlyph(*painter, box.adjusted(9, 9, -9, -9), FriendGlyph(look.glyph), ink);
-    }
-    // The keyboard's place: the card, or one of its buttons.
-    const auto *view = qobject_cast<const FriendListView *>(option.widget);
-    if (view && theme::focusRingShown(view) && view->currentIndex() == index) {
-        const int control = view->focusedControl();
-        if (control >= 0 && control < rects.size())
-            theme::paintFocusRing(*painter, QRectF(rects.at(control)).adjusted(-3, -3, 3, 3), buttonSize);
-        else
-            theme::paintFocusRing(*painter, card.adjusted(-0.5, -0.5, 0.5, 0.5), 12);
-    }
+    friendRowPaintButtons(*painter, buttons, rects);
+    friendRowPaintFocus(*painter, option, index, rects, card);
     painter->restore();
 }
 
@@ -313,7 +336,8 @@ FriendListView::FriendListView(const QString &key, std::function<AppStrings()> s
     m_empty->setTextFormat(Qt::PlainText);
     m_empty->setWordWrap(true);
     m_empty->setFont(theme::launcherFont(15));
-    m_empty->setStyleSheet(QStringLiteral("color: #8D8D96; background: transparent;"));
+    m_empty->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(QColor(theme::friendsMutedText).name()));
     connect(m_delegate, &FriendRowDelegate::pressed, this, [this](int row, FriendRowButton button) {
         if (row >= 0 && row < m_model->rowCount()) {
             const LauncherFriend person = m_model->friendAt(row);

@@ -60,10 +60,23 @@ public:
     }
 };
 
+// An orange pill as wide as its label.
+FriendActionButton *friendProfilePill(FriendGlyph glyph, const QString &key, const QString &text, int height,
+                                      QWidget *parent)
+{
+    auto *button = new FriendActionButton(glyph, QColor::fromRgba(friend_visuals::orange),
+                                          FriendActionButton::Look::filled, parent);
+    button->setObjectName(key);
+    button->setText(text);
+    button->setFixedLabelHeight(height);
+    button->setFixedWidth(button->sizeHint().width());
+    return button;
+}
+
 FriendActionButton *friendProfileBackButton(QWidget *parent, const AppStrings &texts)
 {
-    auto *back =
-        new FriendActionButton(FriendGlyph::back, QColor(0, 0, 0, 110), FriendActionButton::Look::filled, parent);
+    auto *back = new FriendActionButton(FriendGlyph::back, QColor::fromRgba(theme::friendsBackButtonFill),
+                                        FriendActionButton::Look::filled, parent);
     back->setObjectName(QStringLiteral("friend_profile_back_button"));
     back->setToolTip(texts.pick(QStringLiteral("Назад"), QStringLiteral("Назад"), QStringLiteral("Back")));
     back->setFixedSize(42, 42);
@@ -96,6 +109,17 @@ FriendProfileDialog::FriendProfileDialog(SessionController &session, LauncherFri
     failed->setText(texts.friendsLoadFailed());
     failed->setAlignment(Qt::AlignCenter);
     m_content->addWidget(failed);
+    m_content->addWidget(buildProfileBox(images));
+    column->addWidget(m_content, 1, Qt::AlignHCenter);
+    column->addSpacing(14);
+    column->addLayout(buildButtons(texts));
+    // One request per opened dialog.
+    startGuarded(load(), QStringLiteral("friend profile"));
+}
+
+// The loaded profile: avatar, name, login and status, centred.
+QWidget *FriendProfileDialog::buildProfileBox(NetworkImageCache *images)
+{
     auto *profileBox = new QWidget(m_content);
     profileBox->setFixedWidth(360);
     auto *cardColumn = new QVBoxLayout(profileBox);
@@ -106,41 +130,38 @@ FriendProfileDialog::FriendProfileDialog(SessionController &session, LauncherFri
     cardColumn->addWidget(avatar, 0, Qt::AlignHCenter);
     cardColumn->addSpacing(6);
     m_name = friendProfileLabel(profileBox, QStringLiteral("friend_profile_name"), 22, QFont::Bold);
-    m_login = friendProfileLabel(profileBox, QStringLiteral("friend_profile_login"), 14, QFont::Normal, "#8D8D96");
+    m_login = friendProfileLabel(profileBox, QStringLiteral("friend_profile_login"), 14, QFont::Normal,
+                                 QColor(theme::friendsMutedText).name());
     m_status = friendProfileLabel(profileBox, QStringLiteral("friend_profile_status"), 14, QFont::Normal);
     for (QLabel *label : {m_name, m_login, m_status}) {
         label->setAlignment(Qt::AlignCenter);
         cardColumn->addWidget(label);
     }
-    m_content->addWidget(profileBox);
-    column->addWidget(m_content, 1, Qt::AlignHCenter);
-    column->addSpacing(14);
+    return profileBox;
+}
 
+// Close, and for a friend the button that opens the chat.
+QHBoxLayout *FriendProfileDialog::buildButtons(const AppStrings &texts)
+{
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *closeButton = layer::textButton(texts.close(), card());
     closeButton->setObjectName(QStringLiteral("friend_profile_close_button"));
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(closeButton);
-    if (m_friend.relationship() == LauncherFriendRelationship::friends) {
-        auto *message = new FriendActionButton(FriendGlyph::chat, QColor::fromRgba(friend_visuals::orange),
-                                               FriendActionButton::Look::filled, this);
-        message->setObjectName(QStringLiteral("friend_profile_message_button"));
-        message->setText(texts.writeMessage());
-        message->setFixedLabelHeight(42);
-        message->setFixedWidth(message->sizeHint().width());
-        connect(message, &QAbstractButton::clicked, this, [this] {
-            const LauncherFriend person = m_friend;
-            const FriendChatCallback openChat = m_openChat;
-            reject();
-            if (openChat)
-                openChat(person);
-        });
-        buttons->addWidget(message);
-    }
-    column->addLayout(buttons);
-    // One request per opened dialog.
-    startGuarded(load(), QStringLiteral("friend profile"));
+    if (m_friend.relationship() != LauncherFriendRelationship::friends)
+        return buttons;
+    auto *message = friendProfilePill(FriendGlyph::chat, QStringLiteral("friend_profile_message_button"),
+                                      texts.writeMessage(), 42, this);
+    connect(message, &QAbstractButton::clicked, this, [this] {
+        const LauncherFriend person = m_friend;
+        const FriendChatCallback openChat = m_openChat;
+        reject();
+        if (openChat)
+            openChat(person);
+    });
+    buttons->addWidget(message);
+    return buttons;
 }
 
 QCoro::Task<> FriendProfileDialog::load()
@@ -215,18 +236,18 @@ protected:
                               coverPicture);
             painter.restore();
         } else if (m_cover && m_images && m_images->failed(*m_cover)) {
-            painter.fillRect(cover, QColor::fromRgba(0xFFFFB54A));
+            painter.fillRect(cover, QColor::fromRgba(theme::friendsHeroCoverFailed));
         } else {
             QLinearGradient gradient(cover.topLeft(), cover.bottomRight());
-            gradient.setColorAt(0, QColor::fromRgba(0xFFFFA12B));
-            gradient.setColorAt(1, QColor::fromRgba(0xFFFFD278));
+            gradient.setColorAt(0, QColor::fromRgba(theme::friendsHeroCoverStart));
+            gradient.setColorAt(1, QColor::fromRgba(theme::friendsHeroCoverEnd));
             painter.fillRect(cover, gradient);
         }
         // The avatar: a white frame, the picture or the letter, and the online dot.
         const QRectF frame(16, 142, 96, 96);
         painter.save();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 30));
+        painter.setBrush(QColor::fromRgba(theme::friendsHeroAvatarShadow));
         painter.drawRoundedRect(frame.translated(0, 3), 25, 25);
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(frame, 25, 25);
@@ -243,7 +264,7 @@ protected:
                 // No fallback letter for a picture that does not come: a light grey frame.
                 painter.save();
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(QColor::fromRgba(0xFFE9E9EE));
+                painter.setBrush(QColor::fromRgba(theme::friendsHeroAvatarLoading));
                 painter.drawRoundedRect(inner, 21, 21);
                 painter.restore();
             }
@@ -343,35 +364,8 @@ FriendProfilePage::FriendProfilePage(SessionController &session, LauncherFriend 
     outer->setContentsMargins(0, 0, 0, 0);
     m_content = new QStackedWidget(this);
     outer->addWidget(m_content);
-
-    // Loading and failure: the back button at the top left over the state.
-    for (int i = 0; i < 2; ++i) {
-        auto *pane = new QWidget(m_content);
-        auto *column = new QVBoxLayout(pane);
-        column->setContentsMargins(14, 8, 14, 24);
-        auto *back = friendProfileBackButton(pane, texts);
-        connect(back, &QAbstractButton::clicked, this, &FriendProfilePage::pop);
-        column->addWidget(back, 0, Qt::AlignLeft);
-        if (i == 0) {
-            column->addWidget(new FriendProfileSpinner(pane), 1);
-        } else {
-            column->addStretch(1);
-            auto *failed = friendProfileLabel(pane, QStringLiteral("friend_profile_error"), 15, QFont::Normal);
-            failed->setText(texts.friendsLoadFailed());
-            failed->setAlignment(Qt::AlignCenter);
-            column->addWidget(failed);
-            auto *retryButton = new FriendActionButton(FriendGlyph::refresh, QColor::fromRgba(friend_visuals::orange),
-                                                       FriendActionButton::Look::filled, pane);
-            retryButton->setObjectName(QStringLiteral("friend_profile_retry_button"));
-            retryButton->setText(texts.refresh());
-            retryButton->setFixedLabelHeight(44);
-            retryButton->setFixedWidth(retryButton->sizeHint().width());
-            connect(retryButton, &QAbstractButton::clicked, this, &FriendProfilePage::retry);
-            column->addWidget(retryButton, 0, Qt::AlignHCenter);
-            column->addStretch(1);
-        }
-        m_content->addWidget(pane);
-    }
+    m_content->addWidget(buildStatePane(false, texts));
+    m_content->addWidget(buildStatePane(true, texts));
 
     // The loaded profile, one scrolling page.
     m_scroll = new QScrollArea(m_content);
@@ -381,7 +375,8 @@ FriendProfilePage::FriendProfilePage(SessionController &session, LauncherFriend 
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("friend_profile_body"));
-    body->setStyleSheet(QStringLiteral("#friend_profile_body { background: #F2F3F7; }"));
+    body->setStyleSheet(
+        QStringLiteral("#friend_profile_body { background: %1; }").arg(QColor(theme::friendsProfileBackground).name()));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(0);
@@ -390,11 +385,50 @@ FriendProfilePage::FriendProfilePage(SessionController &session, LauncherFriend 
     heroBack->move(14, 8);
     connect(heroBack, &QAbstractButton::clicked, this, &FriendProfilePage::pop);
     column->addWidget(m_hero);
+    column->addLayout(buildDetails(body, texts));
+    column->addStretch(1);
+    m_scroll->setWidget(body);
+    m_content->addWidget(m_scroll);
+
+    syncActions();
+    retry();
+}
+
+// Loading and failure: the back button at the top left over the state.
+QWidget *FriendProfilePage::buildStatePane(bool failure, const AppStrings &texts)
+{
+    auto *pane = new QWidget(m_content);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(14, 8, 14, 24);
+    auto *back = friendProfileBackButton(pane, texts);
+    connect(back, &QAbstractButton::clicked, this, &FriendProfilePage::pop);
+    column->addWidget(back, 0, Qt::AlignLeft);
+    if (!failure) {
+        column->addWidget(new FriendProfileSpinner(pane), 1);
+        return pane;
+    }
+    column->addStretch(1);
+    auto *failed = friendProfileLabel(pane, QStringLiteral("friend_profile_error"), 15, QFont::Normal);
+    failed->setText(texts.friendsLoadFailed());
+    failed->setAlignment(Qt::AlignCenter);
+    column->addWidget(failed);
+    auto *retryButton = friendProfilePill(FriendGlyph::refresh, QStringLiteral("friend_profile_retry_button"),
+                                          texts.refresh(), 44, pane);
+    connect(retryButton, &QAbstractButton::clicked, this, &FriendProfilePage::retry);
+    column->addWidget(retryButton, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return pane;
+}
+
+// Under the hero: name, login, presence and status, the actions, the figures and the friends.
+QVBoxLayout *FriendProfilePage::buildDetails(QWidget *body, const AppStrings &texts)
+{
     auto *details = new QVBoxLayout;
     details->setContentsMargins(16, 0, 16, 0);
     details->setSpacing(6);
     m_name = friendProfileLabel(body, QStringLiteral("friend_profile_name"), 27, QFont::Black);
-    m_login = friendProfileLabel(body, QStringLiteral("friend_profile_login"), 15, QFont::Normal, "#8D8D96");
+    m_login = friendProfileLabel(body, QStringLiteral("friend_profile_login"), 15, QFont::Normal,
+                                 QColor(theme::friendsMutedText).name());
     m_presence = friendProfileLabel(body, QStringLiteral("friend_profile_presence"), 14, QFont::Bold);
     m_status = friendProfileLabel(body, QStringLiteral("friend_profile_status"), 15, QFont::Normal);
     details->addWidget(m_name);
@@ -403,6 +437,22 @@ FriendProfilePage::FriendProfilePage(SessionController &session, LauncherFriend 
     details->addSpacing(4);
     details->addWidget(m_status);
     details->addSpacing(14);
+    details->addLayout(buildActions(body, texts));
+    details->addSpacing(14);
+    details->addWidget(buildMetrics(body, texts));
+    details->addSpacing(18);
+    m_friendsHeading = friendProfileLabel(body, QStringLiteral("friend_profile_friends_heading"), 19, QFont::Black);
+    m_friendsHeading->setText(texts.navFriends());
+    details->addWidget(m_friendsHeading);
+    details->addSpacing(6);
+    m_miniFriends = new FriendMiniFriends(m_images, body);
+    details->addWidget(m_miniFriends);
+    return details;
+}
+
+// The relationship's action beside the chat button.
+QHBoxLayout *FriendProfilePage::buildActions(QWidget *body, const AppStrings &texts)
+{
     auto *actions = new QHBoxLayout;
     actions->setSpacing(10);
     m_mainAction = new FriendActionButton(FriendGlyph::personAdd, QColor::fromRgba(friend_visuals::orange),
@@ -431,21 +481,25 @@ FriendProfilePage::FriendProfilePage(SessionController &session, LauncherFriend 
             pop();
     });
     actions->addWidget(m_chat, 1);
-    details->addLayout(actions);
-    details->addSpacing(14);
+    return actions;
+}
 
+// The friend count and the last activity on a white card, split by a hairline.
+QWidget *FriendProfilePage::buildMetrics(QWidget *body, const AppStrings &texts)
+{
     auto *metrics = new QWidget(body);
     metrics->setObjectName(QStringLiteral("friend_profile_metrics"));
     metrics->setAttribute(Qt::WA_StyledBackground);
     metrics->setStyleSheet(QStringLiteral("#friend_profile_metrics { background: white; border-radius: 14px; }"));
     auto *metricsRow = new QHBoxLayout(metrics);
     metricsRow->setContentsMargins(0, 14, 0, 14);
+    const QString captionColour = QColor(theme::friendsMutedText).name();
     const auto metric = [&](QLabel *&value, const QString &caption, const QString &key) {
         auto *half = new QVBoxLayout;
         value = friendProfileLabel(metrics, key, 22, QFont::Black);
         value->setAlignment(Qt::AlignCenter);
         auto *captionLabel =
-            friendProfileLabel(metrics, key + QStringLiteral("_caption"), 13, QFont::Normal, "#8D8D96");
+            friendProfileLabel(metrics, key + QStringLiteral("_caption"), 13, QFont::Normal, captionColour);
         captionLabel->setText(caption);
         captionLabel->setAlignment(Qt::AlignCenter);
         half->addWidget(value);
@@ -455,24 +509,10 @@ FriendProfilePage::FriendProfilePage(SessionController &session, LauncherFriend 
     metric(m_friendCount, texts.navFriends(), QStringLiteral("friend_profile_friend_count"));
     auto *divider = new QWidget(metrics);
     divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: #E6E6EC;"));
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(QColor(theme::friendsDivider).name()));
     metricsRow->addWidget(divider);
     metric(m_onlineValue, texts.lastActive(), QStringLiteral("friend_profile_online_value"));
-    details->addWidget(metrics);
-    details->addSpacing(18);
-    m_friendsHeading = friendProfileLabel(body, QStringLiteral("friend_profile_friends_heading"), 19, QFont::Black);
-    m_friendsHeading->setText(texts.navFriends());
-    details->addWidget(m_friendsHeading);
-    details->addSpacing(6);
-    m_miniFriends = new FriendMiniFriends(images, body);
-    details->addWidget(m_miniFriends);
-    column->addLayout(details);
-    column->addStretch(1);
-    m_scroll->setWidget(body);
-    m_content->addWidget(m_scroll);
-
-    syncActions();
-    retry();
+    return metrics;
 }
 
 FriendProfilePage::~FriendProfilePage()
@@ -484,7 +524,7 @@ FriendProfilePage::~FriendProfilePage()
 void FriendProfilePage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(0xFFF2F3F7));
+    painter.fillRect(rect(), QColor::fromRgba(theme::friendsProfileBackground));
 }
 
 bool FriendProfilePage::online() const
@@ -563,13 +603,15 @@ void FriendProfilePage::showProfile(const LauncherUserProfile &profile)
     m_name->setText(profile.displayName());
     m_login->setText(QStringLiteral("@") + profile.login());
     m_presence->setText(QStringLiteral("● ") + (isOnline ? texts.online() : texts.lastActive()));
-    m_presence->setStyleSheet(isOnline ? QStringLiteral("color: #22A55B;") : QStringLiteral("color: #8D8D96;"));
+    m_presence->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor(isOnline ? theme::friendsOnline : theme::friendsMutedText).name()));
     const QString status = profile.status().trimmed();
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
     m_friendCount->setText(QString::number(profile.friends().size()));
     m_onlineValue->setText(isOnline ? texts.online() : QStringLiteral("—"));
-    m_onlineValue->setStyleSheet(isOnline ? QStringLiteral("color: #22A55B;") : QString());
+    m_onlineValue->setStyleSheet(isOnline ? QStringLiteral("color: %1;").arg(QColor(theme::friendsOnline).name())
+                                          : QString());
     const QList<LauncherFriend> mini = friends_rules::miniFriendsOf(profile.friends());
     m_friendsHeading->setVisible(!mini.isEmpty());
     m_miniFriends->setVisible(!mini.isEmpty());

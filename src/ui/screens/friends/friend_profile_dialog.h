@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -23,6 +24,7 @@ class QVBoxLayout;
 
 namespace velmoro {
 
+class AppStrings;
 class FriendActionButton;
 class FriendAvatarView;
 class FriendProfileHero;
@@ -44,6 +46,8 @@ public:
 
 private:
     QCoro::Task<> load();
+    QWidget *buildProfileBox(NetworkImageCache *images);
+    QHBoxLayout *buildButtons(const AppStrings &texts);
     void showProfile(const LauncherUserProfile &profile);
 
     SessionController &m_session;
@@ -85,6 +89,10 @@ protected:
 
 private:
     QCoro::Task<> load(quint64 ticket);
+    QWidget *buildStatePane(bool failure, const AppStrings &texts);
+    QVBoxLayout *buildDetails(QWidget *body, const AppStrings &texts);
+    QHBoxLayout *buildActions(QWidget *body, const AppStrings &texts);
+    QWidget *buildMetrics(QWidget *body, const AppStrings &texts);
     void showProfile(const LauncherUserProfile &profile);
     void syncActions();
     bool online() const;

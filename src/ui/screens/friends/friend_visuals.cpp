@@ -15,77 +15,6 @@ namespace velmoro {
 
 namespace friend_visuals {
 
-void paintGlyph(QPainter &painter, const QRectF &box, FriendGlyph glyph, const QColor &colour)
-{
-    const theme::IconCanvas c(painter, box);
-    c.stroke(colour, c.scaledWidth(1.5, 11));
-    const double s = c.side();
-    const auto head = [&](double cx) {
-        painter.drawEllipse(QRectF(c.at(cx - 0.16, 0.12), c.at(cx + 0.16, 0.44)));
-        painter.drawArc(QRectF(c.at(cx - 0.3, 0.56), c.at(cx + 0.3, 1.14)), 20 * 16, 140 * 16);
-    };
-    switch (glyph) {
-    case FriendGlyph::personAdd:
-        head(0.4);
-        painter.drawLine(c.at(0.8, 0.3), c.at(0.8, 0.58));
-        painter.drawLine(c.at(0.66, 0.44), c.at(0.94, 0.44));
-        break;
-    case FriendGlyph::personRemove:
-        head(0.4);
-        painter.drawLine(c.at(0.66, 0.44), c.at(0.94, 0.44));
-        break;
-    case FriendGlyph::profile:
-        head(0.5);
-        break;
-    case FriendGlyph::people:
-        head(0.36);
-        painter.drawEllipse(QRectF(c.at(0.62, 0.18), c.at(0.86, 0.42)));
-        painter.drawArc(QRectF(c.at(0.6, 0.58), c.at(1.0, 1.0)), 20 * 16, 120 * 16);
-        break;
-    case FriendGlyph::check:
-        painter.drawLine(c.at(0.2, 0.52), c.at(0.42, 0.74));
-        painter.drawLine(c.at(0.42, 0.74), c.at(0.82, 0.3));
-        break;
-    case FriendGlyph::close:
-        c.cross(0.26);
-        break;
-    case FriendGlyph::chat: {
-        painter.drawRoundedRect(QRectF(c.at(0.12, 0.16), c.at(0.88, 0.7)), s * 0.12, s * 0.12);
-        painter.drawLine(c.at(0.3, 0.7), c.at(0.22, 0.88));
-        painter.drawLine(c.at(0.22, 0.88), c.at(0.46, 0.7));
-        break;
-    }
-    case FriendGlyph::qr: {
-        painter.setPen(QPen(colour, std::max(1.2, s / 14)));
-        for (const QPointF corner : {c.at(0.12, 0.12), c.at(0.58, 0.12), c.at(0.12, 0.58)}) {
-            painter.drawRect(QRectF(corner, QSizeF(s * 0.3, s * 0.3)));
-            painter.fillRect(QRectF(corner + QPointF(s * 0.1, s * 0.1), QSizeF(s * 0.1, s * 0.1)), colour);
-        }
-        painter.fillRect(QRectF(c.at(0.6, 0.6), QSizeF(s * 0.1, s * 0.1)), colour);
-        painter.fillRect(QRectF(c.at(0.78, 0.78), QSizeF(s * 0.1, s * 0.1)), colour);
-        painter.fillRect(QRectF(c.at(0.78, 0.6), QSizeF(s * 0.1, s * 0.1)), colour);
-        painter.fillRect(QRectF(c.at(0.6, 0.78), QSizeF(s * 0.1, s * 0.1)), colour);
-        break;
-    }
-    case FriendGlyph::copy:
-        painter.drawRoundedRect(QRectF(c.at(0.32, 0.3), c.at(0.84, 0.88)), s * 0.06, s * 0.06);
-        painter.drawLine(c.at(0.18, 0.7), c.at(0.18, 0.14));
-        painter.drawLine(c.at(0.18, 0.14), c.at(0.64, 0.14));
-        break;
-    case FriendGlyph::refresh:
-        c.refreshArrow();
-        break;
-    case FriendGlyph::outbox:
-        painter.drawRoundedRect(QRectF(c.at(0.1, 0.24), c.at(0.9, 0.8)), s * 0.06, s * 0.06);
-        painter.drawLine(c.at(0.1, 0.28), c.at(0.5, 0.56));
-        painter.drawLine(c.at(0.5, 0.56), c.at(0.9, 0.28));
-        break;
-    case FriendGlyph::back:
-        c.backArrow(0.82);
-        break;
-    }
-}
-
 void paintSpinner(QPainter &painter, const QRectF &box, int angle, const QColor &colour)
 {
     const double s = std::min(box.width(), box.height());
@@ -110,7 +39,7 @@ void paintPresenceDot(QPainter &painter, const QRectF &box, bool online, double 
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(box);
-    painter.setBrush(QColor::fromRgba(online ? green : 0xFFB4B4BC));
+    painter.setBrush(QColor::fromRgba(online ? green : theme::friendsOfflineDot));
     painter.drawEllipse(box.adjusted(ring, ring, -ring, -ring));
     painter.restore();
 }
@@ -203,7 +132,7 @@ void FriendActionButton::paintEvent(QPaintEvent *)
         break;
     case Look::outlined:
         fill = Qt::white;
-        border = QColor::fromRgba(0xFFE2E2EA);
+        border = QColor::fromRgba(theme::friendsOutline);
         break;
     case Look::plain:
         break;
@@ -211,7 +140,7 @@ void FriendActionButton::paintEvent(QPaintEvent *)
     if (!isEnabled())
         fill.setAlpha(fill.alpha() / 2);
     if (underMouse() && isEnabled())
-        fill = fill.alpha() ? fill.darker(106) : QColor(0, 0, 0, 14);
+        fill = fill.alpha() ? fill.darker(106) : QColor::fromRgba(theme::friendsPressedShade);
     painter.setPen(border.alpha() ? QPen(border, 1) : Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(box, radius, radius);

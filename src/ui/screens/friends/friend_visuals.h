@@ -4,6 +4,7 @@
 // labelled buttons the rows, header and profiles use.
 
 #include "core/models/launcher_friend.h"
+#include "ui/theme/friend_icons.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QAbstractButton>
@@ -18,32 +19,16 @@ namespace velmoro {
 
 class NetworkImageCache;
 
-enum class FriendGlyph {
-    personAdd,
-    personRemove,
-    check,
-    close,
-    chat,
-    qr,
-    copy,
-    profile,
-    refresh,
-    people,
-    outbox,
-    back
-};
-
 namespace friend_visuals {
 
-constexpr QRgb orange = 0xFFFF8500;
+constexpr QRgb orange = theme::friendsOrange;
 constexpr QRgb red = theme::errorRed;
-constexpr QRgb green = 0xFF22A55B;
-constexpr QRgb grey = 0xFF8D8D96;
-constexpr QRgb dark = 0xFF1D1D24;
-constexpr QRgb lightOrange = 0xFFFFE9CC;
-constexpr QRgb darkOrange = 0xFFC25E00;
+constexpr QRgb green = theme::friendsOnline;
+constexpr QRgb grey = theme::friendsMutedText;
+constexpr QRgb dark = theme::friendsInk;
+constexpr QRgb lightOrange = theme::avatarPlaceholderFill;
+constexpr QRgb darkOrange = theme::avatarPlaceholderInk;
 
-void paintGlyph(QPainter &painter, const QRectF &box, FriendGlyph glyph, const QColor &colour);
 // A quarter-open arc turned by `angle` degrees.
 void paintSpinner(QPainter &painter, const QRectF &box, int angle, const QColor &colour);
 // The picture when there is one, else the login's letter on light orange.

@@ -6,9 +6,9 @@
 #include "ui/screens/friends/friend_invite_dialog.h"
 #include "ui/screens/friends/friend_profile_dialog.h"
 #include "ui/screens/friends/friend_visuals.h"
-#include "ui/screens/home/shell_chrome.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/shell_icons.h"
 #include "ui/widgets/count_badge.h"
 #include "ui/widgets/launcher_layer.h"
 
@@ -123,7 +123,7 @@ protected:
             // Segments share one outline; the chosen one is tinted.
             if (isChecked()) {
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(QColor::fromRgba(0xFFFFE7C7));
+                painter.setBrush(QColor::fromRgba(theme::friendsTabSelected));
                 painter.drawRoundedRect(box.adjusted(3, 3, -3, -3), 8, 8);
             }
             ink = QColor::fromRgba(isChecked() ? friend_visuals::darkOrange : friend_visuals::dark);
@@ -139,8 +139,8 @@ protected:
             return;
         }
         const QColor fill = isChecked() ? QColor::fromRgba(friend_visuals::orange) : QColor(Qt::white);
-        ink = isChecked() ? QColor(Qt::white) : QColor::fromRgba(0xFF4A4A55);
-        painter.setPen(isChecked() ? Qt::NoPen : QPen(QColor::fromRgba(0xFFE4E4EA), 1));
+        ink = isChecked() ? QColor(Qt::white) : QColor::fromRgba(theme::friendsChipText);
+        painter.setPen(isChecked() ? Qt::NoPen : QPen(QColor::fromRgba(theme::friendsChipBorder), 1));
         painter.setBrush(fill);
         painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         painter.setPen(ink);
@@ -220,7 +220,7 @@ QHBoxLayout *FriendsPage::buildHeader(const AppStrings &texts)
     m_subtitle->setObjectName(QStringLiteral("friends_subtitle"));
     m_subtitle->setWordWrap(true);
     m_subtitle->setFont(theme::launcherFont(14));
-    m_subtitle->setStyleSheet(QStringLiteral("color: #8D8D96;"));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::friendsMutedText).name()));
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
@@ -255,7 +255,8 @@ QWidget *FriendsPage::buildSearch(const AppStrings &texts)
     m_searchBox->setObjectName(QStringLiteral("friends_search_box"));
     m_searchBox->setAttribute(Qt::WA_StyledBackground);
     m_searchBox->setStyleSheet(
-        QStringLiteral("#friends_search_box { background: white; border: 1px solid #E7E7EE; border-radius: 10px; }"));
+        QStringLiteral("#friends_search_box { background: white; border: 1px solid %1; border-radius: 10px; }")
+            .arg(QColor(theme::friendsSearchBorder).name()));
     m_searchBox->setFixedHeight(48);
     auto *searchRow = new QHBoxLayout(m_searchBox);
     searchRow->setContentsMargins(16, 0, 8, 0);
@@ -266,7 +267,7 @@ QWidget *FriendsPage::buildSearch(const AppStrings &texts)
     {
         QPainter painter(&glassPicture);
         painter.setOpacity(0.65);
-        shell_chrome::paintIcon(painter, QRectF(0, 0, 18, 19), ShellIcon::search, QColor::fromRgba(0xFF1D1D24));
+        shell_chrome::paintIcon(painter, QRectF(0, 0, 18, 19), ShellIcon::search, QColor::fromRgba(theme::friendsInk));
     }
     glass->setPixmap(glassPicture);
     searchRow->addWidget(glass);
@@ -295,21 +296,22 @@ QWidget *FriendsPage::buildErrorLine(const AppStrings &texts)
     m_errorLine = new QWidget(this);
     m_errorLine->setObjectName(QStringLiteral("friends_error_line"));
     m_errorLine->setAttribute(Qt::WA_StyledBackground);
-    m_errorLine->setStyleSheet(QStringLiteral("#friends_error_line { background: #FDECEE; border-radius: 10px; }"));
+    m_errorLine->setStyleSheet(QStringLiteral("#friends_error_line { background: %1; border-radius: 10px; }")
+                                   .arg(QColor(theme::friendsErrorLineFill).name()));
     auto *errorRow = new QHBoxLayout(m_errorLine);
     errorRow->setContentsMargins(12, 6, 6, 6);
     auto *errorIcon = new QLabel(m_errorLine);
     errorIcon->setText(QStringLiteral("!"));
     errorIcon->setAlignment(Qt::AlignCenter);
     errorIcon->setFixedSize(22, 22);
-    errorIcon->setStyleSheet(
-        QStringLiteral("background: #EA445A; color: white; border-radius: 11px; font-weight: 800;"));
+    errorIcon->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 11px; font-weight: 800;")
+                                 .arg(QColor(theme::errorRed).name()));
     errorRow->addWidget(errorIcon);
     m_errorText = new QLabel(m_errorLine);
     m_errorText->setObjectName(QStringLiteral("friends_error_text"));
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
-    m_errorText->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::friendsErrorText).name()));
     errorRow->addWidget(m_errorText, 1);
     auto *retry = new FriendActionButton(FriendGlyph::refresh, QColor::fromRgba(friend_visuals::red),
                                          FriendActionButton::Look::plain, m_errorLine);
@@ -395,7 +397,8 @@ void FriendsPage::applyForm()
     tabs->setSpacing(m_desktop ? 0 : 8);
     m_tabsRow->setAttribute(Qt::WA_StyledBackground, m_desktop);
     m_tabsRow->setStyleSheet(m_desktop ? QStringLiteral("#friends_tabs { background: white; border: 1px solid "
-                                                        "#E2E2EA; border-radius: 10px; }")
+                                                        "%1; border-radius: 10px; }")
+                                             .arg(QColor(theme::friendsOutline).name())
                                        : QString());
     if (m_desktop)
         tabs->setContentsMargins(1, 1, 1, 1);

@@ -1,8 +1,8 @@
 #include "ui/screens/gallery/gallery_widgets.h"
 
-#include "ui/screens/home/shell_chrome.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/shell_icons.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -5,6 +5,7 @@
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
 #include "ui/screens/game/game_action_button.h"
+#include "ui/screens/game/game_network_image.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/page_snack.h"
 

@@ -9,8 +9,8 @@
 #include "ui/screens/game/game_network_image.h"
 #include "ui/screens/game/game_text_label.h"
 #include "ui/screens/game/game_version_choice.h"
-#include "ui/screens/home/shell_chrome.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/shell_icons.h"
 #include "ui/widgets/avatar_painter.h"
 
 #include <QDateTime>

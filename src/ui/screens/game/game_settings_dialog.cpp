@@ -3,8 +3,8 @@
 #include "core/install/launcher_data_store.h"
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
-#include "ui/screens/home/shell_chrome.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/shell_icons.h"
 #include "ui/widgets/launcher_layer.h"
 
 #include <QComboBox>

@@ -78,11 +78,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(QColor::fromRgba(m_selected ? theme::launcherOrange : 0xFFE7E7EE), 1));
+        painter.setPen(QPen(QColor::fromRgba(m_selected ? theme::launcherOrange : theme::catalogCardBorder), 1));
         painter.setBrush(m_selected ? QColor::fromRgba(theme::launcherOrange) : QColor(Qt::white));
         painter.drawRoundedRect(box, 8, 8);
         const QRectF icon(width() - 12 - 44, height() - 12 - 44, 44, 44);
-        const QColor ink = m_selected ? QColor(Qt::white) : QColor::fromRgba(0xFF1D1D24);
+        const QColor ink = m_selected ? QColor(Qt::white) : QColor::fromRgba(theme::homeInk);
         QImage picture = m_allGames ? QImage() : m_asset;
         if (picture.isNull() && !m_allGames && m_images && !m_imageUrl.isEmpty())
             picture = m_images->image(m_imageUrl, NetworkImageCache::decodeWidth(44, devicePixelRatioF()));
@@ -115,7 +115,7 @@ protected:
         const QString number = QString::number(m_count);
         const QRectF pill(12, height() - 12 - 22, QFontMetrics(pillFont).horizontalAdvance(number) + 18, 22);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_selected ? QColor(255, 255, 255, 70) : QColor::fromRgba(0xFFF0F0F4));
+        painter.setBrush(QColor::fromRgba(m_selected ? theme::catalogPillSelected : theme::catalogPillFill));
         painter.drawRoundedRect(pill, 11, 11);
         painter.setPen(ink);
         painter.setFont(pillFont);
@@ -163,12 +163,23 @@ CatalogPage::CatalogPage(SessionController &session, bool isDesktop, ShellPageAc
     m_narrowRefreshRow = top.narrowRefreshRow;
     m_narrowRefresh = top.narrowRefresh;
     QVBoxLayout *column = m_frame->column();
+    column->addWidget(buildSearchBox());
+    buildCategoriesSection(column);
+    buildGamesSection(column);
+    column->addStretch(1);
+    setDesktop(isDesktop);
+    refreshFromSession();
+}
 
+// The search field with its glass and clear button, in a holder that keeps the narrow margins.
+QWidget *CatalogPage::buildSearchBox()
+{
     m_searchBox = new QWidget;
     m_searchBox->setObjectName(QStringLiteral("catalog_search_box"));
     m_searchBox->setAttribute(Qt::WA_StyledBackground);
     m_searchBox->setStyleSheet(
-        QStringLiteral("#catalog_search_box { background: white; border: 1px solid #E7E7EE; border-radius: 8px; }"));
+        QStringLiteral("#catalog_search_box { background: white; border: 1px solid %1; border-radius: 8px; }")
+            .arg(QColor(theme::catalogCardBorder).name()));
     m_searchBox->setFixedHeight(48);
     auto *searchRow = new QHBoxLayout(m_searchBox);
     searchRow->setContentsMargins(16, 0, 14, 0);
@@ -179,7 +190,7 @@ CatalogPage::CatalogPage(SessionController &session, bool isDesktop, ShellPageAc
     {
         QPainter painter(&glassPicture);
         painter.setOpacity(0.65);
-        shell_chrome::paintIcon(painter, QRectF(0, 0, 18, 19), ShellIcon::search, QColor::fromRgba(0xFF1D1D24));
+        shell_chrome::paintIcon(painter, QRectF(0, 0, 18, 19), ShellIcon::search, QColor::fromRgba(theme::homeInk));
     }
     glass->setPixmap(glassPicture);
     searchRow->addWidget(glass);
@@ -208,8 +219,12 @@ CatalogPage::CatalogPage(SessionController &session, bool isDesktop, ShellPageAc
     auto *holderRow = new QHBoxLayout(m_searchHolder);
     holderRow->setContentsMargins(0, 0, 0, 16);
     holderRow->addWidget(m_searchBox);
-    column->addWidget(m_searchHolder);
+    return m_searchHolder;
+}
 
+// The categories heading, the tiles (placed near the view) and the note when the search finds none.
+void CatalogPage::buildCategoriesSection(QVBoxLayout *column)
+{
     m_categoriesHeading = catalogHeading(nullptr);
     m_categoriesHeading->setObjectName(QStringLiteral("catalog_categories_heading"));
     column->addWidget(m_categoriesHeading);
@@ -225,6 +240,10 @@ CatalogPage::CatalogPage(SessionController &session, bool isDesktop, ShellPageAc
     column->addSpacing(10);
     column->addWidget(m_noCategories);
     column->addSpacing(18);
+}
+
+void CatalogPage::buildGamesSection(QVBoxLayout *column)
+{
     m_gamesHeading = catalogHeading(nullptr);
     m_gamesHeading->setObjectName(QStringLiteral("catalog_games_heading"));
     column->addWidget(m_gamesHeading);
@@ -236,9 +255,6 @@ CatalogPage::CatalogPage(SessionController &session, bool isDesktop, ShellPageAc
             m_actions.openGame(std::move(game));
     });
     column->addWidget(m_grid);
-    column->addStretch(1);
-    setDesktop(isDesktop);
-    refreshFromSession();
 }
 
 void CatalogPage::setDesktop(bool desktop)
@@ -254,7 +270,8 @@ void CatalogPage::setDesktop(bool desktop)
     m_tiles->setContentsMargins(side, 0, side, 0);
     // The narrow layout keeps the empty note off the window's edges, like the tiles.
     m_noCategories->setStyleSheet(QStringLiteral("#catalog_no_categories { background: white; border: 1px solid "
-                                                 "#E7E7EE; border-radius: 8px; padding: 24px 18px; margin: 0 %1px; }")
+                                                 "%1; border-radius: 8px; padding: 24px 18px; margin: 0 %2px; }")
+                                      .arg(QColor(theme::catalogCardBorder).name())
                                       .arg(side));
     m_grid->setDesktop(desktop);
     placeTiles();
@@ -291,18 +308,11 @@ void CatalogPage::refreshFromSession()
 
     const QList<LauncherGamePtr> games = m_session.discoverableGames();
     countCategories(games);
-    const QList<LauncherGameCategory> &categories = m_mergedCategories;
-    const std::optional<LauncherGameCategory> selected = catalog_filter::findCategoryByKey(categories, m_selectedKey);
-    // The categories worth a tile: those with a game, plus the selected one.
-    QList<LauncherGameCategory> visible;
+    const std::optional<LauncherGameCategory> selected =
+        catalog_filter::findCategoryByKey(m_mergedCategories, m_selectedKey);
     QHash<QString, int> countByKey;
-    for (int i = 0; i < categories.size(); ++i) {
-        if (m_mergedCounts[i] > 0 || catalog_filter::sameCategory(categories[i], selected)) {
-            visible.append(categories[i]);
-            countByKey.insert(catalog_filter::categoryKey(categories[i]), m_mergedCounts[i]);
-        }
-    }
-    const QList<LauncherGameCategory> shown = catalog_filter::filteredCategories(visible, language, m_query);
+    const QList<LauncherGameCategory> shown =
+        catalog_filter::filteredCategories(categoriesWorthATile(selected, countByKey), language, m_query);
     const QList<LauncherGamePtr> shownGames = catalog_filter::filteredGames(games, selected, language, m_query);
     const bool noGames = games.isEmpty();
 
@@ -312,13 +322,44 @@ void CatalogPage::refreshFromSession()
     m_noCategories->setText(strings.catalogNoCategories());
     m_noCategories->setVisible(!noGames && shown.isEmpty() && !m_query.trimmed().isEmpty());
 
-    // What each tile shows; placeTiles() gives widgets to the rows near the view.
+    m_tileStates = tileStates(shown, countByKey, selected, int(games.size()), strings.catalogAllGames(), language);
+    placeTiles();
+
+    m_gamesHeading->setText(selected ? selected->localizedName(language) : strings.gamesTitle());
+    if (noGames)
+        m_grid->setEmptyState(m_session.gamesRefreshing(), strings.catalogEmptyTitle(), strings.catalogEmptyHint());
+    else
+        m_grid->setEmptyState(false, strings.catalogNoGames(), {});
+    m_grid->setGames(shownGames, strings, false);
+}
+
+// The categories worth a tile: those with a game, plus the selected one; `countByKey` gets their counts.
+QList<LauncherGameCategory> CatalogPage::categoriesWorthATile(const std::optional<LauncherGameCategory> &selected,
+                                                              QHash<QString, int> &countByKey) const
+{
+    const QList<LauncherGameCategory> &categories = m_mergedCategories;
+    QList<LauncherGameCategory> visible;
+    for (int i = 0; i < categories.size(); ++i) {
+        if (m_mergedCounts[i] > 0 || catalog_filter::sameCategory(categories[i], selected)) {
+            visible.append(categories[i]);
+            countByKey.insert(catalog_filter::categoryKey(categories[i]), m_mergedCounts[i]);
+        }
+    }
+    return visible;
+}
+
+// What each tile shows, the All games tile first; placeTiles() gives widgets to the rows near the view.
+QList<CatalogTileState> CatalogPage::tileStates(const QList<LauncherGameCategory> &shown,
+                                                const QHash<QString, int> &countByKey,
+                                                const std::optional<LauncherGameCategory> &selected, int gameCount,
+                                                const QString &allGamesLabel, const QString &language) const
+{
     QList<CatalogTileState> states;
     states.reserve(shown.size() + 1);
     states.append({catalogAllTileKey,
                    QStringLiteral("catalog_all_games_tile"),
-                   strings.catalogAllGames(),
-                   int(games.size()),
+                   allGamesLabel,
+                   gameCount,
                    !selected,
                    true,
                    {},
@@ -329,15 +370,7 @@ void CatalogPage::refreshFromSession()
                        countByKey.value(key), catalog_filter::sameCategory(category, selected), false, category.id(),
                        category.imageUrl().value_or(QString())});
     }
-    m_tileStates = std::move(states);
-    placeTiles();
-
-    m_gamesHeading->setText(selected ? selected->localizedName(language) : strings.gamesTitle());
-    if (noGames)
-        m_grid->setEmptyState(m_session.gamesRefreshing(), strings.catalogEmptyTitle(), strings.catalogEmptyHint());
-    else
-        m_grid->setEmptyState(false, strings.catalogNoGames(), {});
-    m_grid->setGames(shownGames, strings, false);
+    return states;
 }
 
 void CatalogPage::countCategories(const QList<LauncherGamePtr> &games)
@@ -397,8 +430,29 @@ void CatalogPage::placeTilesOnce()
     m_tiles->setFixedHeight(std::max(0, rows * 114 - 10));
     const double tileWidth = home_shell::catalogTileWidth(width, columns);
 
-    // Only the rows in view and one row either side hold tiles, and a tile
-    // that holds the focus while its category is listed.
+    const QList<int> indices = tileIndicesToPlace(width, columns, rows);
+    assignTiles(indices);
+    for (int i : std::as_const(indices)) {
+        const CatalogTileState &state = m_tileStates[i];
+        CategoryTile *tile = m_liveTiles.value(state.key);
+        tile->setKey(state.key, state.allGames);
+        if (tile->objectName() != state.objectName)
+            tile->setObjectName(state.objectName);
+        tile->setState(state.label, state.count, state.selected);
+        if (!state.allGames)
+            tile->setIconSource(state.categoryId, state.imageUrl, m_actions.images);
+        const int row = i / columns;
+        const int col = i % columns;
+        tile->setGeometry(QRectF(margins.left() + col * (tileWidth + 10), row * 114, tileWidth, 104).toRect());
+        if (!tile->isVisible())
+            tile->show();
+    }
+}
+
+// Only the rows in view and one row either side hold tiles, and a tile
+// that holds the focus while its category is listed.
+QList<int> CatalogPage::tileIndicesToPlace(double width, int columns, int rows) const
+{
     QList<int> indices;
     const QRect seen = m_tilesWatch->visiblePart();
     if (width > 0 && m_tiles->isVisible() && !seen.isEmpty()) {
@@ -416,7 +470,13 @@ void CatalogPage::placeTilesOnce()
                 indices.append(i);
         }
     }
+    return indices;
+}
 
+// Each listed category keeps its tile; tiles leaving view go back to the spares
+// before the new rows take theirs.
+void CatalogPage::assignTiles(const QList<int> &indices)
+{
     QHash<QString, CategoryTile *> old;
     old.swap(m_liveTiles);
     QList<int> waiting;
@@ -436,21 +496,6 @@ void CatalogPage::placeTilesOnce()
     }
     for (int i : std::as_const(waiting))
         m_liveTiles[m_tileStates[i].key] = takeSpareTile();
-    for (int i : std::as_const(indices)) {
-        const CatalogTileState &state = m_tileStates[i];
-        CategoryTile *tile = m_liveTiles.value(state.key);
-        tile->setKey(state.key, state.allGames);
-        if (tile->objectName() != state.objectName)
-            tile->setObjectName(state.objectName);
-        tile->setState(state.label, state.count, state.selected);
-        if (!state.allGames)
-            tile->setIconSource(state.categoryId, state.imageUrl, m_actions.images);
-        const int row = i / columns;
-        const int col = i % columns;
-        tile->setGeometry(QRectF(margins.left() + col * (tileWidth + 10), row * 114, tileWidth, 104).toRect());
-        if (!tile->isVisible())
-            tile->show();
-    }
 }
 
 } // namespace velmoro

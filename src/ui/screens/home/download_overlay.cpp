@@ -73,7 +73,7 @@ public:
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(24);
         shadow->setOffset(0, 6);
-        shadow->setColor(QColor(0, 0, 0, 40));
+        shadow->setColor(QColor::fromRgba(theme::overlayCardShadow));
         setGraphicsEffect(shadow);
     }
     std::function<void()> onTap;
@@ -132,15 +132,23 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
     m_backdropTimer->setInterval(backdropRefreshMs);
     connect(m_backdropTimer, &QTimer::timeout, this, &DownloadOverlay::captureBackdrop);
 
-    auto *download = new OverlayCard(0xDBFFFFFF, 0xFFECECF1, m_backdrop, this);
-    m_download = download;
+    column->addWidget(buildDownloadCard());
+    column->addWidget(buildRunningCard());
+    hide();
+}
+
+// The download card: icon, title and item, percent and cancel over the bar and its figures.
+QWidget *DownloadOverlay::buildDownloadCard()
+{
+    m_download = new OverlayCard(theme::downloadCardTint, theme::downloadCardBorder, m_backdrop, this);
     m_download->setObjectName(QStringLiteral("bottom_downloads_overlay"));
     auto *panel = new QVBoxLayout(m_download);
     panel->setContentsMargins(16, 14, 16, 14);
     panel->setSpacing(10);
     auto *top = new QHBoxLayout;
     top->setSpacing(12);
-    top->addWidget(new OverlayIconBox(ShellIcon::download, 42, 0xFFFFF0D7, theme::launcherOrange, m_download));
+    top->addWidget(
+        new OverlayIconBox(ShellIcon::download, 42, theme::downloadIconFill, theme::launcherOrange, m_download));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_downloadTitle = new QLabel(m_download);
@@ -157,33 +165,44 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
     m_percent->setObjectName(QStringLiteral("bottom_downloads_percent"));
     m_percent->setFont(theme::launcherFont(16, QFont::ExtraBold));
     top->addWidget(m_percent);
-    m_cancel = new QPushButton(m_download);
-    m_cancel->setObjectName(QStringLiteral("bottom_downloads_cancel_button"));
-    m_cancel->setFlat(true);
-    m_cancel->setStyleSheet(
-        QStringLiteral("QPushButton { color: #E53935; font-weight: 700; border: none; padding: 6px 10px; }"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (!m_taskId.isEmpty())
-            startGuarded(m_session.gameLaunch().cancelDownload(m_taskId), QStringLiteral("cancel download"));
-    });
-    top->addWidget(m_cancel);
+    top->addWidget(buildCancelButton());
     panel->addLayout(top);
     m_bar = new QProgressBar(m_download);
     m_bar->setObjectName(QStringLiteral("bottom_downloads_progress"));
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(8);
-    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E9E9EE; border: none; border-radius: 4px; }"
-                                        "QProgressBar::chunk { background: #FFA500; border-radius: 4px; }"));
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
+                                        "QProgressBar::chunk { background: %2; border-radius: 4px; }")
+                             .arg(QColor(theme::downloadProgressTrack).name(), QColor(theme::launcherOrange).name()));
     panel->addWidget(m_bar);
     m_metrics = new QLabel(m_download);
     m_metrics->setTextFormat(Qt::RichText); // every outside part is escaped in overlayMetric
     m_metrics->setWordWrap(true);
     m_metrics->setFont(theme::launcherFont(13));
     panel->addWidget(m_metrics);
-    column->addWidget(m_download);
+    return m_download;
+}
 
-    auto *running = new OverlayCard(0xEBFFF8E8, 0xFFFFC95C, m_backdrop, this);
+QPushButton *DownloadOverlay::buildCancelButton()
+{
+    m_cancel = new QPushButton(m_download);
+    m_cancel->setObjectName(QStringLiteral("bottom_downloads_cancel_button"));
+    m_cancel->setFlat(true);
+    m_cancel->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; padding: 6px 10px; }")
+            .arg(QColor(theme::downloadCancelText).name()));
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (!m_taskId.isEmpty())
+            startGuarded(m_session.gameLaunch().cancelDownload(m_taskId), QStringLiteral("cancel download"));
+    });
+    return m_cancel;
+}
+
+// The running-game card, one tap target: game pad, title and action, chevron.
+QWidget *DownloadOverlay::buildRunningCard()
+{
+    auto *running = new OverlayCard(theme::runningCardTint, theme::runningCardBorder, m_backdrop, this);
     m_running = running;
     m_running->setObjectName(QStringLiteral("bottom_running_game_overlay"));
     m_running->setCursor(Qt::PointingHandCursor);
@@ -194,7 +213,8 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
     auto *runningRow = new QHBoxLayout(m_running);
     runningRow->setContentsMargins(14, 12, 14, 12);
     runningRow->setSpacing(12);
-    runningRow->addWidget(new OverlayIconBox(ShellIcon::gamepad, 44, theme::launcherOrange, 0xFFFFFFFF, m_running));
+    runningRow->addWidget(
+        new OverlayIconBox(ShellIcon::gamepad, 44, theme::launcherOrange, theme::runningIconInk, m_running));
     auto *runningTexts = new QVBoxLayout;
     runningTexts->setSpacing(2);
     m_runningTitle = new QLabel(m_running);
@@ -208,10 +228,10 @@ DownloadOverlay::DownloadOverlay(SessionController &session, QWidget *parent)
     runningTexts->addWidget(m_runningTitle);
     runningTexts->addWidget(m_runningAction);
     runningRow->addLayout(runningTexts, 1);
-    auto *chevron = new OverlayIconBox(ShellIcon::chevron, 24, 0x00000000, 0xFF9A5A00, m_running);
+    auto *chevron =
+        new OverlayIconBox(ShellIcon::chevron, 24, theme::runningChevronFill, theme::runningChevronInk, m_running);
     runningRow->addWidget(chevron);
-    column->addWidget(m_running);
-    hide();
+    return m_running;
 }
 
 void DownloadOverlay::setOptions(bool isDesktop, bool hasBottomMenu, int leftInset,

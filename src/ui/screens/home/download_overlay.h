@@ -49,6 +49,9 @@ protected:
 private:
     void place();
     void captureBackdrop();
+    QWidget *buildDownloadCard();
+    QPushButton *buildCancelButton();
+    QWidget *buildRunningCard();
 
     SessionController &m_session;
     bool m_desktop = true;

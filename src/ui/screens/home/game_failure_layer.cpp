@@ -61,31 +61,21 @@ QIcon folderIcon(QRgb colour)
     return QIcon(pixmap);
 }
 
-} // namespace
-
-GameFailureLayer::GameFailureLayer(QWidget *host, const AppStrings &texts, const QString &details,
-                                   const std::optional<QString> &logPath,
-                                   std::function<void(const QString &folder)> openFolder)
-    : LauncherLayer(host)
-    , m_card(new QWidget(this))
+QLabel *failureTitle(const QString &text, QWidget *card)
 {
-    setObjectName(QStringLiteral("game_failure_dialog"));
-    m_card->setObjectName(QStringLiteral("game_failure_card"));
-    m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral("#game_failure_card { background: white; border-radius: 16px; }"));
-    auto *column = new QVBoxLayout(m_card);
-    column->setContentsMargins(24, 24, 24, 20);
-    column->setSpacing(12);
-    column->addWidget(new FailureIcon(m_card), 0, Qt::AlignHCenter);
-    auto *title = new QLabel(texts.gameLaunchFailedTitle(), m_card);
+    auto *title = new QLabel(text, card);
     title->setObjectName(QStringLiteral("game_failure_title"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     title->setFont(theme::launcherFont(20, QFont::ExtraBold));
-    title->setStyleSheet(QStringLiteral("color: #1F2329;"));
-    column->addWidget(title);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::failureTitleText).name()));
+    return title;
+}
 
-    auto *scroll = new QScrollArea(m_card);
+// The diagnosis: plain text, escaped, selectable, scrolling beyond its largest size.
+QScrollArea *failureDetails(const QString &details, QWidget *card)
+{
+    auto *scroll = new QScrollArea(card);
     scroll->setObjectName(QStringLiteral("game_failure_scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -102,35 +92,63 @@ GameFailureLayer::GameFailureLayer(QWidget *host, const AppStrings &texts, const
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setFont(theme::launcherFont(14));
-    text->setStyleSheet(QStringLiteral("color: #3A3F48; background: white;"));
+    text->setStyleSheet(QStringLiteral("color: %1; background: white;").arg(QColor(theme::failureDetailsText).name()));
     scroll->setWidget(text);
     scroll->viewport()->setStyleSheet(QStringLiteral("background: white;"));
     scroll->setMaximumSize(failureDetailsMaxWidth, failureDetailsMaxHeight);
-    column->addWidget(scroll, 1);
+    return scroll;
+}
+
+// Opens the folder of the game's log; the platform's folder view shows it.
+QPushButton *failureLogFolderButton(const AppStrings &texts, const QString &logPath,
+                                    const std::function<void(const QString &folder)> &openFolder, QWidget *card)
+{
+    auto *folder = new QPushButton(texts.gameFailureOpenLogFolder(), card);
+    folder->setObjectName(QStringLiteral("game_failure_open_log_folder_button"));
+    folder->setIcon(folderIcon(theme::failureFolderAction));
+    folder->setIconSize(QSize(18, 18));
+    folder->setCursor(Qt::PointingHandCursor);
+    folder->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                         " font-weight: 700; padding: 10px 12px; }")
+                              .arg(QColor(theme::failureFolderAction).name()));
+    const QString dir = QFileInfo(QFileInfo(logPath).absoluteFilePath()).absolutePath();
+    QObject::connect(folder, &QPushButton::clicked, folder, [openFolder, dir] {
+        if (openFolder)
+            openFolder(dir);
+    });
+    return folder;
+}
+
+} // namespace
+
+GameFailureLayer::GameFailureLayer(QWidget *host, const AppStrings &texts, const QString &details,
+                                   const std::optional<QString> &logPath,
+                                   std::function<void(const QString &folder)> openFolder)
+    : LauncherLayer(host)
+    , m_card(new QWidget(this))
+{
+    setObjectName(QStringLiteral("game_failure_dialog"));
+    m_card->setObjectName(QStringLiteral("game_failure_card"));
+    m_card->setAttribute(Qt::WA_StyledBackground);
+    m_card->setStyleSheet(QStringLiteral("#game_failure_card { background: white; border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(m_card);
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(12);
+    column->addWidget(new FailureIcon(m_card), 0, Qt::AlignHCenter);
+    column->addWidget(failureTitle(texts.gameLaunchFailedTitle(), m_card));
+    column->addWidget(failureDetails(details, m_card), 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    if (logPath && !logPath->trimmed().isEmpty()) {
-        auto *folder = new QPushButton(texts.gameFailureOpenLogFolder(), m_card);
-        folder->setObjectName(QStringLiteral("game_failure_open_log_folder_button"));
-        folder->setIcon(folderIcon(0xFFFF8A00));
-        folder->setIconSize(QSize(18, 18));
-        folder->setCursor(Qt::PointingHandCursor);
-        folder->setStyleSheet(QStringLiteral("QPushButton { color: #FF8A00; background: transparent; border: none;"
-                                             " font-weight: 700; padding: 10px 12px; }"));
-        const QString dir = QFileInfo(QFileInfo(*logPath).absoluteFilePath()).absolutePath();
-        connect(folder, &QPushButton::clicked, this, [openFolder, dir] {
-            if (openFolder)
-                openFolder(dir);
-        });
-        buttons->addWidget(folder);
-    }
+    if (logPath && !logPath->trimmed().isEmpty())
+        buttons->addWidget(failureLogFolderButton(texts, *logPath, openFolder, m_card));
     auto *close = new QPushButton(texts.close(), m_card);
     close->setObjectName(QStringLiteral("game_failure_close_button"));
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #FFA500; border: none;"
-                                        " border-radius: 8px; font-weight: 700; padding: 10px 22px; }"));
+    close->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
+                                        " border-radius: 8px; font-weight: 700; padding: 10px 22px; }")
+                             .arg(QColor(theme::launcherOrange).name()));
     connect(close, &QPushButton::clicked, this, &LauncherLayer::dismiss);
     buttons->addWidget(close);
     column->addLayout(buttons);
@@ -148,7 +166,7 @@ void GameFailureLayer::placeContent()
 
 void GameFailureLayer::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), QColor(12, 14, 18, 140));
+    QPainter(this).fillRect(rect(), QColor::fromRgba(theme::failureScrim));
 }
 
 void GameFailureLayer::mousePressEvent(QMouseEvent *event)

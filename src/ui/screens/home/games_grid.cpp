@@ -23,10 +23,10 @@ namespace velmoro {
 PublicationStatus gamePublicationStatus(const AppStrings &strings, const LauncherGame &game)
 {
     if (game.published() && !game.isPrivate())
-        return {0xFFE7F8EE, 0xFF168A45, strings.gamePublished()};
+        return {theme::gamePublishedFill, theme::gamePublishedText, strings.gamePublished()};
     if (game.isPrivate())
-        return {0xFFFFF0D7, 0xFF9A5A00, strings.gamePrivate()};
-    return {0xFFECEEF3, 0xFF5D6473, strings.gameUnpublished()};
+        return {theme::gamePrivateFill, theme::gamePrivateText, strings.gamePrivate()};
+    return {theme::gameUnpublishedFill, theme::gameUnpublishedText, strings.gameUnpublished()};
 }
 
 namespace {
@@ -39,7 +39,7 @@ void gamesGridPaintCover(QPainter &painter, const QRectF &box, const LauncherGam
     gradient.setColorAt(0, QColor::fromHsl(int(hue), 150, 170));
     gradient.setColorAt(1, QColor::fromHsl(int(hue + 40) % 360, 160, 110));
     painter.fillRect(box, gradient);
-    painter.setPen(QColor(255, 255, 255, 220));
+    painter.setPen(QColor::fromRgba(theme::gameCoverInitial));
     painter.setFont(theme::launcherFont(int(box.height() * 0.36), QFont::ExtraBold));
     painter.drawText(box, Qt::AlignCenter, initialOf(game.title()));
 }
@@ -174,10 +174,19 @@ void GameCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;
     outline.addRoundedRect(QRectF(rect()), 7, 7);
-    painter.fillPath(outline, underMouse() ? QColor::fromRgba(0xFFFFFBF2) : QColor(Qt::white));
+    painter.fillPath(outline, QColor::fromRgba(underMouse() ? theme::gameCardHover : theme::gameCardSurface));
     painter.setClipPath(outline);
     const double side = width();
-    const QRectF image(0, 0, side, side);
+    updateCover(side);
+    painter.drawPixmap(QPointF(0, 0), m_cover);
+    painter.setClipping(false);
+    if (m_showBadge)
+        paintStatusBadge(painter, side);
+    paintTitleAndCounters(painter, side);
+}
+
+void GameCard::updateCover(double side)
+{
     const QString url = m_game->iconUrl().value_or(QString()).trimmed().isEmpty()
                             ? m_game->iconThumbnailUrl().value_or(QString())
                             : *m_game->iconUrl();
@@ -193,49 +202,56 @@ void GameCard::paintEvent(QPaintEvent *)
                                  .arg(picture.isNull() ? (loading ? -1 : -2) : picture.cacheKey())
                                  .arg(int(side))
                                  .arg(ratio);
-    if (coverKey != m_coverKey) {
-        m_coverKey = coverKey;
-        m_cover = QPixmap((QSizeF(side, side) * ratio).toSize());
-        m_cover.setDevicePixelRatio(ratio);
-        m_cover.fill(Qt::transparent);
-        QPainter cover(&m_cover);
-        cover.setRenderHint(QPainter::Antialiasing);
-        if (!picture.isNull()) {
-            // Cover: fill the square, cropping the longer side.
-            const QSizeF scaled = QSizeF(picture.size()).scaled(image.size(), Qt::KeepAspectRatioByExpanding);
-            const QRectF target(image.center().x() - scaled.width() / 2, image.center().y() - scaled.height() / 2,
-                                scaled.width(), scaled.height());
-            cover.setRenderHint(QPainter::SmoothPixmapTransform);
-            cover.drawImage(target, picture);
-        } else if (loading) {
-            cover.fillRect(image, QColor::fromRgba(0xFFECEDF1));
-            cover.setOpacity(0.45);
-            cover.setPen(QPen(QColor::fromRgba(0xFF1D1D24), 3, Qt::SolidLine, Qt::RoundCap));
-            cover.drawArc(QRectF(image.center().x() - 17, image.center().y() - 17, 34, 34), 90 * 16, 270 * 16);
-        } else {
-            gamesGridPaintCover(cover, image, *m_game);
-        }
+    if (coverKey == m_coverKey)
+        return;
+    m_coverKey = coverKey;
+    m_cover = QPixmap((QSizeF(side, side) * ratio).toSize());
+    m_cover.setDevicePixelRatio(ratio);
+    m_cover.fill(Qt::transparent);
+    QPainter cover(&m_cover);
+    cover.setRenderHint(QPainter::Antialiasing);
+    const QRectF image(0, 0, side, side);
+    if (!picture.isNull()) {
+        // Cover: fill the square, cropping the longer side.
+        const QSizeF scaled = QSizeF(picture.size()).scaled(image.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(image.center().x() - scaled.width() / 2, image.center().y() - scaled.height() / 2,
+                            scaled.width(), scaled.height());
+        cover.setRenderHint(QPainter::SmoothPixmapTransform);
+        cover.drawImage(target, picture);
+    } else if (loading) {
+        cover.fillRect(image, QColor::fromRgba(theme::gameCardCoverLoading));
+        cover.setOpacity(0.45);
+        cover.setPen(QPen(QColor::fromRgba(theme::homeInk), 3, Qt::SolidLine, Qt::RoundCap));
+        cover.drawArc(QRectF(image.center().x() - 17, image.center().y() - 17, 34, 34), 90 * 16, 270 * 16);
+    } else {
+        gamesGridPaintCover(cover, image, *m_game);
     }
-    painter.drawPixmap(QPointF(0, 0), m_cover);
-    painter.setClipping(false);
-    if (m_showBadge) {
-        const QFont font = theme::launcherFont(10, QFont::ExtraBold);
-        const QFontMetrics metrics(font);
-        const int maxWidth = std::min(132, int(side) - 16);
-        const QString label = metrics.elidedText(m_status.label, Qt::ElideRight, maxWidth - 16);
-        const QRectF pill(8, 8, std::min(maxWidth, metrics.horizontalAdvance(label) + 16), metrics.height() + 8);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 30));
-        painter.drawRoundedRect(pill.translated(0, 1.5), pill.height() / 2, pill.height() / 2);
-        painter.setBrush(QColor::fromRgba(m_status.background));
-        painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-        painter.setPen(QColor::fromRgba(m_status.text));
-        painter.setFont(font);
-        painter.drawText(pill, Qt::AlignCenter, label);
-    }
+}
+
+// The publication pill over the cover's top left corner.
+void GameCard::paintStatusBadge(QPainter &painter, double side) const
+{
+    const QFont font = theme::launcherFont(10, QFont::ExtraBold);
+    const QFontMetrics metrics(font);
+    const int maxWidth = std::min(132, int(side) - 16);
+    const QString label = metrics.elidedText(m_status.label, Qt::ElideRight, maxWidth - 16);
+    const QRectF pill(8, 8, std::min(maxWidth, metrics.horizontalAdvance(label) + 16), metrics.height() + 8);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(theme::gameCardBadgeShadow));
+    painter.drawRoundedRect(pill.translated(0, 1.5), pill.height() / 2, pill.height() / 2);
+    painter.setBrush(QColor::fromRgba(m_status.background));
+    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter.setPen(QColor::fromRgba(m_status.text));
+    painter.setFont(font);
+    painter.drawText(pill, Qt::AlignCenter, label);
+}
+
+// The title under the cover, and the players online and favourites side by side.
+void GameCard::paintTitleAndCounters(QPainter &painter, double side) const
+{
     const QFont titleFont = theme::launcherFont(16, QFont::DemiBold);
     painter.setFont(titleFont);
-    painter.setPen(QColor::fromRgba(0xFF1D1D24));
+    painter.setPen(QColor::fromRgba(theme::homeInk));
     const QRectF titleBox(8, side + 5, width() - 16, QFontMetrics(titleFont).height());
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(titleFont).elidedText(m_game->title(), Qt::ElideRight, int(titleBox.width())));
@@ -249,10 +265,10 @@ void GameCard::paintEvent(QPaintEvent *)
         const double total = 18 + 4 + metrics.horizontalAdvance(shown);
         const double x = left + (half - total) / 2;
         shell_chrome::paintIcon(painter, QRectF(x, countersTop, 18, 18), icon, QColor::fromRgba(colour));
-        painter.setPen(QColor::fromRgba(0xFF5D6473));
+        painter.setPen(QColor::fromRgba(theme::gameCardCounterText));
         painter.drawText(QRectF(x + 22, countersTop, total - 22, 18), Qt::AlignVCenter | Qt::AlignLeft, shown);
     };
-    counter(4, ShellIcon::gamepad, 0xFF8D8D96, QString::number(m_game->onlinePlayers()));
+    counter(4, ShellIcon::gamepad, theme::homeMutedInk, QString::number(m_game->onlinePlayers()));
     counter(4 + half, ShellIcon::star, theme::launcherOrange, QString::number(m_game->favorites()));
 }
 
@@ -267,7 +283,8 @@ GamesGrid::GamesGrid(QWidget *parent)
     m_empty->setObjectName(QStringLiteral("catalog_empty_state"));
     m_empty->setAttribute(Qt::WA_StyledBackground);
     m_empty->setStyleSheet(
-        QStringLiteral("#catalog_empty_state { background: white; border: 1px solid #E7E7EE; border-radius: 8px; }"));
+        QStringLiteral("#catalog_empty_state { background: white; border: 1px solid %1; border-radius: 8px; }")
+            .arg(QColor(theme::catalogCardBorder).name()));
     auto *column = new QVBoxLayout(m_empty);
     column->setContentsMargins(18, 24, 18, 24);
     column->setSpacing(6);
@@ -464,24 +481,37 @@ void GamesGrid::placeCardsOnce()
     if (empty)
         m_empty->setGeometry(int(m.left), 0, int(innerWidth(width())), m_empty->sizeHint().height());
 
-    // The rows in view and one row either side.
-    int first = 0;
-    int last = -1;
-    const QRect seen = m_watch.visiblePart();
-    if (!empty && width() > 0 && isVisible() && !seen.isEmpty()) {
-        const double step = m.cellHeight + 10;
-        const int rows = int((m_games.size() + m.columns - 1) / m.columns);
-        const int firstRow = std::max(0, int(std::floor(seen.top() / step)) - 1);
-        const int lastRow = std::min(rows - 1, int(std::floor(seen.bottom() / step)) + 1);
-        first = firstRow * m.columns;
-        last = std::min(int(m_games.size()) - 1, (lastRow + 1) * m.columns - 1);
-    }
-
-    // A card that holds the focus stays while its game is listed, wherever it is.
-    GameCard *focused = nullptr;
-    int focusedIndex = -1;
+    const auto [first, last] = rowsInView(m);
     QHash<QString, GameCard *> old;
     old.swap(m_live);
+    int focusedIndex = -1;
+    GameCard *focused = keepFocusedCard(old, focusedIndex);
+    placeRange(first, last, old, focusedIndex, focused);
+    if (focused) {
+        if (focusedIndex < first || focusedIndex > last)
+            m_live.insert(gamesGridCardKey(m_live, focused->game()->id(), focusedIndex), focused);
+        placeCard(focusedIndex, focused);
+    }
+}
+
+// The indexes of the games in the rows in view and one row either side; none when nothing shows.
+std::pair<int, int> GamesGrid::rowsInView(const Metrics &m)
+{
+    const QRect seen = m_watch.visiblePart();
+    if (m_games.isEmpty() || width() <= 0 || !isVisible() || seen.isEmpty())
+        return {0, -1};
+    const double step = m.cellHeight + 10;
+    const int rows = int((m_games.size() + m.columns - 1) / m.columns);
+    const int firstRow = std::max(0, int(std::floor(seen.top() / step)) - 1);
+    const int lastRow = std::min(rows - 1, int(std::floor(seen.bottom() / step)) + 1);
+    return {firstRow * m.columns, std::min(int(m_games.size()) - 1, (lastRow + 1) * m.columns - 1)};
+}
+
+// A card that holds the focus stays while its game is listed, wherever it is:
+// taken out of `old` with its game's index; left there when its game is gone.
+GameCard *GamesGrid::keepFocusedCard(QHash<QString, GameCard *> &old, int &focusedIndex) const
+{
+    GameCard *focused = nullptr;
     for (auto it = old.begin(); it != old.end();) {
         GameCard *card = it.value();
         if (card->hasFocus() && !focused) {
@@ -491,27 +521,27 @@ void GamesGrid::placeCardsOnce()
             ++it;
         }
     }
-    if (focused) {
-        const QString id = focused->game()->id();
-        focusedIndex = -1;
-        if (focused->index() >= 0 && focused->index() < m_games.size() && m_games[focused->index()]->id() == id)
-            focusedIndex = focused->index();
-        for (int i = 0; focusedIndex < 0 && i < m_games.size(); ++i) {
-            if (m_games[i]->id() == id)
-                focusedIndex = i;
-        }
-        if (focusedIndex < 0) {
-            old.insert(id, focused); // its game left the list
-            focused = nullptr;
-        }
+    focusedIndex = -1;
+    if (!focused)
+        return nullptr;
+    const QString id = focused->game()->id();
+    if (focused->index() >= 0 && focused->index() < m_games.size() && m_games[focused->index()]->id() == id)
+        focusedIndex = focused->index();
+    for (int i = 0; focusedIndex < 0 && i < m_games.size(); ++i) {
+        if (m_games[i]->id() == id)
+            focusedIndex = i;
     }
+    if (focusedIndex < 0) {
+        old.insert(id, focused); // its game left the list
+        return nullptr;
+    }
+    return focused;
+}
 
-    const auto place = [&](int index, GameCard *card) {
-        fillCard(card, index);
-        card->setGeometry(cardRect(index));
-        if (!card->isVisible())
-            card->show();
-    };
+// Cards for the games first..last: each keeps its own card when it had one,
+// the others take the cards leaving view (retired first) or new ones.
+void GamesGrid::placeRange(int first, int last, QHash<QString, GameCard *> &old, int focusedIndex, GameCard *focused)
+{
     for (int i = first; i <= last; ++i) {
         const QString key = gamesGridCardKey(m_live, m_games[i]->id(), i);
         if (i == focusedIndex) {
@@ -520,29 +550,32 @@ void GamesGrid::placeCardsOnce()
         }
         GameCard *card = old.take(key);
         if (card)
-            place(i, card);
+            placeCard(i, card);
         m_live.insert(key, card); // a new card waits until those leaving view are free
     }
     for (GameCard *stale : std::as_const(old))
         retireCard(stale);
-    if (m_live.values().contains(nullptr)) {
-        QHash<QString, GameCard *> seenKeys;
-        for (int i = first; i <= last; ++i) {
-            const QString key = gamesGridCardKey(seenKeys, m_games[i]->id(), i);
-            seenKeys.insert(key, nullptr);
-            auto it = m_live.find(key);
-            if (it.value() == nullptr) {
-                GameCard *card = takeSpareCard();
-                it.value() = card;
-                place(i, card);
-            }
+    if (!m_live.values().contains(nullptr))
+        return;
+    QHash<QString, GameCard *> seenKeys;
+    for (int i = first; i <= last; ++i) {
+        const QString key = gamesGridCardKey(seenKeys, m_games[i]->id(), i);
+        seenKeys.insert(key, nullptr);
+        auto it = m_live.find(key);
+        if (it.value() == nullptr) {
+            GameCard *card = takeSpareCard();
+            it.value() = card;
+            placeCard(i, card);
         }
     }
-    if (focused) {
-        if (focusedIndex < first || focusedIndex > last)
-            m_live.insert(gamesGridCardKey(m_live, focused->game()->id(), focusedIndex), focused);
-        place(focusedIndex, focused);
-    }
+}
+
+void GamesGrid::placeCard(int index, GameCard *card)
+{
+    fillCard(card, index);
+    card->setGeometry(cardRect(index));
+    if (!card->isVisible())
+        card->show();
 }
 
 GameCard *GamesGrid::revealCard(int index)

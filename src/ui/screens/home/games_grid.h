@@ -16,9 +16,11 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAbstractScrollArea;
 class QLabel;
+class QPainter;
 
 namespace velmoro {
 
@@ -75,6 +77,11 @@ signals:
     void moveRequested(int fromIndex, int key);
 
 private:
+    // Redraws the cached square when its picture, size or game changed.
+    void updateCover(double side);
+    void paintStatusBadge(QPainter &painter, double side) const;
+    void paintTitleAndCounters(QPainter &painter, double side) const;
+
     LauncherGamePtr m_game;
     bool m_showBadge = false;
     PublicationStatus m_status{};
@@ -132,6 +139,10 @@ private:
     Metrics metrics(int width) const;
     void placeCards();
     void placeCardsOnce();
+    std::pair<int, int> rowsInView(const Metrics &m);
+    GameCard *keepFocusedCard(QHash<QString, GameCard *> &old, int &focusedIndex) const;
+    void placeRange(int first, int last, QHash<QString, GameCard *> &old, int focusedIndex, GameCard *focused);
+    void placeCard(int index, GameCard *card);
     double innerWidth(int width) const;
     GameCard *takeSpareCard();
     void retireCard(GameCard *card);

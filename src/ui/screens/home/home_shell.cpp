@@ -456,114 +456,158 @@ bool HomeShell::event(QEvent *event)
 
 void HomeShell::runMessageChecks()
 {
+    checkSuccessMessage();
+    checkErrorMessage();
+    checkMessengerNotification();
+    checkFriendInvite();
+    checkGameEnded();
+}
+
+// Success: once per appearance; cleared after it is queued.
+void HomeShell::checkSuccessMessage()
+{
     SessionController &s = session();
-    QPointer<HomeShell> self(this);
-    // Success: once per appearance; cleared after it is queued.
     if (!s.successMessage()) {
         m_lastSuccessMessage.reset();
-    } else if (s.successMessage() != m_lastSuccessMessage) {
-        m_lastSuccessMessage = s.successMessage();
-        const QString text = *s.successMessage();
-        QTimer::singleShot(0, this, [self, text] {
-            if (!self)
-                return;
-            self->m_snackBars->enqueue(text, false, 6000);
-            self->session().clearSuccessMessage();
-        });
+        return;
     }
+    if (s.successMessage() == m_lastSuccessMessage)
+        return;
+    m_lastSuccessMessage = s.successMessage();
+    QPointer<HomeShell> self(this);
+    const QString text = *s.successMessage();
+    QTimer::singleShot(0, this, [self, text] {
+        if (!self)
+            return;
+        self->m_snackBars->enqueue(text, false, 6000);
+        self->session().clearSuccessMessage();
+    });
+}
+
+// An error: the game's failure gets its dialog, any other a snack bar.
+void HomeShell::checkErrorMessage()
+{
+    SessionController &s = session();
     if (!s.errorMessage()) {
         m_lastErrorMessage.reset();
-    } else if (s.errorMessage() != m_lastErrorMessage) {
-        m_lastErrorMessage = s.errorMessage();
-        const QString text = *s.errorMessage();
-        const bool gameFailure = s.gameLaunch().gameFailureDetails() == s.errorMessage();
-        const std::optional<QString> logPath = s.gameLaunch().gameFailureLogPath();
-        const int duration = text == s.strings().gameCoreVersionUnsupported() ? 14000 : 7000;
-        QTimer::singleShot(0, this, [self, text, gameFailure, logPath, duration] {
+        return;
+    }
+    if (s.errorMessage() == m_lastErrorMessage)
+        return;
+    m_lastErrorMessage = s.errorMessage();
+    QPointer<HomeShell> self(this);
+    const QString text = *s.errorMessage();
+    const bool gameFailure = s.gameLaunch().gameFailureDetails() == s.errorMessage();
+    const std::optional<QString> logPath = s.gameLaunch().gameFailureLogPath();
+    const int duration = text == s.strings().gameCoreVersionUnsupported() ? 14000 : 7000;
+    QTimer::singleShot(0, this, [self, text, gameFailure, logPath, duration] {
+        if (!self)
+            return;
+        self->session().clearErrorMessage();
+        if (gameFailure)
+            self->showGameFailureDialog(text, logPath);
+        else
+            self->m_snackBars->enqueue(text, true, duration);
+    });
+}
+
+// A new message notified by the messenger: the desktop notification and the snack bar.
+void HomeShell::checkMessengerNotification()
+{
+    SessionController &s = session();
+    MessengerController *messenger = s.messenger();
+    if (!messenger)
+        return;
+    const int counter = messenger->notificationCounter();
+    if (counter == 0 || counter == m_lastNotificationCounter)
+        return;
+    m_lastNotificationCounter = counter;
+    const QString title = messenger->lastNotificationTitle().value_or(
+        s.strings().pick(QStringLiteral("Повідомлення"), QStringLiteral("Сообщения"), QStringLiteral("Messages")));
+    const QString body = messenger->lastNotificationBody().value_or(QString());
+    if (messenger->lastNotificationEvent() && !m_options.messengerWindowMode)
+        startGuarded(s.showDesktopMessengerNotification(*messenger->lastNotificationEvent()),
+                     QStringLiteral("desktop notification"));
+    const QString text = body.isEmpty() ? title : title + QStringLiteral(": ") + body;
+    const std::optional<qint64> dialogId = messenger->lastNotificationEvent()
+                                               ? std::optional<qint64>(messenger->lastNotificationEvent()->dialogId())
+                                               : std::nullopt;
+    const QString openText = s.strings().openDialog();
+    QPointer<HomeShell> self(this);
+    QTimer::singleShot(0, this, [self, text, dialogId, openText] {
+        if (self)
+            self->showMessageNotice(text, dialogId, openText);
+    });
+}
+
+void HomeShell::showMessageNotice(const QString &text, std::optional<qint64> dialogId, const QString &openText)
+{
+    QPointer<HomeShell> self(this);
+    ShellSnackBars::MessageNotice notice;
+    notice.text = text;
+    notice.actionText = openText;
+    notice.key = dialogId.value_or(0);
+    notice.collapsedText = [self](int count) { return self ? self->strings().newMessagesCount(count) : QString(); };
+    if (dialogId)
+        notice.open = [self, id = *dialogId] {
             if (!self)
                 return;
-            self->session().clearErrorMessage();
-            if (gameFailure)
-                self->showGameFailureDialog(text, logPath);
-            else
-                self->m_snackBars->enqueue(text, true, duration);
-        });
-    }
-    if (MessengerController *messenger = s.messenger()) {
-        const int counter = messenger->notificationCounter();
-        if (counter != 0 && counter != m_lastNotificationCounter) {
-            m_lastNotificationCounter = counter;
-            const QString title = messenger->lastNotificationTitle().value_or(s.strings().pick(
-                QStringLiteral("Повідомлення"), QStringLiteral("Сообщения"), QStringLiteral("Messages")));
-            const QString body = messenger->lastNotificationBody().value_or(QString());
-            if (messenger->lastNotificationEvent() && !m_options.messengerWindowMode)
-                startGuarded(s.showDesktopMessengerNotification(*messenger->lastNotificationEvent()),
-                             QStringLiteral("desktop notification"));
-            const QString text = body.isEmpty() ? title : title + QStringLiteral(": ") + body;
-            const std::optional<qint64> dialogId =
-                messenger->lastNotificationEvent()
-                    ? std::optional<qint64>(messenger->lastNotificationEvent()->dialogId())
-                    : std::nullopt;
-            const QString openText = s.strings().openDialog();
-            QTimer::singleShot(0, this, [self, text, dialogId, openText] {
-                if (!self)
-                    return;
-                ShellSnackBars::MessageNotice notice;
-                notice.text = text;
-                notice.actionText = openText;
-                notice.key = dialogId.value_or(0);
-                notice.collapsedText = [self](int count) {
-                    return self ? self->strings().newMessagesCount(count) : QString();
-                };
-                if (dialogId)
-                    notice.open = [self, id = *dialogId] {
-                        if (!self)
-                            return;
-                        if (!self->m_options.messengerWindowMode)
-                            self->openSection(LauncherSection::messenger);
-                        if (MessengerController *chat = self->session().messenger())
-                            startGuarded(chat->openDialogById(id), QStringLiteral("open notified dialog"));
-                    };
-                // Messages from several chats: the messenger's list of them.
-                if (!self->m_options.messengerWindowMode)
-                    notice.openAll = [self] {
-                        if (self)
-                            self->openSection(LauncherSection::messenger);
-                    };
-                self->m_snackBars->enqueueMessage(std::move(notice),
-                                                  dialogId ? ShellSnackBars::actionDurationMs : 5000);
-            });
-        }
-    }
-    // A friend invitation from a link: each token is offered once in this shell.
+            if (!self->m_options.messengerWindowMode)
+                self->openSection(LauncherSection::messenger);
+            if (MessengerController *chat = self->session().messenger())
+                startGuarded(chat->openDialogById(id), QStringLiteral("open notified dialog"));
+        };
+    // Messages from several chats: the messenger's list of them.
+    if (!m_options.messengerWindowMode)
+        notice.openAll = [self] {
+            if (self)
+                self->openSection(LauncherSection::messenger);
+        };
+    m_snackBars->enqueueMessage(std::move(notice), dialogId ? ShellSnackBars::actionDurationMs : 5000);
+}
+
+// A friend invitation from a link: each token is offered once in this shell.
+void HomeShell::checkFriendInvite()
+{
+    SessionController &s = session();
     const std::optional<QString> &inviteToken = s.pendingFriendInviteToken();
-    if (inviteToken && !inviteToken->isEmpty() && inviteToken != m_lastFriendInviteToken && s.user()) {
-        m_lastFriendInviteToken = *inviteToken;
-        const QString token = *inviteToken;
-        QTimer::singleShot(0, this, [self, token] {
-            if (!self)
-                return;
-            HomePages::InviteLinks hooks;
-            hooks.openFriends = [self] {
-                if (self)
-                    self->openSection(LauncherSection::friends);
-            };
-            hooks.showError = [self](const QString &text) {
-                if (self)
-                    self->m_snackBars->enqueue(text, true, 4000);
-            };
-            hooks.forgetToken = [self] {
-                if (self)
-                    self->m_lastFriendInviteToken.reset();
-            };
-            hooks.images = self->m_images;
-            startGuarded(
-                self->m_pages.friendInvite(QPointer<QWidget>(self.data()), &self->session(), token, std::move(hooks)),
-                QStringLiteral("friend invitation"));
-        });
-    }
-    const bool running = s.gameLaunch().runningGame() != nullptr;
+    if (!inviteToken || inviteToken->isEmpty() || inviteToken == m_lastFriendInviteToken || !s.user())
+        return;
+    m_lastFriendInviteToken = *inviteToken;
+    QPointer<HomeShell> self(this);
+    QTimer::singleShot(0, this, [self, token = *inviteToken] {
+        if (self)
+            self->offerFriendInvite(token);
+    });
+}
+
+void HomeShell::offerFriendInvite(const QString &token)
+{
+    QPointer<HomeShell> self(this);
+    HomePages::InviteLinks hooks;
+    hooks.openFriends = [self] {
+        if (self)
+            self->openSection(LauncherSection::friends);
+    };
+    hooks.showError = [self](const QString &text) {
+        if (self)
+            self->m_snackBars->enqueue(text, true, 4000);
+    };
+    hooks.forgetToken = [self] {
+        if (self)
+            self->m_lastFriendInviteToken.reset();
+    };
+    hooks.images = m_images;
+    startGuarded(m_pages.friendInvite(QPointer<QWidget>(this), &session(), token, std::move(hooks)),
+                 QStringLiteral("friend invitation"));
+}
+
+// The game has just ended: its new screenshots may be in the gallery.
+void HomeShell::checkGameEnded()
+{
+    const bool running = session().gameLaunch().runningGame() != nullptr;
     if (m_wasGameRunning && !running) {
+        QPointer<HomeShell> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self && self->m_gallery)
                 startGuarded(self->m_gallery->refresh(), QStringLiteral("screenshot gallery"));

@@ -76,6 +76,13 @@ private:
     };
     void redraw();
     void runMessageChecks();
+    void checkSuccessMessage();
+    void checkErrorMessage();
+    void checkMessengerNotification();
+    void showMessageNotice(const QString &text, std::optional<qint64> dialogId, const QString &openText);
+    void checkFriendInvite();
+    void offerFriendInvite(const QString &token);
+    void checkGameEnded();
     void layoutChrome();
     QList<QRect> snackBarObstacles() const;
     void ensurePage();

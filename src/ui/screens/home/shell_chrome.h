@@ -4,6 +4,7 @@
 // Everything is drawn in code; outside texts are plain text.
 
 #include "ui/widgets/page_frame.h"
+#include "ui/theme/shell_icons.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -17,29 +18,7 @@ namespace velmoro {
 
 class SessionController;
 
-enum class ShellIcon {
-    house,
-    search,
-    images,
-    factCheck,
-    settings,
-    message,
-    users,
-    person,
-    user,
-    logOut,
-    refresh,
-    download,
-    gamepad,
-    star,
-    chevron,
-    back,
-    plus,
-    dots
-};
-
 namespace shell_chrome {
-void paintIcon(QPainter &painter, const QRectF &box, ShellIcon icon, const QColor &colour);
 // A pill with the count ("99+" above 99); nothing for 0.
 void paintBadge(QPainter &painter, const QRectF &box, int count, bool selected);
 QSize badgeSize(int count, int minimum);

@@ -43,7 +43,7 @@ QLabel *shellFrameGroupTitle(QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setFont(theme::launcherFont(12, QFont::Bold));
-    label->setStyleSheet(QStringLiteral("color: #8D8D96; padding: 0 12px;"));
+    label->setStyleSheet(QStringLiteral("color: %1; padding: 0 12px;").arg(QColor(theme::homeMutedInk).name()));
     return label;
 }
 
@@ -74,7 +74,9 @@ protected:
         const QRectF box = QRectF(rect());
         const double alpha = isDown() ? 0.36 : underMouse() ? 0.3 : 0.22;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, int(alpha * 255 + 0.5)));
+        QColor tint = QColor::fromRgba(theme::mobileHeaderPillTint);
+        tint.setAlpha(int(alpha * 255 + 0.5));
+        painter.setBrush(tint);
         painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         const double mid = box.center().y();
         const QRectF coin(padLeft, mid - coinSide / 2.0, coinSide, coinSide);
@@ -88,7 +90,8 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(plus);
-        shell_chrome::paintIcon(painter, plus.adjusted(3, 3, -3, -3), ShellIcon::plus, QColor::fromRgba(0xFFFF8A00));
+        shell_chrome::paintIcon(painter, plus.adjusted(3, 3, -3, -3), ShellIcon::plus,
+                                QColor::fromRgba(theme::mobileHeaderOrange));
     }
 
 private:
@@ -129,7 +132,7 @@ DesktopBalanceTile::DesktopBalanceTile(SessionController &session, HomeDialog to
     auto *plus = new QPushButton(this);
     plus->setObjectName(QStringLiteral("desktop_top_up_button"));
     plus->setFixedSize(34, 34);
-    plus->setIcon(shellFrameIcon(ShellIcon::plus, 0xFFFFFFFF, 18));
+    plus->setIcon(shellFrameIcon(ShellIcon::plus, theme::topUpPlusInk, 18));
     plus->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 17px; }")
                             .arg(QColor(theme::launcherOrange).name()));
     row->addWidget(plus);
@@ -176,7 +179,7 @@ void DesktopBalanceTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(0xFFFFF3DC));
+    painter.setBrush(QColor::fromRgba(theme::balanceTileFill));
     painter.drawRoundedRect(rect(), 12, 12);
     const QRectF box(12, (height() - 42) / 2.0, 42, 42);
     if (m_session.walletModeration().walletLoading()) {
@@ -185,9 +188,9 @@ void DesktopBalanceTile::paintEvent(QPaintEvent *)
         return;
     }
     // Our own coin: an orange disc with a ring and an "O".
-    painter.setBrush(QColor::fromRgba(0xFFFFB52E));
+    painter.setBrush(QColor::fromRgba(theme::balanceCoinFill));
     painter.drawEllipse(box.adjusted(3, 3, -3, -3));
-    painter.setPen(QPen(QColor::fromRgba(0xFFE08600), 2));
+    painter.setPen(QPen(QColor::fromRgba(theme::balanceCoinRing), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(box.adjusted(8, 8, -8, -8));
     painter.setFont(theme::launcherFont(14, QFont::ExtraBold));
@@ -211,7 +214,7 @@ DesktopUserTile::DesktopUserTile(QWidget *parent)
     m_login->setObjectName(QStringLiteral("desktop_user_login"));
     m_login->setTextFormat(Qt::PlainText);
     m_login->setFont(theme::launcherFont(13));
-    m_login->setStyleSheet(QStringLiteral("color: #7A7A85;"));
+    m_login->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::homeSubtleText).name()));
     for (QLabel *label : {m_name, m_login}) {
         label->setMinimumWidth(10);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -261,7 +264,7 @@ void DesktopUserTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(0xFFF1F1F5));
+    painter.setBrush(QColor::fromRgba(theme::userTileFill));
     painter.drawRoundedRect(rect(), 12, 12);
     const QRectF avatar(12, (height() - 42) / 2.0, 42, 42);
     if (!m_avatarUrl.isEmpty() && m_images) {
@@ -272,9 +275,9 @@ void DesktopUserTile::paintEvent(QPaintEvent *)
             QPainterPath circle;
             circle.addEllipse(avatar);
             painter.setClipPath(circle);
-            painter.fillRect(avatar, QColor::fromRgba(0xFFE4E4EA));
+            painter.fillRect(avatar, QColor::fromRgba(theme::userAvatarLoading));
             painter.setOpacity(0.45);
-            painter.setPen(QPen(QColor::fromRgba(0xFF1D1D24), 2, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(QColor::fromRgba(theme::homeInk), 2, Qt::SolidLine, Qt::RoundCap));
             painter.drawArc(avatar.adjusted(13, 13, -13, -13), 90 * 16, 270 * 16);
         } else {
             // The launcher's own mark stands in for a picture that did not load.
@@ -285,7 +288,8 @@ void DesktopUserTile::paintEvent(QPaintEvent *)
         return;
     }
     paintAvatar(painter, avatar,
-                {QColor::fromRgba(0xFFFFD79A), QColor::fromRgba(0xFF9A5A00), theme::launcherFont(18, QFont::Bold)},
+                {QColor::fromRgba(theme::userAvatarFill), QColor::fromRgba(theme::userAvatarInk),
+                 theme::launcherFont(18, QFont::Bold)},
                 m_initial, {});
 }
 
@@ -313,6 +317,20 @@ DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(La
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(buildNavList(std::move(onSelect)));
+    column->addWidget(scroll, 1);
+
+    m_balance = new DesktopBalanceTile(session, m_dialogs.topUp, this);
+    column->addWidget(m_balance);
+    m_user = new DesktopUserTile(this);
+    column->addWidget(m_user);
+    column->addWidget(buildSignOutButton());
+    applyMetrics(home_shell::sidebarMetrics(false));
+}
+
+// The two groups of entries: the library's sections, then the launcher's.
+QWidget *DesktopSidebar::buildNavList(std::function<void(LauncherSection)> onSelect)
+{
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("desktop_sidebar_list"));
     list->setStyleSheet(QStringLiteral("#desktop_sidebar_list { background: white; }"));
@@ -347,24 +365,22 @@ DesktopSidebar::DesktopSidebar(SessionController &session, std::function<void(La
     m_character = item(ShellIcon::person, "desktop_nav_character", open(LauncherSection::character));
     m_profile = item(ShellIcon::user, "desktop_nav_profile", open(LauncherSection::settings));
     entries->addStretch(1);
-    scroll->setWidget(list);
-    column->addWidget(scroll, 1);
+    return list;
+}
 
-    m_balance = new DesktopBalanceTile(session, m_dialogs.topUp, this);
-    column->addWidget(m_balance);
-    m_user = new DesktopUserTile(this);
-    column->addWidget(m_user);
+QPushButton *DesktopSidebar::buildSignOutButton()
+{
     m_signOut = new QPushButton(this);
     m_signOut->setObjectName(QStringLiteral("home_sign_out_button"));
-    m_signOut->setIcon(shellFrameIcon(ShellIcon::logOut, 0xFF8D8D96, 18));
+    m_signOut->setIcon(shellFrameIcon(ShellIcon::logOut, theme::homeMutedInk, 18));
     m_signOut->setCursor(Qt::PointingHandCursor);
-    m_signOut->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: 1px solid #DADAE2; border-radius: 8px; font-weight: 600; }"
-        "QPushButton:disabled { color: #B0B0B8; }"));
+    m_signOut->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; font-weight: 600; }"
+                       "QPushButton:disabled { color: %2; }")
+            .arg(QColor(theme::signOutBorder).name(), QColor(theme::signOutDisabledText).name()));
     connect(m_signOut, &QPushButton::clicked, this,
             [this] { startGuarded(m_session.signOut(), QStringLiteral("sign out")); });
-    column->addWidget(m_signOut);
-    applyMetrics(home_shell::sidebarMetrics(false));
+    return m_signOut;
 }
 
 int DesktopSidebar::shownEntries() const
@@ -488,7 +504,7 @@ void DesktopSidebar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    painter.setPen(QColor::fromRgba(0xFFE9E9EF));
+    painter.setPen(QColor::fromRgba(theme::homeDivider));
     painter.drawLine(width() - 1, 0, width() - 1, height());
 }
 
@@ -507,10 +523,10 @@ MobileHeader::MobileHeader(SessionController &session, std::function<void()> onB
     m_back = new QPushButton(this);
     m_back->setObjectName(QStringLiteral("mobile_header_back_button"));
     m_back->setFixedSize(40, 40);
-    m_back->setIcon(shellFrameIcon(ShellIcon::back, 0xFFFFFFFF, 18));
+    m_back->setIcon(shellFrameIcon(ShellIcon::back, theme::mobileBackInk, 18));
     m_back->setToolTip(tr("Back"));
-    m_back->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgba(255,255,255,0.22); border: none; border-radius: 20px; }"));
+    m_back->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 20px; }")
+                              .arg(QColor::fromRgba(theme::mobileBackFill).name(QColor::HexArgb)));
     connect(m_back, &QPushButton::clicked, this, std::move(onBack));
     m_backGap = new QWidget(this);
     m_backGap->setFixedWidth(16);
@@ -544,8 +560,8 @@ void MobileHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     QLinearGradient gradient(0, 0, width(), height());
-    gradient.setColorAt(0, QColor::fromRgba(0xFFFFB52E));
-    gradient.setColorAt(1, QColor::fromRgba(0xFFFF8A00));
+    gradient.setColorAt(0, QColor::fromRgba(theme::mobileHeaderGold));
+    gradient.setColorAt(1, QColor::fromRgba(theme::mobileHeaderOrange));
     painter.fillRect(rect(), gradient);
 }
 
@@ -555,7 +571,8 @@ MobileBottomMenu::MobileBottomMenu(std::function<void(LauncherSection)> onSelect
     setObjectName(QStringLiteral("bottom_nav_bar"));
     setFixedHeight(64);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#bottom_nav_bar { background: white; border-top: 1px solid #E9E9EF; }"));
+    setStyleSheet(QStringLiteral("#bottom_nav_bar { background: white; border-top: 1px solid %1; }")
+                      .arg(QColor(theme::homeDivider).name()));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 2, 8, 2);
     const auto button = [&](ShellIcon icon, const char *key, LauncherSection section) {

@@ -85,6 +85,8 @@ protected:
 private:
     int shownEntries() const;
     void applyMetrics(const home_shell::SidebarMetrics &metrics);
+    QWidget *buildNavList(std::function<void(LauncherSection)> onSelect);
+    QPushButton *buildSignOutButton();
     // Tighter rows when the full ones do not fit, and the open entry in view.
     void fitToHeight(bool resized);
 

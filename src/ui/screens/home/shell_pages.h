@@ -89,8 +89,18 @@ protected:
 
 private:
     void tapCategory(const QString &key);
+    QWidget *buildSearchBox();
+    void buildCategoriesSection(QVBoxLayout *column);
+    void buildGamesSection(QVBoxLayout *column);
+    QList<LauncherGameCategory> categoriesWorthATile(const std::optional<LauncherGameCategory> &selected,
+                                                     QHash<QString, int> &countByKey) const;
+    QList<CatalogTileState> tileStates(const QList<LauncherGameCategory> &shown, const QHash<QString, int> &countByKey,
+                                       const std::optional<LauncherGameCategory> &selected, int gameCount,
+                                       const QString &allGamesLabel, const QString &language) const;
     void placeTiles();
     void placeTilesOnce();
+    QList<int> tileIndicesToPlace(double width, int columns, int rows) const;
+    void assignTiles(const QList<int> &indices);
     void countCategories(const QList<LauncherGamePtr> &games);
     CategoryTile *takeSpareTile();
 

@@ -7,6 +7,7 @@
 #include "ui/screens/moderation/moderation_review_page.h"
 #include "ui/screens/moderation/moderation_widgets.h"
 #include "ui/screens/moderation/moderation_world_type_dialog.h"
+#include "ui/theme/launcher_colours.h"
 #include "ui/widgets/page_frame.h"
 #include "ui/widgets/page_snack.h"
 
@@ -127,11 +128,11 @@ public:
         auto *heading = new QVBoxLayout;
         heading->setSpacing(5);
         heading->addWidget(new ModerationClampedText(rules::cardTitle(texts, review), 2,
-                                                     moderationFont(17, QFont::ExtraBold), QColor::fromRgba(0xFF252730),
-                                                     this));
+                                                     moderationFont(17, QFont::ExtraBold),
+                                                     QColor::fromRgba(theme::moderationInk), this));
         heading->addWidget(new ModerationClampedText(rules::cardMetaLine(texts, review), 1,
-                                                     moderationFont(12, QFont::Normal), QColor::fromRgba(0xFF6B6E78),
-                                                     this));
+                                                     moderationFont(12, QFont::Normal),
+                                                     QColor::fromRgba(theme::moderationMutedText), this));
         top->addLayout(heading, 1);
         auto *badge = mw::typeBadge(review.isNewGame(), texts.moderationNewGame(), texts.moderationGameUpdate(), this);
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -140,18 +141,20 @@ public:
         column->addLayout(top);
         column->addSpacing(12);
         column->addWidget(new ModerationClampedText(rules::descriptionText(texts, review), 2,
-                                                    moderationFont(14, QFont::Normal), QColor::fromRgba(0xFF555862),
-                                                    this));
+                                                    moderationFont(14, QFont::Normal),
+                                                    QColor::fromRgba(theme::moderationSecondaryText), this));
         column->addSpacing(14);
         auto *people = new QHBoxLayout;
         people->setSpacing(6);
-        people->addWidget(mw::iconWidget(ModerationIcon::person, QColor::fromRgba(0xFF6B6E78), 18, this));
+        people->addWidget(
+            mw::iconWidget(ModerationIcon::person, QColor::fromRgba(theme::moderationMutedText), 18, this));
         people->addWidget(new ModerationClampedText(rules::developerLine(texts, review), 1,
-                                                    moderationFont(13, QFont::DemiBold), QColor::fromRgba(0xFF555862),
-                                                    this),
+                                                    moderationFont(13, QFont::DemiBold),
+                                                    QColor::fromRgba(theme::moderationSecondaryText), this),
                           1, Qt::AlignVCenter);
-        auto *changes = mw::plainLabel(texts.moderationChangeCount(review.changes().size()),
-                                       QStringLiteral("color:#6B6E78;font-size:13px;"), this, false);
+        auto *changes = mw::plainLabel(
+            texts.moderationChangeCount(review.changes().size()),
+            QStringLiteral("color:%1;font-size:13px;").arg(QColor(theme::moderationMutedText).name()), this, false);
         changes->setObjectName(QStringLiteral("moderation_change_count"));
         changes->setAttribute(Qt::WA_TransparentForMouseEvents);
         people->addWidget(changes);
@@ -174,8 +177,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(0xFFE0E2E7), 1));
-        p.setBrush(underMouse() ? QColor::fromRgba(0xFFFCFCFD) : QColor(Qt::white));
+        p.setPen(QPen(QColor::fromRgba(theme::moderationRowBorder), 1));
+        p.setBrush(underMouse() ? QColor::fromRgba(theme::moderationRowHover) : QColor(Qt::white));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
 };
@@ -315,9 +318,12 @@ QHBoxLayout *ModerationPage::buildQueueHeader(const AppStrings &texts)
     auto *headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(4);
     m_title = mw::plainLabel(texts.moderationTitle(), {}, m_queueView);
-    m_subtitle =
-        mw::plainLabel(texts.moderationSubtitle(), QStringLiteral("color:#6B6E78;font-size:14px;"), m_queueView);
-    m_pending = mw::plainLabel({}, QStringLiteral("color:#8A4B00;font-size:14px;font-weight:700;"), m_queueView);
+    m_subtitle = mw::plainLabel(
+        texts.moderationSubtitle(),
+        QStringLiteral("color:%1;font-size:14px;").arg(QColor(theme::moderationMutedText).name()), m_queueView);
+    m_pending = mw::plainLabel(
+        {}, QStringLiteral("color:%1;font-size:14px;font-weight:700;").arg(QColor(theme::moderationAccentInk).name()),
+        m_queueView);
     m_pending->setObjectName(QStringLiteral("moderation_pending_count"));
     headerTexts->addWidget(m_title);
     headerTexts->addWidget(m_subtitle);
@@ -340,7 +346,8 @@ void ModerationPage::buildStateCards(const AppStrings &texts)
     m_loadingBox->setObjectName(QStringLiteral("moderation_loading"));
     m_loadingBox->setFixedHeight(260);
     auto *spinRow = new QHBoxLayout(m_loadingBox);
-    spinRow->addWidget(new ModerationSpinner(QColor::fromRgba(0xFFFF8A00), 36, m_loadingBox), 0, Qt::AlignCenter);
+    spinRow->addWidget(new ModerationSpinner(QColor::fromRgba(theme::moderationOrange), 36, m_loadingBox), 0,
+                       Qt::AlignCenter);
     m_errorCard = new ModerationMessageCard(ModerationIcon::cloudOff, m_queueView);
     m_errorCard->setObjectName(QStringLiteral("moderation_error_state"));
     m_emptyCard = new ModerationMessageCard(ModerationIcon::factCheck, m_queueView);
@@ -349,7 +356,8 @@ void ModerationPage::buildStateCards(const AppStrings &texts)
                           [this] { refreshQueue(); });
     // Each card keeps its own name for its style rule.
     for (ModerationMessageCard *card : {m_denied, m_errorCard, m_emptyCard})
-        card->setStyleSheet(QStringLiteral("#%1{background:white;border:1px solid #E1E3E8;border-radius:8px;}")
+        card->setStyleSheet(QStringLiteral("#%2{background:white;border:1px solid %1;border-radius:8px;}")
+                                .arg(QColor(theme::moderationCardBorder).name())
                                 .arg(card->objectName()));
 }
 
@@ -358,14 +366,19 @@ void ModerationPage::buildInlineError(const AppStrings &texts)
 {
     m_inlineError = new QFrame(m_queueView);
     m_inlineError->setObjectName(QStringLiteral("moderation_inline_error"));
-    m_inlineError->setStyleSheet(QStringLiteral("#moderation_inline_error{background:#FFF0F2;border:1px solid "
-                                                "#F1BCC4;border-radius:8px;}"));
+    m_inlineError->setStyleSheet(
+        QStringLiteral("#moderation_inline_error{background:%1;border:1px solid "
+                       "%2;border-radius:8px;}")
+            .arg(QColor(theme::moderationInlineErrorFill).name(), QColor(theme::moderationInlineErrorBorder).name()));
     auto *strip = new QHBoxLayout(m_inlineError);
     strip->setContentsMargins(14, 8, 8, 8);
     strip->setSpacing(10);
-    strip->addWidget(mw::iconWidget(ModerationIcon::error, QColor::fromRgba(0xFFB3261E), 20, m_inlineError));
-    m_inlineErrorText =
-        mw::plainLabel({}, QStringLiteral("color:#8C1D18;background:transparent;border:none;"), m_inlineError);
+    strip->addWidget(
+        mw::iconWidget(ModerationIcon::error, QColor::fromRgba(theme::moderationErrorInk), 20, m_inlineError));
+    m_inlineErrorText = mw::plainLabel({},
+                                       QStringLiteral("color:%1;background:transparent;border:none;")
+                                           .arg(QColor(theme::moderationInlineErrorText).name()),
+                                       m_inlineError);
     strip->addWidget(m_inlineErrorText, 1);
     auto *retry = new QPushButton(m_inlineError);
     retry->setObjectName(QStringLiteral("moderation_inline_refresh"));
@@ -378,7 +391,7 @@ void ModerationPage::buildInlineError(const AppStrings &texts)
         glyph.fill(Qt::transparent);
         QPainter p(&glyph);
         p.setRenderHint(QPainter::Antialiasing);
-        mw::paintIcon(p, QRectF(0, 0, 20, 20), ModerationIcon::refresh, QColor::fromRgba(0xFFB3261E));
+        mw::paintIcon(p, QRectF(0, 0, 20, 20), ModerationIcon::refresh, QColor::fromRgba(theme::moderationErrorInk));
         p.end();
         retry->setIcon(QIcon(glyph));
     }
@@ -394,7 +407,9 @@ void ModerationPage::setDesktop(bool desktop)
     m_frame->setDesktop(desktop);
     if (!desktop)
         m_frame->column()->setContentsMargins(12, 12, 12, 16);
-    m_title->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:800;color:#252730;").arg(desktop ? 32 : 23));
+    m_title->setStyleSheet(QStringLiteral("font-size:%2px;font-weight:800;color:%1;")
+                               .arg(QColor(theme::moderationInk).name())
+                               .arg(desktop ? 32 : 23));
     m_grid->setDesktop(desktop);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/screens/moderation/moderation_review_page.h"
 
 #include "ui/screens/moderation/moderation_widgets.h"
+#include "ui/theme/launcher_colours.h"
 #include "ui/widgets/avatar_painter.h"
 #include "ui/widgets/network_image_cache.h"
 
@@ -23,19 +24,25 @@ namespace rules = moderation_rules;
 
 namespace {
 
-const QString kModerationGrey = QStringLiteral("color:#6B6E78;");
+// Made when asked, not when the library loads.
+QString moderationGreyStyle()
+{
+    return QStringLiteral("color:%1;").arg(QColor(theme::moderationMutedText).name());
+}
 
 QFrame *moderationDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:#E7E8EC;border:none;"));
+    line->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(QColor(theme::moderationHairline).name()));
     return line;
 }
 
 QLabel *moderationSectionTitle(const QString &text, QWidget *parent)
 {
-    return mw::plainLabel(text, QStringLiteral("font-size:16px;font-weight:800;color:#252730;"), parent, false);
+    return mw::plainLabel(
+        text, QStringLiteral("font-size:16px;font-weight:800;color:%1;").arg(QColor(theme::moderationInk).name()),
+        parent, false);
 }
 
 // Items that flow into lines, like a wrap of chips.
@@ -121,8 +128,10 @@ protected:
             m_images && !m_url.isEmpty()
                 ? m_images->image(m_url, NetworkImageCache::decodeWidth(width(), devicePixelRatioF()))
                 : QImage();
-        paintAvatar(p, QRectF(rect()), {QColor::fromRgba(0xFFE8E9ED), QColor::fromRgba(0xFF555862), bold}, m_letter,
-                    picture);
+        paintAvatar(p, QRectF(rect()),
+                    {QColor::fromRgba(theme::moderationPlaceholderFill),
+                     QColor::fromRgba(theme::moderationSecondaryText), bold},
+                    m_letter, picture);
     }
 
 private:
@@ -142,11 +151,14 @@ public:
         setObjectName(QStringLiteral("moderation_diff_") + entry.field());
         m_grid = new QGridLayout(this);
         m_grid->setContentsMargins(0, 12, 0, 12);
-        m_caption = mw::plainLabel(rules::fieldLabel(texts, entry.field()),
-                                   QStringLiteral("font-weight:800;color:#252730;font-size:14px;"), this);
+        m_caption = mw::plainLabel(
+            rules::fieldLabel(texts, entry.field()),
+            QStringLiteral("font-weight:800;color:%1;font-size:14px;").arg(QColor(theme::moderationInk).name()), this);
         m_caption->setObjectName(QStringLiteral("moderation_diff_caption"));
-        m_before = value(texts.moderationBefore(), entry.before(), 0xFF9C3A45, texts, "moderation_diff_before");
-        m_after = value(texts.moderationAfter(), entry.after(), 0xFF177447, texts, "moderation_diff_after");
+        m_before = value(texts.moderationBefore(), entry.before(), theme::moderationBeforeText, texts,
+                         "moderation_diff_before");
+        m_after =
+            value(texts.moderationAfter(), entry.after(), theme::moderationApprove, texts, "moderation_diff_after");
         arrange(true);
     }
 
@@ -188,7 +200,7 @@ protected:
         if (m_last)
             return;
         QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(0xFFE7E8EC));
+        p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(theme::moderationHairline));
     }
 
 private:
@@ -202,8 +214,9 @@ private:
         column->addWidget(mw::plainLabel(
             caption, QStringLiteral("font-size:11px;font-weight:800;color:%1;").arg(QColor::fromRgba(colour).name()),
             box, false));
-        auto *shown = mw::plainLabel(text.isEmpty() ? texts.moderationMissingValue() : text,
-                                     QStringLiteral("color:#555862;"), box);
+        auto *shown =
+            mw::plainLabel(text.isEmpty() ? texts.moderationMissingValue() : text,
+                           QStringLiteral("color:%1;").arg(QColor(theme::moderationSecondaryText).name()), box);
         shown->setObjectName(QStringLiteral("moderation_diff_value"));
         QFont mono(QStringLiteral("monospace"));
         mono.setStyleHint(QFont::Monospace);
@@ -292,9 +305,9 @@ void ModerationLaunchButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = QColor::fromRgba(0xFF177447);
+    QColor fill = QColor::fromRgba(theme::moderationApprove);
     if (!isEnabled() && !m_launching)
-        fill = QColor::fromRgba(0xFFB9C9C0);
+        fill = QColor::fromRgba(theme::moderationApproveDisabled);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), 8, 8);
@@ -360,8 +373,10 @@ ModerationReviewView::ModerationReviewView(const AppStrings &texts, NetworkImage
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(3);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar{background:#FFE3BF;border:none;}"
-                                             "QProgressBar::chunk{background:#FF8A00;}"));
+    m_progress->setStyleSheet(
+        QStringLiteral("QProgressBar{background:%1;border:none;}"
+                       "QProgressBar::chunk{background:%2;}")
+            .arg(QColor(theme::moderationAccentFill).name(), QColor(theme::moderationOrange).name()));
     column->addWidget(m_progress);
 
     m_errorPanel = new QWidget(this);
@@ -378,8 +393,9 @@ ModerationReviewView::ModerationReviewView(const AppStrings &texts, NetworkImage
     errorColumn->addWidget(errorBack, 0, Qt::AlignLeft);
     m_errorCard = new ModerationMessageCard(ModerationIcon::error, m_errorPanel);
     m_errorCard->setObjectName(QStringLiteral("moderation_detail_error"));
-    m_errorCard->setStyleSheet(QStringLiteral("#moderation_detail_error{background:white;border:1px solid #E1E3E8;"
-                                              "border-radius:8px;}"));
+    m_errorCard->setStyleSheet(QStringLiteral("#moderation_detail_error{background:white;border:1px solid %1;"
+                                              "border-radius:8px;}")
+                                   .arg(QColor(theme::moderationCardBorder).name()));
     errorColumn->addWidget(m_errorCard);
     column->addWidget(m_errorPanel);
     m_errorPanel->hide();
@@ -443,8 +459,9 @@ QWidget *ModerationReviewView::buildDetails(const ModerationReview &review)
 
     auto *card = new QFrame(details);
     card->setObjectName(QStringLiteral("moderation_review_card"));
-    card->setStyleSheet(QStringLiteral("#moderation_review_card{background:white;border:1px solid #E1E3E8;"
-                                       "border-radius:8px;}"));
+    card->setStyleSheet(QStringLiteral("#moderation_review_card{background:white;border:1px solid %1;"
+                                       "border-radius:8px;}")
+                            .arg(QColor(theme::moderationCardBorder).name()));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(1, 1, 1, 1);
     cardColumn->setSpacing(0);
@@ -461,8 +478,10 @@ QWidget *ModerationReviewView::buildBanner(const ModerationReview &review)
 {
     auto *banner = new QFrame(this);
     banner->setObjectName(QStringLiteral("moderation_launch_banner"));
-    banner->setStyleSheet(QStringLiteral("#moderation_launch_banner{background:#FFF4DC;border:1px solid #F1C675;"
-                                         "border-radius:8px;}"));
+    banner->setStyleSheet(
+        QStringLiteral("#moderation_launch_banner{background:%1;border:1px solid %2;"
+                       "border-radius:8px;}")
+            .arg(QColor(theme::moderationBannerFill).name(), QColor(theme::moderationBannerBorder).name()));
     auto *outer = new QVBoxLayout(banner);
     outer->setContentsMargins(16, 16, 16, 16);
     auto *switcher = new ModerationSwitchBox(rules::bannerSideBySide, banner);
@@ -474,20 +493,24 @@ QWidget *ModerationReviewView::buildBanner(const ModerationReview &review)
     textColumn->setSpacing(5);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(mw::iconWidget(ModerationIcon::shield, QColor::fromRgba(0xFF9A6000), 22, textPart));
+    titleRow->addWidget(
+        mw::iconWidget(ModerationIcon::shield, QColor::fromRgba(theme::moderationBannerIcon), 22, textPart));
     titleRow->addWidget(mw::plainLabel(m_texts.moderationReviewMode(),
-                                       QStringLiteral("font-size:17px;font-weight:800;color:#3D2A0A;"
-                                                      "background:transparent;border:none;"),
+                                       QStringLiteral("font-size:17px;font-weight:800;color:%1;"
+                                                      "background:transparent;border:none;")
+                                           .arg(QColor(theme::moderationBannerTitle).name()),
                                        textPart, false),
                         1);
     textColumn->addLayout(titleRow);
-    textColumn->addWidget(mw::plainLabel(m_texts.moderationReviewModeDescription(),
-                                         QStringLiteral("color:#6E5731;background:transparent;border:none;"),
-                                         textPart));
+    textColumn->addWidget(mw::plainLabel(
+        m_texts.moderationReviewModeDescription(),
+        QStringLiteral("color:%1;background:transparent;border:none;").arg(QColor(theme::moderationBannerText).name()),
+        textPart));
     if (const auto reason = rules::blockReason(m_texts, review)) {
         auto *line = mw::plainLabel(*reason,
-                                    QStringLiteral("color:#B3261E;font-weight:700;background:transparent;"
-                                                   "border:none;"),
+                                    QStringLiteral("color:%1;font-weight:700;background:transparent;"
+                                                   "border:none;")
+                                        .arg(QColor(theme::moderationErrorInk).name()),
                                     textPart);
         line->setObjectName(QStringLiteral("moderation_block_reason"));
         textColumn->addWidget(line);
@@ -546,30 +569,31 @@ QWidget *ModerationReviewView::buildGameSummary(const ModerationReview &review, 
     row->addWidget(image, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(7);
-    auto *title = mw::plainLabel(rules::reviewTitle(review),
-                                 QStringLiteral("font-size:20px;font-weight:800;color:#252730;"), summary);
+    auto *title = mw::plainLabel(
+        rules::reviewTitle(review),
+        QStringLiteral("font-size:20px;font-weight:800;color:%1;").arg(QColor(theme::moderationInk).name()), summary);
     title->setObjectName(QStringLiteral("moderation_review_title"));
     texts->addWidget(title);
     auto *badges = new ModerationFlow(7, 7, summary);
     badges->add(mw::typeBadge(review.isNewGame(), m_texts.moderationNewGame(), m_texts.moderationGameUpdate(), badges));
-    badges->add(mw::metaBadge(rules::idBadgeText(rules::gameIdCaption(m_texts), review.gameId()), 0xFF555862,
-                              0xFFF0F1F4, badges));
-    badges->add(mw::metaBadge(rules::idBadgeText(rules::versionIdCaption(m_texts), review.versionId()), 0xFF555862,
-                              0xFFF0F1F4, badges));
+    badges->add(mw::metaBadge(rules::idBadgeText(rules::gameIdCaption(m_texts), review.gameId()),
+                              theme::moderationSecondaryText, theme::moderationBadgeFill, badges));
+    badges->add(mw::metaBadge(rules::idBadgeText(rules::versionIdCaption(m_texts), review.versionId()),
+                              theme::moderationSecondaryText, theme::moderationBadgeFill, badges));
     texts->addWidget(badges);
     row->addLayout(texts, 1);
     column->addLayout(row);
     column->addSpacing(14);
-    auto *description =
-        mw::plainLabel(review.description().isEmpty() ? rules::noDescriptionText(m_texts) : review.description(),
-                       QStringLiteral("color:#555862;font-size:14px;"), summary);
+    auto *description = mw::plainLabel(
+        review.description().isEmpty() ? rules::noDescriptionText(m_texts) : review.description(),
+        QStringLiteral("color:%1;font-size:14px;").arg(QColor(theme::moderationSecondaryText).name()), summary);
     description->setObjectName(QStringLiteral("moderation_review_description"));
     column->addWidget(description);
     if (review.submittedAt()) {
         column->addSpacing(10);
-        auto *date = mw::plainLabel(m_texts.moderationSubmitted() + QStringLiteral(": ")
-                                        + rules::formatDateTime(*review.submittedAt()),
-                                    QStringLiteral("color:#6B6E78;font-size:13px;"), summary);
+        auto *date = mw::plainLabel(
+            m_texts.moderationSubmitted() + QStringLiteral(": ") + rules::formatDateTime(*review.submittedAt()),
+            QStringLiteral("color:%1;font-size:13px;").arg(QColor(theme::moderationMutedText).name()), summary);
         date->setObjectName(QStringLiteral("moderation_review_submitted"));
         column->addWidget(date);
     }
@@ -587,7 +611,7 @@ QWidget *ModerationReviewView::buildDeveloperSummary(const ModerationReview &rev
     column->addSpacing(12);
     const auto &developer = review.game().developer();
     if (!developer) {
-        column->addWidget(mw::plainLabel(rules::noDeveloperText(m_texts), kModerationGrey, summary));
+        column->addWidget(mw::plainLabel(rules::noDeveloperText(m_texts), moderationGreyStyle(), summary));
         return summary;
     }
     auto *row = new QHBoxLayout;
@@ -601,11 +625,12 @@ QWidget *ModerationReviewView::buildDeveloperSummary(const ModerationReview &rev
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         return label;
     };
-    texts->addWidget(line(rules::developerName(*developer), QStringLiteral("font-weight:800;color:#252730;"
-                                                                           "font-size:15px;")));
-    texts->addWidget(line(QStringLiteral("@") + developer->login(), kModerationGrey));
+    texts->addWidget(line(rules::developerName(*developer), QStringLiteral("font-weight:800;color:%1;"
+                                                                           "font-size:15px;")
+                                                                .arg(QColor(theme::moderationInk).name())));
+    texts->addWidget(line(QStringLiteral("@") + developer->login(), moderationGreyStyle()));
     texts->addWidget(line(rules::userIdCaption(m_texts) + QStringLiteral(": ") + developer->id(),
-                          kModerationGrey + QStringLiteral("font-size:12px;")));
+                          moderationGreyStyle() + QStringLiteral("font-size:12px;")));
     row->addLayout(texts, 1);
     column->addLayout(row);
     return summary;
@@ -628,12 +653,15 @@ QWidget *ModerationReviewView::buildContent(const ModerationReview &review)
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
-        row->addWidget(mw::iconWidget(icon, QColor::fromRgba(0xFF6B6E78), 23, box));
+        row->addWidget(mw::iconWidget(icon, QColor::fromRgba(theme::moderationMutedText), 23, box));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(mw::plainLabel(caption, QStringLiteral("color:#6B6E78;font-size:11px;"), box, false));
-        auto *shown =
-            mw::plainLabel(value, QStringLiteral("font-weight:800;color:#252730;font-size:15px;"), box, false);
+        texts->addWidget(mw::plainLabel(
+            caption, QStringLiteral("color:%1;font-size:11px;").arg(QColor(theme::moderationMutedText).name()), box,
+            false));
+        auto *shown = mw::plainLabel(
+            value, QStringLiteral("font-weight:800;color:%1;font-size:15px;").arg(QColor(theme::moderationInk).name()),
+            box, false);
         shown->setObjectName(QStringLiteral("moderation_metric_value"));
         texts->addWidget(shown);
         row->addLayout(texts, 1);
@@ -689,14 +717,14 @@ QWidget *ModerationReviewView::buildDiff(const ModerationReview &review)
     column->setSpacing(0);
     auto *head = new QHBoxLayout;
     head->addWidget(moderationSectionTitle(m_texts.moderationDiffTitle(), section), 1);
-    auto *count =
-        mw::metaBadge(m_texts.moderationChangeCount(review.changes().size()), 0xFF555862, 0xFFF0F1F4, section);
+    auto *count = mw::metaBadge(m_texts.moderationChangeCount(review.changes().size()), theme::moderationSecondaryText,
+                                theme::moderationBadgeFill, section);
     count->setObjectName(QStringLiteral("moderation_diff_count"));
     head->addWidget(count);
     column->addLayout(head);
     column->addSpacing(14);
     if (review.changes().isEmpty()) {
-        column->addWidget(mw::plainLabel(m_texts.moderationNoChanges(), kModerationGrey, section));
+        column->addWidget(mw::plainLabel(m_texts.moderationNoChanges(), moderationGreyStyle(), section));
         return section;
     }
     auto *list = new ModerationDiffList(section);

@@ -1,7 +1,7 @@
 #include "ui/screens/moderation/moderation_widgets.h"
 
+#include "ui/theme/launcher_colours.h"
 #include "ui/widgets/network_image_cache.h"
-#include "ui/screens/home/shell_chrome.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -38,155 +38,7 @@ private:
     QColor m_colour;
 };
 
-// Status and action icons; false for any other.
-bool moderationPaintStateIcon(QPainter &p, ModerationIcon icon, const QColor &c)
-{
-    switch (icon) {
-    case ModerationIcon::lock:
-        p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
-        p.drawArc(QRectF(8, 4, 8, 12), 0, 180 * 16);
-        p.drawLine(QPointF(8, 10), QPointF(8, 10.5));
-        p.drawLine(QPointF(16, 10), QPointF(16, 10.5));
-        p.setBrush(c);
-        p.drawEllipse(QPointF(12, 15.5), 1.4, 1.4);
-        return true;
-    case ModerationIcon::cloudOff: {
-        QPainterPath cloud;
-        cloud.moveTo(7, 18);
-        cloud.cubicTo(3, 18, 3, 12, 7, 12);
-        cloud.cubicTo(7, 6, 16, 5, 17, 11);
-        cloud.cubicTo(21, 11, 22, 18, 17, 18);
-        cloud.closeSubpath();
-        p.drawPath(cloud);
-        p.drawLine(QPointF(4, 4), QPointF(20, 20));
-        return true;
-    }
-    case ModerationIcon::factCheck:
-        p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
-        p.drawLine(QPointF(6, 9), QPointF(11, 9));
-        p.drawLine(QPointF(6, 14), QPointF(11, 14));
-        p.drawPolyline(QPolygonF({QPointF(13, 12), QPointF(15, 14.5), QPointF(19, 9)}));
-        return true;
-    case ModerationIcon::error:
-        p.drawEllipse(QRectF(3, 3, 18, 18));
-        p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
-        p.setBrush(c);
-        p.drawEllipse(QPointF(12, 16.5), 1.1, 1.1);
-        return true;
-    case ModerationIcon::refresh:
-        p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
-        p.drawPolyline(QPolygonF({QPointF(15.5, 3.5), QPointF(16, 7), QPointF(12.5, 7.8)}));
-        return true;
-    case ModerationIcon::shield: {
-        QPainterPath shield;
-        shield.moveTo(12, 3);
-        shield.lineTo(19.5, 6);
-        shield.cubicTo(19.5, 13, 17, 18, 12, 21);
-        shield.cubicTo(7, 18, 4.5, 13, 4.5, 6);
-        shield.closeSubpath();
-        p.drawPath(shield);
-        p.drawPolyline(QPolygonF({QPointF(8.5, 12), QPointF(11, 14.5), QPointF(15.5, 9.5)}));
-        return true;
-    }
-    case ModerationIcon::play: {
-        p.setBrush(c);
-        p.setPen(Qt::NoPen);
-        p.drawPolygon(QPolygonF({QPointF(8, 5), QPointF(19, 12), QPointF(8, 19)}));
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-// The icons of a review's details and of its navigation.
-void moderationPaintContentIcon(QPainter &p, ModerationIcon icon)
-{
-    switch (icon) {
-    case ModerationIcon::person:
-        p.drawEllipse(QRectF(8.5, 4, 7, 7));
-        p.drawArc(QRectF(5, 13, 14, 12), 0, 180 * 16);
-        break;
-    case ModerationIcon::arrowForward:
-        p.drawLine(QPointF(5, 12), QPointF(19, 12));
-        p.drawPolyline(QPolygonF({QPointF(13, 6), QPointF(19, 12), QPointF(13, 18)}));
-        break;
-    case ModerationIcon::arrowBack:
-        p.drawLine(QPointF(5, 12), QPointF(19, 12));
-        p.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
-        break;
-    case ModerationIcon::category:
-        p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(17, 10), QPointF(7, 10)}));
-        p.drawEllipse(QRectF(13.5, 13, 7, 7));
-        p.drawRect(QRectF(3.5, 13, 7, 7));
-        break;
-    case ModerationIcon::photos:
-        p.drawRoundedRect(QRectF(7, 3, 14, 14), 2, 2);
-        p.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(3, 21), QPointF(17, 21)}));
-        p.drawPolyline(
-            QPolygonF({QPointF(9, 14), QPointF(12.5, 10), QPointF(15, 12.5), QPointF(16.5, 11), QPointF(19, 14)}));
-        break;
-    case ModerationIcon::translate:
-        p.drawPolyline(QPolygonF({QPointF(3, 6), QPointF(12, 6)}));
-        p.drawLine(QPointF(7.5, 4), QPointF(7.5, 6));
-        p.drawPolyline(QPolygonF({QPointF(10, 6), QPointF(8, 11), QPointF(4, 15)}));
-        p.drawLine(QPointF(6, 9), QPointF(11, 14));
-        p.drawPolyline(QPolygonF({QPointF(12, 21), QPointF(16, 11), QPointF(20, 21)}));
-        p.drawLine(QPointF(13.5, 17.5), QPointF(18.5, 17.5));
-        break;
-    case ModerationIcon::document: {
-        QPainterPath page;
-        page.moveTo(6, 3);
-        page.lineTo(14, 3);
-        page.lineTo(19, 8);
-        page.lineTo(19, 21);
-        page.lineTo(6, 21);
-        page.closeSubpath();
-        p.drawPath(page);
-        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
-        p.drawLine(QPointF(9, 13), QPointF(16, 13));
-        p.drawLine(QPointF(9, 17), QPointF(16, 17));
-        break;
-    }
-    case ModerationIcon::image:
-        p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
-        p.drawPolyline(QPolygonF({QPointF(5, 17), QPointF(10, 11), QPointF(14, 15), QPointF(16, 13), QPointF(19, 17)}));
-        p.drawEllipse(QPointF(15.5, 8.5), 1.5, 1.5);
-        break;
-    case ModerationIcon::globe:
-        p.drawEllipse(QRectF(3, 3, 18, 18));
-        p.drawEllipse(QRectF(8, 3, 8, 18));
-        p.drawLine(QPointF(3.5, 12), QPointF(20.5, 12));
-        break;
-    default:
-        break;
-    }
-}
-
-// Icons are drawn on a 24-unit grid scaled to the box.
-void moderationPaintOnGrid(QPainter &p, ModerationIcon icon, const QColor &c)
-{
-    QPen pen(c, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    if (!moderationPaintStateIcon(p, icon, c))
-        moderationPaintContentIcon(p, icon);
-}
-
 } // namespace
-
-void moderation_widgets::paintIcon(QPainter &painter, const QRectF &box, ModerationIcon icon, const QColor &colour)
-{
-    if (icon == ModerationIcon::gamepad) {
-        shell_chrome::paintIcon(painter, box, ShellIcon::gamepad, colour);
-        return;
-    }
-    painter.save();
-    painter.translate(box.topLeft());
-    painter.scale(box.width() / 24.0, box.height() / 24.0);
-    moderationPaintOnGrid(painter, icon, colour);
-    painter.restore();
-}
 
 QWidget *moderation_widgets::iconWidget(ModerationIcon icon, QColor colour, int side, QWidget *parent)
 {
@@ -216,8 +68,8 @@ QLabel *moderation_widgets::metaBadge(const QString &text, QRgb ink, QRgb fill, 
 QLabel *moderation_widgets::typeBadge(bool isNewGame, const QString &newText, const QString &updateText,
                                       QWidget *parent)
 {
-    return isNewGame ? metaBadge(newText, 0xFF6F3FA1, 0xFFF2E8FA, parent)
-                     : metaBadge(updateText, 0xFF8A5700, 0xFFFFEEC9, parent);
+    return isNewGame ? metaBadge(newText, theme::moderationNewBadgeInk, theme::moderationNewBadgeFill, parent)
+                     : metaBadge(updateText, theme::moderationUpdateBadgeInk, theme::moderationUpdateBadgeFill, parent);
 }
 
 namespace {
@@ -251,10 +103,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = isEnabled() ? QColor::fromRgba(0xFF8A4B00) : QColor::fromRgba(0xFF9A9DA6);
+        const QColor ink =
+            isEnabled() ? QColor::fromRgba(theme::moderationAccentInk) : QColor::fromRgba(theme::moderationDisabledInk);
         if (underMouse() || hasFocus()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(0x14FF8A00));
+            p.setBrush(QColor::fromRgba(theme::moderationTextButtonHover));
             p.drawRoundedRect(QRectF(rect()), 18, 18);
         }
         int x = 12;
@@ -325,10 +178,10 @@ void ModerationNetworkImage::paintEvent(QPaintEvent *)
     if (!showsFallback())
         picture = m_images->image(m_url, NetworkImageCache::decodeWidth(width(), devicePixelRatioF()));
     if (picture.isNull()) {
-        p.fillRect(rect(), QColor::fromRgba(0xFFE8E9ED));
+        p.fillRect(rect(), QColor::fromRgba(theme::moderationPlaceholderFill));
         const qreal side = qMin(width(), height()) * 0.42;
         moderation_widgets::paintIcon(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
-                                      ModerationIcon::gamepad, QColor::fromRgba(0xFF9A9DA6));
+                                      ModerationIcon::gamepad, QColor::fromRgba(theme::moderationDisabledInk));
         return;
     }
     // Scaled to cover the box, centred.
@@ -347,8 +200,9 @@ ModerationMessageCard::ModerationMessageCard(ModerationIcon icon, QWidget *paren
 {
     setObjectName(QStringLiteral("moderation_message_card"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#moderation_message_card{background:white;border:1px solid #E1E3E8;"
-                                 "border-radius:8px;}"));
+    setStyleSheet(QStringLiteral("#moderation_message_card{background:white;border:1px solid %1;"
+                                 "border-radius:8px;}")
+                      .arg(QColor(theme::moderationCardBorder).name()));
     setMinimumHeight(260);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -356,19 +210,21 @@ ModerationMessageCard::ModerationMessageCard(ModerationIcon icon, QWidget *paren
     column->addStretch(1);
     auto *iconRow = new QHBoxLayout;
     iconRow->addStretch(1);
-    iconRow->addWidget(moderation_widgets::iconWidget(icon, QColor::fromRgba(0xFF8A8D96), 44, this));
+    iconRow->addWidget(moderation_widgets::iconWidget(icon, QColor::fromRgba(theme::moderationMessageIcon), 44, this));
     iconRow->addStretch(1);
     column->addLayout(iconRow);
     column->addSpacing(14);
     m_title = moderation_widgets::plainLabel({},
-                                             QStringLiteral("font-size:18px;font-weight:700;color:#252730;"
-                                                            "border:none;background:transparent;"),
+                                             QStringLiteral("font-size:18px;font-weight:700;color:%1;"
+                                                            "border:none;background:transparent;")
+                                                 .arg(QColor(theme::moderationInk).name()),
                                              this);
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
     m_message = moderation_widgets::plainLabel({},
-                                               QStringLiteral("color:#6B6E78;font-size:14px;border:none;"
-                                                              "background:transparent;"),
+                                               QStringLiteral("color:%1;font-size:14px;border:none;"
+                                                              "background:transparent;")
+                                                   .arg(QColor(theme::moderationMutedText).name()),
                                                this);
     m_message->setAlignment(Qt::AlignCenter);
     column->addSpacing(8);
@@ -376,9 +232,11 @@ ModerationMessageCard::ModerationMessageCard(ModerationIcon icon, QWidget *paren
     m_button = new QPushButton(this);
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setStyleSheet(
-        QStringLiteral("QPushButton{border:1px solid #C9CCD4;border-radius:18px;"
-                       "padding:8px 18px;min-height:20px;background:white;color:#252730;font-weight:600;}"
-                       "QPushButton:hover{background:#F4F5F7;}"));
+        QStringLiteral("QPushButton{border:1px solid %1;border-radius:18px;"
+                       "padding:8px 18px;min-height:20px;background:white;color:%2;font-weight:600;}"
+                       "QPushButton:hover{background:%3;}")
+            .arg(QColor(theme::moderationOutlineButtonBorder).name(), QColor(theme::moderationInk).name(),
+                 QColor(theme::moderationOutlineButtonHover).name()));
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_action)
             m_action();
@@ -406,7 +264,8 @@ void ModerationMessageCard::setTexts(const QString &title, const std::optional<Q
         glyph.fill(Qt::transparent);
         QPainter p(&glyph);
         p.setRenderHint(QPainter::Antialiasing);
-        moderation_widgets::paintIcon(p, QRectF(0, 0, 18, 18), ModerationIcon::refresh, QColor::fromRgba(0xFF252730));
+        moderation_widgets::paintIcon(p, QRectF(0, 0, 18, 18), ModerationIcon::refresh,
+                                      QColor::fromRgba(theme::moderationInk));
         p.end();
         m_button->setIcon(QIcon(glyph));
     }
@@ -452,14 +311,16 @@ void ModerationRefreshButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(isEnabled() || m_loading ? QColor::fromRgba(0xFFFFE3BF) : QColor::fromRgba(0xFFE6E7EB));
+    p.setBrush(isEnabled() || m_loading ? QColor::fromRgba(theme::moderationAccentFill)
+                                        : QColor::fromRgba(theme::moderationDisabledFill));
     p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     if (m_loading) {
-        p.setPen(QPen(QColor::fromRgba(0xFF8A4B00), 2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(QColor::fromRgba(theme::moderationAccentInk), 2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(QRectF(12, 12, 20, 20), -m_angle * 16, 270 * 16);
         return;
     }
-    const QColor ink = isEnabled() ? QColor::fromRgba(0xFF8A4B00) : QColor::fromRgba(0xFFA3A6AE);
+    const QColor ink = isEnabled() ? QColor::fromRgba(theme::moderationAccentInk)
+                                   : QColor::fromRgba(theme::moderationDisabledAccentInk);
     moderation_widgets::paintIcon(p, QRectF(11, 11, 22, 22), ModerationIcon::refresh, ink);
 }
 

@@ -5,6 +5,7 @@
 // the shell's image cache.
 
 #include "ui/theme/icon_canvas.h"
+#include "ui/theme/moderation_icons.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -22,28 +23,7 @@ namespace velmoro {
 
 class NetworkImageCache;
 
-enum class ModerationIcon {
-    lock,
-    cloudOff,
-    factCheck,
-    error,
-    refresh,
-    shield,
-    play,
-    person,
-    arrowForward,
-    arrowBack,
-    category,
-    photos,
-    translate,
-    document,
-    image,
-    globe,
-    gamepad
-};
-
 namespace moderation_widgets {
-void paintIcon(QPainter &painter, const QRectF &box, ModerationIcon icon, const QColor &colour);
 // An icon of a fixed side as a widget.
 QWidget *iconWidget(ModerationIcon icon, QColor colour, int side, QWidget *parent);
 QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent, bool wrap = true);

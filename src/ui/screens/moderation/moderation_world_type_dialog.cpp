@@ -30,14 +30,17 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(14);
-        row->addWidget(moderation_widgets::iconWidget(ModerationIcon::globe, QColor::fromRgba(0xFF555862), 24, this));
+        row->addWidget(moderation_widgets::iconWidget(ModerationIcon::globe,
+                                                      QColor::fromRgba(theme::moderationSecondaryText), 24, this));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *name = moderation_widgets::plainLabel(title,
                                                     QStringLiteral("font-size:15px;font-weight:700;"
-                                                                   "color:#252730;"),
+                                                                   "color:%1;")
+                                                        .arg(QColor(theme::moderationInk).name()),
                                                     this);
-        auto *about = moderation_widgets::plainLabel(subtitle, QStringLiteral("font-size:13px;color:#6B6E78;"), this);
+        auto *about = moderation_widgets::plainLabel(
+            subtitle, QStringLiteral("font-size:13px;color:%1;").arg(QColor(theme::moderationMutedText).name()), this);
         for (QLabel *label : {name, about})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(name);

@@ -18,6 +18,7 @@ class QScrollArea;
 
 namespace velmoro {
 
+class AppStrings;
 class SessionController;
 class NetworkImageCache;
 class ProfileDialogHeader;

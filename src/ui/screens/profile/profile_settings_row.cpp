@@ -1,7 +1,7 @@
 #include "ui/screens/profile/profile_settings_row.h"
 
-#include "ui/screens/home/shell_chrome.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/shell_icons.h"
 
 #include <QPainter>
 
