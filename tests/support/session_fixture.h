@@ -115,24 +115,28 @@ public:
             .platformBootstrap = *bootstrap,
             .windowService = windowService,
             .systemMemoryService = memory,
-            .startLauncherProcess = {},
             .clock = [this] { return clock; },
-            .handOffFolder = dir.filePath("handoff"),
-            .endLauncherProcess =
-                [this](qint64 processId, const QString &marker) {
-                    endedProcesses.append({processId, int(startedProcesses.size())});
-                    platform::endDetached(processId, marker);
-                },
-            .deferStep =
-                [this](std::chrono::milliseconds delay, std::function<void()> step) {
-                    if (holdDeferredSteps)
-                        deferredSteps.append(std::move(step));
-                    else
-                        QTimer::singleShot(delay, std::move(step));
-                },
+            .windows = {
+                .startLauncherProcess = {},
+                .endLauncherProcess =
+                    [this](qint64 processId, const QString &marker) {
+                        endedProcesses.append({processId, int(startedProcesses.size())});
+                        platform::endDetached(processId, marker);
+                    },
+                .deferStep =
+                    [this](std::chrono::milliseconds delay, std::function<void()> step) {
+                        if (holdDeferredSteps)
+                            deferredSteps.append(std::move(step));
+                        else
+                            QTimer::singleShot(delay, std::move(step));
+                    },
+                .handOffFolder = dir.filePath("handoff"),
+            },
         };
         if (!startOwnExecutable)
-            services.startLauncherProcess = [this](const QStringList &arguments) { return startProcess(arguments); };
+            services.windows.startLauncherProcess = [this](const QStringList &arguments) {
+                return startProcess(arguments);
+            };
         session = makeController<SessionController>(std::move(services), backgroundBootstrapsEnabled);
         return *session;
     }
@@ -144,7 +148,7 @@ public:
     {
         return QTest::qWaitFor([this] {
             const MessengerController *messenger = session->messenger();
-            return !session->walletLoading() && !session->moderationLoading() && (!messenger || !messenger->loading());
+            return !session->walletModeration().walletLoading() && !session->walletModeration().moderationLoading() && (!messenger || !messenger->loading());
         });
     }
 

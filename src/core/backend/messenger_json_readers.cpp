@@ -184,6 +184,81 @@ std::optional<MessengerMessage> messageFromJson(const Json *value, const QUrl &b
     return MessengerMessage(std::move(fields));
 }
 
+namespace {
+
+QStringList dialogAdminIds(const Json &d)
+{
+    QStringList adminIds;
+    for (const Json *item : collectionRule(present(d, "adminIds"))) {
+        if (auto adminId = textRule(item))
+            adminIds.append(*adminId);
+    }
+    return adminIds;
+}
+
+// The message the dialog carries: its last one, else its pinned one.
+std::optional<MessengerMessage> dialogEmbeddedMessage(const Json &d, const QUrl &base)
+{
+    const Json *embeddedValue = firstPresent(d, {"lastMessage", "message"});
+    if (!embeddedValue)
+        embeddedValue = present(d, "pinnedMessage");
+    return messageFromJson(embeddedValue, base);
+}
+
+// The other side of a private dialog, as "member" or one of the companion keys.
+const Json *dialogMember(const Json &d)
+{
+    const Json *companion = objectRule(firstPresent(d, {"userInfo", "companion", "companionInfo", "user"}));
+    const Json *member = objectRule(present(d, "member"));
+    return member ? member : companion;
+}
+
+bool dialogIsOfficial(const Json &d, const std::optional<QString> &type, const Json *member)
+{
+    const bool official =
+        messengerIsTrue(present(d, "official")) || messengerTextEquals(type, QLatin1String("official"));
+    return official || messengerIsTrue(messengerFieldOf(member, "official"));
+}
+
+QString dialogTitle(const Json &d, const Json *member, qint64 id)
+{
+    auto title = textRule(firstPresent(d, {"title", "name", "dialogTitle"}));
+    if (!title)
+        title = textRule(messengerFieldOf(member, "realName"));
+    if (!title)
+        title = textRule(messengerFieldOf(member, "login"));
+    return title.value_or(QStringLiteral("Dialog #%1").arg(id));
+}
+
+QString dialogLastMessage(const Json &d, const std::optional<MessengerMessage> &embedded)
+{
+    std::optional<QString> lastMessage;
+    const Json *lastValue = present(d, "lastMessage");
+    if (lastValue && !lastValue->is_object() && !lastValue->is_array())
+        lastMessage = textRule(lastValue);
+    if (!lastMessage)
+        lastMessage = textRule(firstPresent(d, {"lastMessageText", "text"}));
+    if (!lastMessage && embedded)
+        lastMessage = embedded->text();
+    return lastMessage.value_or(QString());
+}
+
+// A negative count would hide other dialogs' unread messages in the total.
+int dialogUnreadCount(const Json &d)
+{
+    return int(std::clamp<qint64>(integerRule(firstPresent(d, {"unread", "unreadCount", "newMessages"})).value_or(0), 0,
+                                  MessengerDialog::kMaxUnreadCount));
+}
+
+bool dialogIsGroup(const Json &d, const std::optional<QString> &type)
+{
+    if (const auto flag = flagRule(present(d, "isGroup")))
+        return *flag;
+    return messengerTextEquals(type, QLatin1String("group"));
+}
+
+} // namespace
+
 std::optional<MessengerDialog> dialogFromJson(const Json *value, const QUrl &base)
 {
     const Json *object = objectRule(value);
@@ -194,66 +269,27 @@ std::optional<MessengerDialog> dialogFromJson(const Json *value, const QUrl &bas
     if (!id || *id <= 0)
         return std::nullopt;
 
-    QStringList adminIds;
-    for (const Json *item : collectionRule(present(d, "adminIds"))) {
-        if (auto adminId = textRule(item))
-            adminIds.append(*adminId);
-    }
+    QStringList adminIds = dialogAdminIds(d);
     const auto createdBy = textRule(present(d, "createdBy"));
     QList<MessengerMember> members = membersFromJson(present(d, "members"), adminIds, createdBy, base);
-
-    const Json *embeddedValue = firstPresent(d, {"lastMessage", "message"});
-    if (!embeddedValue)
-        embeddedValue = present(d, "pinnedMessage");
-    const auto embedded = messageFromJson(embeddedValue, base);
-
-    const Json *companion = objectRule(firstPresent(d, {"userInfo", "companion", "companionInfo", "user"}));
-    const Json *member = objectRule(present(d, "member"));
-    if (!member)
-        member = companion;
-
+    const auto embedded = dialogEmbeddedMessage(d, base);
+    const Json *member = dialogMember(d);
     const auto type = textRule(present(d, "type"));
-    bool official = messengerIsTrue(present(d, "official")) || messengerTextEquals(type, QLatin1String("official"));
-    if (!official)
-        official = messengerIsTrue(messengerFieldOf(member, "official"));
+    const bool official = dialogIsOfficial(d, type, member);
 
     MessengerDialog::Fields fields;
     fields.id = *id;
-
-    auto title = textRule(firstPresent(d, {"title", "name", "dialogTitle"}));
-    if (!title)
-        title = textRule(messengerFieldOf(member, "realName"));
-    if (!title)
-        title = textRule(messengerFieldOf(member, "login"));
-    fields.title = title.value_or(QStringLiteral("Dialog #%1").arg(*id));
-
+    fields.title = dialogTitle(d, member, *id);
     fields.avatarUrl = imageRule(firstPresent(d, {"avatar", "avatarUrl"}), base);
     if (!fields.avatarUrl)
         fields.avatarUrl = imageRule(messengerFieldOf(member, "avatar"), base);
     fields.description = textRule(present(d, "description")).value_or(QString());
-
-    std::optional<QString> lastMessage;
-    const Json *lastValue = present(d, "lastMessage");
-    if (lastValue && !lastValue->is_object() && !lastValue->is_array())
-        lastMessage = textRule(lastValue);
-    if (!lastMessage)
-        lastMessage = textRule(firstPresent(d, {"lastMessageText", "text"}));
-    if (!lastMessage && embedded)
-        lastMessage = embedded->text();
-    fields.lastMessage = lastMessage.value_or(QString());
-
+    fields.lastMessage = dialogLastMessage(d, embedded);
     fields.lastMessageAt = timeRule(firstPresent(d, {"lastMessageTime", "lastMessageMills", "lastMessageAt"}));
     if (!fields.lastMessageAt && embedded)
         fields.lastMessageAt = embedded->date();
-
-    // A negative count would hide other dialogs' unread messages in the total.
-    fields.unreadCount =
-        int(std::clamp<qint64>(integerRule(firstPresent(d, {"unread", "unreadCount", "newMessages"})).value_or(0), 0,
-                               MessengerDialog::kMaxUnreadCount));
-    if (const auto flag = flagRule(present(d, "isGroup")))
-        fields.isGroup = *flag;
-    else
-        fields.isGroup = messengerTextEquals(type, QLatin1String("group"));
+    fields.unreadCount = dialogUnreadCount(d);
+    fields.isGroup = dialogIsGroup(d, type);
 
     const Json *companionId = firstPresent(d, {"userId2", "companionUserId"});
     if (!companionId)

@@ -119,7 +119,7 @@ QCoro::Task<QString> GameClientManager::install(DownloadCancelTokenPtr token, co
     const QList<MissingFile> missing = co_await missingEntries(entries);
     co_await deleteExtraFiles(folder, manifest);
     if (!missing.isEmpty()) {
-        co_await downloadMissingFiles(token, missing, progress, strings, task, poolOptions);
+        co_await downloadMissingFiles(token, missing, downloadingTasks(progress, strings, task), poolOptions);
         token->throwIfCancelled();
     }
     report(task(strings, DownloadStatus::verifying, strings.verifying(), 0.98));

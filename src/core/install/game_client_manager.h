@@ -5,9 +5,9 @@
 #include "core/utils/velmoro_error.h"
 
 #include "core/install/runtime_manifest_api.h"
+#include "core/l10n/download_labels.h"
 #include "core/net/download_cancel_token.h"
 #include "core/net/download_pool.h"
-#include "core/net/download_progress.h"
 #include "core/utils/single_flight.h"
 
 #include <memory>

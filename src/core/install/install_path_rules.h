@@ -3,6 +3,8 @@
 // (backslash joins, drive letters, UNC) are pure text functions so they can
 // be checked on any machine; the native form is what the store uses here.
 
+#include "core/utils/real_paths.h"
+
 #include <QString>
 
 namespace velmoro::install_paths {
@@ -21,10 +23,8 @@ QString normalizeNative(const QString &path, const QString &defaultRoot, const Q
 // HOME, or USERPROFILE when HOME is not set at all; empty when neither is.
 QString homeVariable();
 
-// True when both name the same folder: same canonical path (links
-// resolved), compared without case on Windows.
-bool sameFolder(const QString &a, const QString &b);
-// True when `inner` is `outer` or lies below it.
-bool isInside(const QString &inner, const QString &outer);
+// Folder comparisons through links (see real_paths).
+using real_paths::isInside;
+using real_paths::sameFolder;
 
 } // namespace velmoro::install_paths

@@ -178,7 +178,7 @@ QCoro::Task<QString> JavaRuntimeManager::install(DownloadCancelTokenPtr token, c
     const QList<MissingFile> entries = localEntries(folder, manifest.files);
     const QList<MissingFile> missing = co_await missingEntries(entries);
     if (!missing.isEmpty()) {
-        co_await downloadMissingFiles(token, missing, progress, strings, task, poolOptions);
+        co_await downloadMissingFiles(token, missing, downloadingTasks(progress, strings, task), poolOptions);
         token->throwIfCancelled();
     }
     if (progress)

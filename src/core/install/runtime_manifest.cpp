@@ -77,16 +77,6 @@ qint64 readTotalSize(const Json &root)
 
 } // namespace
 
-std::optional<QString> jsonValueText(const Json &value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    // Objects and lists are never dumped: that walks the whole outside value.
-    if (value.is_null() || !value.is_primitive())
-        return std::nullopt;
-    return QString::fromStdString(value.dump());
-}
-
 qint64 lenientInteger(const Json &value)
 {
     if (value.is_number_integer())

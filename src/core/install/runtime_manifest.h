@@ -3,6 +3,8 @@
 // runtime, with the lenient readers their JSON needs.
 
 #include "core/install/runtime_platform.h"
+#include "core/net/remote_file.h"
+#include "core/utils/lenient_json.h"
 
 #include <QList>
 #include <QString>
@@ -15,12 +17,7 @@
 
 namespace velmoro {
 
-struct RuntimeManifestFile {
-    QString path; // relative, "/"-separated
-    qint64 size = 0;
-    QString sha256; // expected digest, lower-case hex
-    QUrl downloadUri;
-};
+using RuntimeManifestFile = RemoteFile;
 using GameClientManifestFile = RuntimeManifestFile;
 using JavaRuntimeManifestFile = RuntimeManifestFile;
 
@@ -56,7 +53,7 @@ QString normalizeRuntimeExecutablePath(const QString &value);
 
 // A JSON value taken as text: strings as they are, numbers and booleans in
 // their JSON form; none for null, objects and lists (never dumped).
-std::optional<QString> jsonValueText(const nlohmann::ordered_json &value);
+using lenient::jsonValueText;
 // Integers as they are; other values parsed as text (sign, blanks, "0x" allowed); else 0.
 qint64 lenientInteger(const nlohmann::ordered_json &value);
 // The base path with one trailing "/" removed, then "/" unless the path has one.

@@ -1,43 +1,17 @@
 #pragma once
-// Failures of the launcher backend's runtime endpoints and of file downloads.
+// Failures of the launcher backend's runtime endpoints and manifests. They are
+// download errors too, so one catch (and one retry rule) takes both.
 
-#include "core/utils/velmoro_error.h"
+#include "core/net/download_errors.h"
 
 #include <QString>
 
-#include <stdexcept>
-
 namespace velmoro {
 
-class RuntimeManifestException : public VelmoroError {
+class RuntimeManifestException : public DownloadException {
 public:
     RuntimeManifestException(const QString &message, bool retryable)
-        : VelmoroError(message)
-        , m_retryable(retryable)
-    {}
-
-    // Whether a file download may try again after this failure.
-    bool retryable() const { return m_retryable; }
-
-private:
-    bool m_retryable;
-};
-
-// A transport failure (time-out, socket, TLS, protocol) of one file download.
-// Carries the platform's own error text; always worth another attempt.
-class DownloadTransportException : public VelmoroError {
-public:
-    explicit DownloadTransportException(const QString &message)
-        : VelmoroError(message)
-    {}
-};
-
-// A file-system failure while writing, deleting or renaming a download. Not
-// retried: a full disk or a folder we may not write to stays so.
-class DownloadFileException : public VelmoroError {
-public:
-    explicit DownloadFileException(const QString &message)
-        : VelmoroError(message)
+        : DownloadException(message, retryable)
     {}
 };
 

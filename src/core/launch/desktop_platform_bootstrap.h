@@ -3,8 +3,8 @@
 // Java runtime, the game client, the launcher self-update and the game
 // process start. Bound once to the data store, which creates the managers.
 
+#include "core/l10n/download_labels.h"
 #include "core/launch/game_client_launcher.h"
-#include "core/net/download_progress.h"
 
 #include <QSize>
 

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -43,6 +42,20 @@ struct PoolShared {
     std::exception_ptr firstFailure;
 };
 
+// The run fails with the first failure; later ones add nothing.
+void recordFailure(PoolShared &run, std::exception_ptr failure)
+{
+    const std::lock_guard lock(run.failureMutex);
+    if (!run.firstFailure)
+        run.firstFailure = std::move(failure);
+}
+
+std::exception_ptr firstFailure(PoolShared &run)
+{
+    const std::lock_guard lock(run.failureMutex);
+    return run.firstFailure;
+}
+
 QCoro::Task<> poolWorkerLoop(PoolShared &run, QNetworkAccessManager &network)
 {
     try {
@@ -60,9 +73,7 @@ QCoro::Task<> poolWorkerLoop(PoolShared &run, QNetworkAccessManager &network)
             co_await download;
         }
     } catch (...) {
-        const std::lock_guard lock(run.failureMutex);
-        if (!run.firstFailure)
-            run.firstFailure = std::current_exception();
+        recordFailure(run, std::current_exception());
     }
 }
 
@@ -149,14 +160,12 @@ private:
     std::vector<std::unique_ptr<PoolWorkerThread>> m_threads;
 };
 
-// Records go out at most every 100 ms: one per chunk of thousands of small
+// Reports go out at most every 100 ms: one per chunk of thousands of small
 // files would cost more than the files. The last state is sent at the end.
 constexpr int kReportIntervalMs = 100;
 
 struct PoolReport {
-    const DownloadTaskCallback &progress;
-    const AppStrings &strings;
-    const DownloadTaskBuilder &builder;
+    const DownloadProgressCallback &progress;
     qint64 total = 0;
     qint64 reported = 0;
     QElapsedTimer clock;
@@ -164,17 +173,8 @@ struct PoolReport {
     void send(qint64 done)
     {
         reported = done;
-        const double elapsed = double(clock.elapsed()) / 1000.0;
-        const double speed = elapsed > 0 ? double(done) / elapsed : 0.0;
         const qint64 remainingBytes = std::clamp(total - done, qint64(0), total);
-        const qint64 remainingSeconds = speed > 0 ? qint64(std::ceil(double(remainingBytes) / speed)) : 0;
-        const double fraction = total != 0 ? double(done) / double(total) : 0.0;
-        DownloadTask::Changes changes;
-        changes.speedLabel = formatSpeed(speed);
-        changes.bytesDownloaded = done;
-        changes.totalBytes = total;
-        progress(builder(strings, DownloadStatus::downloading, formatRemaining(remainingSeconds, strings), fraction)
-                     .copyWith(changes));
+        progress(measuredProgress(done, total, remainingBytes, double(clock.elapsed()) / 1000.0));
     }
     void sendIfChanged(qint64 done)
     {
@@ -204,20 +204,13 @@ QList<MissingFile> withoutDuplicates(QList<MissingFile> files)
     return unique;
 }
 
-} // namespace
-
-QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFile> missing,
-                                   DownloadTaskCallback progress, AppStrings strings, DownloadTaskBuilder builder,
-                                   DownloadPoolOptions options)
+// Direct, so a cancel from any thread stops the workers' next file at once.
+// The cancelling thread may still be inside the signal when the run ends
+// and lets go of its token: the connection hangs on the caller's token,
+// which that thread holds, and the call keeps a share of ours until it
+// returns, as the handler itself may go meanwhile.
+QMetaObject::Connection forwardCancel(const DownloadCancelTokenPtr &token, const std::shared_ptr<PoolShared> &run)
 {
-    auto run = std::make_shared<PoolShared>();
-    run->files = withoutDuplicates(std::move(missing));
-    run->timings = options.timings;
-    // Direct, so a cancel from any thread stops the workers' next file at once.
-    // The cancelling thread may still be inside the signal when the run ends
-    // and lets go of its token: the connection hangs on the caller's token,
-    // which that thread holds, and the call keeps a share of ours until it
-    // returns, as the handler itself may go meanwhile.
     const QMetaObject::Connection forward = QObject::connect(
         token.get(), &DownloadCancelToken::cancelRequested, token.get(),
         [stop = run->stop] {
@@ -225,23 +218,19 @@ QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFi
             held->cancel();
         },
         Qt::DirectConnection);
-    const auto unhook = qScopeGuard([&forward] { QObject::disconnect(forward); });
     if (token->cancelled())
         run->stop->cancel();
+    return forward;
+}
 
-    PoolReport report{progress, strings, builder};
-    for (const MissingFile &file : std::as_const(run->files))
-        report.total += file.file.size;
-    report.clock.start();
-    QTimer ticker;
-    ticker.setInterval(kReportIntervalMs);
-    QObject::connect(&ticker, &QTimer::timeout, [&report, &run] { report.sendIfChanged(run->done.load()); });
-
-    RunNotifier ended;
-    int endedCount = 0;
+// Starts the run's threads, each with its share of the worker loops, and
+// counts their ends in `endedCount`; `ended` fires when all have ended.
+// Gives the number of threads.
+int startWorkerThreads(PoolThreads &threads, const std::shared_ptr<PoolShared> &run, const DownloadPoolOptions &options,
+                       RunNotifier &ended, int &endedCount)
+{
     const int loops = int(std::min<qsizetype>(std::max(options.workers, 1), run->files.size()));
     const int count = std::min(loops, options.threads > 0 ? options.threads : usableCores());
-    PoolThreads threads(run);
     threads.threads().reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         // The transfers spread evenly: the first threads take one more when they do not divide.
@@ -256,12 +245,36 @@ QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFi
         if (!thread->isRunning() && !thread->isFinished()) {
             // The system refused a thread: it will never signal, so it counts as ended now.
             ++endedCount;
-            const std::lock_guard lock(run->failureMutex);
-            if (!run->firstFailure)
-                run->firstFailure =
-                    std::make_exception_ptr(DownloadFileException(QStringLiteral("Cannot start a download thread.")));
+            recordFailure(*run, std::make_exception_ptr(
+                                    DownloadFileException(QStringLiteral("Cannot start a download thread."))));
         }
     }
+    return count;
+}
+
+} // namespace
+
+QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFile> missing,
+                                   DownloadProgressCallback progress, DownloadPoolOptions options)
+{
+    auto run = std::make_shared<PoolShared>();
+    run->files = withoutDuplicates(std::move(missing));
+    run->timings = options.timings;
+    const QMetaObject::Connection forward = forwardCancel(token, run);
+    const auto unhook = qScopeGuard([&forward] { QObject::disconnect(forward); });
+
+    PoolReport report{progress};
+    for (const MissingFile &file : std::as_const(run->files))
+        report.total += file.file.size;
+    report.clock.start();
+    QTimer ticker;
+    ticker.setInterval(kReportIntervalMs);
+    QObject::connect(&ticker, &QTimer::timeout, [&report, &run] { report.sendIfChanged(run->done.load()); });
+
+    RunNotifier ended;
+    int endedCount = 0;
+    PoolThreads threads(run);
+    const int count = startWorkerThreads(threads, run, options, ended, endedCount);
     if (progress && count > 0) {
         // The downloading state shows at once, not at the first tick.
         report.send(run->done.load());
@@ -270,12 +283,7 @@ QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFi
     if (endedCount < count)
         co_await qCoro(&ended, &RunNotifier::finished);
     ticker.stop();
-    std::exception_ptr failure;
-    {
-        const std::lock_guard lock(run->failureMutex);
-        failure = run->firstFailure;
-    }
-    if (failure)
+    if (const std::exception_ptr failure = firstFailure(*run))
         std::rethrow_exception(failure);
     report.sendIfChanged(run->done.load());
 }

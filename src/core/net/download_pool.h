@@ -1,10 +1,10 @@
 #pragma once
 // The pool of parallel download workers shared by the installers.
 
-#include "core/install/runtime_manifest.h"
 #include "core/net/download_cancel_token.h"
 #include "core/net/download_progress.h"
 #include "core/net/file_download.h"
+#include "core/net/remote_file.h"
 
 #include <QList>
 
@@ -14,7 +14,7 @@ namespace velmoro {
 
 struct MissingFile {
     QString localPath;
-    RuntimeManifestFile file;
+    RemoteFile file;
     QString folder; // the install folder the file must really lie in; empty: unchecked
 };
 
@@ -27,11 +27,10 @@ struct DownloadPoolOptions {
 // Downloads every missing file with up to `workers` transfers at once. They
 // run on a few threads, each with its own event loop and network manager (one
 // manager opens at most six connections per host), so the calling thread
-// does nothing per file. Progress records, at most one per 100 ms and the
+// does nothing per file. Progress reports, at most one per 100 ms and the
 // last state, arrive on the calling thread. Fails, after every worker has
 // ended, with the first failure. A path listed twice is downloaded once.
 QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFile> missing,
-                                   DownloadTaskCallback progress, AppStrings strings, DownloadTaskBuilder builder,
-                                   DownloadPoolOptions options);
+                                   DownloadProgressCallback progress, DownloadPoolOptions options);
 
 } // namespace velmoro

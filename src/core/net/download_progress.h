@@ -1,32 +1,25 @@
 #pragma once
-// Progress records of the installers: the task builder and the speed and
-// remaining-time labels.
+// How far one download run has come, in numbers only: the layers above turn
+// it into the labels and records a player sees.
 
-#include "core/l10n/launcher_localizations.h"
-#include "core/models/download_task.h"
+#include <QtGlobal>
 
 #include <functional>
 
 namespace velmoro {
 
-using DownloadTaskCallback = std::function<void(const DownloadTask &)>;
-
-// "0 MB/s" at or below 0; below 1 MB/s in KB/s (one decimal below 10 KB/s);
-// then one decimal below 10 MB/s, none from 10 up.
-QString formatSpeed(double bytesPerSecond);
-// "Waiting" below 1 s, "42s" below a minute, else "2m 5s".
-QString formatRemaining(qint64 seconds, const AppStrings &strings);
-
-// One installer's record builder: fixed id, title and version text.
-struct DownloadTaskBuilder {
-    QString id;
-    QString title;
-    QString currentVersion;
-
-    // Progress clamped to 0..1; speed "Downloading" while downloading, else
-    // "0 MB/s"; byte counts 0; no error message.
-    DownloadTask operator()(const AppStrings &strings, DownloadStatus status, const QString &remainingLabel,
-                            double progress) const;
+struct DownloadProgress {
+    double fraction = 0; // bytes done of the total; 0 for a total of 0
+    qint64 bytesDone = 0;
+    qint64 totalBytes = 0;
+    double bytesPerSecond = 0;   // since the run began
+    qint64 remainingSeconds = 0; // 0 while no speed is known
 };
+
+using DownloadProgressCallback = std::function<void(const DownloadProgress &)>;
+
+// The report of `done` bytes of `total` after `elapsedSeconds`, with
+// `remainingBytes` still to come (each caller bounds that its own way).
+DownloadProgress measuredProgress(qint64 done, qint64 total, qint64 remainingBytes, double elapsedSeconds);
 
 } // namespace velmoro

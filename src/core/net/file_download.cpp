@@ -1,12 +1,11 @@
 #include "core/net/file_download.h"
 
-#include "core/install/install_path_rules.h"
-#include "core/install/runtime_manifest.h"
-#include "core/install/runtime_manifest_exception.h"
 #include "core/net/address_policy.h"
 #include "core/net/download_reply.h"
 #include "core/net/file_hashing.h"
 #include "core/utils/json_parse.h"
+#include "core/utils/lenient_json.h"
+#include "core/utils/real_paths.h"
 #include "core/utils/shared_run.h"
 
 #include <QDir>
@@ -169,7 +168,7 @@ void connectAttempt(QObject &guard, Attempt &attempt, QNetworkReply *reply, QTim
         if (verdict == address_policy::RedirectVerdict::tooMany)
             text = QStringLiteral("Redirects from %1 could not be followed (a loop, or too many).")
                        .arg(reply->url().host());
-        failAttempt(attempt, reply, std::make_exception_ptr(RuntimeManifestException(text, false)));
+        failAttempt(attempt, reply, std::make_exception_ptr(DownloadException(text, false)));
     });
     QObject::connect(&idle, &QTimer::timeout, &guard, [&attempt, reply, &idle] {
         failAttempt(
@@ -200,10 +199,10 @@ void finishPart(Attempt &attempt, QNetworkReply *reply, const QString &target, c
     if (const platform::FileResult closed = attempt.part->close(); !closed)
         throw localFailure(closed, attempt.partPath);
     if (declared.isValid() && declared.toLongLong() != attempt.received)
-        throw RuntimeManifestException(QStringLiteral("Incomplete download: received %1 of %2 bytes.")
-                                           .arg(attempt.received)
-                                           .arg(declared.toLongLong()),
-                                       true);
+        throw DownloadException(QStringLiteral("Incomplete download: received %1 of %2 bytes.")
+                                    .arg(attempt.received)
+                                    .arg(declared.toLongLong()),
+                                true);
     if (expected.size && attempt.received != *expected.size)
         throw DownloadCheckException(
             QStringLiteral("Incomplete download: received %1 of %2 bytes.").arg(attempt.received).arg(*expected.size),
@@ -240,16 +239,16 @@ void throwForAnswer(Attempt &attempt, QNetworkReply *reply, const QUrl &uri)
         std::rethrow_exception(attempt.failure);
     // Asking again cannot help: the same server sends the same head.
     if (download_reply::headTooLarge(reply))
-        throw RuntimeManifestException(reply->errorString(), false);
+        throw DownloadException(reply->errorString(), false);
     if (attempt.status >= 200 && attempt.status <= 299) {
         if (reply->error() == QNetworkReply::NoError)
             return;
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         if (declared.isValid() && declared.toLongLong() != attempt.received)
-            throw RuntimeManifestException(QStringLiteral("Incomplete download: received %1 of %2 bytes.")
-                                               .arg(attempt.received)
-                                               .arg(declared.toLongLong()),
-                                           true);
+            throw DownloadException(QStringLiteral("Incomplete download: received %1 of %2 bytes.")
+                                        .arg(attempt.received)
+                                        .arg(declared.toLongLong()),
+                                    true);
     }
     // A status below 200 is Qt's placeholder for a reply that ended before
     // any answer (seen when a connection drops during a redirect).
@@ -259,7 +258,7 @@ void throwForAnswer(Attempt &attempt, QNetworkReply *reply, const QUrl &uri)
                                       isRetryableStatus(attempt.status));
     }
     if (reply->error() == QNetworkReply::NoError && address_policy::followedRedirects(reply) > 0)
-        throw RuntimeManifestException(
+        throw DownloadException(
             QStringLiteral("Redirects from %1 could not be followed (a loop, or too many).").arg(uri.host()), false);
     if (reply->error() == QNetworkReply::NoError)
         throw DownloadTransportException(QStringLiteral("Download from %1 ended without an answer.").arg(uri.host()));
@@ -305,7 +304,7 @@ bool isRetryable(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const RuntimeManifestException &error) {
+    } catch (const DownloadException &error) {
         return error.retryable();
     } catch (const DownloadTransportException &) {
         return true;
@@ -322,7 +321,7 @@ void ensureInsideFolder(const QString &target, const QString &folder)
 {
     if (folder.isEmpty())
         return;
-    if (!install_paths::isInside(QFileInfo(target).absolutePath(), folder))
+    if (!real_paths::isInside(QFileInfo(target).absolutePath(), folder))
         throw DownloadFileException(QStringLiteral("Refused to write outside the install folder: ")
                                     + QDir::toNativeSeparators(target));
 }
@@ -360,7 +359,7 @@ QString httpFailureMessage(const QString &path, int status, const QByteArray &bo
         const auto parsed = json_parse::parse(body, 1024 * 1024);
         const auto &json = parsed.value;
         if (json.is_object() && json.contains("detail") && !json["detail"].is_null()) {
-            const QString own = jsonValueText(json["detail"]).value_or(QString()).trimmed();
+            const QString own = lenient::jsonValueText(json["detail"]).value_or(QString()).trimmed();
             if (!own.isEmpty())
                 detail = own;
         }
@@ -380,9 +379,9 @@ QCoro::Task<> downloadFile(QNetworkAccessManager &network, QUrl uri, QString tar
                            DownloadDestination destination)
 {
     if (!address_policy::isAllowed(uri))
-        throw RuntimeManifestException(QStringLiteral("Download address is not allowed: ")
-                                           + uri.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo),
-                                       false);
+        throw DownloadException(QStringLiteral("Download address is not allowed: ")
+                                    + uri.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo),
+                                false);
     const QString partPath = target + QStringLiteral(".part");
     const QString folder = QFileInfo(partPath).absolutePath();
     if (!destination.checked || !destination.checked->contains(folder, destination.confinedTo)) {

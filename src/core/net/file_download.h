@@ -2,9 +2,9 @@
 // One file of a manifest fetched to disk: streamed into "<target>.part",
 // size and SHA-256 checked as the bytes arrive, renamed only after both pass.
 
-#include "core/install/runtime_manifest_exception.h"
 #include "core/net/address_policy.h"
 #include "core/net/download_cancel_token.h"
+#include "core/net/download_errors.h"
 #include "platform/new_file.h"
 
 #include <QSet>
@@ -39,11 +39,11 @@ struct DownloadTimings {
 
 // The bytes arrived but are not the file expected: its size or its SHA-256
 // differs. Retryable, like any damaged transfer.
-class DownloadCheckException : public RuntimeManifestException {
+class DownloadCheckException : public DownloadException {
 public:
     enum class Check { size, sha256 };
     DownloadCheckException(const QString &message, Check check, qint64 received)
-        : RuntimeManifestException(message, true)
+        : DownloadException(message, true)
         , m_check(check)
         , m_received(received)
     {}
@@ -57,10 +57,10 @@ private:
 };
 
 // The file request was answered with a status outside 200-299.
-class DownloadStatusException : public RuntimeManifestException {
+class DownloadStatusException : public DownloadException {
 public:
     DownloadStatusException(const QString &message, int status, bool retryable)
-        : RuntimeManifestException(message, retryable)
+        : DownloadException(message, retryable)
         , m_status(status)
     {}
     int status() const { return m_status; }
@@ -104,7 +104,7 @@ struct DownloadDestination {
 
 // Up to three attempts; retries only network failures (a local write
 // failure is final and names its cause). Throws DownloadCancelledException,
-// RuntimeManifestException, DownloadTransportException or
+// DownloadException, DownloadTransportException or
 // DownloadFileException.
 QCoro::Task<> downloadFile(QNetworkAccessManager &network, QUrl uri, QString target, ByteProgress progress,
                            DownloadCancelTokenPtr token, ExpectedFile expected = {}, DownloadTimings timings = {},

@@ -189,6 +189,61 @@ QCoro::Task<HttpReply> JsonRequestClient::postBytes(QString endpoint, QByteArray
     co_return co_await send("POST", requestUrl(endpoint), std::move(body), std::move(contentType), options);
 }
 
+namespace {
+
+QNetworkReply *issue(QNetworkAccessManager &network, QNetworkRequest request, const QByteArray &method,
+                     const QByteArray &body, const QByteArray &contentType)
+{
+    if (!contentType.isEmpty())
+        request.setRawHeader("Content-Type", contentType);
+    if (method != "GET")
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    return method == "GET" ? network.get(request) : network.sendCustomRequest(request, method, body);
+}
+
+// What the watcher stopped the reply for: a redirect refused or looping, a body over the bound.
+void throwForWatchedEnd(const ReplyStepWatcher &watcher, const QString &host)
+{
+    if (watcher.redirectRefused())
+        throw TransportError(TransportFailureKind::insecureAddress, RequestStep::status, host);
+    if (watcher.tooManyRedirects())
+        throw TransportError(TransportFailureKind::redirectLoop, RequestStep::status, host);
+    if (watcher.tooLarge())
+        throw TransportError(TransportFailureKind::tooLarge, RequestStep::body, host);
+}
+
+// The HTTP status of a finished reply; a transport failure, or an end
+// without a real answer, throws.
+int answeredStatus(QNetworkReply &reply, const ReplyStepWatcher &watcher, const QString &host)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error != QNetworkReply::NoError && !(status.isValid() && isStatusError(error)))
+        throw TransportError(classify(error), status.isValid() ? RequestStep::body : stepOf(watcher.phaseAtFinish()),
+                             host);
+    // Qt leaves its placeholder 100 when a reply ends before any answer; Qt
+    // 6.4 does so on a redirect chain of a few hops (a loop among them).
+    if (status.isValid() && status.toInt() < 200 && address_policy::followedRedirects(&reply) > 0)
+        throw TransportError(TransportFailureKind::redirectLoop, RequestStep::status, host);
+    if (!status.isValid() || status.toInt() < 200)
+        throw TransportError(TransportFailureKind::protocol, RequestStep::status, host);
+    return status.toInt();
+}
+
+HttpReply answer(int status, QByteArray body, const QString &host)
+{
+    HttpReply result;
+    result.status = status;
+    result.body = std::move(body);
+    result.host = host;
+    if (!QUtf8StringView(result.body).isValidUtf8())
+        throw ReplyFormatError(host);
+    result.text = QString::fromUtf8(result.body);
+    return result;
+}
+
+} // namespace
+
 QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByteArray body, QByteArray contentType,
                                                RequestOptions options)
 {
@@ -196,14 +251,7 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
     if (!address_policy::isAllowed(url))
         throw TransportError(TransportFailureKind::insecureAddress, RequestStep::open, host);
 
-    QNetworkRequest request = prepare(url, options);
-    if (!contentType.isEmpty())
-        request.setRawHeader("Content-Type", contentType);
-    if (method != "GET")
-        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-
-    QPointer<QNetworkReply> reply =
-        method == "GET" ? network().get(request) : network().sendCustomRequest(request, method, body);
+    QPointer<QNetworkReply> reply = issue(network(), prepare(url, options), method, body, contentType);
     const auto cleanup = qScopeGuard([&reply] {
         if (!reply)
             return;
@@ -222,33 +270,9 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
     }
     if (!reply)
         throw TransportError(TransportFailureKind::socket, RequestStep::body, host);
-    if (watcher.redirectRefused())
-        throw TransportError(TransportFailureKind::insecureAddress, RequestStep::status, host);
-    if (watcher.tooManyRedirects())
-        throw TransportError(TransportFailureKind::redirectLoop, RequestStep::status, host);
-    if (watcher.tooLarge())
-        throw TransportError(TransportFailureKind::tooLarge, RequestStep::body, host);
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError && !(status.isValid() && isStatusError(error)))
-        throw TransportError(classify(error), status.isValid() ? RequestStep::body : stepOf(watcher.phaseAtFinish()),
-                             host);
-    // Qt leaves its placeholder 100 when a reply ends before any answer; Qt
-    // 6.4 does so on a redirect chain of a few hops (a loop among them).
-    if (status.isValid() && status.toInt() < 200 && address_policy::followedRedirects(reply) > 0)
-        throw TransportError(TransportFailureKind::redirectLoop, RequestStep::status, host);
-    if (!status.isValid() || status.toInt() < 200)
-        throw TransportError(TransportFailureKind::protocol, RequestStep::status, host);
-
-    HttpReply result;
-    result.status = status.toInt();
-    result.body = watcher.takeBody();
-    result.host = host;
-    if (!QUtf8StringView(result.body).isValidUtf8())
-        throw ReplyFormatError(host);
-    result.text = QString::fromUtf8(result.body);
-    co_return result;
+    throwForWatchedEnd(watcher, host);
+    const int status = answeredStatus(*reply, watcher, host);
+    co_return answer(status, watcher.takeBody(), host);
 }
 
 } // namespace velmoro

@@ -23,15 +23,27 @@ bool sessionPointsIntoOldRuntime(const std::optional<QString> &javaPath)
     return path.contains(QLatin1String("/runtimes/java8/")) || path.contains(QLatin1String("/runtimes/java11/"));
 }
 
+// The window processes keep the session's time unless given their own.
+LauncherWindowProcesses::Services windowServices(const SessionController::Services &services)
+{
+    LauncherWindowProcesses::Services windows = services.windows;
+    if (!windows.clock)
+        windows.clock = services.clock;
+    return windows;
+}
+
 } // namespace
 
 SessionController::SessionController(Services services, bool backgroundBootstrapsEnabled)
     : m_services(std::move(services))
     , m_backgroundBootstrapsEnabled(backgroundBootstrapsEnabled)
+    , m_windows(windowServices(m_services))
     , m_languageCode(normalizeLanguageCode(systemLanguageCode()))
 {
     // Creates the runtime, client and update managers once, over our data store.
     m_services.platformBootstrap.bind(m_services.dataStore);
+    m_walletModeration = makeController<WalletModerationController>(*this, m_services.clients);
+    adoptFeature(*m_walletModeration);
 }
 
 SessionController::~SessionController() = default;
@@ -39,6 +51,12 @@ SessionController::~SessionController() = default;
 AppStrings SessionController::strings() const
 {
     return AppStrings(normalizeLanguageCode(m_languageCode));
+}
+
+void SessionController::adoptFeature(SessionFeature &feature)
+{
+    m_features.append(&feature);
+    connect(&feature, &Controller::changed, this, [this] { notify(); });
 }
 
 // ---- flags and one-shot messages ------------------------------------------------
@@ -229,14 +247,13 @@ QCoro::Task<> SessionController::updateLanguage(QString code)
 void SessionController::clearAuthenticatedState()
 {
     releaseMessengerController();
+    for (SessionFeature *feature : std::as_const(m_features))
+        feature->clearSignedInState();
     m_user.reset();
     m_profile.reset();
     m_profileSettings.reset();
     m_privacySettings.reset();
     m_emailBinding.reset();
-    m_walletBalance.reset();
-    m_topUpPackages = {};
-    m_topUpError.reset();
     m_friends = LauncherFriendsSnapshot({}, {}, {});
     m_friendInvite.reset();
     m_friendsLoading = false;
@@ -247,17 +264,10 @@ void SessionController::clearAuthenticatedState()
     m_favoriteGames = {};
     m_categories = {};
     m_downloads = {};
-    m_moderationItems = {};
     m_favoriteGameIds = {};
     m_settings.reset();
     m_gamesRefreshing = false;
     m_gamesGeneration.advance();
-    m_walletLoading = false;
-    m_moderationLoading = false;
-    m_canModerateServer.reset();
-    m_moderationError.reset();
-    m_moderationPendingCount = 0;
-    m_moderationGeneration.advance();
     m_clientBootstrapStarted = false;
     m_characterOnboarding = false;
     m_launchingGameId.reset();
@@ -273,6 +283,9 @@ void SessionController::clearAuthenticatedState()
 void SessionController::onDispose()
 {
     releaseMessengerController();
+    // Their coroutines end quietly from here on and never reach back into the session.
+    for (SessionFeature *feature : std::as_const(m_features))
+        feature->dispose();
 }
 
 QDateTime SessionController::now() const

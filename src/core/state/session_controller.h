@@ -11,8 +11,11 @@
 //   session_launch.cpp       launch road, running game, game invites
 //   session_downloads.cpp    background preparation, download tasks, reinstall
 //   session_profile.cpp      profile, e-mail, password, friends, invites
-//   session_wallet.cpp       wallet, top-up, moderation queue and review launch
-//   session_messenger.cpp    messenger link, messenger and notification windows
+//   session_review_launch.cpp review launch
+//   session_messenger.cpp    messenger link; the windows it starts go through windows()
+//
+// Features with controllers of their own, owned and exposed by the session:
+//   wallet_moderation_controller  wallet, top-up, moderation queue
 
 #include "core/backend/saved_credentials.h"
 #include "core/l10n/launcher_localizations.h"
@@ -38,8 +41,11 @@
 #include "core/models/messenger_notification_event.h"
 #include "core/models/moderation_review.h"
 #include "core/backend/profile_image_target.h"
+#include "core/startup/launcher_window_processes.h"
 #include "core/state/controller.h"
 #include "core/state/generation.h"
+#include "core/state/session_feature.h"
+#include "core/state/wallet_moderation_controller.h"
 #include "platform/process_start.h"
 
 #include <QDateTime>
@@ -74,25 +80,12 @@ class MessengerController;
 class ModerationApiException;
 class SystemMemoryService;
 
-// A store's price for a top-up package; nothing fills it in the desktop build.
-struct StoreProductPrice {
-    QString price;
-};
-
 // What the version picker shows.
 struct GameVersionPickerData {
     QList<LauncherGameVersion> versions;
     // Asked for only when the player may edit the game.
     std::optional<QString> latestCoreVersion;
 };
-
-// Starts a launcher process of our own (the messenger and notification
-// windows), detached, so it outlives us; tests record the calls instead.
-using LauncherProcessStarter = std::function<platform::ProcessStart(const QStringList &arguments)>;
-// Ends such a process by its id, only while `marker` is among its arguments.
-using LauncherProcessEnder = std::function<void(qint64 processId, const QString &marker)>;
-// Runs `step` once, `delay` from now, on this thread.
-using LauncherDeferredStep = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
 
 class SessionController : public Controller {
     Q_OBJECT
@@ -106,20 +99,11 @@ public:
         // Absent where no window is minimised around a game (tests).
         DesktopWindowService *windowService = nullptr;
         SystemMemoryService &systemMemoryService;
-        // Starts the messenger and notification windows; empty = our own executable.
-        LauncherProcessStarter startLauncherProcess = {};
         // Local time; tests pass a fixed one.
         std::function<QDateTime()> clock = {};
-        // Folder of the notification hand-off files; empty = the per-user default.
-        QString handOffFolder = {};
-        // Ends the previous notification window; empty = platform::endDetached.
-        LauncherProcessEnder endLauncherProcess = {};
-        // Defers a notification window held back by the one-a-second pace; empty = a timer.
-        LauncherDeferredStep deferStep = {};
+        // The messenger and notification window processes; their clock is the one above when unset.
+        LauncherWindowProcesses::Services windows = {};
     };
-
-    // At most one notification window start per this span; the latest message waits for its turn.
-    static constexpr std::chrono::milliseconds notificationWindowPace{1000};
 
     SessionController(Services services, bool backgroundBootstrapsEnabled);
     ~SessionController() override;
@@ -132,10 +116,6 @@ public:
     const std::optional<LauncherProfileSettings> &profileSettings() const { return m_profileSettings; }
     const std::optional<LauncherPrivacySettings> &privacySettings() const { return m_privacySettings; }
     const std::optional<LauncherEmailBinding> &emailBinding() const { return m_emailBinding; }
-    const std::optional<LauncherWalletBalance> &walletBalance() const { return m_walletBalance; }
-    const QList<LauncherTopUpPackage> &topUpPackages() const { return m_topUpPackages; }
-    const std::optional<QString> &topUpError() const { return m_topUpError; }
-    const QHash<QString, StoreProductPrice> &storePrices() const { return m_storePrices; }
     const LauncherFriendsSnapshot &friends() const { return m_friends; }
     const std::optional<LauncherFriendInvite> &friendInvite() const { return m_friendInvite; }
     bool friendsLoading() const { return m_friendsLoading; }
@@ -143,12 +123,13 @@ public:
     quint64 friendsGeneration() const { return m_friendsGeneration.value(); }
     // The signed-in player's messenger; null while signed out.
     MessengerController *messenger() const { return m_messenger.get(); }
+    // The wallet and the moderation queue.
+    WalletModerationController &walletModeration() const { return *m_walletModeration; }
     const QList<LauncherGamePtr> &games() const { return m_games; }
     const QList<LauncherGamePtr> &catalogNewGames() const { return m_catalogNewGames; }
     const QList<LauncherGamePtr> &favoriteGames() const { return m_favoriteGames; }
     const QList<LauncherGameCategory> &categories() const { return m_categories; }
     const QList<DownloadTask> &downloads() const { return m_downloads; }
-    const QList<ModerationReview> &moderationItems() const { return m_moderationItems; }
     const QSet<QString> &favoriteGameIds() const { return m_favoriteGameIds; }
     const std::optional<LauncherSettings> &settings() const { return m_settings; }
     const std::optional<SavedCredentials> &savedCredentials() const { return m_savedCredentials; }
@@ -158,12 +139,6 @@ public:
     bool busy() const { return m_busy; }
     bool gamesRefreshing() const { return m_gamesRefreshing; }
     quint64 gamesGeneration() const { return m_gamesGeneration.value(); }
-    bool walletLoading() const { return m_walletLoading; }
-    bool moderationLoading() const { return m_moderationLoading; }
-    const std::optional<bool> &canModerateServer() const { return m_canModerateServer; }
-    const std::optional<QString> &moderationError() const { return m_moderationError; }
-    int moderationPendingCount() const { return m_moderationPendingCount; }
-    quint64 moderationGeneration() const { return m_moderationGeneration.value(); }
     bool javaBootstrapStarted() const { return m_javaBootstrapStarted; }
     bool clientBootstrapStarted() const { return m_clientBootstrapStarted; }
     bool updateBootstrapStarted() const { return m_updateBootstrapStarted; }
@@ -171,8 +146,6 @@ public:
     bool characterOnboarding() const { return m_characterOnboarding; }
     const std::optional<QString> &launchingGameId() const { return m_launchingGameId; }
     GameClientProcess *gameProcess() const { return m_gameProcess.get(); }
-    // The running notification window's process id, 0 when none was started.
-    qint64 notificationProcessId() const { return m_notificationPid; }
     const LauncherGamePtr &runningGame() const { return m_runningGame; }
     const std::optional<LauncherGameServer> &runningServer() const { return m_runningServer; }
     const std::optional<qint64> &runningPid() const { return m_runningPid; }
@@ -184,6 +157,9 @@ public:
     const std::optional<QString> &pendingFriendInviteToken() const { return m_pendingFriendInviteToken; }
     const QString &languageCode() const { return m_languageCode; }
     bool disposed() const { return isDisposed(); }
+    // Moves on at every sign-in, sign-out and user switch; a call that began in
+    // another era is stale.
+    quint64 userEra() const { return m_userGeneration.value(); }
     quint64 launchSerial() const { return m_launchSerial; }
     // The source of the memory plan the game settings dialog shows.
     const SystemMemoryService &systemMemoryService() const { return m_services.systemMemoryService; }
@@ -283,23 +259,19 @@ public:
     void clearPendingFriendInvite();
     int incomingFriendRequests() const;
 
-    // ---- wallet and moderation --------------------------------------------------
-    QCoro::Task<> refreshWalletBalance();
-    QCoro::Task<QList<LauncherTopUpPackage>> loadTopUpPackages();
-    // Carries the access token: never log or show it.
-    QUrl topUpCheckoutUri(const LauncherTopUpPackage &package) const;
-    std::optional<StoreProductPrice> storePriceFor(const LauncherTopUpPackage &package) const;
-    bool canModerate() const;
-    QCoro::Task<> refreshModerationQueue(bool silent = false);
-    // Throws StateError with the text the moderation page shows.
-    QCoro::Task<ModerationReview> fetchModerationReview(ModerationReview item);
+    // ---- review launch (the wallet and the moderation queue are walletModeration()'s) --
     QCoro::Task<std::optional<LauncherWorldGenerationRequest>>
     launchModerationReview(ModerationReview review, std::optional<QString> requestId = std::nullopt,
                            std::optional<QString> worldType = std::nullopt);
 
-    // ---- messenger link and notification windows --------------------------------
+    // ---- messenger link and its windows ------------------------------------------
     int unreadMessages() const;
+    // The messenger and notification window processes this session starts.
+    LauncherWindowProcesses &windows() { return m_windows; }
+    const LauncherWindowProcesses &windows() const { return m_windows; }
+    // A refusal shows as the error message.
     QCoro::Task<> openMessengerWindow();
+    // Hands the messenger's event to the notification windows while the session lives.
     QCoro::Task<> showDesktopMessengerNotification(MessengerNotificationEvent event);
     bool canInviteCurrentGame() const;
     QCoro::Task<> sendCurrentGameInvite();
@@ -308,7 +280,11 @@ protected:
     void onDispose() override;
 
 private:
+    friend class SessionFeature;
+
     // session_controller.cpp
+    // Takes a feature the session owns: disposed with it, reset at sign-out, its changes forwarded.
+    void adoptFeature(SessionFeature &feature);
     void setBusy(bool busy);
     void setCheckingSavedSession(bool checking);
     LauncherSettings normalizedRuntimeSettings(const LauncherSettings &settings) const;
@@ -317,6 +293,10 @@ private:
 
     // session_sign_in.cpp
     QCoro::Task<> restoreSessionFromToken();
+    // A saved session that failed to restore: a refused one ends (the saved login stays for the form),
+    // any other failure shows its text.
+    QCoro::Task<> endRefusedSession();
+    void reportRestoreFailure(const AuthException *error);
     // A coroutine: the wrong-password case deletes the saved file first.
     QCoro::Task<> handleAuthException(AuthException error, bool clearOnIncorrectPassword);
     QCoro::Task<> saveCredentials(QString identifier, QString password, std::optional<LauncherUser> user);
@@ -387,28 +367,21 @@ private:
     // answers whether it succeeded.
     bool finishProfileCall(const std::exception_ptr &failure);
 
-    // session_wallet.cpp
-    QCoro::Task<> loadWalletBalance();
-    QString moderationFailureMessage(const ModerationApiException &error) const;
-
     // session_messenger.cpp
     void ensureMessengerController();
     void releaseMessengerController();
-    platform::ProcessStart startLauncherProcess(const QStringList &arguments);
-    void startPendingNotificationWindow();
 
     Services m_services;
     const bool m_backgroundBootstrapsEnabled;
+    // The features adopted so far, in adoption order; owned by the fields below.
+    QList<SessionFeature *> m_features;
+    ControllerPtr<WalletModerationController> m_walletModeration;
 
     std::optional<LauncherUser> m_user;
     LauncherUserProfilePtr m_profile;
     std::optional<LauncherProfileSettings> m_profileSettings;
     std::optional<LauncherPrivacySettings> m_privacySettings;
     std::optional<LauncherEmailBinding> m_emailBinding;
-    std::optional<LauncherWalletBalance> m_walletBalance;
-    QList<LauncherTopUpPackage> m_topUpPackages;
-    std::optional<QString> m_topUpError;
-    const QHash<QString, StoreProductPrice> m_storePrices;
     LauncherFriendsSnapshot m_friends{{}, {}, {}};
     std::optional<LauncherFriendInvite> m_friendInvite;
     bool m_friendsLoading = false;
@@ -422,7 +395,6 @@ private:
     QList<LauncherGamePtr> m_favoriteGames;
     QList<LauncherGameCategory> m_categories;
     QList<DownloadTask> m_downloads;
-    QList<ModerationReview> m_moderationItems;
     QSet<QString> m_favoriteGameIds;
     std::optional<LauncherSettings> m_settings;
     std::optional<SavedCredentials> m_savedCredentials;
@@ -432,12 +404,6 @@ private:
     bool m_busy = false;
     bool m_gamesRefreshing = false;
     Generation m_gamesGeneration;
-    bool m_walletLoading = false;
-    bool m_moderationLoading = false;
-    std::optional<bool> m_canModerateServer;
-    std::optional<QString> m_moderationError;
-    int m_moderationPendingCount = 0;
-    Generation m_moderationGeneration;
     bool m_javaBootstrapStarted = false;
     bool m_clientBootstrapStarted = false;
     bool m_updateBootstrapStarted = false;
@@ -445,13 +411,7 @@ private:
     bool m_characterOnboarding = false;
     std::optional<QString> m_launchingGameId;
     std::shared_ptr<GameClientProcess> m_gameProcess;
-    // The notification window on screen, ended by its id and its hand-off file's
-    // argument (which no other process carries); the message waiting for its turn.
-    qint64 m_notificationPid = 0;
-    QString m_notificationHandOffFile;
-    std::optional<MessengerNotificationEvent> m_pendingNotification;
-    bool m_notificationStartDeferred = false;
-    std::optional<QDateTime> m_lastNotificationStartAt;
+    LauncherWindowProcesses m_windows;
     LauncherGamePtr m_runningGame;
     std::optional<LauncherGameServer> m_runningServer;
     std::optional<qint64> m_runningPid;

@@ -230,7 +230,7 @@ QCoro::Task<> SessionController::refreshUserProfile()
     co_await binding;
     if (!alive)
         co_return;
-    startDetached(loadWalletBalance(), QStringLiteral("wallet balance load"));
+    startDetached(m_walletModeration->loadWalletBalance(), QStringLiteral("wallet balance load"));
     notify();
 }
 

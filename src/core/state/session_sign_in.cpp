@@ -26,6 +26,24 @@ struct SessionSignInFailure {
     bool any() const { return auth.has_value() || unexpected; }
 };
 
+// The saved session as the token check asks for it.
+ValidateTokenArgs tokenCheckOf(const SavedCredentials &saved)
+{
+    ValidateTokenArgs args;
+    args.userId = saved.userId().value_or(QString());
+    args.accessToken = saved.accessToken().value_or(QString());
+    args.login = saved.login();
+    args.displayName = saved.displayName();
+    args.email = saved.email();
+    return args;
+}
+
+// The service no longer takes the saved session (as opposed to not answering).
+bool isRefusedSession(AuthFailureKind kind)
+{
+    return kind == AuthFailureKind::invalidSession || kind == AuthFailureKind::authRejected;
+}
+
 } // namespace
 
 QCoro::Task<> SessionController::restoreSavedCredentials(bool autoSignIn)
@@ -78,13 +96,7 @@ QCoro::Task<> SessionController::restoreSessionFromToken()
     setBusy(true);
     SessionSignInFailure failure;
     try {
-        ValidateTokenArgs args;
-        args.userId = saved.userId().value_or(QString());
-        args.accessToken = saved.accessToken().value_or(QString());
-        args.login = saved.login();
-        args.displayName = saved.displayName();
-        args.email = saved.email();
-        auto validating = m_services.clients.auth().validateToken(std::move(args));
+        auto validating = m_services.clients.auth().validateToken(tokenCheckOf(saved));
         LauncherUser user = co_await validating;
         if (!alive)
             co_return;
@@ -111,32 +123,45 @@ QCoro::Task<> SessionController::restoreSessionFromToken()
         co_return;
     // Overtaken by a sign-in or sign-out meanwhile: its outcome is theirs to tell.
     if (failure.any() && m_userGeneration.isCurrent(ticket)) {
-        std::optional<AuthFailureKind> kind;
-        if (failure.auth)
-            kind = failure.auth->kind();
-        if (kind == AuthFailureKind::invalidSession || kind == AuthFailureKind::authRejected) {
-            // The saved login and password stay for the form; only the session goes.
-            try {
-                auto clearing = m_services.credentialStore.clearSession();
-                co_await clearing;
-            } catch (...) {}
+        if (failure.auth && isRefusedSession(failure.auth->kind())) {
+            auto ending = endRefusedSession();
+            co_await ending;
             if (!alive)
                 co_return;
-            if (m_savedCredentials)
-                m_savedCredentials = m_savedCredentials->withoutSession();
-            clearAuthenticatedState();
-            m_errorMessage = strings().sessionExpired();
-            notify();
-        } else if (kind == AuthFailureKind::serviceUnavailable) {
-            m_connectionUnavailable = true;
-            m_errorMessage = strings().connectionUnavailableMessage();
-        } else if (failure.auth) {
-            m_errorMessage = failure.auth->message();
         } else {
-            m_errorMessage = strings().technicalProblems();
+            reportRestoreFailure(failure.auth ? &*failure.auth : nullptr);
         }
     }
     setBusy(false);
+}
+
+QCoro::Task<> SessionController::endRefusedSession()
+{
+    auto alive = keepAlive();
+    // The saved login and password stay for the form; only the session goes.
+    try {
+        auto clearing = m_services.credentialStore.clearSession();
+        co_await clearing;
+    } catch (...) {}
+    if (!alive)
+        co_return;
+    if (m_savedCredentials)
+        m_savedCredentials = m_savedCredentials->withoutSession();
+    clearAuthenticatedState();
+    m_errorMessage = strings().sessionExpired();
+    notify();
+}
+
+void SessionController::reportRestoreFailure(const AuthException *error)
+{
+    if (error && error->kind() == AuthFailureKind::serviceUnavailable) {
+        m_connectionUnavailable = true;
+        m_errorMessage = strings().connectionUnavailableMessage();
+    } else if (error) {
+        m_errorMessage = error->message();
+    } else {
+        m_errorMessage = strings().technicalProblems();
+    }
 }
 
 Generation::Ticket SessionController::beginAccountAttempt()
@@ -410,11 +435,11 @@ QCoro::Task<> SessionController::loadLauncherData()
     if (overtaken())
         co_return;
 
-    startDetached(loadWalletBalance(), QStringLiteral("wallet balance load"));
+    startDetached(m_walletModeration->loadWalletBalance(), QStringLiteral("wallet balance load"));
     ensureMessengerController();
     if (m_pendingGameInviteId)
         startDetached(acceptGameInviteById(*m_pendingGameInviteId), QStringLiteral("pending game invite"));
-    startDetached(refreshModerationQueue(true), QStringLiteral("moderation queue refresh"));
+    startDetached(m_walletModeration->refreshModerationQueue(true), QStringLiteral("moderation queue refresh"));
     if (overtaken())
         co_return;
 

@@ -10,8 +10,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <cmath>
-
 namespace velmoro {
 
 namespace {
@@ -117,19 +115,12 @@ QCoro::Task<> LauncherUpdateManager::downloadPackage(const LauncherUpdatePackage
     qint64 done = 0;
     const LauncherUpdateApi::ByteProgress progress = [&](qint64 chunk) {
         done += chunk;
-        const double elapsed = double(stopwatch.elapsed()) / 1000.0;
-        const double speed = elapsed > 0 ? double(done) / elapsed : 0;
-        const qint64 remainingBytes = std::max<qint64>(0, package.size - done);
-        const qint64 remainingSeconds = speed > 0 ? qint64(std::ceil(double(remainingBytes) / speed)) : 0;
-        const double fraction = package.size != 0 ? double(done) / double(package.size) : 0;
         if (!onTask)
             return;
-        DownloadTask::Changes changes;
-        changes.speedLabel = formatSpeed(speed);
-        changes.bytesDownloaded = done;
-        changes.totalBytes = package.size;
-        onTask(builder(strings, DownloadStatus::downloading, formatRemaining(remainingSeconds, strings), fraction)
-                   .copyWith(changes));
+        const qint64 remainingBytes = std::max<qint64>(0, package.size - done);
+        onTask(downloadingTask(
+            builder, strings,
+            measuredProgress(done, package.size, remainingBytes, double(stopwatch.elapsed()) / 1000.0)));
     };
     // Checked while the bytes stream in: a package that is not the one
     // announced never takes the package file's name. A size of 0 or less

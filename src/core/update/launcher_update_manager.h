@@ -4,8 +4,8 @@
 // self-updater, which ends the process.
 
 #include "core/install/runtime_platform.h"
+#include "core/l10n/download_labels.h"
 #include "core/l10n/launcher_localizations.h"
-#include "core/net/download_progress.h"
 #include "core/update/launcher_self_updater.h"
 #include "core/update/launcher_update_api.h"
 #include "core/utils/shared_run.h"

@@ -147,6 +147,16 @@ std::optional<QString> textForm(const Json *value)
     return QString::fromStdString(value->dump());
 }
 
+std::optional<QString> jsonValueText(const Json &value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    // Objects and lists are never dumped: that walks the whole outside value.
+    if (value.is_null() || !value.is_primitive())
+        return std::nullopt;
+    return QString::fromStdString(value.dump());
+}
+
 std::optional<QString> jsonEncoding(const Json *value)
 {
     if (!value || value->is_null()) {

@@ -36,6 +36,9 @@ const Json *firstPresentIn(std::initializer_list<std::pair<const Json *, const c
 // Text form of a value: strings as they are, booleans "true"/"false", integers in decimal, reals in shortest form
 // keeping ".0"; none for missing, null, non-finite numbers, objects and lists (a container is never dumped).
 std::optional<QString> textForm(const Json *value);
+// The manifests' and the download refusals' text form: as `textForm`, but a non-finite real reads "null" (its JSON
+// form); none for null, objects and lists.
+std::optional<QString> jsonValueText(const Json &value);
 // The compact JSON encoding of any value, for the one display rule that shows containers as JSON; none for missing
 // or null, and for a value nested deeper than the parse bound (checked without recursion, never encoded).
 std::optional<QString> jsonEncoding(const Json *value);

@@ -5,8 +5,8 @@
 #include "core/install/runtime_manifest_api.h"
 #include "core/install/runtime_manifest_exception.h"
 #include "core/install/screenshot_gallery_service.h"
+#include "core/l10n/download_labels.h"
 #include "core/launch/system_memory_service.h"
-#include "core/net/download_progress.h"
 #include "core/net/file_download.h"
 #include "platform/memory_probe.h"
 

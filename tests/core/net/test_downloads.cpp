@@ -2,7 +2,7 @@
 // and their waits, cancellation at once, and real parallel transfers.
 #include "desktop_fixtures.h"
 
-#include "core/install/runtime_manifest_exception.h"
+#include "core/l10n/download_labels.h"
 #include "core/net/download_pool.h"
 
 #include <QDirIterator>
@@ -44,7 +44,7 @@ QString download(QNetworkAccessManager &network, const QUrl &url, const QString 
     try {
         awaitTask(downloadFile(network, url, target, {}, token, expected, timings));
         return {};
-    } catch (const RuntimeManifestException &error) {
+    } catch (const DownloadException &error) {
         return error.message();
     } catch (const DownloadTransportException &error) {
         return "transport: " + error.message();
@@ -228,10 +228,9 @@ private slots:
         DownloadTimings timings = quick();
         timings.idleLimit = 5s; // the failure must not be a time-out, even on a slow machine
         try {
-            awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, AppStrings("en"),
-                                           {"client-velmoro", "Velmoro client", "1.0"}, {8, timings}));
+            awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, {8, timings}));
             QFAIL("no failure");
-        } catch (const RuntimeManifestException &error) {
+        } catch (const DownloadException &error) {
             QCOMPARE(error.message(),
                      QString("Download is larger than expected: received more than %1 bytes.").arg(size));
         } catch (const std::exception &error) {
@@ -501,8 +500,10 @@ private slots:
         DownloadTaskBuilder builder{"client-velmoro", "Velmoro client", "1.0"};
         DownloadTimings patient = quick();
         patient.idleLimit = 30s; // a held answer is no stall
-        awaitTask(downloadMissingFiles(token, files, [&](const DownloadTask &t) { records.append(t); },
-                                       AppStrings("en"), builder, {workers, patient, threads}));
+        awaitTask(downloadMissingFiles(
+            token, files,
+            downloadingTasks([&](const DownloadTask &t) { records.append(t); }, AppStrings("en"), builder),
+            {workers, patient, threads}));
         QCOMPARE(backend.peakConcurrentRequests() - stalledBefore, workers);
         QVERIFY(!records.isEmpty());
         QCOMPARE(records.last().bytesDownloaded(), records.last().totalBytes());
@@ -521,9 +522,11 @@ private slots:
         slow.chunkIntervalMs = 10;
         const QList<MissingFile> files = poolFiles("threaded", 40, &slow);
         QList<QThread *> threads;
-        awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files,
-                                       [&](const DownloadTask &) { threads.append(QThread::currentThread()); },
-                                       AppStrings("en"), {"client-velmoro", "Velmoro client", "1.0"}, {8, quick()}));
+        awaitTask(downloadMissingFiles(
+            std::make_shared<DownloadCancelToken>(), files,
+            downloadingTasks([&](const DownloadTask &) { threads.append(QThread::currentThread()); }, AppStrings("en"),
+                             {"client-velmoro", "Velmoro client", "1.0"}),
+            {8, quick()}));
         QVERIFY(threads.size() >= 2); // at least one while running, and the last state
         QCOMPARE(threads.count(QThread::currentThread()), threads.size());
         for (const MissingFile &file : files)
@@ -538,8 +541,7 @@ private slots:
         backend.route("GET", "/mixed/7", FakeReply::text("gone", 404));
         files.append(files.at(3));
         try {
-            awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, AppStrings("en"),
-                                           {"client-velmoro", "Velmoro client", "1.0"}, {4, quick()}));
+            awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, {4, quick()}));
             QFAIL("no failure");
         } catch (const DownloadStatusException &error) {
             QCOMPARE(error.message(), QString("Runtime backend request /mixed/7 returned HTTP 404: gone"));
@@ -572,8 +574,7 @@ private slots:
                 token->cancel();
             });
             try {
-                awaitTask(downloadMissingFiles(token, files, {}, AppStrings("en"),
-                                               {"client-velmoro", "Velmoro client", "1.0"}, {2, quick()}));
+                awaitTask(downloadMissingFiles(token, files, {}, {2, quick()}));
             } catch (const DownloadCancelledException &) {}
             disconnect(watch);
             started = true; // a run that ended before any request
@@ -600,10 +601,8 @@ private slots:
         slow.idleLimit = 60s;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY_THROWS_EXCEPTION(
-            DownloadCancelledException,
-            awaitTask(downloadMissingFiles(token, files, {}, AppStrings("en"),
-                                           {"client-velmoro", "Velmoro client", "1.0"}, {8, slow})));
+        QVERIFY_THROWS_EXCEPTION(DownloadCancelledException,
+                                 awaitTask(downloadMissingFiles(token, files, {}, {8, slow})));
         disconnect(watch);
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         int started = 0;

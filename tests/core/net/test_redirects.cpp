@@ -2,7 +2,6 @@
 // request helper and file downloads follow them only within the origin,
 // never re-send a body elsewhere, and end a loop with its own failure.
 #include "await_task.h"
-#include "core/install/runtime_manifest_exception.h"
 #include "core/net/file_download.h"
 #include "core/net/json_request.h"
 #include "fake_backend.h"
@@ -139,7 +138,7 @@ private slots:
         try {
             awaitTask(downloadFile(network, backend.baseUrl().resolved(QUrl("/files/a.bin")), target, {},
                                    std::make_shared<DownloadCancelToken>(), {}, timings));
-        } catch (const RuntimeManifestException &e) {
+        } catch (const DownloadException &e) {
             text = e.message();
         }
         QCOMPARE(text, failure);

@@ -487,7 +487,7 @@ private slots:
                                                {"connectEndpoint", "/launcher/moderation/connect"}}}}));
         rig.f.backend.route("POST", "/launcher/moderation/connect", FakeReply::text(reply, 200, "application/json"));
         QVERIFY(rig.signIn(true));
-        QTRY_VERIFY(!rig.session->moderationLoading());
+        QTRY_VERIFY(!rig.session->walletModeration().moderationLoading());
         setStandIn("2300", "0");
         rig.launchingAtNotify.clear();
         const auto review = moderation_json::reviewFromJson({{"versionId", "v1"}, {"gameId", "g1"}});

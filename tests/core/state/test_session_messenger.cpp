@@ -124,7 +124,7 @@ private slots:
         const QString path = expectedHandOffPath(f);
         QCOMPARE(f.startedProcesses, QList<QStringList>{toastArguments(path)});
         QCOMPARE(fileBytes(path), bytes);
-        QVERIFY(session.notificationProcessId() > 0);
+        QVERIFY(session.windows().notificationProcessId() > 0);
         QCOMPARE(changes.count(), 0);
 #ifndef Q_OS_WIN
         QCOMPARE(modeOf(handOffFolder(f)), 0700);
@@ -141,10 +141,10 @@ private slots:
         auto &session = f.start();
         show(session, 1, "Ann", "first");
         const QString firstPath = expectedHandOffPath(f);
-        const qint64 first = session.notificationProcessId();
+        const qint64 first = session.windows().notificationProcessId();
         QVERIFY(first > 0 && isRunning(first));
 
-        f.clock = f.clock.addMSecs(SessionController::notificationWindowPace.count());
+        f.clock = f.clock.addMSecs(LauncherWindowProcesses::notificationWindowPace.count());
         show(session, 2, "Bob", "second");
         const QString secondPath = expectedHandOffPath(f);
         QVERIFY(secondPath != firstPath);
@@ -153,7 +153,7 @@ private slots:
         QTRY_VERIFY(!isRunning(first));
         QVERIFY(!QFile::exists(firstPath));
         QCOMPARE(fileBytes(secondPath), QByteArray(R"({"dialogId":2,"title":"Bob","body":"second"})"));
-        const qint64 second = session.notificationProcessId();
+        const qint64 second = session.windows().notificationProcessId();
         QVERIFY(second > 0 && second != first && isRunning(second));
 
 #ifndef Q_OS_WIN
@@ -178,13 +178,13 @@ private slots:
         for (int i = 1; i <= 1000; ++i) {
             show(session, i, QStringLiteral("Ann"), QStringLiteral("message %1").arg(i));
             if (i == 500)
-                f.clock = f.clock.addMSecs(SessionController::notificationWindowPace.count() / 2);
+                f.clock = f.clock.addMSecs(LauncherWindowProcesses::notificationWindowPace.count() / 2);
         }
         QCOMPARE(f.startedProcesses.size(), 1);
         QCOMPARE(f.deferredSteps.size(), 1);
-        const qint64 first = session.notificationProcessId();
+        const qint64 first = session.windows().notificationProcessId();
 
-        f.clock = f.clock.addMSecs(SessionController::notificationWindowPace.count() / 2);
+        f.clock = f.clock.addMSecs(LauncherWindowProcesses::notificationWindowPace.count() / 2);
         f.deferredSteps.takeFirst()();
         QCOMPARE(f.startedProcesses.size(), 2);
         QCOMPARE(fileBytes(expectedHandOffPath(f)),
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(f.deferredSteps.isEmpty());
 
         // Nothing waiting: the next message a pace later starts at once.
-        f.clock = f.clock.addMSecs(SessionController::notificationWindowPace.count());
+        f.clock = f.clock.addMSecs(LauncherWindowProcesses::notificationWindowPace.count());
         show(session, 7, "Bob", "later");
         QCOMPARE(f.startedProcesses.size(), 3);
         QVERIFY(f.deferredSteps.isEmpty());
@@ -209,7 +209,7 @@ private slots:
         f.startOwnExecutable = true;
         auto &session = f.start();
         show(session, 1, "Ann", "hello");
-        const qint64 window = session.notificationProcessId();
+        const qint64 window = session.windows().notificationProcessId();
         QVERIFY(window > 0);
         QCOMPARE(::waitpid(pid_t(window), nullptr, WNOHANG), -1);
         QCOMPARE(errno, ECHILD);
@@ -235,7 +235,7 @@ private slots:
         show(session, 4, "Ann", "hello");
         QCOMPARE(f.startedProcesses, QList<QStringList>{toastArguments(expectedHandOffPath(f))});
         QTRY_VERIFY(!QFile::exists(expectedHandOffPath(f)));
-        QCOMPARE(session.notificationProcessId(), 0);
+        QCOMPARE(session.windows().notificationProcessId(), 0);
         QCOMPARE(session.errorMessage(), std::nullopt);
         QCOMPARE(changes.count(), 0);
     }
@@ -252,7 +252,7 @@ private slots:
         show(session, 1, "Ann", "hello");
         QVERIFY(f.startedProcesses.isEmpty());
         QVERIFY(QDir(elsewhere).isEmpty());
-        QCOMPARE(session.notificationProcessId(), 0);
+        QCOMPARE(session.windows().notificationProcessId(), 0);
 
         QString error;
         QVERIFY(!prepareNotificationHandOffFolder(handOffFolder(f), &error));
@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(f.startedProcesses, (QList<QStringList>{arguments, arguments}));
         QCOMPARE(session.errorMessage(), std::nullopt);
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(session.notificationProcessId(), 0);
+        QCOMPARE(session.windows().notificationProcessId(), 0);
     }
 
     void messengerWindowThatCannotStartIsReported()

@@ -420,7 +420,7 @@ private slots:
         QVERIFY(session.clientBootstrapStarted());
         const auto friends = session.friendsGeneration();
         const auto games = session.gamesGeneration();
-        const auto moderation = session.moderationGeneration();
+        const auto moderation = session.walletModeration().moderationGeneration();
         const auto success = session.successMessage();
         QVERIFY(success);
 
@@ -441,7 +441,7 @@ private slots:
         QVERIFY(session.friends().friends().isEmpty());
         QVERIFY(session.friendsGeneration() > friends);
         QVERIFY(session.gamesGeneration() > games);
-        QVERIFY(session.moderationGeneration() > moderation);
+        QVERIFY(session.walletModeration().moderationGeneration() > moderation);
         // Kept: the saved login, the one-shot confirmation, the Java preparation and the language.
         QVERIFY(session.javaBootstrapStarted());
         QVERIFY(session.updateBootstrapStarted());

@@ -103,16 +103,16 @@ private slots:
         w.f.backend.route("POST", "/balance", delayed(FakeReply::json({{"type", "success"}, {"balance", 120}}), 200));
         QSignalSpy changes(&session, &SessionController::changed);
         QList<bool> loadingSeen;
-        connect(&session, &SessionController::changed, this, [&] { loadingSeen.append(session.walletLoading()); });
-        awaitTask(session.refreshWalletBalance());
-        QCOMPARE(session.walletBalance()->balance(), 120);
-        QVERIFY(!session.walletLoading());
+        connect(&session, &SessionController::changed, this, [&] { loadingSeen.append(session.walletModeration().walletLoading()); });
+        awaitTask(session.walletModeration().refreshWalletBalance());
+        QCOMPARE(session.walletModeration().walletBalance()->balance(), 120);
+        QVERIFY(!session.walletModeration().walletLoading());
         QCOMPARE(loadingSeen, (QList<bool>{true, false})); // start and end, nothing else
 
         w.f.backend.route("POST", "/balance", FakeReply::text("down", 503));
-        awaitTask(session.refreshWalletBalance());
-        QCOMPARE(session.walletBalance()->balance(), 120);
-        QVERIFY(!session.walletLoading());
+        awaitTask(session.walletModeration().refreshWalletBalance());
+        QCOMPARE(session.walletModeration().walletBalance()->balance(), 120);
+        QVERIFY(!session.walletModeration().walletLoading());
     }
 
     void balanceIsNotLoadedSignedOutNorKeptAfterSignOut()
@@ -120,18 +120,50 @@ private slots:
         WalletSession w;
         SessionController &signedOut = w.session();
         QSignalSpy changes(&signedOut, &SessionController::changed);
-        awaitTask(signedOut.refreshWalletBalance());
+        awaitTask(signedOut.walletModeration().refreshWalletBalance());
         QVERIFY(w.f.backend.requestsTo("/balance").isEmpty());
-        QVERIFY(!signedOut.walletLoading());
+        QVERIFY(!signedOut.walletModeration().walletLoading());
 
         SessionController &session = w.signIn();
         w.f.backend.route("POST", "/balance", delayed(FakeReply::json({{"type", "success"}, {"balance", 50}}), 300));
-        auto refreshing = session.refreshWalletBalance();
+        auto refreshing = session.walletModeration().refreshWalletBalance();
         QVERIFY(QTest::qWaitFor([&] { return !w.f.backend.requestsTo("/balance").isEmpty(); }));
         awaitTask(session.signOut());
         awaitTask(std::move(refreshing));
         QVERIFY(!session.isSignedIn());
-        QVERIFY(!session.walletBalance());
+        QVERIFY(!session.walletModeration().walletBalance());
+    }
+
+    // A wallet call holds the wallet, not the session: an answer for an earlier
+    // sign-in of the same player is dropped, and a session freed under a call
+    // leaves it to end without touching the session (the sanitizers watch).
+    void aWalletCallEndsWithItsSignInAndOutlivesItsSession()
+    {
+        WalletSession w;
+        w.f.backend.route("POST", "/balance", FakeReply::json({{"type", "success"}, {"balance", 1}}));
+        SessionController &session = w.signIn();
+        bool released = false;
+        FakeReply held = FakeReply::json({{"type", "success"}, {"balance", 99}});
+        held.holdUntil = [&] { return released; };
+        w.f.backend.route("POST", "/balance", held);
+        auto earlier = session.walletModeration().refreshWalletBalance();
+        QVERIFY(QTest::qWaitFor([&] { return w.f.backend.requestsTo("/balance").size() == 2; }));
+        awaitTask(session.signOut());
+        w.f.backend.route("POST", "/balance", FakeReply::json({{"type", "success"}, {"balance", 5}}));
+        w.signIn();
+        QCOMPARE(session.walletModeration().walletBalance()->balance(), 5);
+        released = true;
+        awaitTask(std::move(earlier));
+        QCOMPARE(session.walletModeration().walletBalance()->balance(), 5);
+
+        released = false;
+        w.f.backend.route("POST", "/balance", held);
+        const qsizetype asked = w.f.backend.requestsTo("/balance").size();
+        auto orphan = session.walletModeration().refreshWalletBalance();
+        QVERIFY(QTest::qWaitFor([&] { return w.f.backend.requestsTo("/balance").size() > asked; }));
+        w.f.session.reset();
+        released = true;
+        awaitTask(std::move(orphan));
     }
 
     void topUpPackagesAreCachedAndFailuresAskAgain_data()
@@ -153,8 +185,8 @@ private slots:
         SessionController &session = w.session();
         w.f.backend.route("GET", "/topup/packages", failure);
         QSignalSpy changes(&session, &SessionController::changed);
-        QVERIFY(awaitTask(session.loadTopUpPackages()).isEmpty());
-        QCOMPARE(session.topUpError(), std::optional<QString>(text));
+        QVERIFY(awaitTask(session.walletModeration().loadTopUpPackages()).isEmpty());
+        QCOMPARE(session.walletModeration().topUpError(), std::optional<QString>(text));
         QCOMPARE(changes.count(), 1);
 
         // An empty answer is stored but not cached: the next call asks again.
@@ -162,21 +194,21 @@ private slots:
                           FakeReply::json({{"type", "success"}, {"packages", Json::array()}}));
         const auto asked = [&] { return w.f.backend.requestsTo("/topup/packages").size(); };
         qsizetype before = asked();
-        QVERIFY(awaitTask(session.loadTopUpPackages()).isEmpty());
-        QVERIFY(!session.topUpError());
+        QVERIFY(awaitTask(session.walletModeration().loadTopUpPackages()).isEmpty());
+        QVERIFY(!session.walletModeration().topUpError());
         QVERIFY(asked() > before);
 
         w.f.backend.route("GET", "/topup/packages",
                           FakeReply::json({{"type", "success"},
                                            {"packages", {{{"id", "p100"}, {"ormelsAmount", 100}, {"price", 99}}}}}));
         before = asked();
-        QCOMPARE(awaitTask(session.loadTopUpPackages()).value(0, LauncherTopUpPackage({})).id(), QString("p100"));
+        QCOMPARE(awaitTask(session.walletModeration().loadTopUpPackages()).value(0, LauncherTopUpPackage({})).id(), QString("p100"));
         QVERIFY(asked() > before);
         changes.clear();
         before = asked();
-        QCOMPARE(awaitTask(session.loadTopUpPackages()).size(), 1);
+        QCOMPARE(awaitTask(session.walletModeration().loadTopUpPackages()).size(), 1);
         QCOMPARE(asked(), before); // served from memory
-        QCOMPARE(session.topUpPackages().size(), 1);
+        QCOMPARE(session.walletModeration().topUpPackages().size(), 1);
         QCOMPARE(changes.count(), 0);
     }
 
@@ -187,19 +219,19 @@ private slots:
         awaitTask(session.updateLanguage(QStringLiteral("uk")));
         const LauncherTopUpPackage plain({.id = QStringLiteral(" p-50 ")});
         const LauncherTopUpPackage apple({.id = QStringLiteral("p-51"), .appleProductId = QStringLiteral("ormels.51")});
-        const QUrl link = session.topUpCheckoutUri(plain);
+        const QUrl link = session.walletModeration().topUpCheckoutUri(plain);
         QCOMPARE(link.host(), QString("127.0.0.1"));
         QCOMPARE(link.path(), QString("/ua/balance"));
         QCOMPARE(link.query(), QString("launcher=1&packageId=p-50"));
-        QVERIFY(!session.storePriceFor(plain));
-        QVERIFY(!session.storePriceFor(apple));
-        QVERIFY(session.storePrices().isEmpty());
+        QVERIFY(!session.walletModeration().storePriceFor(plain));
+        QVERIFY(!session.walletModeration().storePriceFor(apple));
+        QVERIFY(session.walletModeration().storePrices().isEmpty());
 
         WalletSession insecure;
         insecure.f.adjustEndpoints = [](ServiceEndpoints &endpoints) {
             endpoints.webSite = QUrl(QStringLiteral("http://shop.example.com"));
         };
-        QVERIFY(insecure.session().topUpCheckoutUri(plain).isEmpty());
+        QVERIFY(insecure.session().walletModeration().topUpCheckoutUri(plain).isEmpty());
     }
 
     void moderationRightFollowsClaimThenServer_data()
@@ -223,12 +255,12 @@ private slots:
         QFETCH(bool, right);
         QFETCH(bool, error);
         WalletSession w;
-        QVERIFY(!w.session().canModerate());
+        QVERIFY(!w.session().walletModeration().canModerate());
         w.routeQueue(queue);
         SessionController &session = w.signIn(claim); // the sign-in loads the queue silently
-        QCOMPARE(session.canModerate(), right);
-        QCOMPARE(session.moderationError().has_value(), error);
-        QVERIFY(!session.moderationLoading());
+        QCOMPARE(session.walletModeration().canModerate(), right);
+        QCOMPARE(session.walletModeration().moderationError().has_value(), error);
+        QVERIFY(!session.walletModeration().moderationLoading());
     }
 
     void queueCountsAndItems_data()
@@ -252,10 +284,10 @@ private slots:
         SessionController &session = w.signIn(true);
         w.routeQueue(FakeReply::json(reply));
         QSignalSpy changes(&session, &SessionController::changed);
-        awaitTask(session.refreshModerationQueue());
-        QCOMPARE(session.moderationItems().size(), items);
-        QCOMPARE(session.moderationPendingCount(), pending);
-        QVERIFY(!session.moderationError());
+        awaitTask(session.walletModeration().refreshModerationQueue());
+        QCOMPARE(session.walletModeration().moderationItems().size(), items);
+        QCOMPARE(session.walletModeration().moderationPendingCount(), pending);
+        QVERIFY(!session.walletModeration().moderationError());
         QCOMPARE(changes.count(), 2);
     }
 
@@ -264,20 +296,20 @@ private slots:
         WalletSession w;
         w.routeQueue(FakeReply::text("down", 500));
         SessionController &session = w.signIn(true);
-        QCOMPARE(session.moderationError(), std::optional<QString>("Unable to load the review queue."));
+        QCOMPARE(session.walletModeration().moderationError(), std::optional<QString>("Unable to load the review queue."));
 
         w.routeQueue(delayed(FakeReply::json({{"canModerate", true}, {"reviews", Json::array()}}), 200));
-        auto silent = session.refreshModerationQueue(true);
-        QVERIFY(session.moderationLoading());
-        QVERIFY(session.moderationError()); // kept while the silent load runs
+        auto silent = session.walletModeration().refreshModerationQueue(true);
+        QVERIFY(session.walletModeration().moderationLoading());
+        QVERIFY(session.walletModeration().moderationError()); // kept while the silent load runs
         awaitTask(std::move(silent));
-        QVERIFY(!session.moderationError());
+        QVERIFY(!session.walletModeration().moderationError());
 
         w.routeQueue(FakeReply::text("down", 500));
-        awaitTask(session.refreshModerationQueue(true));
+        awaitTask(session.walletModeration().refreshModerationQueue(true));
         w.routeQueue(delayed(FakeReply::json({{"canModerate", true}, {"reviews", Json::array()}}), 200));
-        auto loud = session.refreshModerationQueue();
-        QVERIFY(!session.moderationError()); // a load the player asked for clears it at once
+        auto loud = session.walletModeration().refreshModerationQueue();
+        QVERIFY(!session.walletModeration().moderationError()); // a load the player asked for clears it at once
         awaitTask(std::move(loud));
     }
 
@@ -285,27 +317,27 @@ private slots:
     {
         WalletSession w;
         SessionController &session = w.signIn(true);
-        const quint64 before = session.moderationGeneration();
+        const quint64 before = session.walletModeration().moderationGeneration();
 
         // A newer load overtakes: the older answer lands last and is ignored.
         w.routeQueue(delayed(FakeReply::json({{"canModerate", true}, {"reviews", {reviewJson("old")}}}), 400));
-        auto older = session.refreshModerationQueue();
+        auto older = session.walletModeration().refreshModerationQueue();
         QVERIFY(QTest::qWaitFor([&] { return w.f.backend.activeRequests() > 0; }));
         w.routeQueue(FakeReply::json({{"canModerate", true}, {"reviews", {reviewJson("new")}}}));
-        awaitTask(session.refreshModerationQueue());
+        awaitTask(session.walletModeration().refreshModerationQueue());
         awaitTask(std::move(older));
-        QCOMPARE(session.moderationItems().value(0, reviewOf(Json::object())).versionId(), QString("new"));
-        QCOMPARE(session.moderationGeneration(), before + 2);
+        QCOMPARE(session.walletModeration().moderationItems().value(0, reviewOf(Json::object())).versionId(), QString("new"));
+        QCOMPARE(session.walletModeration().moderationGeneration(), before + 2);
 
         // A sign-out while a load runs: nothing of it is stored.
         w.routeQueue(delayed(FakeReply::json({{"canModerate", true}, {"reviews", {reviewJson("late")}}}), 300));
-        auto late = session.refreshModerationQueue();
+        auto late = session.walletModeration().refreshModerationQueue();
         QVERIFY(QTest::qWaitFor([&] { return w.f.backend.activeRequests() > 0; }));
         awaitTask(session.signOut());
         awaitTask(std::move(late));
-        QVERIFY(session.moderationItems().isEmpty());
-        QVERIFY(!session.canModerateServer());
-        QVERIFY(!session.canModerate());
+        QVERIFY(session.walletModeration().moderationItems().isEmpty());
+        QVERIFY(!session.walletModeration().canModerateServer());
+        QVERIFY(!session.walletModeration().canModerate());
     }
 
     void fetchReviewTurnsRefusalsIntoStateErrors_data()
@@ -331,7 +363,7 @@ private slots:
         SessionController &session = w.signIn(true);
         w.f.backend.route("GET", "/launcher/moderation/review", reply);
         QSignalSpy changes(&session, &SessionController::changed);
-        QCOMPARE(stateMessage(session.fetchModerationReview(reviewOf(reviewJson("v1")))), message);
+        QCOMPARE(stateMessage(session.walletModeration().fetchModerationReview(reviewOf(reviewJson("v1")))), message);
         QCOMPARE(changes.count(), 0);
     }
 
@@ -339,20 +371,20 @@ private slots:
     {
         WalletSession w;
         SessionController &signedOut = w.session();
-        QCOMPARE(stateMessage(signedOut.fetchModerationReview(reviewOf(reviewJson("v1")))),
+        QCOMPARE(stateMessage(signedOut.walletModeration().fetchModerationReview(reviewOf(reviewJson("v1")))),
                  QString("Session expired. Sign in again."));
 
         w.routeQueue(FakeReply::json({{"canModerate", false}}));
         SessionController &session = w.signIn(true);
-        QCOMPARE(stateMessage(session.fetchModerationReview(reviewOf(reviewJson("v1")))),
+        QCOMPARE(stateMessage(session.walletModeration().fetchModerationReview(reviewOf(reviewJson("v1")))),
                  QString("You do not have permission to run moderation reviews."));
         QVERIFY(w.f.backend.requestsTo("/launcher/moderation/review").isEmpty());
 
         w.routeQueue(FakeReply::json({{"canModerate", true}, {"reviews", Json::array()}}));
-        awaitTask(session.refreshModerationQueue());
+        awaitTask(session.walletModeration().refreshModerationQueue());
         w.f.backend.route("GET", "/launcher/moderation/review",
                           FakeReply::json({{"review", {{"versionName", "Second"}}}}));
-        const ModerationReview fetched = awaitTask(session.fetchModerationReview(reviewOf(reviewJson("v1"))));
+        const ModerationReview fetched = awaitTask(session.walletModeration().fetchModerationReview(reviewOf(reviewJson("v1"))));
         QCOMPARE(fetched.versionName(), QString("Second"));
         QCOMPARE(fetched.gameId(), QString("g1"));
     }

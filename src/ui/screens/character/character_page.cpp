@@ -25,11 +25,6 @@ namespace velmoro {
 
 namespace {
 
-constexpr QRgb characterGreen = 0xFF2EA44F;
-constexpr QRgb characterOrange = theme::launcherOrange;
-constexpr QRgb characterDark = 0xFF1D1D24;
-constexpr QRgb characterGrey = 0xFF7A7F87;
-
 // Two chevrons pointing on: the Skip buttons' icon.
 void paintCharacterSkipArrows(QPainter &painter, const QRectF &box, const QColor &colour)
 {
@@ -93,15 +88,31 @@ QToolButton *makeCharacterHeaderButton(const QString &key, ShellIcon icon, QWidg
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(42, 42);
     button->setIconSize(QSize(24, 24));
-    QIcon shown = characterShellIcon(icon, QColor(characterDark), 24);
-    shown.addPixmap(
-        characterIconPixmap(
-            [&](QPainter &p, const QRectF &box) { shell_chrome::paintIcon(p, box, icon, QColor(0xFFC4C7CC)); }, 24),
-        QIcon::Disabled);
+    QIcon shown = characterShellIcon(icon, QColor(theme::characterTitleText), 24);
+    shown.addPixmap(characterIconPixmap(
+                        [&](QPainter &p, const QRectF &box) {
+                            shell_chrome::paintIcon(p, box, icon, QColor(theme::characterDisabledInk));
+                        },
+                        24),
+                    QIcon::Disabled);
     button->setIcon(shown);
     button->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:21px;background:transparent;}"
-                                         "QToolButton:hover{background:#EEF0F2;}"));
+                                         "QToolButton:hover{background:%1;}")
+                              .arg(QColor(theme::characterHeaderButtonHover).name()));
     return button;
+}
+
+// One of the fallback card's centred texts.
+QLabel *characterFallbackLabel(const QString &key, const QFont &font, QRgb colour, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(QColor(colour).name()));
+    return label;
 }
 
 // Long addresses break after their separators instead of widening the card.
@@ -131,7 +142,7 @@ CharacterWebHeader::CharacterWebHeader(std::function<void()> onBack, QWidget *pa
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(14);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 28));
+    shadow->setColor(QColor::fromRgba(theme::characterHeaderShadow));
     setGraphicsEffect(shadow);
 
     auto *row = new QHBoxLayout(this);
@@ -143,17 +154,33 @@ CharacterWebHeader::CharacterWebHeader(std::function<void()> onBack, QWidget *pa
             m_onBack();
     });
     row->addWidget(m_back);
+    row->addWidget(buildIcon());
+    row->addLayout(buildTitles(), 1);
+    row->addWidget(buildSkip());
+    m_refresh = makeCharacterHeaderButton(QStringLiteral("character_refresh_button"), ShellIcon::refresh, this);
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        if (m_onRefresh)
+            m_onRefresh();
+    });
+    row->addWidget(m_refresh);
+    setState(true, {}, {});
+}
 
+QLabel *CharacterWebHeader::buildIcon()
+{
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("character_header_icon"));
     icon->setPixmap(characterIconPixmap(
         [](QPainter &p, const QRectF &box) {
-            shell_chrome::paintIcon(p, box, ShellIcon::person, QColor(characterGreen));
+            shell_chrome::paintIcon(p, box, ShellIcon::person, QColor(theme::characterAccent));
         },
         26));
     icon->setFixedSize(26, 26);
-    row->addWidget(icon);
+    return icon;
+}
 
+QVBoxLayout *CharacterWebHeader::buildTitles()
+{
     auto *titles = new QVBoxLayout;
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(1);
@@ -161,19 +188,24 @@ CharacterWebHeader::CharacterWebHeader(std::function<void()> onBack, QWidget *pa
     m_title->setObjectName(QStringLiteral("character_title"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(theme::launcherFont(18, QFont::Bold));
-    m_title->setStyleSheet(QStringLiteral("color:#1D1D24;background:transparent;"));
+    m_title->setStyleSheet(
+        QStringLiteral("color:%1;background:transparent;").arg(QColor(theme::characterTitleText).name()));
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("character_subtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setFont(theme::launcherFont(13));
-    m_subtitle->setStyleSheet(QStringLiteral("color:#7A7F87;background:transparent;"));
+    m_subtitle->setStyleSheet(
+        QStringLiteral("color:%1;background:transparent;").arg(QColor(theme::characterSubtitleText).name()));
     titles->addStretch(1);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     titles->addStretch(1);
-    row->addLayout(titles, 1);
+    return titles;
+}
 
-    // The onboarding's way out of the page (the shell ends the onboarding).
+// The onboarding's way out of the page (the shell ends the onboarding).
+QPushButton *CharacterWebHeader::buildSkip()
+{
     m_skip = new QPushButton(this);
     m_skip->setObjectName(QStringLiteral("character_close_button"));
     m_skip->setCursor(Qt::PointingHandCursor);
@@ -183,15 +215,7 @@ CharacterWebHeader::CharacterWebHeader(std::function<void()> onBack, QWidget *pa
         if (m_onSkip)
             m_onSkip();
     });
-    row->addWidget(m_skip);
-
-    m_refresh = makeCharacterHeaderButton(QStringLiteral("character_refresh_button"), ShellIcon::refresh, this);
-    connect(m_refresh, &QToolButton::clicked, this, [this] {
-        if (m_onRefresh)
-            m_onRefresh();
-    });
-    row->addWidget(m_refresh);
-    setState(true, {}, {});
+    return m_skip;
 }
 
 void CharacterWebHeader::setState(bool isDesktop, std::function<void()> onRefresh, std::function<void()> onSkip)
@@ -208,11 +232,13 @@ void CharacterWebHeader::setState(bool isDesktop, std::function<void()> onRefres
     m_styledDesktop = isDesktop;
     const int textSize = isDesktop ? 15 : 13;
     m_skip->setMinimumSize(isDesktop ? QSize(164, 44) : QSize(128, 40));
-    m_skip->setStyleSheet(QStringLiteral("QPushButton{background:#FFA500;color:white;border:none;border-radius:%1px;"
-                                         "font-size:%2px;font-weight:700;padding:0 18px;}"
-                                         "QPushButton:hover{background:#F29A00;}")
+    m_skip->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:%2px;"
+                                         "font-size:%3px;font-weight:700;padding:0 18px;}"
+                                         "QPushButton:hover{background:%4;}")
+                              .arg(QColor(theme::launcherOrange).name())
                               .arg(theme::buttonRadius)
-                              .arg(textSize));
+                              .arg(textSize)
+                              .arg(QColor(theme::characterSkipHover).name()));
 }
 
 void CharacterWebHeader::setTexts(const QString &title, const QString &subtitle, const QString &skip,
@@ -231,6 +257,23 @@ CharacterWebFallback::CharacterWebFallback(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("character_web_fallback"));
+    QWidget *card = buildCentredCard();
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(14);
+    m_message = characterFallbackLabel(QStringLiteral("character_fallback_message"),
+                                       theme::launcherFont(22, QFont::Black), theme::characterTitleText, card);
+    column->addWidget(m_message);
+    m_address = characterFallbackLabel(QStringLiteral("character_fallback_address"), theme::launcherFont(12),
+                                       theme::characterSubtitleText, card);
+    column->addWidget(m_address);
+    column->addLayout(buildOpenRow(card));
+    column->addWidget(buildSkip(card));
+}
+
+// The white card, centred both ways in the area.
+QWidget *CharacterWebFallback::buildCentredCard()
+{
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
     auto *across = new QHBoxLayout;
@@ -245,28 +288,11 @@ CharacterWebFallback::CharacterWebFallback(QWidget *parent)
     outer->addStretch(1);
     outer->addLayout(across);
     outer->addStretch(1);
+    return card;
+}
 
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(14);
-    m_message = new QLabel(card);
-    m_message->setObjectName(QStringLiteral("character_fallback_message"));
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(true);
-    m_message->setAlignment(Qt::AlignHCenter);
-    m_message->setFont(theme::launcherFont(22, QFont::Black));
-    m_message->setStyleSheet(QStringLiteral("color:#1D1D24;"));
-    column->addWidget(m_message);
-
-    m_address = new QLabel(card);
-    m_address->setObjectName(QStringLiteral("character_fallback_address"));
-    m_address->setTextFormat(Qt::PlainText);
-    m_address->setWordWrap(true);
-    m_address->setAlignment(Qt::AlignHCenter);
-    m_address->setFont(theme::launcherFont(12));
-    m_address->setStyleSheet(QStringLiteral("color:#7A7F87;"));
-    column->addWidget(m_address);
-
+QHBoxLayout *CharacterWebFallback::buildOpenRow(QWidget *card)
+{
     m_open = new QPushButton(card);
     m_open->setObjectName(QStringLiteral("character_open_browser_button"));
     m_open->setCursor(Qt::PointingHandCursor);
@@ -274,11 +300,14 @@ CharacterWebFallback::CharacterWebFallback(QWidget *parent)
         characterPaddedIcon(messenger_view::glyphPixmap(messenger_view::Glyph::openWindow, Qt::white, 18), 6));
     m_open->setIconSize(QSize(24, 18));
     m_open->setMinimumHeight(46);
-    m_open->setStyleSheet(QStringLiteral("QPushButton{background:#374BFF;color:white;border:none;border-radius:%1px;"
-                                         "font-size:15px;font-weight:600;padding:0 22px;}"
-                                         "QPushButton:hover{background:#2F41E0;}"
-                                         "QPushButton:disabled{background:#C4C7CC;}")
-                              .arg(theme::buttonRadius));
+    m_open->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:%2px;"
+                       "font-size:15px;font-weight:600;padding:0 22px;}"
+                       "QPushButton:hover{background:%3;}"
+                       "QPushButton:disabled{background:%4;}")
+            .arg(QColor(theme::brandBlue).name())
+            .arg(theme::buttonRadius)
+            .arg(QColor(theme::characterOpenHover).name(), QColor(theme::characterDisabledInk).name()));
     connect(m_open, &QPushButton::clicked, this, [this] {
         // The browser is outside the launcher: the access token stays here.
         // A refusal shows nothing.
@@ -289,23 +318,29 @@ CharacterWebFallback::CharacterWebFallback(QWidget *parent)
     openRow->addStretch(1);
     openRow->addWidget(m_open);
     openRow->addStretch(1);
-    column->addLayout(openRow);
+    return openRow;
+}
 
+QPushButton *CharacterWebFallback::buildSkip(QWidget *card)
+{
     m_skip = new QPushButton(card);
     m_skip->setObjectName(QStringLiteral("character_fallback_skip_button"));
     m_skip->setCursor(Qt::PointingHandCursor);
-    m_skip->setIcon(characterSkipIcon(QColor(characterDark), 18));
+    m_skip->setIcon(characterSkipIcon(QColor(theme::characterTitleText), 18));
     m_skip->setIconSize(QSize(24, 18));
     m_skip->setFixedHeight(46);
-    m_skip->setStyleSheet(QStringLiteral("QPushButton{background:white;color:#1D1D24;border:1px solid #C9CED6;"
-                                         "border-radius:%1px;font-size:15px;font-weight:600;}"
-                                         "QPushButton:hover{background:#F6F7F8;}")
-                              .arg(theme::buttonRadius));
+    m_skip->setStyleSheet(
+        QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;"
+                       "border-radius:%3px;font-size:15px;font-weight:600;}"
+                       "QPushButton:hover{background:%4;}")
+            .arg(QColor(theme::characterTitleText).name(), QColor(theme::characterSecondaryBorder).name())
+            .arg(theme::buttonRadius)
+            .arg(QColor(theme::characterSecondaryHover).name()));
     connect(m_skip, &QPushButton::clicked, this, [this] {
         if (m_onSkip)
             m_onSkip();
     });
-    column->addWidget(m_skip);
+    return m_skip;
 }
 
 void CharacterWebFallback::setState(const QUrl &uri, const QString &message, const QString &openText,
@@ -356,8 +391,10 @@ CharacterPage::CharacterPage(SessionController &session, bool isDesktop, bool on
     m_progressBar->setRange(0, 1000);
     m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(2);
-    m_progressBar->setStyleSheet(QStringLiteral("QProgressBar{border:none;background:#DDEFE3;}"
-                                                "QProgressBar::chunk{background:#2EA44F;}"));
+    m_progressBar->setStyleSheet(
+        QStringLiteral("QProgressBar{border:none;background:%1;}"
+                       "QProgressBar::chunk{background:%2;}")
+            .arg(QColor(theme::characterProgressTrack).name(), QColor(theme::characterAccent).name()));
     m_progressBar->hide();
     m_webArea->installEventFilter(this);
     if (m_inline) {

@@ -15,10 +15,12 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace velmoro {
 
@@ -37,6 +39,10 @@ public:
                   const QString &refresh);
 
 private:
+    QLabel *buildIcon();
+    QVBoxLayout *buildTitles();
+    QPushButton *buildSkip();
+
     std::function<void()> m_onBack;
     std::function<void()> m_onRefresh;
     std::function<void()> m_onSkip;
@@ -58,6 +64,10 @@ public:
                   std::function<void()> onSkip);
 
 private:
+    QWidget *buildCentredCard();
+    QHBoxLayout *buildOpenRow(QWidget *card);
+    QPushButton *buildSkip(QWidget *card);
+
     QUrl m_uri;
     std::function<void()> m_onSkip;
     QLabel *m_message;

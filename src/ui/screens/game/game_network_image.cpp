@@ -1,5 +1,6 @@
 #include "ui/screens/game/game_network_image.h"
 
+#include "ui/theme/launcher_theme.h"
 #include "ui/widgets/avatar_painter.h"
 #include "ui/widgets/network_image_cache.h"
 
@@ -55,7 +56,8 @@ void GameNetworkImage::paintEvent(QPaintEvent *)
         QFont font = painter.font();
         font.setPixelSize(22);
         font.setBold(true);
-        paintAvatar(painter, area, {m_tile.isValid() ? m_tile : QColor(0xFFFFB43A), Qt::white, font, double(m_radius)},
+        paintAvatar(painter, area,
+                    {m_tile.isValid() ? m_tile : QColor(theme::gameAvatarFallback), Qt::white, font, double(m_radius)},
                     m_letter, image);
     } else if (!image.isNull()) {
         paintCover(painter, area, m_radius, image);
@@ -65,8 +67,8 @@ void GameNetworkImage::paintEvent(QPaintEvent *)
         painter.setClipPath(clip);
         // Our own fallback: a warm gradient with a drawn cube.
         QLinearGradient gradient(area.topLeft(), area.bottomRight());
-        gradient.setColorAt(0, QColor(0xFFFFC95C));
-        gradient.setColorAt(1, QColor(0xFFFF8A3D));
+        gradient.setColorAt(0, QColor(theme::gameCoverFallbackStart));
+        gradient.setColorAt(1, QColor(theme::gameCoverFallbackEnd));
         painter.fillRect(area, gradient);
         const qreal side = qMin(area.width(), area.height()) * 0.34;
         const QPointF c = area.center();
@@ -77,11 +79,11 @@ void GameNetworkImage::paintEvent(QPaintEvent *)
         QPolygonF right{
             {c.x() + side, c.y() - side / 2}, {c.x(), c.y()}, {c.x(), c.y() + side}, {c.x() + side, c.y() + side / 2}};
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 235));
+        painter.setBrush(QColor::fromRgba(theme::gameCoverCubeTop));
         painter.drawPolygon(top);
-        painter.setBrush(QColor(255, 255, 255, 170));
+        painter.setBrush(QColor::fromRgba(theme::gameCoverCubeLeft));
         painter.drawPolygon(left);
-        painter.setBrush(QColor(255, 255, 255, 120));
+        painter.setBrush(QColor::fromRgba(theme::gameCoverCubeRight));
         painter.drawPolygon(right);
     }
     if (m_border > 0) {

@@ -17,7 +17,9 @@
 #include <memory>
 #include <optional>
 
+class QFrame;
 class QLabel;
+class QMouseEvent;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -80,13 +82,35 @@ private:
     void requestDetail();
     void rebuildContent();
     void updateFromState();
+
+    // The page's parts, top to bottom (game_page_sections.cpp); each keeps the
+    // controls that updateFromState and applyWidthRules reach later.
+    QWidget *buildBackLink(const AppStrings &texts, QWidget *content);
+    QFrame *buildHeadBlock(const AppStrings &texts, const QString &language, QWidget *content);
+    QWidget *buildIdentityRow(const AppStrings &texts, const QString &language, QWidget *card);
+    QWidget *buildActions(const AppStrings &texts, QWidget *card);
+    QFrame *buildFiguresBlock(const AppStrings &texts, QWidget *content);
+    QFrame *buildDescriptionBlock(const AppStrings &texts, const QString &language, QWidget *content);
+    QFrame *buildLocalScreenshotsBlock(QWidget *content);
+    QFrame *buildScreenshotsBlock(QWidget *content); // none without published screenshots
+    QWidget *buildVersionAndDeveloper(const AppStrings &texts, QWidget *content);
+    QFrame *buildVersionCard(const AppStrings &texts, QWidget *pair);
+    QFrame *buildDeveloperCard(const AppStrings &texts, QWidget *pair);
+    QFrame *buildServersBlock(const AppStrings &texts, QWidget *content); // none without running servers
+    // The head's buttons to their flows (game_page_actions.cpp).
+    void connectActions();
+
     // The width rules of the figures (one row from 620) and of the version/developer pair (side by side from 760).
     void applyWidthRules();
     void openCreatorPage(const QUrl &url);
     void showSnack(const QString &text);
     // The local screenshots card: desktop only, read again at every drawing.
     void updateLocalScreenshots();
+    // The gestures (game_page_gestures.cpp).
+    void judgeWheel(QWidget *target, const QWheelEvent *wheel);
     bool handleWheel(QObject *target, const QWheelEvent *event);
+    void followDrag(QEvent::Type type, const QMouseEvent *mouse);
+    void endDrag(const QMouseEvent *mouse);
 
     SessionController &m_session;
     LauncherGamePtr m_game;

@@ -106,8 +106,38 @@ QLabel *gameSettingsFieldLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(theme::launcherFont(13, QFont::DemiBold));
-    label->setStyleSheet(QStringLiteral("color: #5B5D66;"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::gameSettingsLabelText).name()));
     return label;
+}
+
+// The text fields' frame, shared by the language and the folder.
+QString gameSettingsFieldStyle()
+{
+    return QStringLiteral("background: white; border: 1px solid %1; border-radius: 8px; padding: 8px 10px; color: %2;")
+        .arg(QColor(theme::layerBorder).name(), QColor(theme::layerText).name());
+}
+
+// The drop-down's arrow, drawn by us since the field is styled.
+void addGameSettingsDropDownArrow(QComboBox *field)
+{
+    auto *arrowRow = new QHBoxLayout(field);
+    arrowRow->setContentsMargins(0, 0, 12, 0);
+    arrowRow->addStretch(1);
+    QPixmap arrow(28, 28);
+    arrow.setDevicePixelRatio(2);
+    arrow.fill(Qt::transparent);
+    QPainter painter(&arrow);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(
+        QPen(QColor::fromRgba(theme::gameSettingsLabelText), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawLine(QPointF(3, 5), QPointF(7, 9));
+    painter.drawLine(QPointF(7, 9), QPointF(11, 5));
+    painter.end();
+    auto *arrowLabel = new QLabel(field);
+    arrowLabel->setPixmap(arrow);
+    arrowLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrowLabel->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    arrowRow->addWidget(arrowLabel);
 }
 
 } // namespace
@@ -178,26 +208,41 @@ GameSettingsDialog::GameSettingsDialog(SessionController &session, AppStrings te
     auto *cardColumn = new QVBoxLayout(m_card);
     cardColumn->setContentsMargins(22, 20, 22, 18);
     cardColumn->setSpacing(16);
+    cardColumn->addLayout(buildTitleRow());
+    cardColumn->addWidget(buildBody(), 1);
+    cardColumn->addLayout(buildFooter());
 
+    // The session's busy flag comes and goes while the dialog is open.
+    connect(&m_session, &SessionController::changed, this, &GameSettingsDialog::updateSaveButton);
+    updateSaveButton();
+}
+
+QHBoxLayout *GameSettingsDialog::buildTitleRow()
+{
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    titleRow->addWidget(gameSettingsShellIcon(ShellIcon::settings, 0xFF1D1E24, 26, m_card));
+    titleRow->addWidget(gameSettingsShellIcon(ShellIcon::settings, theme::layerText, 26, m_card));
     auto *title = new QLabel(m_texts.gameSettings(), m_card);
     title->setObjectName(QStringLiteral("game_settings_title"));
     title->setFont(theme::launcherFont(22, QFont::ExtraBold));
     titleRow->addWidget(title, 1);
     auto *closeButton = new QToolButton(m_card);
     closeButton->setObjectName(QStringLiteral("game_settings_close_button"));
-    closeButton->setIcon(gameSettingsIcon(GameSettingsGlyph::cross, 0xFF1D1E24, 22));
+    closeButton->setIcon(gameSettingsIcon(GameSettingsGlyph::cross, theme::layerText, 22));
     closeButton->setIconSize(QSize(22, 22));
     closeButton->setToolTip(m_texts.close());
     closeButton->setCursor(Qt::PointingHandCursor);
     closeButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 6px; border-radius: 8px; }"
-                                              "QToolButton:hover { background: #E6E7EC; }"));
+                                              "QToolButton:hover { background: %1; }")
+                                   .arg(QColor(theme::gameSettingsButtonHover).name()));
     connect(closeButton, &QToolButton::clicked, this, &QDialog::reject);
     titleRow->addWidget(closeButton);
-    cardColumn->addLayout(titleRow);
+    return titleRow;
+}
 
+// The fields in a scroll area: language, install folder and the memory tile.
+QScrollArea *GameSettingsDialog::buildBody()
+{
     auto *scroll = new QScrollArea(m_card);
     scroll->setObjectName(QStringLiteral("game_settings_body"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -210,9 +255,16 @@ GameSettingsDialog::GameSettingsDialog(SessionController &session, AppStrings te
     auto *fields = new QVBoxLayout(body);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(12);
+    fields->addLayout(buildLanguageField(body));
+    fields->addLayout(buildPathField(body));
+    fields->addWidget(buildMemoryTile(body));
+    fields->addStretch(1);
+    scroll->setWidget(body);
+    return scroll;
+}
 
-    const QString fieldStyle = QStringLiteral(
-        "background: white; border: 1px solid #D5D7DE; border-radius: 8px; padding: 8px 10px; color: #1D1E24;");
+QVBoxLayout *GameSettingsDialog::buildLanguageField(QWidget *body)
+{
     auto *languageBox = new QVBoxLayout;
     languageBox->setSpacing(4);
     languageBox->addWidget(gameSettingsFieldLabel(m_texts.language(), body));
@@ -221,35 +273,20 @@ GameSettingsDialog::GameSettingsDialog(SessionController &session, AppStrings te
     m_languageField->setMinimumHeight(42);
     m_languageField->setFont(theme::launcherFont(15));
     m_languageField->setStyleSheet(
-        QStringLiteral("QComboBox { %1 } QComboBox::drop-down { border: none; width: 26px; }").arg(fieldStyle));
-    {
-        // The drop-down's arrow, drawn by us since the field is styled.
-        auto *arrowRow = new QHBoxLayout(m_languageField);
-        arrowRow->setContentsMargins(0, 0, 12, 0);
-        arrowRow->addStretch(1);
-        QPixmap arrow(28, 28);
-        arrow.setDevicePixelRatio(2);
-        arrow.fill(Qt::transparent);
-        QPainter painter(&arrow);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(0xFF5B5D66), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawLine(QPointF(3, 5), QPointF(7, 9));
-        painter.drawLine(QPointF(7, 9), QPointF(11, 5));
-        painter.end();
-        auto *arrowLabel = new QLabel(m_languageField);
-        arrowLabel->setPixmap(arrow);
-        arrowLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        arrowLabel->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-        arrowRow->addWidget(arrowLabel);
-    }
+        QStringLiteral("QComboBox { %1 } QComboBox::drop-down { border: none; width: 26px; }")
+            .arg(gameSettingsFieldStyle()));
+    addGameSettingsDropDownArrow(m_languageField);
     for (const QString &code : game_settings::languageOrder())
         m_languageField->addItem(m_texts.languageName(code), code);
     m_languageField->setCurrentIndex(std::max(0, m_languageField->findData(m_language)));
     connect(m_languageField, &QComboBox::activated, this,
             [this](int index) { m_language = m_languageField->itemData(index).toString(); });
     languageBox->addWidget(m_languageField);
-    fields->addLayout(languageBox);
+    return languageBox;
+}
 
+QVBoxLayout *GameSettingsDialog::buildPathField(QWidget *body)
+{
     auto *pathBox = new QVBoxLayout;
     pathBox->setSpacing(4);
     pathBox->addWidget(gameSettingsFieldLabel(m_texts.installPath(), body));
@@ -259,24 +296,28 @@ GameSettingsDialog::GameSettingsDialog(SessionController &session, AppStrings te
     m_path->setObjectName(QStringLiteral("game_settings_install_path_field"));
     m_path->setMinimumHeight(42);
     m_path->setFont(theme::launcherFont(15));
-    m_path->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(fieldStyle));
+    m_path->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(gameSettingsFieldStyle()));
     pathRow->addWidget(m_path, 1);
     m_folderButton = new QToolButton(body);
     m_folderButton->setObjectName(QStringLiteral("game_settings_choose_folder_button"));
-    m_folderButton->setIcon(gameSettingsIcon(GameSettingsGlyph::folder, 0xFF1D1E24, 22));
+    m_folderButton->setIcon(gameSettingsIcon(GameSettingsGlyph::folder, theme::layerText, 22));
     m_folderButton->setIconSize(QSize(22, 22));
     m_folderButton->setToolTip(m_texts.chooseFolder());
     m_folderButton->setFixedSize(42, 42);
     m_folderButton->setCursor(Qt::PointingHandCursor);
     m_folderButton->setStyleSheet(
-        QStringLiteral("QToolButton { background: white; border: 1px solid #D5D7DE; border-radius: 8px; }"
-                       "QToolButton:hover { background: #EEF0F4; }"));
+        QStringLiteral("QToolButton { background: white; border: 1px solid %1; border-radius: 8px; }"
+                       "QToolButton:hover { background: %2; }")
+            .arg(QColor(theme::layerBorder).name(), QColor(theme::gameSettingsFolderHover).name()));
     connect(m_folderButton, &QToolButton::clicked, this, &GameSettingsDialog::chooseFolder);
     pathRow->addWidget(m_folderButton);
     pathBox->addLayout(pathRow);
-    fields->addLayout(pathBox);
+    return pathBox;
+}
 
-    // The memory is set automatically; the tile only tells what it is.
+// The memory is set automatically; the tile only tells what it is.
+QWidget *GameSettingsDialog::buildMemoryTile(QWidget *body)
+{
     auto *memory = new QWidget(body);
     memory->setObjectName(QStringLiteral("game_settings_memory_tile"));
     memory->setAttribute(Qt::WA_StyledBackground);
@@ -284,7 +325,8 @@ GameSettingsDialog::GameSettingsDialog(SessionController &session, AppStrings te
     auto *memoryRow = new QHBoxLayout(memory);
     memoryRow->setContentsMargins(14, 12, 14, 12);
     memoryRow->setSpacing(12);
-    memoryRow->addWidget(gameSettingsShellIcon(ShellIcon::settings, 0xFFFFA500, 24, memory), 0, Qt::AlignTop);
+    memoryRow->addWidget(gameSettingsShellIcon(ShellIcon::settings, theme::launcherOrange, 24, memory), 0,
+                         Qt::AlignTop);
     auto *memoryText = new QVBoxLayout;
     memoryText->setSpacing(4);
     auto *memoryHeading = new QLabel(m_texts.maxMemory() + QStringLiteral(": ") + m_texts.automaticMemory(), memory);
@@ -298,14 +340,14 @@ GameSettingsDialog::GameSettingsDialog(SessionController &session, AppStrings te
     memoryDescription->setObjectName(QStringLiteral("game_settings_memory_description"));
     memoryDescription->setWordWrap(true);
     memoryDescription->setFont(theme::launcherFont(13));
-    memoryDescription->setStyleSheet(QStringLiteral("color: #5B5D66;"));
+    memoryDescription->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::gameSettingsLabelText).name()));
     memoryText->addWidget(memoryDescription);
     memoryRow->addLayout(memoryText, 1);
-    fields->addWidget(memory);
-    fields->addStretch(1);
-    scroll->setWidget(body);
-    cardColumn->addWidget(scroll, 1);
+    return memory;
+}
 
+QHBoxLayout *GameSettingsDialog::buildFooter()
+{
     auto *footer = new QHBoxLayout;
     footer->setSpacing(10);
     footer->addStretch(1);
@@ -315,9 +357,9 @@ GameSettingsDialog::GameSettingsDialog(SessionController &session, AppStrings te
     cancel->setMinimumHeight(40);
     cancel->setCursor(Qt::PointingHandCursor);
     cancel->setFont(theme::launcherFont(15, QFont::DemiBold));
-    cancel->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; padding: 0 16px; border-radius: 8px; color: #1D1E24; }"
-                       "QPushButton:hover { background: #E6E7EC; }"));
+    cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 16px; border-radius: 8px; color: %1; }"
+                                         "QPushButton:hover { background: %2; }")
+                              .arg(QColor(theme::layerText).name(), QColor(theme::gameSettingsButtonHover).name()));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     footer->addWidget(cancel);
     m_save = new QPushButton(m_texts.save(), m_card);
@@ -326,17 +368,16 @@ GameSettingsDialog::GameSettingsDialog(SessionController &session, AppStrings te
     m_save->setMinimumSize(110, 40);
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setFont(theme::launcherFont(15, QFont::Bold));
-    m_save->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #FFA500; color: #1D1E24; border: none; padding: 0 18px; border-radius: 8px; }"
-        "QPushButton:hover { background: #FFB52E; }"
-        "QPushButton:disabled { background: #E2E3E8; color: #9A9CA5; }"));
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: 0 18px; border-radius: 8px; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:disabled { background: %4; color: %5; }")
+            .arg(QColor(theme::launcherOrange).name(), QColor(theme::layerText).name(),
+                 QColor(theme::gameSettingsSaveHover).name(), QColor(theme::gameSettingsSaveDisabledFill).name(),
+                 QColor(theme::gameSettingsSaveDisabledText).name()));
     connect(m_save, &QPushButton::clicked, this, &GameSettingsDialog::save);
     footer->addWidget(m_save);
-    cardColumn->addLayout(footer);
-
-    // The session's busy flag comes and goes while the dialog is open.
-    connect(&m_session, &SessionController::changed, this, &GameSettingsDialog::updateSaveButton);
-    updateSaveButton();
+    return footer;
 }
 
 void GameSettingsDialog::selectLanguage(const QString &code)

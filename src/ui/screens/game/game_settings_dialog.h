@@ -19,10 +19,13 @@
 #include <optional>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 
 namespace velmoro {
 
@@ -77,6 +80,13 @@ private:
     QCoro::Task<> runSave(LauncherSettings next);
     QCoro::Task<> runFolderChoice();
     void updateSaveButton();
+    // The card's parts, top to bottom.
+    QHBoxLayout *buildTitleRow();
+    QScrollArea *buildBody();
+    QVBoxLayout *buildLanguageField(QWidget *body);
+    QVBoxLayout *buildPathField(QWidget *body);
+    QWidget *buildMemoryTile(QWidget *body);
+    QHBoxLayout *buildFooter();
 
     SessionController &m_session;
     const AppStrings m_texts;

@@ -1,5 +1,8 @@
 #include "ui/screens/game/game_version_dialog.h"
 
+#include "ui/screens/game/game_text_label.h"
+#include "ui/theme/launcher_theme.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,24 +17,9 @@ namespace velmoro {
 
 namespace {
 
-constexpr QRgb versionGreen = 0xFF138A52;
-constexpr QRgb versionBlue = 0xFF356FD6;
-constexpr QRgb versionWarningRed = 0xFFC62828;
-
 QString versionRgba(QColor colour, double alpha)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
-
-QLabel *versionLabel(const QString &text, int px, int weight, QRgb colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:%3;background:transparent;")
-                             .arg(QColor(colour).name())
-                             .arg(px)
-                             .arg(weight));
-    return label;
 }
 
 // A drawn glyph: a globe (crossed out when `crossed`) or a lab flask.
@@ -114,8 +102,8 @@ QWidget *versionSectionHeader(VersionGlyph::Kind kind, QColor colour, const QStr
     layout->addWidget(tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(versionLabel(title, 16, 800, 0xFF1F2329, row));
-    auto *sub = versionLabel(subtitle, 12, 400, 0xFF697281, row);
+    texts->addWidget(gameTextLabel(title, 16, 800, theme::gameTitleText, row));
+    auto *sub = gameTextLabel(subtitle, 12, 400, theme::layerMutedText, row);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     layout->addLayout(texts, 1);
@@ -126,12 +114,13 @@ QWidget *versionEmptyState(VersionGlyph::Kind kind, bool crossed, const QString 
 {
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("game_version_empty"));
-    box->setStyleSheet(QStringLiteral("#game_version_empty{background:#ECEEF1;border-radius:8px;}"));
+    box->setStyleSheet(QStringLiteral("#game_version_empty{background:%1;border-radius:8px;}")
+                           .arg(QColor(theme::gameVersionEmptyFill).name()));
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
-    layout->addWidget(new VersionGlyph(kind, QColor(0xFF8A9098), 18, crossed, box));
-    auto *text = versionLabel(message, 13, 700, 0xFF3C424A, box);
+    layout->addWidget(new VersionGlyph(kind, QColor(theme::gameFaintText), 18, crossed, box));
+    auto *text = gameTextLabel(message, 13, 700, theme::gameBodyText, box);
     text->setWordWrap(true);
     layout->addWidget(text, 1);
     return box;
@@ -141,14 +130,14 @@ QColor versionStatusColour(std::optional<int> status)
 {
     switch (status.value_or(-1)) {
     case 1:
-        return QColor(0xFFE58A19);
+        return QColor(theme::gameVersionInReview);
     case 2:
     case 10:
-        return QColor(versionGreen);
+        return QColor(theme::gameVersionProduction);
     case 3:
-        return QColor(0xFFC33A32);
+        return QColor(theme::gameVersionRejected);
     default:
-        return QColor(0xFF697281);
+        return QColor(theme::layerMutedText);
     }
 }
 
@@ -186,12 +175,22 @@ GameVersionDialog::GameVersionDialog(const AppStrings &texts, game_version_choic
     auto *outer = new QVBoxLayout(card());
     outer->setContentsMargins(20, 18, 20, 14);
     outer->setSpacing(12);
+    outer->addLayout(buildHead());
+    outer->addWidget(buildList(choices, openVersions), 1);
 
+    auto *cancel = layer::textButton(m_texts.cancel(), card());
+    cancel->setObjectName(QStringLiteral("game_version_cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    outer->addWidget(cancel, 0, Qt::AlignRight);
+}
+
+QHBoxLayout *GameVersionDialog::buildHead()
+{
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(versionLabel(m_texts.selectGameVersion(), 24, 800, 0xFF1F2329, this));
-    auto *subtitle = versionLabel(m_texts.selectGameVersionSubtitle(), 13, 400, 0xFF697281, this);
+    titles->addWidget(gameTextLabel(m_texts.selectGameVersion(), 24, 800, theme::gameTitleText, this));
+    auto *subtitle = gameTextLabel(m_texts.selectGameVersionSubtitle(), 13, 400, theme::layerMutedText, this);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     head->addLayout(titles, 1);
@@ -202,8 +201,13 @@ GameVersionDialog::GameVersionDialog(const AppStrings &texts, game_version_choic
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     head->addWidget(close, 0, Qt::AlignTop);
-    outer->addLayout(head);
+    return head;
+}
 
+// The production version, a rule, then the development versions under the core warning.
+QScrollArea *GameVersionDialog::buildList(const game_version_choice::VersionChoices &choices,
+                                          const std::function<void()> &openVersions)
+{
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -215,63 +219,69 @@ GameVersionDialog::GameVersionDialog(const AppStrings &texts, game_version_choic
     column->setContentsMargins(0, 0, 6, 0);
     column->setSpacing(10);
 
-    column->addWidget(versionSectionHeader(VersionGlyph::globe, QColor(versionGreen), m_texts.productionVersionsTitle(),
-                                           m_texts.productionVersionsSubtitle(), list));
+    column->addWidget(versionSectionHeader(VersionGlyph::globe, QColor(theme::gameVersionProduction),
+                                           m_texts.productionVersionsTitle(), m_texts.productionVersionsSubtitle(),
+                                           list));
     if (choices.production)
         column->addWidget(makeCard(*choices.production, true));
     else
         column->addWidget(versionEmptyState(VersionGlyph::globe, true, m_texts.noProductionVersion(), list));
     auto *rule = new QFrame(list);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background:#D8DEE6;"));
+    rule->setStyleSheet(QStringLiteral("background:%1;").arg(QColor(theme::gameVersionCardBorder).name()));
     column->addWidget(rule);
-    column->addWidget(versionSectionHeader(VersionGlyph::flask, QColor(versionBlue), m_texts.developmentVersionsTitle(),
-                                           m_texts.developmentVersionsSubtitle(), list));
-    if (choices.outdatedCore) {
-        auto *warning = new QFrame(list);
-        warning->setObjectName(QStringLiteral("outdated_game_core_warning"));
-        warning->setStyleSheet(QStringLiteral(
-            "#outdated_game_core_warning{background:#FDECEC;border:1px solid #F3B7B7;border-radius:8px;}"));
-        auto *row = new QHBoxLayout(warning);
-        row->setContentsMargins(12, 12, 12, 12);
-        row->setSpacing(10);
-        row->addWidget(new VersionGlyph(VersionGlyph::warning, QColor(versionWarningRed), 20, false, warning), 0,
-                       Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->addWidget(versionLabel(m_texts.outdatedGameCoreTitle(), 14, 800, versionWarningRed, warning));
-        auto *message =
-            versionLabel(m_texts.outdatedGameCoreMessage(choices.newestDevelopmentCore.value_or(QString()).isEmpty()
-                                                             ? QStringLiteral("—")
-                                                             : *choices.newestDevelopmentCore,
-                                                         choices.latestCoreVersion.value_or(QString())),
-                         13, 400, 0xFF5A2A2A, warning);
-        message->setWordWrap(true);
-        texts->addWidget(message);
-        auto *open = new QPushButton(QStringLiteral("↗ ") + m_texts.openDeveloperVersions(), warning);
-        open->setObjectName(QStringLiteral("open_developer_versions_button"));
-        open->setFlat(true);
-        open->setCursor(Qt::PointingHandCursor);
-        open->setStyleSheet(QStringLiteral("color:#C62828;font-weight:700;border:none;text-align:left;"));
-        connect(open, &QPushButton::clicked, this, [openVersions] {
-            if (openVersions)
-                openVersions();
-        });
-        texts->addWidget(open, 0, Qt::AlignLeft);
-        row->addLayout(texts, 1);
-        column->addWidget(warning);
-    }
+    column->addWidget(versionSectionHeader(VersionGlyph::flask, QColor(theme::gameVersionDevelopment),
+                                           m_texts.developmentVersionsTitle(), m_texts.developmentVersionsSubtitle(),
+                                           list));
+    if (choices.outdatedCore)
+        column->addWidget(buildCoreWarning(choices, openVersions, list));
     if (choices.development.isEmpty())
         column->addWidget(versionEmptyState(VersionGlyph::flask, false, m_texts.noDevelopmentVersions(), list));
     for (const LauncherGameVersion &version : choices.development)
         column->addWidget(makeCard(version, false));
     column->addStretch(1);
     scroll->setWidget(list);
-    outer->addWidget(scroll, 1);
+    return scroll;
+}
 
-    auto *cancel = layer::textButton(m_texts.cancel(), card());
-    cancel->setObjectName(QStringLiteral("game_version_cancel"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    outer->addWidget(cancel, 0, Qt::AlignRight);
+// The creator's newest development build runs an outdated game core.
+QWidget *GameVersionDialog::buildCoreWarning(const game_version_choice::VersionChoices &choices,
+                                             const std::function<void()> &openVersions, QWidget *list)
+{
+    auto *warning = new QFrame(list);
+    warning->setObjectName(QStringLiteral("outdated_game_core_warning"));
+    warning->setStyleSheet(
+        QStringLiteral("#outdated_game_core_warning{background:%1;border:1px solid %2;"
+                       "border-radius:8px;}")
+            .arg(QColor(theme::gameVersionWarningFill).name(), QColor(theme::gameVersionWarningBorder).name()));
+    auto *row = new QHBoxLayout(warning);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    row->addWidget(new VersionGlyph(VersionGlyph::warning, QColor(theme::gameVersionWarning), 20, false, warning), 0,
+                   Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(gameTextLabel(m_texts.outdatedGameCoreTitle(), 14, 800, theme::gameVersionWarning, warning));
+    auto *message =
+        gameTextLabel(m_texts.outdatedGameCoreMessage(choices.newestDevelopmentCore.value_or(QString()).isEmpty()
+                                                          ? QStringLiteral("—")
+                                                          : *choices.newestDevelopmentCore,
+                                                      choices.latestCoreVersion.value_or(QString())),
+                      13, 400, theme::gameVersionWarningText, warning);
+    message->setWordWrap(true);
+    texts->addWidget(message);
+    auto *open = new QPushButton(QStringLiteral("↗ ") + m_texts.openDeveloperVersions(), warning);
+    open->setObjectName(QStringLiteral("open_developer_versions_button"));
+    open->setFlat(true);
+    open->setCursor(Qt::PointingHandCursor);
+    open->setStyleSheet(QStringLiteral("color:%1;font-weight:700;border:none;text-align:left;")
+                            .arg(QColor(theme::gameVersionWarning).name()));
+    connect(open, &QPushButton::clicked, this, [openVersions] {
+        if (openVersions)
+            openVersions();
+    });
+    texts->addWidget(open, 0, Qt::AlignLeft);
+    row->addLayout(texts, 1);
+    return warning;
 }
 
 void GameVersionDialog::choose(const LauncherGameVersion &version)
@@ -285,22 +295,24 @@ QWidget *GameVersionDialog::makeCard(const LauncherGameVersion &version, bool pr
     auto *card = new VersionCard([this, version] { choose(version); }, this);
     const QString key = QStringLiteral("game_version_card_") + version.id().value_or(version.name());
     card->setObjectName(key);
-    card->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:8px;}")
-                            .arg(key, production ? QStringLiteral("#F5FBF7") : QStringLiteral("#FFFFFF"),
-                                 production ? QStringLiteral("#B9DDC9") : QStringLiteral("#D8DEE6")));
+    card->setStyleSheet(
+        QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:8px;}")
+            .arg(key, QColor(production ? theme::gameVersionProductionFill : theme::layerRowSurface).name(),
+                 QColor(production ? theme::gameVersionProductionBorder : theme::gameVersionCardBorder).name()));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(0);
     auto *first = new QHBoxLayout;
-    auto *name = versionLabel(version.name(), 18, 800, 0xFF1F2329, card);
+    auto *name = gameTextLabel(version.name(), 18, 800, theme::gameTitleText, card);
     name->setMinimumWidth(40);
     first->addWidget(name, 1);
-    first->addWidget(production ? versionBadge(QStringLiteral("PRODUCTION"), QColor(versionGreen), false, card)
-                                : versionBadge(QStringLiteral("DEV"), QColor(versionBlue), false, card));
+    first->addWidget(production
+                         ? versionBadge(QStringLiteral("PRODUCTION"), QColor(theme::gameVersionProduction), false, card)
+                         : versionBadge(QStringLiteral("DEV"), QColor(theme::gameVersionDevelopment), false, card));
     column->addLayout(first);
     if (!version.description().isEmpty()) {
         column->addSpacing(8);
-        auto *description = versionLabel(version.description(), 13, 400, 0xFF3C424A, card);
+        auto *description = gameTextLabel(version.description(), 13, 400, theme::gameBodyText, card);
         description->setWordWrap(true);
         description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
         column->addWidget(description);
@@ -312,7 +324,9 @@ QWidget *GameVersionDialog::makeCard(const LauncherGameVersion &version, bool pr
         items->addWidget(versionBadge(
             m_texts.gameVersionStatus(version.status() ? std::optional<qint64>(*version.status()) : std::nullopt),
             versionStatusColour(version.status()), true, card));
-    const auto addItem = [&](const QString &text) { items->addWidget(versionLabel(text, 12, 400, 0xFF697281, card)); };
+    const auto addItem = [&](const QString &text) {
+        items->addWidget(gameTextLabel(text, 12, 400, theme::layerMutedText, card));
+    };
     if (version.id())
         addItem(m_texts.gameVersionId() + QStringLiteral(": ") + *version.id());
     if (!version.coreVersion().value_or(QString()).isEmpty())

@@ -12,6 +12,9 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
+class QScrollArea;
+
 namespace velmoro {
 
 class GameVersionDialog : public LauncherLayer {
@@ -27,6 +30,12 @@ public:
     void choose(const LauncherGameVersion &version);
 
 private:
+    // The dialog's parts, top to bottom.
+    QHBoxLayout *buildHead();
+    QScrollArea *buildList(const game_version_choice::VersionChoices &choices,
+                           const std::function<void()> &openVersions);
+    QWidget *buildCoreWarning(const game_version_choice::VersionChoices &choices,
+                              const std::function<void()> &openVersions, QWidget *list);
     QWidget *makeCard(const LauncherGameVersion &version, bool production);
 
     const AppStrings m_texts;

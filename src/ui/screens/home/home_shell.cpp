@@ -393,7 +393,7 @@ void HomeShell::layoutChrome()
     if (m_bottomMenu) {
         m_bottomMenu->setVisible(narrowChrome);
         if (narrowChrome)
-            m_bottomMenu->refresh(m_section, session().canModerate(), session().moderationPendingCount());
+            m_bottomMenu->refresh(m_section, session().walletModeration().canModerate(), session().walletModeration().moderationPendingCount());
     }
     const bool strip = !messengerWindow && !m_desktop && !characterFull && mobileCanGoBack();
     m_edgeStrip->setVisible(strip);

@@ -142,9 +142,9 @@ void DesktopBalanceTile::refreshFromSession()
 {
     const AppStrings strings = m_session.strings();
     m_caption->setText(strings.balance());
-    if (m_session.walletLoading())
+    if (m_session.walletModeration().walletLoading())
         m_value->setText(strings.balanceLoading());
-    else if (const auto &wallet = m_session.walletBalance())
+    else if (const auto &wallet = m_session.walletModeration().walletBalance())
         m_value->setText(wallet->formatted());
     else
         m_value->setText(QStringLiteral("—"));
@@ -168,8 +168,8 @@ void DesktopBalanceTile::keyPressEvent(QKeyEvent *event)
 
 void DesktopBalanceTile::refreshBalance()
 {
-    if (!m_session.walletLoading())
-        startGuarded(m_session.refreshWalletBalance(), QStringLiteral("wallet balance"));
+    if (!m_session.walletModeration().walletLoading())
+        startGuarded(m_session.walletModeration().refreshWalletBalance(), QStringLiteral("wallet balance"));
 }
 
 void DesktopBalanceTile::paintEvent(QPaintEvent *)
@@ -180,7 +180,7 @@ void DesktopBalanceTile::paintEvent(QPaintEvent *)
     painter.setBrush(QColor::fromRgba(0xFFFFF3DC));
     painter.drawRoundedRect(rect(), 12, 12);
     const QRectF box(12, (height() - 42) / 2.0, 42, 42);
-    if (m_session.walletLoading()) {
+    if (m_session.walletModeration().walletLoading()) {
         painter.setPen(QPen(QColor::fromRgba(theme::launcherOrange), 3, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(box.adjusted(10, 10, -10, -10), 90 * 16, 270 * 16);
         return;
@@ -442,8 +442,8 @@ void DesktopSidebar::refresh(LauncherSection section, bool hasScreenshots)
     m_screenshots->setVisible(hasScreenshots);
     m_moderation->setState(
         s.pick(QStringLiteral("На перевірку"), QStringLiteral("На проверку"), QStringLiteral("To review")),
-        section == S::moderation, m_session.moderationPendingCount());
-    m_moderation->setVisible(m_session.canModerate());
+        section == S::moderation, m_session.walletModeration().moderationPendingCount());
+    m_moderation->setVisible(m_session.walletModeration().canModerate());
     m_gameSettings->setState(
         s.pick(QStringLiteral("Налаштування гри"), QStringLiteral("Настройки игры"), QStringLiteral("Game settings")),
         false, 0);
@@ -534,7 +534,7 @@ void MobileHeader::refresh(const QString &title, bool showBack)
     m_back->setVisible(showBack);
     m_backGap->setVisible(!showBack);
     m_title->setFullText(title);
-    const auto &wallet = m_session.walletBalance();
+    const auto &wallet = m_session.walletModeration().walletBalance();
     m_balance->setText(wallet ? QString::number(wallet->balance()) : QStringLiteral("—"));
     m_balance->setToolTip(m_session.strings().topUpOrmels());
 }

@@ -408,8 +408,8 @@ void ModerationPage::refreshFromSession()
 
 rules::QueueBody ModerationPage::queueBody() const
 {
-    return rules::queueBody(m_session.canModerate(), m_session.moderationLoading(),
-                            m_session.moderationError().has_value(), !m_session.moderationItems().isEmpty());
+    return rules::queueBody(m_session.walletModeration().canModerate(), m_session.walletModeration().moderationLoading(),
+                            m_session.walletModeration().moderationError().has_value(), !m_session.walletModeration().moderationItems().isEmpty());
 }
 
 int ModerationPage::queueColumns() const
@@ -419,17 +419,17 @@ int ModerationPage::queueColumns() const
 
 void ModerationPage::refreshQueue()
 {
-    startGuarded(m_session.refreshModerationQueue(false), QStringLiteral("moderation queue refresh"));
+    startGuarded(m_session.walletModeration().refreshModerationQueue(false), QStringLiteral("moderation queue refresh"));
 }
 
 void ModerationPage::updateQueue()
 {
     const AppStrings texts = m_session.strings();
-    const bool allowed = m_session.canModerate();
-    m_pending->setText(texts.moderationPendingCount(m_session.moderationPendingCount()));
-    m_refresh->setState(m_session.moderationLoading(), allowed);
+    const bool allowed = m_session.walletModeration().canModerate();
+    m_pending->setText(texts.moderationPendingCount(m_session.walletModeration().moderationPendingCount()));
+    m_refresh->setState(m_session.walletModeration().moderationLoading(), allowed);
     const rules::QueueBody body = queueBody();
-    const QString error = m_session.moderationError().value_or(QString());
+    const QString error = m_session.walletModeration().moderationError().value_or(QString());
     m_denied->setVisible(body == rules::QueueBody::accessDenied);
     m_loadingBox->setVisible(body == rules::QueueBody::loading);
     m_errorCard->setVisible(body == rules::QueueBody::errorCard);
@@ -437,13 +437,13 @@ void ModerationPage::updateQueue()
         m_errorCard->setTexts(error, std::nullopt, rules::refreshText(texts), [this] { refreshQueue(); });
     m_emptyCard->setVisible(body == rules::QueueBody::empty);
     const bool entries = body == rules::QueueBody::entries;
-    m_inlineError->setVisible(entries && m_session.moderationError().has_value());
+    m_inlineError->setVisible(entries && m_session.walletModeration().moderationError().has_value());
     m_inlineGap->setVisible(m_inlineError->isVisibleTo(m_queueView));
     m_inlineErrorText->setText(error);
     m_grid->setVisible(entries);
 
     // The cards are made again only when the session holds another list.
-    const QList<ModerationReview> &items = entries ? m_session.moderationItems() : QList<ModerationReview>();
+    const QList<ModerationReview> &items = entries ? m_session.walletModeration().moderationItems() : QList<ModerationReview>();
     if (!items.isSharedWith(m_shownItems)) {
         m_shownItems = items;
         m_grid->setEntries(texts, m_images, items, [this](const ModerationReview &review) { openReview(review); });
@@ -515,7 +515,7 @@ QCoro::Task<> ModerationPage::loadReview(ModerationReview entry, quint64 ticket)
     std::optional<ModerationReview> review;
     std::optional<QString> failure;
     try {
-        auto fetching = m_session.fetchModerationReview(std::move(entry));
+        auto fetching = m_session.walletModeration().fetchModerationReview(std::move(entry));
         review = co_await fetching;
     } catch (const std::exception &error) {
         failure = state_error::screenText(error);
@@ -547,7 +547,7 @@ void ModerationPage::updateReview()
     inputs.sessionLaunchingThis = m_session.isLaunchingGame(shown.gameId());
     inputs.anyLaunch = m_session.launchingGameId().has_value();
     inputs.gameRunning = m_session.runningGame() != nullptr;
-    inputs.canModerate = m_session.canModerate();
+    inputs.canModerate = m_session.walletModeration().canModerate();
     m_reviewView->setLaunchState(rules::launchButtonState(shown, inputs));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/state/state_error.h"
 #include "platform/url_opener.h"
+#include "ui/theme/launcher_theme.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -22,7 +23,7 @@ AdaptiveMobileRoute::AdaptiveMobileRoute(QWidget *host, const std::function<QWid
     setScrimColour(Qt::transparent);
     setAutoFillBackground(true);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor::fromRgba(0xFFF2F3F7));
+    colours.setColor(QPalette::Window, QColor::fromRgba(theme::walletPageBackground));
     setPalette(colours);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -61,7 +61,7 @@ QString packagePriceLabel(const std::optional<QString> &storePrice, const Launch
 
 QString packagePriceLabel(const SessionController &session, const LauncherTopUpPackage &package)
 {
-    const std::optional<StoreProductPrice> store = session.storePriceFor(package);
+    const std::optional<StoreProductPrice> store = session.walletModeration().storePriceFor(package);
     return packagePriceLabel(store ? std::optional<QString>(store->price) : std::nullopt, package);
 }
 

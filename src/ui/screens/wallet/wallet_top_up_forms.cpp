@@ -28,7 +28,6 @@ namespace {
 
 using wallet_rules::TopUpForm;
 
-constexpr QRgb topUpFormDark = 0xFF1F2329;
 constexpr int topUpDialogMaxWidth = 620;
 constexpr int topUpDialogWindowGap = 16;
 constexpr int walletSnackMs = 6000;
@@ -46,13 +45,24 @@ public:
     QSize minimumSizeHint() const override { return {0, 60}; }
 };
 
-QLabel *topUpFormLabel(QWidget *parent, int pixelSize, QFont::Weight weight, const QString &colour)
+QLabel *topUpFormLabel(QWidget *parent, int pixelSize, QFont::Weight weight, QRgb colour)
 {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme::launcherFont(pixelSize, weight));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(colour).name()));
     return label;
+}
+
+// A spinner alone in a box as high as the content it stands for.
+QWidget *topUpSpinnerBox(QWidget *parent, const char *key, int height, int spinnerSide, QRgb colour)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QLatin1String(key));
+    box->setFixedHeight(height);
+    auto *spinnerRow = new QVBoxLayout(box);
+    spinnerRow->addWidget(new WalletSpinner(spinnerSide, QColor::fromRgba(colour), box), 0, Qt::AlignCenter);
+    return box;
 }
 
 QToolButton *topUpFormIconButton(QWidget *parent, const char *key, WalletGlyph glyph, int side)
@@ -62,11 +72,12 @@ QToolButton *topUpFormIconButton(QWidget *parent, const char *key, WalletGlyph g
     button->setFixedSize(side, side);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
-    button->setIcon(wallet_paint::glyphIcon(glyph, QColor::fromRgba(topUpFormDark), 22));
+    button->setIcon(wallet_paint::glyphIcon(glyph, QColor::fromRgba(theme::walletDarkText), 22));
     button->setIconSize(QSize(22, 22));
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; }"
-                                         "QToolButton:hover { background: #ECEDF1; }")
-                              .arg(side / 2));
+                                         "QToolButton:hover { background: %2; }")
+                              .arg(side / 2)
+                              .arg(QColor(theme::walletIconButtonHover).name()));
     return button;
 }
 
@@ -81,7 +92,7 @@ QStringList topUpIdsOf(const QList<LauncherTopUpPackage> &packages)
 // The package area's text when there is nothing to buy.
 QString topUpEmptyMessage(const SessionController &session)
 {
-    return session.topUpError().value_or(session.strings().topUpPackagesEmpty());
+    return session.walletModeration().topUpError().value_or(session.strings().topUpPackagesEmpty());
 }
 
 } // namespace
@@ -105,7 +116,7 @@ QCoro::Task<> TopUpChoiceState::reloadAndWait()
     const quint64 serial = ++m_loadSerial;
     m_packages.reset();
     emit changed();
-    auto loading = m_session.loadTopUpPackages();
+    auto loading = m_session.walletModeration().loadTopUpPackages();
     QList<LauncherTopUpPackage> packages = co_await loading;
     if (!self || serial != m_loadSerial)
         co_return;
@@ -142,7 +153,7 @@ QCoro::Task<TopUpChoiceState::CheckoutOutcome> TopUpChoiceState::openCheckout()
     emit changed();
     CheckoutOutcome outcome{.started = true};
     try {
-        auto opening = wallet_links::openExternalUri(m_session.topUpCheckoutUri(*package));
+        auto opening = wallet_links::openExternalUri(m_session.walletModeration().topUpCheckoutUri(*package));
         co_await opening;
     } catch (const std::exception &error) {
         outcome.failure = state_error::screenText(error);
@@ -164,54 +175,27 @@ OrmelTopUpDialog::OrmelTopUpDialog(SessionController &session, QWidget *host)
     setObjectName(QStringLiteral("ormel_top_up_dialog"));
     m_card = card();
     m_card->setObjectName(QStringLiteral("ormel_top_up_dialog_card"));
-    setCardSurface(0xFFFFFFFF, 24);
+    setCardSurface(theme::walletDialogSurface, 24);
     auto *column = new QVBoxLayout(m_card);
     column->setContentsMargins(24, 22, 24, 24);
     column->setSpacing(6);
+    column->addLayout(buildHeader());
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(new WalletCoin(34, m_card));
-    m_title = topUpFormLabel(m_card, 26, QFont::Black, QStringLiteral("#1F2329"));
-    m_title->setObjectName(QStringLiteral("ormel_top_up_title"));
-    header->addWidget(m_title, 1);
-    m_close = topUpFormIconButton(m_card, "ormel_top_up_close", WalletGlyph::close, 40);
-    connect(m_close, &QToolButton::clicked, this, &LauncherLayer::dismiss);
-    header->addWidget(m_close);
-    column->addLayout(header);
-
-    m_subtitle = topUpFormLabel(m_card, 14, QFont::Normal, QStringLiteral("#697281"));
+    m_subtitle = topUpFormLabel(m_card, 14, QFont::Normal, theme::layerMutedText);
     m_subtitle->setWordWrap(true);
     m_subtitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(m_subtitle);
     column->addSpacing(16 - column->spacing());
 
-    m_loadingBox = new QWidget(m_card);
-    m_loadingBox->setObjectName(QStringLiteral("ormel_top_up_loading"));
-    m_loadingBox->setFixedHeight(140);
-    auto *spinnerRow = new QVBoxLayout(m_loadingBox);
-    spinnerRow->addWidget(new WalletSpinner(32, QColor::fromRgba(theme::brandBlue), m_loadingBox), 0, Qt::AlignCenter);
+    m_loadingBox = topUpSpinnerBox(m_card, "ormel_top_up_loading", 140, 32, theme::brandBlue);
     column->addWidget(m_loadingBox);
-
-    m_emptyText = topUpFormLabel(m_card, 15, QFont::DemiBold, QStringLiteral("#3A3F48"));
+    m_emptyText = topUpFormLabel(m_card, 15, QFont::DemiBold, theme::walletMessageText);
     m_emptyText->setObjectName(QStringLiteral("ormel_top_up_empty"));
     m_emptyText->setWordWrap(true);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setMinimumHeight(120);
     column->addWidget(m_emptyText);
-
-    m_scroll = new TopUpRowsScroll(m_card);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget(m_scroll);
-    list->setObjectName(QStringLiteral("ormel_top_up_rows"));
-    list->setStyleSheet(QStringLiteral("#ormel_top_up_rows { background: white; }"));
-    m_rowsColumn = new QVBoxLayout(list);
-    m_rowsColumn->setContentsMargins(0, 0, 0, 0);
-    m_rowsColumn->setSpacing(10);
-    m_scroll->setWidget(list);
-    column->addWidget(m_scroll, 1);
+    column->addWidget(buildRows(), 1);
 
     column->addSpacing(12);
     m_continue = new WalletBusyButton(theme::brandBlue, m_card);
@@ -225,6 +209,38 @@ OrmelTopUpDialog::OrmelTopUpDialog(SessionController &session, QWidget *host)
     connect(&m_session, &SessionController::changed, this, &OrmelTopUpDialog::updateFromState);
     updateFromState();
     m_choice->reload();
+}
+
+// The coin, the title and the close button.
+QHBoxLayout *OrmelTopUpDialog::buildHeader()
+{
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new WalletCoin(34, m_card));
+    m_title = topUpFormLabel(m_card, 26, QFont::Black, theme::walletDarkText);
+    m_title->setObjectName(QStringLiteral("ormel_top_up_title"));
+    header->addWidget(m_title, 1);
+    m_close = topUpFormIconButton(m_card, "ormel_top_up_close", WalletGlyph::close, 40);
+    connect(m_close, &QToolButton::clicked, this, &LauncherLayer::dismiss);
+    header->addWidget(m_close);
+    return header;
+}
+
+// The packages' rows (syncRows fills them).
+QScrollArea *OrmelTopUpDialog::buildRows()
+{
+    m_scroll = new TopUpRowsScroll(m_card);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget(m_scroll);
+    list->setObjectName(QStringLiteral("ormel_top_up_rows"));
+    list->setStyleSheet(QStringLiteral("#ormel_top_up_rows { background: white; }"));
+    m_rowsColumn = new QVBoxLayout(list);
+    m_rowsColumn->setContentsMargins(0, 0, 0, 0);
+    m_rowsColumn->setSpacing(10);
+    m_scroll->setWidget(list);
+    return m_scroll;
 }
 
 void OrmelTopUpDialog::continueToCheckout()
@@ -324,15 +340,30 @@ OrmelTopUpPage::OrmelTopUpPage(SessionController &session, QWidget *parent)
 {
     setObjectName(QStringLiteral("mobile_ormels_store_page"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#mobile_ormels_store_page { background: #F2F3F7; }"));
+    setStyleSheet(QStringLiteral("#mobile_ormels_store_page { background: %1; }")
+                      .arg(QColor(theme::walletPageBackground).name()));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    outer->addWidget(buildBar());
+    outer->addWidget(buildContent(), 1);
+    outer->addWidget(buildBottomBar());
 
+    m_snack = new PageSnack(this, QStringLiteral("top_up_snack"));
+    connect(m_choice, &TopUpChoiceState::changed, this, &OrmelTopUpPage::updateFromState);
+    connect(&m_session, &SessionController::changed, this, &OrmelTopUpPage::updateFromState);
+    updateFromState();
+    m_choice->reload();
+}
+
+// The top bar: back, the title and the support mail.
+QWidget *OrmelTopUpPage::buildBar()
+{
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("mobile_top_up_bar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#mobile_top_up_bar { background: white; border-bottom: 1px solid #E6E7EC; }"));
+    bar->setStyleSheet(QStringLiteral("#mobile_top_up_bar { background: white; border-bottom: 1px solid %1; }")
+                           .arg(QColor(theme::walletBarBorder).name()));
     bar->setFixedHeight(60);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 0, 10, 0);
@@ -344,7 +375,7 @@ OrmelTopUpPage::OrmelTopUpPage(SessionController &session, QWidget *parent)
             route->dismiss();
     });
     barRow->addWidget(m_back);
-    m_title = topUpFormLabel(bar, 20, QFont::ExtraBold, QStringLiteral("#1F2329"));
+    m_title = topUpFormLabel(bar, 20, QFont::ExtraBold, theme::walletDarkText);
     m_title->setObjectName(QStringLiteral("mobile_top_up_title"));
     barRow->addWidget(m_title, 1);
     m_support = topUpFormIconButton(bar, "mobile_top_up_support", WalletGlyph::headset, 44);
@@ -353,55 +384,69 @@ OrmelTopUpPage::OrmelTopUpPage(SessionController &session, QWidget *parent)
         (void)platform::urlOpener().openExternal(wallet_rules::supportMailUri());
     });
     barRow->addWidget(m_support);
-    outer->addWidget(bar);
+    return bar;
+}
 
+// The scrolling column: the pull indicator, the balance, the packages, the secure line and the rules.
+QScrollArea *OrmelTopUpPage::buildContent()
+{
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("mobile_top_up_list"));
     m_scroll->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: #C9CCD3; border-radius: 2px; min-height: 30px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 30px; }"
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(QColor(theme::walletScrollHandle).name()));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(m_scroll);
     content->setObjectName(QStringLiteral("mobile_top_up_content"));
-    content->setStyleSheet(QStringLiteral("#mobile_top_up_content { background: #F2F3F7; }"));
+    content->setStyleSheet(
+        QStringLiteral("#mobile_top_up_content { background: %1; }").arg(QColor(theme::walletPageBackground).name()));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(0);
+    addPackageSection(column, content);
+    column->addSpacing(16);
+    column->addLayout(buildSecureLine(content));
+    column->addSpacing(8);
+    column->addWidget(buildRulesButton(content), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+    m_scroll->viewport()->installEventFilter(this);
+    return m_scroll;
+}
 
+// The pull indicator, the balance card, the heading and the packages in their three states.
+void OrmelTopUpPage::addPackageSection(QVBoxLayout *column, QWidget *content)
+{
     m_pullIndicator = new QWidget(content);
     m_pullIndicator->setObjectName(QStringLiteral("mobile_top_up_pull_indicator"));
     auto *pullRow = new QVBoxLayout(m_pullIndicator);
     pullRow->setContentsMargins(0, 0, 0, 12);
-    pullRow->addWidget(new WalletSpinner(26, QColor(0xFF, 0x8A, 0x00), m_pullIndicator), 0, Qt::AlignCenter);
+    pullRow->addWidget(new WalletSpinner(26, QColor::fromRgba(theme::walletAccent), m_pullIndicator), 0,
+                       Qt::AlignCenter);
     m_pullIndicator->hide();
     column->addWidget(m_pullIndicator);
 
     m_wallet = new MobileWalletCard(content);
     connect(m_wallet, &MobileWalletCard::refreshRequested, this, [this] {
-        if (!m_session.walletLoading())
-            startGuarded(m_session.refreshWalletBalance(), QStringLiteral("wallet balance"));
+        if (!m_session.walletModeration().walletLoading())
+            startGuarded(m_session.walletModeration().refreshWalletBalance(), QStringLiteral("wallet balance"));
     });
     column->addWidget(m_wallet);
     column->addSpacing(18);
-    m_heading = topUpFormLabel(content, 18, QFont::ExtraBold, QStringLiteral("#1F2329"));
+    m_heading = topUpFormLabel(content, 18, QFont::ExtraBold, theme::walletDarkText);
     column->addWidget(m_heading);
     column->addSpacing(12);
 
-    m_loadingBox = new QWidget(content);
-    m_loadingBox->setObjectName(QStringLiteral("mobile_top_up_loading"));
-    m_loadingBox->setFixedHeight(240);
-    auto *spinnerRow = new QVBoxLayout(m_loadingBox);
-    spinnerRow->addWidget(new WalletSpinner(34, QColor(0xFF, 0x8A, 0x00), m_loadingBox), 0, Qt::AlignCenter);
+    m_loadingBox = topUpSpinnerBox(content, "mobile_top_up_loading", 240, 34, theme::walletAccent);
     column->addWidget(m_loadingBox);
-
     m_empty = new MobileStoreEmpty(content);
     connect(m_empty, &MobileStoreEmpty::refreshRequested, m_choice, &TopUpChoiceState::reload);
     column->addWidget(m_empty);
-
     m_grid = new QWidget(content);
     m_grid->setObjectName(QStringLiteral("mobile_top_up_grid"));
     m_gridLayout = new QGridLayout(m_grid);
@@ -410,53 +455,56 @@ OrmelTopUpPage::OrmelTopUpPage(SessionController &session, QWidget *parent)
     m_gridLayout->setColumnStretch(0, 1);
     m_gridLayout->setColumnStretch(1, 1);
     column->addWidget(m_grid);
+}
 
-    column->addSpacing(16);
+// The shield and the line that the payment is secure.
+QHBoxLayout *OrmelTopUpPage::buildSecureLine(QWidget *content)
+{
     auto *secure = new QHBoxLayout;
     secure->setSpacing(6);
     secure->addStretch(1);
     auto *shield = new QLabel(content);
-    shield->setPixmap(wallet_paint::glyphIcon(WalletGlyph::shield, QColor(0x8A, 0x90, 0x9C), 16).pixmap(16));
+    shield->setPixmap(
+        wallet_paint::glyphIcon(WalletGlyph::shield, QColor::fromRgba(theme::walletSecureText), 16).pixmap(16));
     secure->addWidget(shield);
-    m_secureLine = topUpFormLabel(content, 12, QFont::Normal, QStringLiteral("#8A909C"));
+    m_secureLine = topUpFormLabel(content, 12, QFont::Normal, theme::walletSecureText);
     secure->addWidget(m_secureLine);
     secure->addStretch(1);
-    column->addLayout(secure);
-    column->addSpacing(8);
+    return secure;
+}
+
+QPushButton *OrmelTopUpPage::buildRulesButton(QWidget *content)
+{
     m_rules = new QPushButton(content);
     m_rules->setObjectName(QStringLiteral("mobile_top_up_rules"));
     m_rules->setFlat(true);
     m_rules->setCursor(Qt::PointingHandCursor);
-    m_rules->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #FF8A00; font-weight: 700;"
-                                          " padding: 8px; background: transparent; }"));
+    m_rules->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; font-weight: 700;"
+                                          " padding: 8px; background: transparent; }")
+                               .arg(QColor(theme::walletAccent).name()));
     connect(m_rules, &QPushButton::clicked, this, [this] {
         (void)platform::urlOpener().openExternal(wallet_rules::purchaseRulesUri(m_session.languageCode()));
     });
-    column->addWidget(m_rules, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    m_scroll->setWidget(content);
-    m_scroll->viewport()->installEventFilter(this);
-    outer->addWidget(m_scroll, 1);
+    return m_rules;
+}
 
+// Continue, pinned under the list.
+QWidget *OrmelTopUpPage::buildBottomBar()
+{
     m_bottomBar = new QWidget(this);
     m_bottomBar->setObjectName(QStringLiteral("mobile_top_up_bottom_bar"));
     m_bottomBar->setAttribute(Qt::WA_StyledBackground);
     m_bottomBar->setStyleSheet(
-        QStringLiteral("#mobile_top_up_bottom_bar { background: white; border-top: 1px solid #E6E7EC; }"));
+        QStringLiteral("#mobile_top_up_bottom_bar { background: white; border-top: 1px solid %1; }")
+            .arg(QColor(theme::walletBarBorder).name()));
     auto *bottomRow = new QVBoxLayout(m_bottomBar);
     bottomRow->setContentsMargins(16, 12, 16, 14);
-    m_continue = new WalletBusyButton(0xFFFF8A00, m_bottomBar);
+    m_continue = new WalletBusyButton(theme::walletAccent, m_bottomBar);
     m_continue->setObjectName(QStringLiteral("mobile_top_up_continue"));
     m_continue->setFixedHeight(52);
     connect(m_continue, &QPushButton::clicked, this, &OrmelTopUpPage::continueToCheckout);
     bottomRow->addWidget(m_continue);
-    outer->addWidget(m_bottomBar);
-
-    m_snack = new PageSnack(this, QStringLiteral("top_up_snack"));
-    connect(m_choice, &TopUpChoiceState::changed, this, &OrmelTopUpPage::updateFromState);
-    connect(&m_session, &SessionController::changed, this, &OrmelTopUpPage::updateFromState);
-    updateFromState();
-    m_choice->reload();
+    return m_bottomBar;
 }
 
 void OrmelTopUpPage::continueToCheckout()
@@ -532,8 +580,8 @@ void OrmelTopUpPage::updateFromState()
     const AppStrings texts = m_session.strings();
     m_title->setText(texts.topUpOrmels());
     m_support->setToolTip(texts.emailSupport());
-    m_wallet->setState(texts.currentBalance(), wallet_rules::balanceNumber(m_session.walletBalance()),
-                       m_session.walletLoading(), texts.refresh());
+    m_wallet->setState(texts.currentBalance(), wallet_rules::balanceNumber(m_session.walletModeration().walletBalance()),
+                       m_session.walletModeration().walletLoading(), texts.refresh());
     m_heading->setText(texts.choosePackage());
     const bool loading = m_choice->loading();
     const bool any = !m_choice->packages().isEmpty();

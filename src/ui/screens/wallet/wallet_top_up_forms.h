@@ -15,6 +15,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -88,6 +89,8 @@ private:
     QCoro::Task<> runContinue();
     void updateFromState();
     void syncRows();
+    QHBoxLayout *buildHeader();
+    QScrollArea *buildRows();
 
     SessionController &m_session;
     TopUpChoiceState *m_choice;
@@ -128,6 +131,13 @@ private:
     QCoro::Task<> runPull();
     void updateFromState();
     void syncCards();
+    // The page's parts, top to bottom.
+    QWidget *buildBar();
+    QScrollArea *buildContent();
+    void addPackageSection(QVBoxLayout *column, QWidget *content);
+    QHBoxLayout *buildSecureLine(QWidget *content);
+    QPushButton *buildRulesButton(QWidget *content);
+    QWidget *buildBottomBar();
 
     SessionController &m_session;
     TopUpChoiceState *m_choice;

@@ -15,11 +15,6 @@ namespace velmoro {
 
 namespace {
 
-constexpr QRgb walletOrange = 0xFFFF8A00;
-constexpr QRgb walletDark = 0xFF1F2329;
-constexpr QRgb walletGreyCard = 0xFFF1F2F5;
-constexpr QRgb walletGreyPill = 0xFFE3E5EA;
-constexpr QRgb walletGreyText = 0xFF7A7F8A;
 constexpr int walletSpinStepMs = 16;
 
 QString walletElided(const QFont &font, const QString &text, int width)
@@ -39,12 +34,12 @@ void coin(QPainter &painter, const QRectF &box)
     const double s = c.side();
     const QRectF &r = c.square();
     QRadialGradient fill(r.center() - QPointF(s * 0.18, s * 0.2), s * 0.7);
-    fill.setColorAt(0, QColor::fromRgba(0xFFFFD36B));
-    fill.setColorAt(1, QColor::fromRgba(0xFFFF9F1A));
-    painter.setPen(QPen(QColor::fromRgba(0xFFE07B00), std::max(1.0, s / 18)));
+    fill.setColorAt(0, QColor::fromRgba(theme::walletCoinLight));
+    fill.setColorAt(1, QColor::fromRgba(theme::walletCoinDeep));
+    painter.setPen(QPen(QColor::fromRgba(theme::walletCoinRim), std::max(1.0, s / 18)));
     painter.setBrush(fill);
     painter.drawEllipse(r.adjusted(s * 0.04, s * 0.04, -s * 0.04, -s * 0.04));
-    painter.setPen(QPen(QColor::fromRgba(0xFFFFF1C9), std::max(1.0, s / 16)));
+    painter.setPen(QPen(QColor::fromRgba(theme::walletCoinRing), std::max(1.0, s / 16)));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(r.adjusted(s * 0.2, s * 0.2, -s * 0.2, -s * 0.2));
     painter.setPen(QPen(Qt::white, std::max(1.2, s / 10), Qt::SolidLine, Qt::RoundCap));
@@ -164,7 +159,7 @@ void WalletBusyButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = QColor::fromRgba(m_fill);
     if (!isEnabled() && !m_busy)
-        fill = QColor::fromRgba(0xFFC9CCD3);
+        fill = QColor::fromRgba(theme::walletDisabledFill);
     else if (isDown())
         fill = fill.darker(112);
     painter.setPen(Qt::NoPen);
@@ -213,7 +208,7 @@ void TopUpPackageRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(walletGreyCard));
+    painter.setBrush(QColor::fromRgba(theme::walletCardFill));
     painter.drawRoundedRect(rect(), 16, 16);
 
     const int pillWidth = std::min(m_pillWidth, std::max(60, width() / 2));
@@ -222,7 +217,7 @@ void TopUpPackageRow::paintEvent(QPaintEvent *)
 
     const QFont amountFont = theme::launcherFont(22, QFont::Black);
     painter.setFont(amountFont);
-    painter.setPen(QColor::fromRgba(walletDark));
+    painter.setPen(QColor::fromRgba(theme::walletDarkText));
     const int textLeft = 16 + 30 + 12;
     const int room = int(pill.left()) - 12 - textLeft;
     const int amountWidth = std::min(room, QFontMetrics(amountFont).horizontalAdvance(m_amount));
@@ -235,19 +230,19 @@ void TopUpPackageRow::paintEvent(QPaintEvent *)
         const int tagWidth = QFontMetrics(tagFont).horizontalAdvance(tag) + 16;
         const QRectF tagBox(textLeft + amountWidth + 10, (height() - 22) / 2.0, tagWidth, 22);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(walletGreyPill));
+        painter.setBrush(QColor::fromRgba(theme::walletPillFill));
         painter.drawRoundedRect(tagBox, 11, 11);
         painter.setFont(tagFont);
-        painter.setPen(QColor::fromRgba(walletGreyText));
+        painter.setPen(QColor::fromRgba(theme::walletMutedText));
         painter.drawText(tagBox, Qt::AlignCenter, tag);
     }
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_selected ? QColor::fromRgba(theme::brandBlue) : QColor::fromRgba(walletGreyPill));
+    painter.setBrush(m_selected ? QColor::fromRgba(theme::brandBlue) : QColor::fromRgba(theme::walletPillFill));
     painter.drawRoundedRect(pill, 20, 20);
     const QFont priceFont = theme::launcherFont(15, QFont::Bold);
     painter.setFont(priceFont);
-    painter.setPen(m_selected ? QColor(Qt::white) : QColor::fromRgba(walletDark));
+    painter.setPen(m_selected ? QColor(Qt::white) : QColor::fromRgba(theme::walletDarkText));
     painter.drawText(pill, Qt::AlignCenter, walletElided(priceFont, m_price, int(pill.width()) - 12));
 }
 
@@ -280,26 +275,27 @@ void MobileTopUpPackageCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const double border = m_selected ? 2 : 1;
     const QRectF card = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    painter.setPen(QPen(m_selected ? QColor::fromRgba(walletOrange) : QColor::fromRgba(0xFFE3E5EA), border));
+    painter.setPen(
+        QPen(m_selected ? QColor::fromRgba(theme::walletAccent) : QColor::fromRgba(theme::walletCardBorder), border));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(card, 18, 18);
 
     wallet_paint::coin(painter, QRectF((width() - 46) / 2.0, 16, 46, 46));
     const QFont amountFont = theme::launcherFont(24, QFont::Black);
     painter.setFont(amountFont);
-    painter.setPen(QColor::fromRgba(walletDark));
+    painter.setPen(QColor::fromRgba(theme::walletDarkText));
     painter.drawText(QRect(8, 66, width() - 16, 32), Qt::AlignCenter, walletElided(amountFont, m_amount, width() - 16));
     painter.setFont(theme::launcherFont(11, QFont::Bold));
-    painter.setPen(QColor::fromRgba(walletGreyText));
+    painter.setPen(QColor::fromRgba(theme::walletMutedText));
     painter.drawText(QRect(8, 96, width() - 16, 16), Qt::AlignCenter, QStringLiteral("ORMELS"));
 
     const QRectF pill(12, height() - 12 - 36, width() - 24, 36);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_selected ? QColor::fromRgba(walletOrange) : QColor::fromRgba(walletGreyCard));
+    painter.setBrush(m_selected ? QColor::fromRgba(theme::walletAccent) : QColor::fromRgba(theme::walletCardFill));
     painter.drawRoundedRect(pill, 18, 18);
     const QFont priceFont = theme::launcherFont(14, QFont::Bold);
     painter.setFont(priceFont);
-    painter.setPen(m_selected ? QColor(Qt::white) : QColor::fromRgba(walletDark));
+    painter.setPen(m_selected ? QColor(Qt::white) : QColor::fromRgba(theme::walletDarkText));
     painter.drawText(pill, Qt::AlignCenter, walletElided(priceFont, m_price, int(pill.width()) - 12));
 
     if (m_recommended) {
@@ -318,7 +314,7 @@ void MobileTopUpPackageCard::paintEvent(QPaintEvent *)
         shape.lineTo(tagBox.left() + 10, tagBox.bottom());
         shape.quadTo(tagBox.bottomLeft(), QPointF(tagBox.left(), tagBox.bottom() - 10));
         shape.closeSubpath();
-        painter.fillPath(shape, QColor::fromRgba(walletOrange));
+        painter.fillPath(shape, QColor::fromRgba(theme::walletAccent));
         painter.setFont(tagFont);
         painter.setPen(Qt::white);
         painter.drawText(tagBox, Qt::AlignCenter, tag);
@@ -336,7 +332,7 @@ MobileWalletCard::MobileWalletCard(QWidget *parent)
     column->setSpacing(10);
     m_caption = new QLabel(this);
     m_caption->setFont(theme::launcherFont(14, QFont::DemiBold));
-    m_caption->setStyleSheet(QStringLiteral("color: #B8BCC6;"));
+    m_caption->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::walletBalanceCaption).name()));
     column->addWidget(m_caption);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
@@ -349,7 +345,8 @@ MobileWalletCard::MobileWalletCard(QWidget *parent)
     row->addWidget(m_balance);
     m_unit = new QLabel(QStringLiteral("ORMELS"), this);
     m_unit->setFont(theme::launcherFont(13, QFont::Bold));
-    m_unit->setStyleSheet(QStringLiteral("color: #B8BCC6; padding-top: 10px;"));
+    m_unit->setStyleSheet(
+        QStringLiteral("color: %1; padding-top: 10px;").arg(QColor(theme::walletBalanceCaption).name()));
     row->addWidget(m_unit);
     row->addStretch(1);
     m_refresh = new QPushButton(this);
@@ -357,9 +354,10 @@ MobileWalletCard::MobileWalletCard(QWidget *parent)
     m_refresh->setFixedSize(40, 40);
     m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setIcon(wallet_paint::glyphIcon(WalletGlyph::refresh, Qt::white, 20));
-    m_refresh->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgba(255,255,255,0.12); border: none; border-radius: 20px; }"
-                       "QPushButton:hover { background: rgba(255,255,255,0.2); }"));
+    m_refresh->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 20px; }"
+                                            "QPushButton:hover { background: %2; }")
+                                 .arg(QColor::fromRgba(theme::walletBalanceButton).name(QColor::HexArgb),
+                                      QColor::fromRgba(theme::walletBalanceButtonHover).name(QColor::HexArgb)));
     auto *spinnerBox = new QHBoxLayout(m_refresh);
     spinnerBox->setContentsMargins(0, 0, 0, 0);
     m_spinner = new WalletSpinner(18, Qt::white, m_refresh);
@@ -386,8 +384,8 @@ void MobileWalletCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(0, 0, width(), height());
-    fill.setColorAt(0, QColor::fromRgba(0xFF23272F));
-    fill.setColorAt(1, QColor::fromRgba(0xFF14161A));
+    fill.setColorAt(0, QColor::fromRgba(theme::walletBalanceCardStart));
+    fill.setColorAt(1, QColor::fromRgba(theme::walletBalanceCardEnd));
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(rect(), 20, 20);
@@ -401,7 +399,8 @@ MobileStoreEmpty::MobileStoreEmpty(QWidget *parent)
     column->setContentsMargins(20, 24, 20, 22);
     column->setSpacing(12);
     auto *icon = new QLabel(this);
-    icon->setPixmap(wallet_paint::glyphIcon(WalletGlyph::storefront, QColor::fromRgba(walletGreyText), 40).pixmap(40));
+    icon->setPixmap(
+        wallet_paint::glyphIcon(WalletGlyph::storefront, QColor::fromRgba(theme::walletMutedText), 40).pixmap(40));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("mobile_store_empty_message"));
@@ -409,16 +408,16 @@ MobileStoreEmpty::MobileStoreEmpty(QWidget *parent)
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setFont(theme::launcherFont(15, QFont::DemiBold));
-    m_message->setStyleSheet(QStringLiteral("color: #3A3F48;"));
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::walletMessageText).name()));
     column->addWidget(m_message);
     m_refresh = new QPushButton(this);
     m_refresh->setObjectName(QStringLiteral("mobile_store_refresh"));
     m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setMinimumHeight(40);
-    m_refresh->setIcon(wallet_paint::glyphIcon(WalletGlyph::refresh, QColor::fromRgba(walletOrange), 18));
-    m_refresh->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #FF8A00; border: 1px solid #FF8A00; border-radius: 20px;"
-        " padding: 0 18px; font-weight: 700; }"));
+    m_refresh->setIcon(wallet_paint::glyphIcon(WalletGlyph::refresh, QColor::fromRgba(theme::walletAccent), 18));
+    m_refresh->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
+                                            " border-radius: 20px; padding: 0 18px; font-weight: 700; }")
+                                 .arg(QColor(theme::walletAccent).name()));
     connect(m_refresh, &QPushButton::clicked, this, &MobileStoreEmpty::refreshRequested);
     column->addWidget(m_refresh, 0, Qt::AlignHCenter);
 }

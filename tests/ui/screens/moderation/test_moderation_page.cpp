@@ -105,7 +105,7 @@ struct ModerationRig {
         session = &f.start(false);
         awaitTask(session->updateLanguage("en"));
         awaitTask(session->signIn("ann", "secret"));
-        QTRY_VERIFY(!session->moderationLoading());
+        QTRY_VERIFY(!session->walletModeration().moderationLoading());
     }
 
     // The Java runtime (a script handing over to the system Java 17) and the stand-in client.
@@ -313,7 +313,7 @@ private slots:
             const auto before = rig.f.backend.requestsTo("/launcher/moderation/pending").size();
             page.findChild<QWidget *>("moderation_error_state")->findChild<QPushButton *>()->click();
             QTRY_COMPARE(rig.f.backend.requestsTo("/launcher/moderation/pending").size(), before + 1);
-            QTRY_VERIFY(!rig.session->moderationLoading());
+            QTRY_VERIFY(!rig.session->walletModeration().moderationLoading());
         }
     }
 
@@ -326,14 +326,14 @@ private slots:
         rig.f.backend.route("GET", "/launcher/moderation/pending",
                             delayed(FakeReply::json({{"type", "error"}, {"code", "INTERNAL"}}, 500), 400));
         page.findChild<QAbstractButton *>("moderation_refresh_button")->click();
-        QTRY_VERIFY(rig.session->moderationLoading());
+        QTRY_VERIFY(rig.session->walletModeration().moderationLoading());
         auto *refresh =
             static_cast<ModerationRefreshButton *>(page.findChild<QAbstractButton *>("moderation_refresh_button"));
         QVERIFY(refresh->loading());
         QVERIFY(!refresh->isEnabled());
         QVERIFY(shown(&page, "moderation_review_v1"));
         QVERIFY(!shown(&page, "moderation_loading"));
-        QTRY_VERIFY(!rig.session->moderationLoading());
+        QTRY_VERIFY(!rig.session->walletModeration().moderationLoading());
         QVERIFY(shown(&page, "moderation_inline_error"));
         QVERIFY(shown(&page, "moderation_review_v2"));
         QVERIFY(!shown(&page, "moderation_error_state"));

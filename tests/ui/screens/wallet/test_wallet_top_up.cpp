@@ -65,7 +65,7 @@ struct TopUpRig : SignedInRig {
         f.backend.route("POST", "/balance", FakeReply::json({{"type", "success"}, {"balance", 120}}));
         f.backend.route("GET", "/topup/packages", packages);
         signIn();
-        (void)QTest::qWaitFor([this] { return session->walletBalance().has_value() && !session->walletLoading(); });
+        (void)QTest::qWaitFor([this] { return session->walletModeration().walletBalance().has_value() && !session->walletModeration().walletLoading(); });
     }
 };
 
@@ -202,8 +202,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return shown.isReady(); }, 2000));
         QCOMPARE(rig.opener.opened.size(), 1);
         QCOMPARE(QUrlQuery(rig.opener.opened.first()).queryItemValue("packageId"), QString("p10"));
-        QCOMPARE(rig.opener.opened.first(), rig.session->topUpCheckoutUri(*wallet_rules::selectedPackage(
-                                                rig.session->topUpPackages(), QString("p10"))));
+        QCOMPARE(rig.opener.opened.first(), rig.session->walletModeration().topUpCheckoutUri(*wallet_rules::selectedPackage(
+                                                rig.session->walletModeration().topUpPackages(), QString("p10"))));
     }
 
     // By keyboard: Tab stays in the dialog and reaches the packages, which
@@ -360,7 +360,7 @@ private slots:
         slow.delayBeforeHeadersMs = 300;
         rig.f.backend.route("POST", "/balance", slow);
         wallet->refreshButton()->click();
-        QVERIFY(QTest::qWaitFor([&] { return rig.session->walletLoading(); }));
+        QVERIFY(QTest::qWaitFor([&] { return rig.session->walletModeration().walletLoading(); }));
         QVERIFY(!wallet->refreshButton()->isEnabled());
         QVERIFY(QTest::qWaitFor([&] { return wallet->balanceText() == "340"; }, 3000));
         QVERIFY(wallet->refreshButton()->isEnabled());
