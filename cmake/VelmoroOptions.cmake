@@ -7,6 +7,9 @@ target_compile_options(velmoro_options INTERFACE -Wall -Wextra -Wno-missing-fiel
   # Coroutine frames of hidden-visibility code trip this GCC warning spuriously.
   -Wno-subobject-linkage)
 target_compile_definitions(velmoro_options INTERFACE QT_DISABLE_DEPRECATED_UP_TO=0x050F00)
+# Strings: '+' builds in one allocation, and bytes never turn into text without
+# naming their encoding.
+target_compile_definitions(velmoro_options INTERFACE QT_USE_QSTRINGBUILDER QT_NO_CAST_FROM_BYTEARRAY)
 target_include_directories(velmoro_options INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 if(VELMORO_SANITIZE)
   target_compile_options(velmoro_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -26,7 +26,7 @@ public:
 
     std::optional<QByteArray> unprotect(const QByteArray &sealed) const override
     {
-        if (!sealed.startsWith("FAKE" + QByteArray(1, m_key)))
+        if (!sealed.startsWith(QByteArray("FAKE" + QByteArray(1, m_key))))
             return std::nullopt;
         QByteArray plain;
         for (char c : sealed.mid(5))

@@ -119,8 +119,8 @@ QString BootstrapWineTest::makeInstall(const QString &name, const QString &varia
     const QString install = m_root.filePath(QString("%1-%2").arg(name).arg(++m_installs));
     const QString payload = install + "/app/x64";
     QDir().mkpath(payload + "/data");
-    const QString exe =
-        variant == "test" ? kBootstrapDir + "/test/VelmoroLauncher.exe" : kBootstrapDir + "/VelmoroLauncher.exe";
+    const QString exe = variant == "test" ? QString(kBootstrapDir + "/test/VelmoroLauncher.exe")
+                                          : kBootstrapDir + "/VelmoroLauncher.exe";
     if (!QFile::copy(exe, install + "/VelmoroLauncher.exe"))
         return {};
     if (!omit.contains("velmoro_launcher.exe")

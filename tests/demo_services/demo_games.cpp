@@ -280,7 +280,7 @@ FakeReply connectRoute(GamesState &state, const FakeRequest &request, bool moder
     const int port = seed ? seed->port : 25570;
     Json reply{{"type", "success"},
                {"requestId", requestId.toStdString()},
-               {"serverId", (QStringLiteral("srv-") + requestId).toStdString()},
+               {"serverId", QString(QStringLiteral("srv-") + requestId).toStdString()},
                {"instance", 1}};
     if (allocation.polls < 3) {
         reply["status"] = allocation.polls == 1 ? "starting" : "loading_map";

@@ -168,7 +168,7 @@ QHash<QByteArray, QByteArray> chatFormParts(const FakeRequest &request)
         if (request.body.mid(start, 2) == "--")
             break;
         const qsizetype headEnd = request.body.indexOf("\r\n\r\n", start);
-        const qsizetype next = request.body.indexOf("\r\n" + delimiter, start);
+        const qsizetype next = request.body.indexOf(QByteArray("\r\n" + delimiter), start);
         if (headEnd < 0 || next < 0 || headEnd > next)
             break;
         const QByteArray head = request.body.mid(start, headEnd - start);

@@ -26,7 +26,8 @@ QString &moderationArtBase()
 
 std::string moderationArtUrl(const char *name)
 {
-    return (moderationArtBase() + QStringLiteral("/demo/moderation/art/") + QLatin1String(name) + ".png").toStdString();
+    return QString(moderationArtBase() + QStringLiteral("/demo/moderation/art/") + QLatin1String(name) + ".png")
+        .toStdString();
 }
 
 Json developer()

@@ -261,7 +261,7 @@ FakeReply privacyChangeRoute(AccountUsers &mine, const Json &body)
 // The value of a named field of a multipart form: the bytes between its blank line and the next line break.
 QByteArray multipartField(const FakeRequest &request, const QByteArray &name)
 {
-    const qsizetype part = request.body.indexOf("name=\"" + name + "\"\r\n\r\n");
+    const qsizetype part = request.body.indexOf(QByteArray("name=\"" + name + "\"\r\n\r\n"));
     if (part < 0)
         return {};
     const qsizetype start = part + name.size() + 11;
@@ -279,7 +279,7 @@ QByteArray multipartFile(const FakeRequest &request)
     const QByteArray boundary = "--" + type.mid(at + 9).trimmed();
     const qsizetype part = request.body.indexOf("name=\"file\"");
     const qsizetype start = part < 0 ? -1 : request.body.indexOf("\r\n\r\n", part);
-    const qsizetype end = request.body.lastIndexOf("\r\n" + boundary + "--");
+    const qsizetype end = request.body.lastIndexOf(QByteArray("\r\n" + boundary + "--"));
     if (start < 0 || end <= start)
         return {};
     return request.body.mid(start + 4, end - start - 4);

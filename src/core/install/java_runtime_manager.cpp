@@ -204,7 +204,7 @@ QCoro::Task<> JavaRuntimeManager::probe(const QString &folder, const QString &ex
     } catch (const ProcessStartException &error) {
         throw JavaRuntimeException(QStringLiteral("Java 17 could not be started: ") + error.message());
     }
-    const QString output = (result.standardError + u'\n' + result.standardOutput).trimmed();
+    const QString output = QString(result.standardError + u'\n' + result.standardOutput).trimmed();
     checkJava17Output(executable, result.exitCode, output);
 }
 

@@ -30,7 +30,7 @@ namespace {
 
 QString join(const QString &folder, const QString &name)
 {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    return folder.endsWith(u'/') ? QString(folder + name) : folder + u'/' + name;
 }
 
 QString internal(const QString &path)

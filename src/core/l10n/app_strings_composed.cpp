@@ -182,7 +182,7 @@ QString AppStrings::gameFailureDetails(const QString &action, const std::optiona
                          QStringLiteral("Technical details"))
                   + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
     }
-    const auto report = [&](const QString &cause, const QString &whatToDo) {
+    const auto report = [&](const QString &cause, const QString &whatToDo) -> QString {
         return cause + QLatin1Char('\n') + reason + QStringLiteral("\n\n") + whatToDo + QLatin1Char('\n') + action
                + details;
     };

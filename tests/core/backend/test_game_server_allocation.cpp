@@ -143,7 +143,7 @@ private slots:
     {
         QFETCH(QByteArray, retry);
         QFETCH(qint64, wait);
-        script({Json::parse(("{\"status\":\"starting\",\"retryAfterMs\":" + retry + "}").constData()),
+        script({Json::parse(QByteArray("{\"status\":\"starting\",\"retryAfterMs\":" + retry + "}").constData()),
                 Json{{"status", "game_ready"}, {"ip", "10.0.0.5"}}});
         connect();
         QCOMPARE(m_waits, QList<qint64>{wait});

@@ -554,7 +554,7 @@ private slots:
         const QByteArray id130 = emoji.repeated(65).toUtf8();
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("expected");
-        const auto invite = [](const QByteArray &payload, const QByteArray &extra = {}) {
+        const auto invite = [](const QByteArray &payload, const QByteArray &extra = {}) -> QByteArray {
             return QByteArray(R"({"id":"m","dialogId":1,"messageType":"GAME_INVITE","fromLogin":"host",)") + extra
                    + R"("payload":)" + payload + "}";
         };

@@ -145,7 +145,7 @@ void L10nCatalogueTest::translationsFollowTheRules()
         QVERIFY2(english.endsWith('\n') == text.endsWith('\n'), where.constData());
         for (const QString &term : kept) {
             if (english.contains(term))
-                QVERIFY2(text.contains(term), (where + " keeps " + term.toUtf8()).constData());
+                QVERIFY2(text.contains(term), QByteArray(where + " keeps " + term.toUtf8()).constData());
         }
         if (english.endsWith(".txt"))
             QVERIFY2(text.endsWith(".txt"), where.constData());

@@ -136,7 +136,7 @@ private:
     {
         QList<MissingFile> files;
         for (int i = 0; i < count; ++i) {
-            const QByteArray body = (name + QByteArray::number(i)).repeated(1000).left(1000);
+            const QByteArray body = QByteArray(name + QByteArray::number(i)).repeated(1000).left(1000);
             FakeReply reply = replyTemplate ? *replyTemplate : FakeReply::bytes(body);
             if (replyTemplate)
                 reply.body = body;
@@ -203,7 +203,7 @@ private slots:
         QFETCH(int, expectedRequests);
         QFETCH(QString, message);
         const QByteArray body(2048, 'a');
-        const QString failure = download(network, url(path), target, {body.size(), sha256Hex(body)});
+        const QString failure = download(network, url(path.constData()), target, {body.size(), sha256Hex(body)});
         QVERIFY2(failure.startsWith(message), qPrintable(failure));
         QCOMPARE(backend.requestsTo(path).size(), expectedRequests);
         QCOMPARE(readFile(target), QByteArray("old content"));
@@ -351,7 +351,7 @@ private slots:
         QTimer::singleShot(cancelAfterMs, token.get(), [token] { token->cancel(); });
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(download(network, url(path), target, {}, slow, token), QString("Download cancelled."));
+        QCOMPARE(download(network, url(path.constData()), target, {}, slow, token), QString("Download cancelled."));
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(backend.requestsTo(path).size(), 1);
         QVERIFY(!QFile::exists(target + ".part"));

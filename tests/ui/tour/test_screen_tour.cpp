@@ -264,7 +264,7 @@ public:
         const QByteArray png = velmoro::testing::pngBytes(image);
         const QString path = QStringLiteral("/messenger-art/%1.png").arg(QLatin1String(name));
         m_fixture.backend.route("GET", path.toUtf8(), FakeReply::bytes(png));
-        return (m_fixture.backend.baseUrl().toString() + path).toStdString();
+        return QString(m_fixture.backend.baseUrl().toString() + path).toStdString();
     }
     // The messenger section with a few dialogs and a chat; `shown` opens the first dialog.
     // Two dialogs have pictures, one a picture that fails (its letter stays), one none.
@@ -337,7 +337,7 @@ public:
             const QByteArray png = velmoro::testing::pngBytes(image);
             const QString path = QStringLiteral("/art/%1.png").arg(QLatin1String(name));
             m_fixture.backend.route("GET", path.toUtf8(), FakeReply::bytes(png));
-            return (m_fixture.backend.baseUrl().toString() + path).toStdString();
+            return QString(m_fixture.backend.baseUrl().toString() + path).toStdString();
         };
         Json reviews = Json::array();
         if (withItems) {

@@ -37,7 +37,7 @@ QVariant FriendListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return person.displayName();
     case KeyRole:
-        return QStringLiteral("friend_row_") + person.userId();
+        return QString(QStringLiteral("friend_row_") + person.userId());
     case UserIdRole:
         return person.userId();
     case BusyRole:

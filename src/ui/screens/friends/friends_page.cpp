@@ -101,7 +101,7 @@ public:
     void setState(const QString &label, int count, bool desktop)
     {
         m_desktop = desktop;
-        setText(desktop ? label + QLatin1Char(' ') + QString::number(count)
+        setText(desktop ? QString(label + QLatin1Char(' ') + QString::number(count))
                         : label + QStringLiteral(" · ") + QString::number(count));
         updateGeometry();
         update();

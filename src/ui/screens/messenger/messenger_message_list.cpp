@@ -382,7 +382,7 @@ QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) con
         return messenger_view::boundedText(messenger_reply::parseMessageText(message->text()).body,
                                            messenger_view::kMaxShownBody);
     case KeyRole:
-        return QStringLiteral("messenger_message_") + message->id();
+        return QString(QStringLiteral("messenger_message_") + message->id());
     case IsMineRole:
         return mine;
     case IsInviteRole:
@@ -435,8 +435,8 @@ QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) con
         return invite ? messenger_view::boundedText(message->gameInvite()->gameTitle(), messenger_view::kMaxShownLine)
                       : QString();
     case InviteLineRole:
-        return messenger_view::boundedText(authorNameOf(*message), messenger_view::kMaxShownLine) + QLatin1Char(' ')
-               + texts.inviteToGame().toLower();
+        return QString(messenger_view::boundedText(authorNameOf(*message), messenger_view::kMaxShownLine)
+                       + QLatin1Char(' ') + texts.inviteToGame().toLower());
     case InviteExpiredRole:
         return invite && message->gameInvite()->isExpired();
     case InviteAcceptingRole:
