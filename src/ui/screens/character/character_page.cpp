@@ -2,7 +2,7 @@
 
 #include "core/state/session_controller.h"
 #include "platform/url_opener.h"
-#include "ui/screens/messenger/messenger_icons.h"
+#include "ui/theme/messenger_icons.h"
 #include "ui/screens/character/character_page_rules.h"
 #include "ui/screens/home/shell_chrome.h"
 #include "ui/theme/launcher_theme.h"

@@ -5,7 +5,7 @@
 //
 //   const std::optional<QString> key = co_await chooseMessageAction(panel, entries);
 
-#include "ui/screens/messenger/messenger_icons.h"
+#include "ui/theme/messenger_icons.h"
 #include "ui/widgets/launcher_layer.h"
 
 #include <QList>

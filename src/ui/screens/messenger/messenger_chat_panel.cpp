@@ -8,11 +8,11 @@
 #include "ui/screens/messenger/messenger_composer.h"
 #include "ui/screens/messenger/messenger_edit_dialog.h"
 #include "ui/screens/messenger/messenger_group_dialog.h"
-#include "ui/screens/messenger/messenger_icons.h"
 #include "ui/screens/messenger/messenger_message_list.h"
 #include "ui/screens/messenger/messenger_swipe_reply.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/messenger_icons.h"
 #include "ui/widgets/network_image_cache.h"
 
 #include <QApplication>
@@ -40,10 +40,12 @@ QToolButton *messengerWindowButton(QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("messenger_window_button"));
-    button->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::openWindow, QColor(0x37, 0x4B, 0xFF), 20));
+    button->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::openWindow, QColor(theme::brandBlue), 20));
     button->setFixedSize(38, 38);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #C9CDD3; border-radius: 8px;"
-                                         " background: white; }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px;"
+                       " background: %2; }")
+            .arg(QColor(theme::messengerWindowButtonBorder).name(), QColor(theme::messengerPanel).name()));
     return button;
 }
 
@@ -72,7 +74,8 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     idle->setObjectName(QStringLiteral("messenger_no_active_chat"));
     m_selectHint = new QLabel;
     m_selectHint->setAlignment(Qt::AlignCenter);
-    m_selectHint->setStyleSheet(QStringLiteral("color: #6B717A; font-size: 15px;"));
+    m_selectHint->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px;").arg(QColor(theme::messengerMutedText).name()));
     m_windowButtonIdle = messengerWindowButton(idle);
     auto *idleColumn = new QVBoxLayout(idle);
     idleColumn->setContentsMargins(12, 12, 12, 12);
@@ -90,12 +93,13 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("messenger_chat_header"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#messenger_chat_header { border-bottom: 1px solid #E6E8EB; }"));
+    header->setStyleSheet(QStringLiteral("#messenger_chat_header { border-bottom: 1px solid %1; }")
+                              .arg(QColor(theme::messengerDivider).name()));
     header->setFixedHeight(57);
     m_back = new QToolButton;
     m_back->setObjectName(QStringLiteral("messenger_chat_back"));
     m_back->setAutoRaise(true);
-    m_back->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::back, QColor(0x1B, 0x1D, 0x21), 20));
+    m_back->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::back, QColor(theme::messengerText), 20));
     m_avatar = new MessengerAvatarView(44, images);
     m_avatar->setObjectName(QStringLiteral("messenger_chat_avatar"));
     m_title = new QLabel;
@@ -120,7 +124,7 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_manage = new QToolButton;
     m_manage->setObjectName(QStringLiteral("messenger_chat_manage"));
     m_manage->setAutoRaise(true);
-    m_manage->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::manage, QColor(0x37, 0x4B, 0xFF), 20));
+    m_manage->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::manage, QColor(theme::brandBlue), 20));
     connect(m_manage, &QToolButton::clicked, this, [this] {
         if (m_messenger)
             showGroupManagementDialog(this, m_session, *m_messenger, m_images.data());
@@ -148,9 +152,11 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_pinnedBar = new QWidget;
     m_pinnedBar->setObjectName(QStringLiteral("messenger_pinned_bar"));
     m_pinnedBar->setAttribute(Qt::WA_StyledBackground);
-    m_pinnedBar->setStyleSheet(QStringLiteral("#messenger_pinned_bar { background: #FFF8E6; }"));
+    m_pinnedBar->setStyleSheet(
+        QStringLiteral("#messenger_pinned_bar { background: %1; }").arg(QColor(theme::messengerPinnedBar).name()));
     auto *pinIcon = new QLabel;
-    pinIcon->setPixmap(messenger_view::glyphPixmap(messenger_view::Glyph::pin, QColor(0xF9, 0x8A, 0x00), 18));
+    pinIcon->setPixmap(
+        messenger_view::glyphPixmap(messenger_view::Glyph::pin, QColor(theme::messengerQuoteAccent), 18));
     m_pinnedText = new QLabel;
     m_pinnedText->setObjectName(QStringLiteral("messenger_pinned_text"));
     m_pinnedText->setTextFormat(Qt::PlainText);
@@ -159,7 +165,7 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_unpin = new QToolButton;
     m_unpin->setObjectName(QStringLiteral("messenger_unpin_button"));
     m_unpin->setAutoRaise(true);
-    m_unpin->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::close, QColor(0x6B, 0x71, 0x7A), 16));
+    m_unpin->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::close, QColor(theme::messengerMutedText), 16));
     auto *pinnedRow = new QHBoxLayout(m_pinnedBar);
     pinnedRow->setContentsMargins(12, 4, 8, 4);
     pinnedRow->addWidget(pinIcon);
@@ -169,7 +175,8 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_loadOlder = new QPushButton;
     m_loadOlder->setObjectName(QStringLiteral("messenger_load_older"));
     m_loadOlder->setFlat(true);
-    m_loadOlder->setStyleSheet(QStringLiteral("QPushButton { color: #374BFF; border: none; padding: 6px; }"));
+    m_loadOlder->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px; }").arg(QColor(theme::brandBlue).name()));
 
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("messenger_message_list"));
@@ -196,7 +203,8 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_list->setResizeMode(QListView::Adjust);
     m_list->setUniformItemSizes(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: #F4F5F7; padding: 10px 0; }"));
+    m_list->setStyleSheet(QStringLiteral("QListView { background: %1; padding: 10px 0; }")
+                              .arg(QColor(theme::messengerChatBackground).name()));
     m_list->viewport()->installEventFilter(this);
     m_gestures = new MessengerMessageGestures(m_list, m_model, m_delegate);
     m_delegate->setDragOffsets([gestures = QPointer<MessengerMessageGestures>(m_gestures)](const QString &key) {
@@ -214,7 +222,9 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_noMessages = new QLabel;
     m_noMessages->setObjectName(QStringLiteral("messenger_no_messages"));
     m_noMessages->setAlignment(Qt::AlignCenter);
-    m_noMessages->setStyleSheet(QStringLiteral("color: #6B717A; background: #F4F5F7;"));
+    m_noMessages->setStyleSheet(
+        QStringLiteral("color: %1; background: %2;")
+            .arg(QColor(theme::messengerMutedText).name(), QColor(theme::messengerChatBackground).name()));
     m_listOrEmpty = new QStackedWidget;
     m_listOrEmpty->addWidget(m_list);
     m_listOrEmpty->addWidget(m_noMessages);
@@ -329,9 +339,7 @@ void MessengerChatPanel::setForm(bool narrow, std::function<void()> onWindowButt
     m_narrow = narrow;
     m_onWindowButton = std::move(onWindowButton);
     if (restyle)
-        setStyleSheet(narrow ? QStringLiteral("#messenger_chat_panel { background: white; }")
-                             : QStringLiteral("#messenger_chat_panel { background: white; border: 1px solid #E1E3E6;"
-                                              " border-radius: 8px; }"));
+        setStyleSheet(messenger_view::panelStyleSheet(objectName(), narrow));
     updateFromState();
 }
 
@@ -359,8 +367,9 @@ void MessengerChatPanel::updateFromState()
     const QString subtitle = messenger_view::chatHeaderSubtitle(*dialog, texts);
     m_subtitle->setText(subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
-    m_subtitle->setStyleSheet(dialog->official() ? QStringLiteral("color: #374BFF;")
-                                                 : QStringLiteral("color: #6B717A;"));
+    m_subtitle->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(QColor(dialog->official() ? theme::brandBlue : theme::messengerMutedText).name()));
     m_windowButton->setVisible(bool(m_onWindowButton));
     m_manage->setVisible(dialog->isGroup());
     m_manage->setToolTip(dialog->canManage() ? texts.manageConference() : texts.conferenceInfo());

@@ -4,10 +4,10 @@
 #include "core/state/messenger_controller.h"
 #include "core/state/session_controller.h"
 #include "ui/screens/messenger/messenger_avatar.h"
-#include "ui/screens/messenger/messenger_icons.h"
 #include "ui/screens/messenger/messenger_new_dialog.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/messenger_icons.h"
 #include "ui/widgets/network_image_cache.h"
 
 #include <QHBoxLayout>
@@ -28,12 +28,6 @@
 namespace velmoro {
 
 namespace {
-
-const QColor kMessengerDialogRowSelected(0xFF, 0xF4, 0xD6);
-const QColor kMessengerDialogRowText(0x1B, 0x1D, 0x21);
-const QColor kMessengerDialogRowMuted(0x6B, 0x71, 0x7A);
-const QColor kMessengerDialogBadge(0xF9, 0xAF, 0x00);
-const QColor kMessengerDialogDivider(0xE6, 0xE8, 0xEB);
 
 QString dialogRowKey(qint64 id)
 {
@@ -119,11 +113,11 @@ void MessengerDialogDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         std::clamp(m_shade ? m_shade(index.data(MessengerDialogListModel::DialogIdRole).toLongLong(), selected)
                            : (selected ? 1.0 : 0.0),
                    0.0, 1.0);
-    const QColor ground = hovered ? QColor(0xF7, 0xF8, 0xF9) : QColor(Qt::white);
+    const QColor ground(hovered ? theme::messengerDialogRowHover : theme::messengerDialogRow);
+    const QColor chosen(theme::messengerDialogRowSelected);
     const auto mix = [shade](int from, int to) { return int(std::lround(from + (to - from) * shade)); };
-    painter->fillRect(row, QColor(mix(ground.red(), kMessengerDialogRowSelected.red()),
-                                  mix(ground.green(), kMessengerDialogRowSelected.green()),
-                                  mix(ground.blue(), kMessengerDialogRowSelected.blue())));
+    painter->fillRect(row, QColor(mix(ground.red(), chosen.red()), mix(ground.green(), chosen.green()),
+                                  mix(ground.blue(), chosen.blue())));
 
     const QString title = index.data(Qt::DisplayRole).toString();
     const QRectF avatar(row.left() + 14, row.top() + (row.height() - kAvatarSize) / 2.0, kAvatarSize, kAvatarSize);
@@ -155,7 +149,7 @@ void MessengerDialogDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     const QString shownTitle = boldMetrics.elidedText(title, Qt::ElideRight, titleRoom);
     const int firstBaseline = row.top() + 27;
     painter->setFont(bold);
-    painter->setPen(kMessengerDialogRowText);
+    painter->setPen(QColor(theme::messengerText));
     painter->drawText(QPoint(textLeft, firstBaseline), shownTitle);
     if (verified) {
         const int after = textLeft + boldMetrics.horizontalAdvance(shownTitle) + 4;
@@ -163,7 +157,7 @@ void MessengerDialogDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     }
     if (!time.isEmpty()) {
         painter->setFont(small);
-        painter->setPen(kMessengerDialogRowMuted);
+        painter->setPen(QColor(theme::messengerMutedText));
         painter->drawText(QRect(right - timeWidth, row.top() + 12, timeWidth, 18), Qt::AlignRight | Qt::AlignVCenter,
                           time);
     }
@@ -184,19 +178,19 @@ void MessengerDialogDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     last.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     const int previewRoom = qMax(0, right - textLeft - (badgeWidth ? badgeWidth + 8 : 0));
     painter->setFont(preview);
-    painter->setPen(badge.isEmpty() ? kMessengerDialogRowMuted : kMessengerDialogRowText);
+    painter->setPen(badge.isEmpty() ? QColor(theme::messengerMutedText) : QColor(theme::messengerText));
     painter->drawText(QPoint(textLeft, row.top() + 49), previewMetrics.elidedText(last, Qt::ElideRight, previewRoom));
     if (!badge.isEmpty()) {
         const QRectF pill(right - badgeWidth, row.top() + 36, badgeWidth, 18);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(kMessengerDialogBadge);
+        painter->setBrush(QColor(theme::messengerUnreadBadge));
         painter->drawRoundedRect(pill, 9, 9);
         painter->setFont(badgeFont);
-        painter->setPen(Qt::white);
+        painter->setPen(QColor(theme::messengerOnAccent));
         painter->drawText(pill, Qt::AlignCenter, badge);
     }
     if (index.row() + 1 < model->rowCount()) {
-        painter->setPen(kMessengerDialogDivider);
+        painter->setPen(QColor(theme::messengerDivider));
         painter->drawLine(textLeft, row.bottom(), row.right(), row.bottom());
     }
     painter->restore();
@@ -227,12 +221,12 @@ MessengerDialogsPanel::MessengerDialogsPanel(SessionController &session, Network
     m_busy->setFixedSize(28, 6);
     m_support = new QToolButton;
     m_support->setObjectName(QStringLiteral("messenger_support_button"));
-    m_support->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::support, QColor(0x37, 0x4B, 0xFF)));
+    m_support->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::support, QColor(theme::brandBlue)));
     m_support->setAutoRaise(true);
     m_support->setFixedSize(36, 36);
     m_newDialog = new QToolButton;
     m_newDialog->setObjectName(QStringLiteral("messenger_new_dialog_button"));
-    m_newDialog->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::plus, QColor(0x37, 0x4B, 0xFF)));
+    m_newDialog->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::plus, QColor(theme::brandBlue)));
     m_newDialog->setAutoRaise(true);
     m_newDialog->setFixedSize(36, 36);
     auto *header = new QHBoxLayout;
@@ -247,16 +241,18 @@ MessengerDialogsPanel::MessengerDialogsPanel(SessionController &session, Network
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("messenger_dialog_search"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(messenger_view::glyphIcon(messenger_view::Glyph::search, QColor(0x6B, 0x71, 0x7A), 18),
+    m_search->addAction(messenger_view::glyphIcon(messenger_view::Glyph::search, QColor(theme::messengerMutedText), 18),
                         QLineEdit::LeadingPosition);
     m_search->setMinimumHeight(40);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit#messenger_dialog_search { border: 1px solid #DADDE1;"
-                                           " border-radius: 10px; padding: 0 8px; background: #F6F7F8; }"));
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit#messenger_dialog_search { border: 1px solid %1;"
+                       " border-radius: 10px; padding: 0 8px; background: %2; }")
+            .arg(QColor(theme::messengerFieldBorder).name(), QColor(theme::messengerSearchBackground).name()));
     m_error = new QLabel;
     m_error->setObjectName(QStringLiteral("messenger_dialogs_error"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::messengerDanger).name()));
 
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("messenger_dialog_list"));
@@ -300,7 +296,7 @@ MessengerDialogsPanel::MessengerDialogsPanel(SessionController &session, Network
     m_emptyHint = new QLabel;
     m_emptyHint->setAlignment(Qt::AlignCenter);
     m_emptyHint->setWordWrap(true);
-    m_emptyHint->setStyleSheet(QStringLiteral("color: #6B717A;"));
+    m_emptyHint->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::messengerMutedText).name()));
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch();
     emptyColumn->addWidget(m_emptyIcon);
@@ -346,9 +342,7 @@ void MessengerDialogsPanel::setNarrow(bool narrow)
     if (narrow == m_narrow && !styleSheet().isEmpty())
         return;
     m_narrow = narrow;
-    setStyleSheet(narrow ? QStringLiteral("#messenger_dialogs_panel { background: white; }")
-                         : QStringLiteral("#messenger_dialogs_panel { background: white; border: 1px solid #E1E3E6;"
-                                          " border-radius: 8px; }"));
+    setStyleSheet(messenger_view::panelStyleSheet(objectName(), narrow));
 }
 
 void MessengerDialogsPanel::clearSearch()
@@ -376,8 +370,9 @@ void MessengerDialogsPanel::updateFromState()
     m_model->setDialogs(shown, m_messenger ? m_messenger->activeDialogId() : 0);
     const bool searching = !m_search->text().trimmed().isEmpty();
     if (shown.isEmpty()) {
-        m_emptyIcon->setPixmap(messenger_view::glyphPixmap(
-            searching ? messenger_view::Glyph::searchOff : messenger_view::Glyph::chat, QColor(0x9A, 0xA0, 0xA8), 40));
+        m_emptyIcon->setPixmap(
+            messenger_view::glyphPixmap(searching ? messenger_view::Glyph::searchOff : messenger_view::Glyph::chat,
+                                        QColor(theme::messengerEmptyGlyph), 40));
         m_emptyTitle->setText(searching ? texts.nothingFound() : texts.noDialogs());
         m_emptyHint->setText(searching ? texts.nothingFoundHint() : texts.noDialogsHint());
         m_rowsOrEmpty->setCurrentIndex(1);

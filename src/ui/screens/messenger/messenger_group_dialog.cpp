@@ -5,10 +5,10 @@
 #include "core/state/session_controller.h"
 #include "ui/screens/messenger/messenger_avatar.h"
 #include "ui/screens/messenger/messenger_friend_tile.h"
-#include "ui/screens/messenger/messenger_icons.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
 #include "ui/screens/profile/profile_image_upload.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/messenger_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -90,7 +90,7 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     m_camera = new QToolButton(avatarBox);
     m_camera->setObjectName(QStringLiteral("messenger_group_camera"));
     m_camera->setToolTip(texts.conferenceInfo());
-    m_camera->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::camera, Qt::white, 16));
+    m_camera->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::camera, QColor(theme::messengerOnAccent), 16));
     m_camera->setIconSize(QSize(16, 16));
     m_camera->setFixedSize(24, 24);
     m_camera->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 12px; border: none; }")
@@ -131,7 +131,7 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     membersHeading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
     m_memberCount = new QLabel;
     m_memberCount->setObjectName(QStringLiteral("messenger_group_member_count"));
-    m_memberCount->setStyleSheet(QStringLiteral("color: #6B717A;"));
+    m_memberCount->setStyleSheet(QStringLiteral("color: %1;").arg(layer::css(theme::messengerMutedText)));
     auto *membersRow = new QHBoxLayout;
     membersRow->addWidget(membersHeading);
     membersRow->addStretch(1);
@@ -187,9 +187,9 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     close->setObjectName(QStringLiteral("messenger_group_close"));
     m_save = layer::filledButton(texts.save(), card());
     m_save->setObjectName(QStringLiteral("messenger_group_save"));
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                          " border-radius: 8px; padding: 0 18px; }")
-                              .arg(layer::css(theme::brandBlue)));
+                              .arg(layer::css(theme::brandBlue), layer::css(theme::messengerOnAccent)));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &MessengerGroupDialog::save);
     buttons->addWidget(close);

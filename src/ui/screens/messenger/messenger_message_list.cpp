@@ -2,9 +2,10 @@
 
 #include "core/state/messenger_reply_text.h"
 #include "core/state/session_controller.h"
-#include "ui/screens/messenger/messenger_icons.h"
 #include "ui/screens/messenger/messenger_swipe_reply.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/launcher_theme.h"
+#include "ui/theme/messenger_icons.h"
 #include "ui/widgets/network_image_cache.h"
 
 #include <QAbstractItemView>
@@ -16,16 +17,6 @@
 namespace velmoro {
 
 namespace {
-
-const QColor kMsgBubbleMine(0xFF, 0xE8, 0xC7);
-const QColor kMsgBubbleOthers(Qt::white);
-const QColor kMsgInviteMine(0xDD, 0xF5, 0xDF);
-const QColor kMsgBubbleText(0x1B, 0x1D, 0x21);
-const QColor kMsgBubbleMuted(0x7A, 0x80, 0x88);
-const QColor kMsgBubbleFailed(0xD3, 0x2F, 0x2F);
-const QColor kMsgQuoteBar(0xF9, 0x8A, 0x00);
-const QColor kMsgChipGround(0xE4, 0xE6, 0xEA);
-const QColor kMsgJoinButton(0x37, 0x4B, 0xFF);
 
 constexpr int kMsgSidePadding = 12;
 constexpr int kMsgBubblePadX = 12;
@@ -547,10 +538,10 @@ void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     painter->translate(option.rect.topLeft());
     if (!g.chip.isEmpty()) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(kMsgChipGround);
+        painter->setBrush(QColor(theme::messengerChipGround));
         painter->drawRoundedRect(g.chipRect, 12, 12);
         painter->setFont(messengerSmallFont());
-        painter->setPen(kMsgBubbleMuted);
+        painter->setPen(QColor(theme::messengerBubbleMutedText));
         painter->drawText(g.chipRect, Qt::AlignCenter, g.chip);
     }
     const QRect bubble = g.bubble;
@@ -564,20 +555,21 @@ void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         const QRectF circle(kMsgSidePadding + messenger_swipe::kIconInset, bubble.center().y() - radius + 0.5,
                             2 * radius, 2 * radius);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(kMsgChipGround);
+        painter->setBrush(QColor(theme::messengerChipGround));
         painter->drawEllipse(circle);
-        messenger_view::paintGlyph(*painter, circle.adjusted(8, 8, -8, -8), messenger_view::Glyph::reply, kMsgQuoteBar);
+        messenger_view::paintGlyph(*painter, circle.adjusted(8, 8, -8, -8), messenger_view::Glyph::reply,
+                                   QColor(theme::messengerQuoteAccent));
         painter->restore();
     }
     painter->translate(QPointF(bubble.topLeft()) + QPointF(dragOffset, 0));
     const QRect local(0, 0, bubble.width(), bubble.height());
 
     if (g.invite) {
-        painter->setPen(QPen(QColor(0xE1, 0xE3, 0xE6), 1));
-        painter->setBrush(g.mine ? kMsgInviteMine : kMsgBubbleOthers);
+        painter->setPen(QPen(QColor(theme::messengerInviteCardBorder), 1));
+        painter->setBrush(QColor(g.mine ? theme::messengerInviteMine : theme::messengerBubbleOthers));
         painter->drawRoundedRect(QRectF(local).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0xE4, 0xE6, 0xEA));
+        painter->setBrush(QColor(theme::messengerInviteIconWell));
         painter->drawRoundedRect(g.iconRect, 10, 10);
         const QString iconUrl = index.data(MessengerMessageListModel::InviteIconRole).toString();
         const QImage icon =
@@ -586,7 +578,7 @@ void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewIt
                                            : QImage();
         if (icon.isNull()) {
             messenger_view::paintGlyph(*painter, QRectF(g.iconRect).adjusted(14, 14, -14, -14),
-                                       messenger_view::Glyph::gamepad, QColor(0x5A, 0x60, 0x68));
+                                       messenger_view::Glyph::gamepad, QColor(theme::messengerInviteGlyph));
         } else {
             // Scaled to cover the rounded square.
             painter->save();
@@ -605,40 +597,40 @@ void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         const int textWidth = local.width() - textLeft - kMsgBubblePadX - (g.mine ? 28 : 0);
         const QFontMetrics small(messengerSmallFont());
         painter->setFont(messengerSmallFont());
-        painter->setPen(kMsgBubbleMuted);
+        painter->setPen(QColor(theme::messengerBubbleMutedText));
         painter->drawText(QRect(textLeft, g.iconRect.top(), textWidth, small.height()), Qt::AlignLeft,
                           texts.gameInvite());
         painter->setFont(messengerBoldFont(14));
-        painter->setPen(kMsgBubbleText);
+        painter->setPen(QColor(theme::messengerText));
         messengerPaintLines(*painter, g.inviteTitleLines, QPoint(textLeft, g.iconRect.top() + small.height() + 2),
                             textWidth);
         if (g.mine)
             messenger_view::paintGlyph(*painter, QRectF(g.deleteRect).adjusted(4, 4, -4, -4),
-                                       messenger_view::Glyph::close, kMsgBubbleMuted);
+                                       messenger_view::Glyph::close, QColor(theme::messengerBubbleMutedText));
         int y = qMax(g.iconRect.bottom() + 1, g.iconRect.top() + small.height() + 2 + g.inviteTitleLines.height()) + 8;
         painter->setFont(messengerSmallFont());
-        painter->setPen(kMsgBubbleText);
+        painter->setPen(QColor(theme::messengerText));
         painter->drawText(QRect(kMsgBubblePadX, y, local.width() - 2 * kMsgBubblePadX, small.height()), Qt::AlignLeft,
                           small.elidedText(g.inviteLine, Qt::ElideRight, local.width() - 2 * kMsgBubblePadX));
         y += small.height() + 8;
         if (g.expired) {
-            painter->setPen(kMsgBubbleMuted);
+            painter->setPen(QColor(theme::messengerBubbleMutedText));
             painter->drawText(QRect(kMsgBubblePadX, y, local.width(), small.height()), Qt::AlignLeft,
                               texts.inviteExpired());
             y += small.height() + 4;
         } else if (!g.joinRect.isNull()) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(g.accepting ? QColor(0x9A, 0xA5, 0xFF) : kMsgJoinButton);
+            painter->setBrush(QColor(g.accepting ? theme::messengerJoinAccepting : theme::brandBlue));
             painter->drawRoundedRect(g.joinRect, 8, 8);
             painter->setFont(messengerBoldFont(13));
-            painter->setPen(Qt::white);
+            painter->setPen(QColor(theme::messengerOnAccent));
             painter->drawText(g.joinRect, Qt::AlignCenter,
                               g.accepting ? texts.joinGame() + QStringLiteral(" …") : texts.joinGame());
             y = g.joinRect.bottom() + 5;
         }
         if (g.failed) {
             painter->setFont(messengerSmallFont());
-            painter->setPen(kMsgBubbleFailed);
+            painter->setPen(QColor(theme::messengerDanger));
             painter->drawText(QRect(kMsgBubblePadX, y, local.width(), small.height()), Qt::AlignLeft,
                               texts.failedToSend());
         }
@@ -646,36 +638,36 @@ void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         return;
     }
 
-    painter->setPen(g.mine ? Qt::NoPen : QPen(QColor(0xE6, 0xE8, 0xEB), 1));
-    painter->setBrush(g.mine ? kMsgBubbleMine : kMsgBubbleOthers);
+    painter->setPen(g.mine ? Qt::NoPen : QPen(QColor(theme::messengerBubbleBorder), 1));
+    painter->setBrush(QColor(g.mine ? theme::messengerBubbleMine : theme::messengerBubbleOthers));
     painter->drawPath(messengerBubblePath(QRectF(local).adjusted(0.5, 0.5, -0.5, -0.5), g.mine, g.endsGroup));
     if (!g.author.isEmpty()) {
         painter->setFont(messengerBoldFont());
-        painter->setPen(QColor(0x37, 0x4B, 0xFF));
+        painter->setPen(QColor(theme::brandBlue));
         painter->drawText(g.authorRect, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(messengerBoldFont()).elidedText(g.author, Qt::ElideRight, g.authorRect.width()));
     }
     if (!g.quoteRect.isNull()) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0, 0, 0, 14));
+        painter->setBrush(QColor::fromRgba(theme::messengerQuoteGround));
         painter->drawRoundedRect(g.quoteRect, 4, 4);
-        painter->setBrush(kMsgQuoteBar);
+        painter->setBrush(QColor(theme::messengerQuoteAccent));
         painter->drawRect(QRect(g.quoteRect.left(), g.quoteRect.top(), 3, g.quoteRect.height()));
         const QFontMetrics bold(messengerBoldFont());
         painter->setFont(messengerBoldFont());
-        painter->setPen(kMsgBubbleText);
+        painter->setPen(QColor(theme::messengerText));
         painter->drawText(QRect(g.quoteRect.left() + 9, g.quoteRect.top() + 4, g.quoteRect.width() - 11, bold.height()),
                           Qt::AlignLeft | Qt::AlignVCenter,
                           bold.elidedText(g.quoteAuthor, Qt::ElideRight, g.quoteRect.width() - 11));
         painter->setFont(messengerSmallFont());
-        painter->setPen(kMsgBubbleMuted);
+        painter->setPen(QColor(theme::messengerBubbleMutedText));
         messengerPaintLines(*painter, g.quote, QPoint(g.quoteRect.left() + 9, g.quoteRect.top() + 4 + bold.height()),
                             g.quoteRect.width() - 11);
     }
     QFont bodyFont = messengerBodyFont();
     bodyFont.setItalic(g.deleted);
     painter->setFont(bodyFont);
-    painter->setPen(g.deleted ? kMsgBubbleMuted : kMsgBubbleText);
+    painter->setPen(QColor(g.deleted ? theme::messengerBubbleMutedText : theme::messengerText));
     messengerPaintLines(*painter, g.body, g.bodyRect.topLeft(), g.bodyRect.width() + 2);
 
     painter->setFont(messengerSmallFont());
@@ -684,15 +676,15 @@ void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     int right = g.footerRect.right() + 1;
     if (g.tick) {
         messengerPaintTicks(*painter, QPointF(right - 13, g.footerRect.top() + 2), g.tick,
-                            g.tick == 2 ? QColor(0x37, 0x4B, 0xFF) : kMsgBubbleMuted);
+                            QColor(g.tick == 2 ? theme::brandBlue : theme::messengerBubbleMutedText));
         right -= 18;
     }
-    painter->setPen(kMsgBubbleMuted);
+    painter->setPen(QColor(theme::messengerBubbleMutedText));
     const int clockWidth = small.horizontalAdvance(clock);
     painter->drawText(QRect(right - clockWidth, g.footerRect.top(), clockWidth, small.height()), Qt::AlignRight, clock);
     if (!status.isEmpty()) {
         right -= clockWidth + small.horizontalAdvance(QStringLiteral("  "));
-        painter->setPen(g.failed ? kMsgBubbleFailed : kMsgBubbleMuted);
+        painter->setPen(QColor(g.failed ? theme::messengerDanger : theme::messengerBubbleMutedText));
         const int statusWidth = small.horizontalAdvance(status);
         painter->drawText(QRect(right - statusWidth, g.footerRect.top(), statusWidth, small.height()), Qt::AlignRight,
                           status);

@@ -5,8 +5,8 @@
 #include "core/state/session_controller.h"
 #include "ui/screens/messenger/messenger_avatar.h"
 #include "ui/screens/messenger/messenger_friend_tile.h"
-#include "ui/screens/messenger/messenger_icons.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/messenger_icons.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -72,14 +72,15 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
     const QString accent = layer::css(theme::brandBlue);
 
     const QString segmentStyle =
-        QStringLiteral("QPushButton { border: 1px solid %1; padding: 8px 14px; background: white; color: %2; }"
-                       "QPushButton:checked { background: %3; color: white; border-color: %3; }"
-                       "QPushButton:focus { border: 2px solid %3; }"
+        QStringLiteral("QPushButton { border: 1px solid %1; padding: 8px 14px; background: %2; color: %3; }"
+                       "QPushButton:checked { background: %4; color: %5; border-color: %4; }"
+                       "QPushButton:focus { border: 2px solid %4; }"
                        "QPushButton#messenger_new_dialog_direct { border-top-left-radius: 8px;"
                        " border-bottom-left-radius: 8px; }"
                        "QPushButton#messenger_new_dialog_conference { border-top-right-radius: 8px;"
                        " border-bottom-right-radius: 8px; }")
-            .arg(layer::css(theme::layerBorder), layer::css(theme::layerText), accent);
+            .arg(layer::css(theme::layerBorder), layer::css(theme::messengerSegment), layer::css(theme::layerText),
+                 accent, layer::css(theme::messengerOnAccent));
     m_directButton = new QPushButton(texts.directDialog(), panel);
     m_directButton->setObjectName(QStringLiteral("messenger_new_dialog_direct"));
     m_conferenceButton = new QPushButton(texts.conference(), panel);
@@ -176,8 +177,8 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
 
         auto *chip = new QFrame(chips);
         chip->setObjectName(QStringLiteral("messenger_new_dialog_chip_") + id);
-        chip->setStyleSheet(
-            QStringLiteral("QFrame#%1 { background: #EEF0FF; border-radius: 18px; }").arg(chip->objectName()));
+        chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 18px; }")
+                                .arg(chip->objectName(), layer::css(theme::messengerPickedChip)));
         auto *chipRow = new QHBoxLayout(chip);
         chipRow->setContentsMargins(2, 0, 4, 0);
         chipRow->setSpacing(6);
@@ -207,11 +208,12 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
     cancel->setObjectName(QStringLiteral("messenger_new_dialog_cancel"));
     m_create = layer::filledButton(texts.create(), panel);
     m_create->setObjectName(QStringLiteral("messenger_new_dialog_create"));
-    m_create->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::group, Qt::white, 16));
-    m_create->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                           " border-radius: 8px; padding: 0 18px; }"
-                                           "QPushButton:disabled { background: #B8BEF5; }")
-                                .arg(accent));
+    m_create->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::group, QColor(theme::messengerOnAccent), 16));
+    m_create->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                       " border-radius: 8px; padding: 0 18px; }"
+                       "QPushButton:disabled { background: %3; }")
+            .arg(accent, layer::css(theme::messengerOnAccent), layer::css(theme::messengerCreateDisabled)));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_create, &QPushButton::clicked, this, &MessengerNewDialog::create);
     buttons->addWidget(cancel);
@@ -292,10 +294,11 @@ void MessengerNewDialog::refreshView()
     m_conferenceButton->setChecked(conference);
     // The chosen segment is filled: its icon turns white with its text.
     const QColor accent = QColor::fromRgba(theme::brandBlue);
+    const QColor onAccent(theme::messengerOnAccent);
     m_directButton->setIcon(
-        messenger_view::glyphIcon(messenger_view::Glyph::person, conference ? accent : Qt::white, 16));
+        messenger_view::glyphIcon(messenger_view::Glyph::person, conference ? accent : onAccent, 16));
     m_conferenceButton->setIcon(
-        messenger_view::glyphIcon(messenger_view::Glyph::group, conference ? QColor(Qt::white) : accent, 16));
+        messenger_view::glyphIcon(messenger_view::Glyph::group, conference ? onAccent : accent, 16));
     m_conferenceBox->setVisible(conference);
     m_selectedCount->setText(texts.selectedFriends(int(m_selectedIds.size())));
     m_create->setVisible(conference);
