@@ -49,6 +49,18 @@ QToolButton *messengerWindowButton(QWidget *parent)
     return button;
 }
 
+// The verified tick beside a chat's title, at twice the density.
+QPixmap messengerVerifiedPixmap()
+{
+    QPixmap badge(32, 32);
+    badge.setDevicePixelRatio(2);
+    badge.fill(Qt::transparent);
+    QPainter painter(&badge);
+    messenger_view::paintVerifiedBadge(painter, QRectF(1, 1, 14, 14));
+    painter.end();
+    return badge;
+}
+
 // Texts shown elided on one line, plain.
 void messengerSetElided(QLabel *label, const QString &text, int width)
 {
@@ -68,7 +80,29 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     setObjectName(QStringLiteral("messenger_chat_panel"));
     setAttribute(Qt::WA_StyledBackground);
     m_pages = new QStackedWidget;
+    QWidget *idle = buildIdlePage();
 
+    // The open chat.
+    m_chat = new QWidget;
+    m_chat->setObjectName(QStringLiteral("messenger_active_chat"));
+    QWidget *header = buildHeader();
+    buildPinnedBar();
+    m_loadOlder = new QPushButton;
+    m_loadOlder->setObjectName(QStringLiteral("messenger_load_older"));
+    m_loadOlder->setFlat(true);
+    m_loadOlder->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px; }").arg(QColor(theme::brandBlue).name()));
+    buildMessageList();
+    m_composer = new MessengerComposer;
+    layOut(idle, header);
+
+    followScrolling();
+    connectControls();
+    setForm(false, {});
+}
+
+QWidget *MessengerChatPanel::buildIdlePage()
+{
     // Nothing open.
     auto *idle = new QWidget;
     idle->setObjectName(QStringLiteral("messenger_no_active_chat"));
@@ -86,10 +120,11 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     idleColumn->addStretch();
     idleColumn->addWidget(m_selectHint);
     idleColumn->addStretch();
+    return idle;
+}
 
-    // The open chat.
-    m_chat = new QWidget;
-    m_chat->setObjectName(QStringLiteral("messenger_active_chat"));
+QWidget *MessengerChatPanel::buildHeader()
+{
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("messenger_chat_header"));
     header->setAttribute(Qt::WA_StyledBackground);
@@ -100,7 +135,7 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_back->setObjectName(QStringLiteral("messenger_chat_back"));
     m_back->setAutoRaise(true);
     m_back->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::back, QColor(theme::messengerText), 20));
-    m_avatar = new MessengerAvatarView(44, images);
+    m_avatar = new MessengerAvatarView(44, m_images.data());
     m_avatar->setObjectName(QStringLiteral("messenger_chat_avatar"));
     m_title = new QLabel;
     m_title->setObjectName(QStringLiteral("messenger_chat_title"));
@@ -108,15 +143,7 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_title->setFont(theme::launcherFont(15, QFont::Bold));
     m_verified = new QLabel;
     m_verified->setObjectName(QStringLiteral("messenger_chat_verified"));
-    {
-        QPixmap badge(32, 32);
-        badge.setDevicePixelRatio(2);
-        badge.fill(Qt::transparent);
-        QPainter painter(&badge);
-        messenger_view::paintVerifiedBadge(painter, QRectF(1, 1, 14, 14));
-        painter.end();
-        m_verified->setPixmap(badge);
-    }
+    m_verified->setPixmap(messengerVerifiedPixmap());
     m_subtitle = new QLabel;
     m_subtitle->setObjectName(QStringLiteral("messenger_chat_subtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
@@ -148,7 +175,11 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     headerRow->addLayout(titles, 1);
     headerRow->addWidget(m_windowButton);
     headerRow->addWidget(m_manage);
+    return header;
+}
 
+void MessengerChatPanel::buildPinnedBar()
+{
     m_pinnedBar = new QWidget;
     m_pinnedBar->setObjectName(QStringLiteral("messenger_pinned_bar"));
     m_pinnedBar->setAttribute(Qt::WA_StyledBackground);
@@ -171,28 +202,17 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     pinnedRow->addWidget(pinIcon);
     pinnedRow->addWidget(m_pinnedText, 1);
     pinnedRow->addWidget(m_unpin);
+}
 
-    m_loadOlder = new QPushButton;
-    m_loadOlder->setObjectName(QStringLiteral("messenger_load_older"));
-    m_loadOlder->setFlat(true);
-    m_loadOlder->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px; }").arg(QColor(theme::brandBlue).name()));
-
+void MessengerChatPanel::buildMessageList()
+{
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("messenger_message_list"));
     m_list->setModel(m_model);
-    m_delegate = new MessengerMessageDelegate(m_list, images);
+    m_delegate = new MessengerMessageDelegate(m_list, m_images.data());
     // A game icon that lands repaints the cards showing it; the rows keep their sizes.
-    if (images)
-        connect(images, &NetworkImageCache::imageReady, this, [this](const QString &url) {
-            const QRect visible = m_list->viewport()->rect();
-            for (int row = 0; row < m_model->rowCount(); ++row) {
-                const QModelIndex index = m_model->index(row);
-                if (index.data(MessengerMessageListModel::InviteIconRole).toString() == url
-                    && m_list->visualRect(index).intersects(visible))
-                    m_list->update(index);
-            }
-        });
+    if (m_images)
+        connect(m_images.data(), &NetworkImageCache::imageReady, this, &MessengerChatPanel::repaintInvitesShowing);
     m_list->setItemDelegate(m_delegate);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -228,8 +248,21 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_listOrEmpty = new QStackedWidget;
     m_listOrEmpty->addWidget(m_list);
     m_listOrEmpty->addWidget(m_noMessages);
+}
 
-    m_composer = new MessengerComposer;
+void MessengerChatPanel::repaintInvitesShowing(const QString &url)
+{
+    const QRect visible = m_list->viewport()->rect();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row);
+        if (index.data(MessengerMessageListModel::InviteIconRole).toString() == url
+            && m_list->visualRect(index).intersects(visible))
+            m_list->update(index);
+    }
+}
+
+void MessengerChatPanel::layOut(QWidget *idle, QWidget *header)
+{
     auto *chatColumn = new QVBoxLayout(m_chat);
     chatColumn->setContentsMargins(0, 0, 0, 0);
     chatColumn->setSpacing(0);
@@ -244,25 +277,36 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
     outer->addWidget(m_pages);
+}
 
+void MessengerChatPanel::followScrolling()
+{
     m_scrollAnimation = new QVariantAnimation(this);
     m_scrollAnimation->setDuration(220);
     m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        QScrollBar *bar = m_list->verticalScrollBar();
+        m_stickToBottom = value >= bar->maximum() - messenger_view::kFollowLatestDistance;
+        const bool reachedTop = value == bar->minimum() && m_lastScrollValue > bar->minimum();
+        m_lastScrollValue = value;
+        if (reachedTop)
+            maybeLoadOlder();
+    });
+}
 
+void MessengerChatPanel::connectControls()
+{
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (m_messenger)
             m_messenger->closeDialog();
     });
-    connect(m_windowButton, &QToolButton::clicked, this, [this] {
-        if (m_onWindowButton)
-            m_onWindowButton();
-    });
-    connect(m_windowButtonIdle, &QToolButton::clicked, this, [this] {
-        if (m_onWindowButton)
-            m_onWindowButton();
-    });
+    for (QToolButton *windowButton : {m_windowButton, m_windowButtonIdle})
+        connect(windowButton, &QToolButton::clicked, this, [this] {
+            if (m_onWindowButton)
+                m_onWindowButton();
+        });
     connect(m_unpin, &QToolButton::clicked, this, [this] {
         const MessengerDialogPtr dialog = m_messenger ? m_messenger->activeDialog() : nullptr;
         if (dialog && dialog->pinnedMessage())
@@ -271,14 +315,6 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     connect(m_loadOlder, &QPushButton::clicked, this, [this] {
         if (m_messenger)
             startGuarded(m_messenger->loadOlderMessages(), QStringLiteral("load older messages"));
-    });
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        QScrollBar *bar = m_list->verticalScrollBar();
-        m_stickToBottom = value >= bar->maximum() - messenger_view::kFollowLatestDistance;
-        const bool reachedTop = value == bar->minimum() && m_lastScrollValue > bar->minimum();
-        m_lastScrollValue = value;
-        if (reachedTop)
-            maybeLoadOlder();
     });
     connect(m_list, &QListView::customContextMenuRequested, this, &MessengerChatPanel::showMessageMenu);
     connect(m_delegate, &MessengerMessageDelegate::joinPressed, this, [this](const QModelIndex &index) {
@@ -299,7 +335,6 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
         m_replyAuthor.reset();
         updateFromState();
     });
-    setForm(false, {});
 }
 
 void MessengerChatPanel::setMessenger(MessengerController *messenger)
@@ -350,37 +385,56 @@ void MessengerChatPanel::updateFromState()
     m_windowButton->setToolTip(texts.openInSeparateWindow());
     m_windowButtonIdle->setToolTip(texts.openInSeparateWindow());
     if (!dialog) {
-        m_selectHint->setText(texts.selectDialog());
-        m_windowButtonIdle->setVisible(bool(m_onWindowButton));
-        m_pages->setCurrentIndex(0);
-        m_model->setMessages({});
-        switchDraft(m_shownDialogId, 0);
-        m_shownDialogId = 0;
+        showNoDialog(texts);
         return;
     }
     switchDraft(m_shownDialogId, dialog->id());
     m_pages->setCurrentIndex(1);
+    updateHeader(*dialog, texts);
+    updateAboveList(*dialog, texts);
+    updateMessages(dialog, texts);
+    m_composer->setState(texts, m_messenger->sending(), m_session.canInviteCurrentGame(), m_replyTo, m_replyAuthor);
+}
+
+void MessengerChatPanel::showNoDialog(const AppStrings &texts)
+{
+    m_selectHint->setText(texts.selectDialog());
+    m_windowButtonIdle->setVisible(bool(m_onWindowButton));
+    m_pages->setCurrentIndex(0);
+    m_model->setMessages({});
+    switchDraft(m_shownDialogId, 0);
+    m_shownDialogId = 0;
+}
+
+void MessengerChatPanel::updateHeader(const MessengerDialog &dialog, const AppStrings &texts)
+{
     m_back->setVisible(m_narrow);
-    m_avatar->setPerson(dialog->title(), dialog->avatarUrl());
-    m_title->setText(dialog->title());
-    m_verified->setVisible(dialog->verified() || dialog->official());
-    const QString subtitle = messenger_view::chatHeaderSubtitle(*dialog, texts);
+    m_avatar->setPerson(dialog.title(), dialog.avatarUrl());
+    m_title->setText(dialog.title());
+    m_verified->setVisible(dialog.verified() || dialog.official());
+    const QString subtitle = messenger_view::chatHeaderSubtitle(dialog, texts);
     m_subtitle->setText(subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
     m_subtitle->setStyleSheet(
         QStringLiteral("color: %1;")
-            .arg(QColor(dialog->official() ? theme::brandBlue : theme::messengerMutedText).name()));
+            .arg(QColor(dialog.official() ? theme::brandBlue : theme::messengerMutedText).name()));
     m_windowButton->setVisible(bool(m_onWindowButton));
-    m_manage->setVisible(dialog->isGroup());
-    m_manage->setToolTip(dialog->canManage() ? texts.manageConference() : texts.conferenceInfo());
+    m_manage->setVisible(dialog.isGroup());
+    m_manage->setToolTip(dialog.canManage() ? texts.manageConference() : texts.conferenceInfo());
+}
 
-    m_pinnedBar->setVisible(dialog->pinnedMessage().has_value());
-    if (dialog->pinnedMessage())
-        messengerSetElided(m_pinnedText, dialog->pinnedMessage()->text(), m_pinnedText->width());
+void MessengerChatPanel::updateAboveList(const MessengerDialog &dialog, const AppStrings &texts)
+{
+    m_pinnedBar->setVisible(dialog.pinnedMessage().has_value());
+    if (dialog.pinnedMessage())
+        messengerSetElided(m_pinnedText, dialog.pinnedMessage()->text(), m_pinnedText->width());
     m_unpin->setToolTip(texts.unpin());
     m_loadOlder->setText(texts.loadOlder());
     m_loadOlder->setVisible(m_messenger->hasMoreMessages());
+}
 
+void MessengerChatPanel::updateMessages(const MessengerDialogPtr &dialog, const AppStrings &texts)
+{
     // The auto-scroll check: measured before the rows change.
     QScrollBar *bar = m_list->verticalScrollBar();
     const bool laidOut = m_list->isVisible() && m_listOrEmpty->currentIndex() == 0;
@@ -395,17 +449,16 @@ void MessengerChatPanel::updateFromState()
     m_listOrEmpty->setCurrentIndex(messages.isEmpty() ? 1 : 0);
     m_shownDialogId = dialog->id();
     const int count = int(messages.size());
-    if (count != m_lastMessageCount) {
-        m_lastMessageCount = count;
-        if (atEnd) {
-            followLatest(true);
-        } else if (diff.first == 0 && diff.removed == 0 && diff.inserted > 0 && laidOut) {
-            // An older page above the reader: the rows they were reading stay where they were.
-            m_list->doItemsLayout();
-            bar->setValue(oldValue + bar->maximum() - oldMaximum);
-        }
+    if (count == m_lastMessageCount)
+        return;
+    m_lastMessageCount = count;
+    if (atEnd) {
+        followLatest(true);
+    } else if (diff.first == 0 && diff.removed == 0 && diff.inserted > 0 && laidOut) {
+        // An older page above the reader: the rows they were reading stay where they were.
+        m_list->doItemsLayout();
+        bar->setValue(oldValue + bar->maximum() - oldMaximum);
     }
-    m_composer->setState(texts, m_messenger->sending(), m_session.canInviteCurrentGame(), m_replyTo, m_replyAuthor);
 }
 
 void MessengerChatPanel::followLatest(bool animated)
