@@ -145,6 +145,24 @@ MessengerComposer::MessengerComposer(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("messenger_composer"));
+    buildReplyPreview();
+    QHBoxLayout *row = buildInputRow();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 6, 10, 10);
+    column->setSpacing(6);
+    column->addWidget(m_replyPreview);
+    column->addLayout(row);
+    m_replyPreview->hide();
+
+    connect(m_input, &MessengerComposerInput::sendRequested, this, &MessengerComposer::sendPressed);
+    connect(m_send, &QToolButton::clicked, this, &MessengerComposer::sendPressed);
+    connect(m_invite, &QToolButton::clicked, this, &MessengerComposer::invitePressed);
+    connect(m_cancelReply, &QToolButton::clicked, this, &MessengerComposer::cancelReplyPressed);
+}
+
+void MessengerComposer::buildReplyPreview()
+{
     m_replyPreview = new QWidget;
     m_replyPreview->setObjectName(QStringLiteral("messenger_reply_preview"));
     m_replyPreview->setAttribute(Qt::WA_StyledBackground);
@@ -177,7 +195,10 @@ MessengerComposer::MessengerComposer(QWidget *parent)
     replyRow->addWidget(replyIcon);
     replyRow->addLayout(replyTexts, 1);
     replyRow->addWidget(m_cancelReply);
+}
 
+QHBoxLayout *MessengerComposer::buildInputRow()
+{
     m_invite = new QToolButton;
     m_invite->setObjectName(QStringLiteral("messenger_invite_button"));
     m_invite->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::gamepad, QColor(theme::brandBlue), 22));
@@ -199,18 +220,7 @@ MessengerComposer::MessengerComposer(QWidget *parent)
     row->addWidget(m_invite, 0, Qt::AlignBottom);
     row->addWidget(m_input, 1, Qt::AlignBottom);
     row->addWidget(m_send, 0, Qt::AlignBottom);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 6, 10, 10);
-    column->setSpacing(6);
-    column->addWidget(m_replyPreview);
-    column->addLayout(row);
-    m_replyPreview->hide();
-
-    connect(m_input, &MessengerComposerInput::sendRequested, this, &MessengerComposer::sendPressed);
-    connect(m_send, &QToolButton::clicked, this, &MessengerComposer::sendPressed);
-    connect(m_invite, &QToolButton::clicked, this, &MessengerComposer::invitePressed);
-    connect(m_cancelReply, &QToolButton::clicked, this, &MessengerComposer::cancelReplyPressed);
+    return row;
 }
 
 void MessengerComposer::setState(const AppStrings &texts, bool sending, bool canInvite,
