@@ -7,11 +7,20 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <initializer_list>
+
 namespace velmoro::messenger_view {
 
 namespace {
 
 // One painter per glyph, in the grid and the pen paintGlyph() sets.
+
+// Straight strokes, drawn in their order.
+void drawSegments(QPainter &painter, std::initializer_list<QLineF> segments)
+{
+    for (const QLineF &segment : segments)
+        painter.drawLine(segment);
+}
 
 void paintSearch(QPainter &painter, bool off)
 {
@@ -34,8 +43,7 @@ void paintSupport(QPainter &painter)
 
 void paintPlus(QPainter &painter)
 {
-    painter.drawLine(QPointF(12, 5), QPointF(12, 19));
-    painter.drawLine(QPointF(5, 12), QPointF(19, 12));
+    drawSegments(painter, {{12, 5, 12, 19}, {5, 12, 19, 12}});
 }
 
 void paintChat(QPainter &painter)
@@ -43,15 +51,12 @@ void paintChat(QPainter &painter)
     QPainterPath bubble;
     bubble.addRoundedRect(QRectF(3, 4, 18, 13), 4, 4);
     painter.drawPath(bubble);
-    painter.drawLine(QPointF(8, 17), QPointF(6, 21));
-    painter.drawLine(QPointF(6, 21), QPointF(12, 17));
+    drawSegments(painter, {{8, 17, 6, 21}, {6, 21, 12, 17}});
 }
 
 void paintSend(QPainter &painter)
 {
-    painter.drawLine(QPointF(12, 19), QPointF(12, 5));
-    painter.drawLine(QPointF(6, 11), QPointF(12, 5));
-    painter.drawLine(QPointF(18, 11), QPointF(12, 5));
+    drawSegments(painter, {{12, 19, 12, 5}, {6, 11, 12, 5}, {18, 11, 12, 5}});
 }
 
 void paintGamepad(QPainter &painter)
@@ -65,8 +70,7 @@ void paintGamepad(QPainter &painter)
 
 void paintClose(QPainter &painter)
 {
-    painter.drawLine(QPointF(6, 6), QPointF(18, 18));
-    painter.drawLine(QPointF(18, 6), QPointF(6, 18));
+    drawSegments(painter, {{6, 6, 18, 18}, {18, 6, 6, 18}});
 }
 
 void paintReply(QPainter &painter)
@@ -85,28 +89,24 @@ void paintReply(QPainter &painter)
 
 void paintPin(QPainter &painter)
 {
-    painter.drawLine(QPointF(9, 4), QPointF(15, 4));
-    painter.drawLine(QPointF(10, 4), QPointF(10, 11));
-    painter.drawLine(QPointF(14, 4), QPointF(14, 11));
-    painter.drawLine(QPointF(7, 14), QPointF(17, 14));
-    painter.drawLine(QPointF(10, 11), QPointF(7, 14));
-    painter.drawLine(QPointF(14, 11), QPointF(17, 14));
-    painter.drawLine(QPointF(12, 14), QPointF(12, 20));
+    drawSegments(painter, {{9, 4, 15, 4},
+                           {10, 4, 10, 11},
+                           {14, 4, 14, 11},
+                           {7, 14, 17, 14},
+                           {10, 11, 7, 14},
+                           {14, 11, 17, 14},
+                           {12, 14, 12, 20}});
 }
 
 void paintBack(QPainter &painter)
 {
-    painter.drawLine(QPointF(20, 12), QPointF(4, 12));
-    painter.drawLine(QPointF(10, 6), QPointF(4, 12));
-    painter.drawLine(QPointF(10, 18), QPointF(4, 12));
+    drawSegments(painter, {{20, 12, 4, 12}, {10, 6, 4, 12}, {10, 18, 4, 12}});
 }
 
 void paintOpenWindow(QPainter &painter)
 {
     painter.drawRoundedRect(QRectF(4, 6, 14, 14), 2, 2);
-    painter.drawLine(QPointF(12, 12), QPointF(20, 4));
-    painter.drawLine(QPointF(14, 4), QPointF(20, 4));
-    painter.drawLine(QPointF(20, 4), QPointF(20, 10));
+    drawSegments(painter, {{12, 12, 20, 4}, {14, 4, 20, 4}, {20, 4, 20, 10}});
 }
 
 void paintManage(QPainter &painter)
@@ -133,23 +133,21 @@ void paintGroup(QPainter &painter)
 void paintCamera(QPainter &painter)
 {
     painter.drawRoundedRect(QRectF(3, 7, 18, 13), 2.5, 2.5);
-    painter.drawLine(QPointF(8.5, 7), QPointF(10, 4.5));
-    painter.drawLine(QPointF(10, 4.5), QPointF(14, 4.5));
-    painter.drawLine(QPointF(14, 4.5), QPointF(15.5, 7));
+    drawSegments(painter, {{8.5, 7, 10, 4.5}, {10, 4.5, 14, 4.5}, {14, 4.5, 15.5, 7}});
     painter.drawEllipse(QPointF(12, 13.5), 3.5, 3.5);
 }
 
 void paintTrash(QPainter &painter)
 {
-    painter.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
-    painter.drawLine(QPointF(9.5, 6.5), QPointF(10, 4));
-    painter.drawLine(QPointF(10, 4), QPointF(14, 4));
-    painter.drawLine(QPointF(14, 4), QPointF(14.5, 6.5));
-    painter.drawLine(QPointF(6, 6.5), QPointF(7.2, 20));
-    painter.drawLine(QPointF(7.2, 20), QPointF(16.8, 20));
-    painter.drawLine(QPointF(16.8, 20), QPointF(18, 6.5));
-    painter.drawLine(QPointF(10, 10), QPointF(10, 16.5));
-    painter.drawLine(QPointF(14, 10), QPointF(14, 16.5));
+    drawSegments(painter, {{4, 6.5, 20, 6.5},
+                           {9.5, 6.5, 10, 4},
+                           {10, 4, 14, 4},
+                           {14, 4, 14.5, 6.5},
+                           {6, 6.5, 7.2, 20},
+                           {7.2, 20, 16.8, 20},
+                           {16.8, 20, 18, 6.5},
+                           {10, 10, 10, 16.5},
+                           {14, 10, 14, 16.5}});
 }
 
 void paintCopy(QPainter &painter)
