@@ -1,5 +1,7 @@
 #include "ui/screens/messenger/messenger_action_sheet.h"
 
+#include "ui/theme/launcher_theme.h"
+
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -21,14 +23,16 @@ MessengerActionSheet::MessengerActionSheet(const QList<MessengerActionEntry> &en
     : LauncherLayer(context)
 {
     setObjectName(QStringLiteral("messenger_message_actions"));
-    setScrimColour(QColor(12, 14, 20, 110));
-    setCardSurface(qRgb(255, 255, 255), kSheetRadius);
+    setScrimColour(QColor::fromRgba(theme::messengerSheetScrim));
+    setCardSurface(theme::messengerSheetSurface, kSheetRadius);
     QWidget *panel = card();
     panel->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; border: none; padding: 0 20px; font-size: 15px;"
-                       " color: #1B1D21; background: transparent; }"
-                       "QPushButton:hover, QPushButton:focus { background: #F1F2F4; }"
-                       "QPushButton[danger=\"true\"] { color: #D32F2F; }"));
+                       " color: %1; background: transparent; }"
+                       "QPushButton:hover, QPushButton:focus { background: %2; }"
+                       "QPushButton[danger=\"true\"] { color: %3; }")
+            .arg(QColor(theme::messengerText).name(), QColor(theme::messengerSheetEntryHover).name(),
+                 QColor(theme::messengerDanger).name()));
     auto *column = new QVBoxLayout(panel);
     // The card reaches past the bottom edge by its radius, so only its top corners show rounded.
     column->setContentsMargins(0, 10, 0, 10 + kSheetRadius);
@@ -37,8 +41,8 @@ MessengerActionSheet::MessengerActionSheet(const QList<MessengerActionEntry> &en
         auto *button = new QPushButton(entry.label, panel);
         button->setObjectName(QStringLiteral("messenger_message_action_") + entry.key);
         button->setProperty("danger", entry.danger);
-        button->setIcon(
-            messenger_view::glyphIcon(entry.glyph, entry.danger ? QColor(0xD3, 0x2F, 0x2F) : QColor(0x4A, 0x4F, 0x57)));
+        button->setIcon(messenger_view::glyphIcon(
+            entry.glyph, QColor(entry.danger ? theme::messengerDanger : theme::messengerSheetIcon)));
         button->setIconSize(QSize(20, 20));
         button->setFixedHeight(kSheetEntryHeight);
         button->setCursor(Qt::PointingHandCursor);

@@ -40,11 +40,25 @@ QToolButton *messengerWindowButton(QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("messenger_window_button"));
-    button->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::openWindow, QColor(0x37, 0x4B, 0xFF), 20));
+    button->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::openWindow, QColor(theme::brandBlue), 20));
     button->setFixedSize(38, 38);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #C9CDD3; border-radius: 8px;"
-                                         " background: white; }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px;"
+                       " background: %2; }")
+            .arg(QColor(theme::messengerWindowButtonBorder).name(), QColor(theme::messengerPanel).name()));
     return button;
+}
+
+// The verified tick beside a chat's title, at twice the density.
+QPixmap messengerVerifiedPixmap()
+{
+    QPixmap badge(32, 32);
+    badge.setDevicePixelRatio(2);
+    badge.fill(Qt::transparent);
+    QPainter painter(&badge);
+    messenger_view::paintVerifiedBadge(painter, QRectF(1, 1, 14, 14));
+    painter.end();
+    return badge;
 }
 
 // Texts shown elided on one line, plain.
@@ -66,13 +80,36 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     setObjectName(QStringLiteral("messenger_chat_panel"));
     setAttribute(Qt::WA_StyledBackground);
     m_pages = new QStackedWidget;
+    QWidget *idle = buildIdlePage();
 
+    // The open chat.
+    m_chat = new QWidget;
+    m_chat->setObjectName(QStringLiteral("messenger_active_chat"));
+    QWidget *header = buildHeader();
+    buildPinnedBar();
+    m_loadOlder = new QPushButton;
+    m_loadOlder->setObjectName(QStringLiteral("messenger_load_older"));
+    m_loadOlder->setFlat(true);
+    m_loadOlder->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px; }").arg(QColor(theme::brandBlue).name()));
+    buildMessageList();
+    m_composer = new MessengerComposer;
+    layOut(idle, header);
+
+    followScrolling();
+    connectControls();
+    setForm(false, {});
+}
+
+QWidget *MessengerChatPanel::buildIdlePage()
+{
     // Nothing open.
     auto *idle = new QWidget;
     idle->setObjectName(QStringLiteral("messenger_no_active_chat"));
     m_selectHint = new QLabel;
     m_selectHint->setAlignment(Qt::AlignCenter);
-    m_selectHint->setStyleSheet(QStringLiteral("color: #6B717A; font-size: 15px;"));
+    m_selectHint->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px;").arg(QColor(theme::messengerMutedText).name()));
     m_windowButtonIdle = messengerWindowButton(idle);
     auto *idleColumn = new QVBoxLayout(idle);
     idleColumn->setContentsMargins(12, 12, 12, 12);
@@ -83,20 +120,22 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     idleColumn->addStretch();
     idleColumn->addWidget(m_selectHint);
     idleColumn->addStretch();
+    return idle;
+}
 
-    // The open chat.
-    m_chat = new QWidget;
-    m_chat->setObjectName(QStringLiteral("messenger_active_chat"));
+QWidget *MessengerChatPanel::buildHeader()
+{
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("messenger_chat_header"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#messenger_chat_header { border-bottom: 1px solid #E6E8EB; }"));
+    header->setStyleSheet(QStringLiteral("#messenger_chat_header { border-bottom: 1px solid %1; }")
+                              .arg(QColor(theme::messengerDivider).name()));
     header->setFixedHeight(57);
     m_back = new QToolButton;
     m_back->setObjectName(QStringLiteral("messenger_chat_back"));
     m_back->setAutoRaise(true);
-    m_back->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::back, QColor(0x1B, 0x1D, 0x21), 20));
-    m_avatar = new MessengerAvatarView(44, images);
+    m_back->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::back, QColor(theme::messengerText), 20));
+    m_avatar = new MessengerAvatarView(44, m_images.data());
     m_avatar->setObjectName(QStringLiteral("messenger_chat_avatar"));
     m_title = new QLabel;
     m_title->setObjectName(QStringLiteral("messenger_chat_title"));
@@ -104,15 +143,7 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_title->setFont(theme::launcherFont(15, QFont::Bold));
     m_verified = new QLabel;
     m_verified->setObjectName(QStringLiteral("messenger_chat_verified"));
-    {
-        QPixmap badge(32, 32);
-        badge.setDevicePixelRatio(2);
-        badge.fill(Qt::transparent);
-        QPainter painter(&badge);
-        messenger_view::paintVerifiedBadge(painter, QRectF(1, 1, 14, 14));
-        painter.end();
-        m_verified->setPixmap(badge);
-    }
+    m_verified->setPixmap(messengerVerifiedPixmap());
     m_subtitle = new QLabel;
     m_subtitle->setObjectName(QStringLiteral("messenger_chat_subtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
@@ -120,7 +151,7 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_manage = new QToolButton;
     m_manage->setObjectName(QStringLiteral("messenger_chat_manage"));
     m_manage->setAutoRaise(true);
-    m_manage->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::manage, QColor(0x37, 0x4B, 0xFF), 20));
+    m_manage->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::manage, QColor(theme::brandBlue), 20));
     connect(m_manage, &QToolButton::clicked, this, [this] {
         if (m_messenger)
             showGroupManagementDialog(this, m_session, *m_messenger, m_images.data());
@@ -144,13 +175,19 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     headerRow->addLayout(titles, 1);
     headerRow->addWidget(m_windowButton);
     headerRow->addWidget(m_manage);
+    return header;
+}
 
+void MessengerChatPanel::buildPinnedBar()
+{
     m_pinnedBar = new QWidget;
     m_pinnedBar->setObjectName(QStringLiteral("messenger_pinned_bar"));
     m_pinnedBar->setAttribute(Qt::WA_StyledBackground);
-    m_pinnedBar->setStyleSheet(QStringLiteral("#messenger_pinned_bar { background: #FFF8E6; }"));
+    m_pinnedBar->setStyleSheet(
+        QStringLiteral("#messenger_pinned_bar { background: %1; }").arg(QColor(theme::messengerPinnedBar).name()));
     auto *pinIcon = new QLabel;
-    pinIcon->setPixmap(messenger_view::glyphPixmap(messenger_view::Glyph::pin, QColor(0xF9, 0x8A, 0x00), 18));
+    pinIcon->setPixmap(
+        messenger_view::glyphPixmap(messenger_view::Glyph::pin, QColor(theme::messengerQuoteAccent), 18));
     m_pinnedText = new QLabel;
     m_pinnedText->setObjectName(QStringLiteral("messenger_pinned_text"));
     m_pinnedText->setTextFormat(Qt::PlainText);
@@ -159,33 +196,23 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_unpin = new QToolButton;
     m_unpin->setObjectName(QStringLiteral("messenger_unpin_button"));
     m_unpin->setAutoRaise(true);
-    m_unpin->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::close, QColor(0x6B, 0x71, 0x7A), 16));
+    m_unpin->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::close, QColor(theme::messengerMutedText), 16));
     auto *pinnedRow = new QHBoxLayout(m_pinnedBar);
     pinnedRow->setContentsMargins(12, 4, 8, 4);
     pinnedRow->addWidget(pinIcon);
     pinnedRow->addWidget(m_pinnedText, 1);
     pinnedRow->addWidget(m_unpin);
+}
 
-    m_loadOlder = new QPushButton;
-    m_loadOlder->setObjectName(QStringLiteral("messenger_load_older"));
-    m_loadOlder->setFlat(true);
-    m_loadOlder->setStyleSheet(QStringLiteral("QPushButton { color: #374BFF; border: none; padding: 6px; }"));
-
+void MessengerChatPanel::buildMessageList()
+{
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("messenger_message_list"));
     m_list->setModel(m_model);
-    m_delegate = new MessengerMessageDelegate(m_list, images);
+    m_delegate = new MessengerMessageDelegate(m_list, m_images.data());
     // A game icon that lands repaints the cards showing it; the rows keep their sizes.
-    if (images)
-        connect(images, &NetworkImageCache::imageReady, this, [this](const QString &url) {
-            const QRect visible = m_list->viewport()->rect();
-            for (int row = 0; row < m_model->rowCount(); ++row) {
-                const QModelIndex index = m_model->index(row);
-                if (index.data(MessengerMessageListModel::InviteIconRole).toString() == url
-                    && m_list->visualRect(index).intersects(visible))
-                    m_list->update(index);
-            }
-        });
+    if (m_images)
+        connect(m_images.data(), &NetworkImageCache::imageReady, this, &MessengerChatPanel::repaintInvitesShowing);
     m_list->setItemDelegate(m_delegate);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -196,7 +223,8 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_list->setResizeMode(QListView::Adjust);
     m_list->setUniformItemSizes(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: #F4F5F7; padding: 10px 0; }"));
+    m_list->setStyleSheet(QStringLiteral("QListView { background: %1; padding: 10px 0; }")
+                              .arg(QColor(theme::messengerChatBackground).name()));
     m_list->viewport()->installEventFilter(this);
     m_gestures = new MessengerMessageGestures(m_list, m_model, m_delegate);
     m_delegate->setDragOffsets([gestures = QPointer<MessengerMessageGestures>(m_gestures)](const QString &key) {
@@ -214,12 +242,27 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     m_noMessages = new QLabel;
     m_noMessages->setObjectName(QStringLiteral("messenger_no_messages"));
     m_noMessages->setAlignment(Qt::AlignCenter);
-    m_noMessages->setStyleSheet(QStringLiteral("color: #6B717A; background: #F4F5F7;"));
+    m_noMessages->setStyleSheet(
+        QStringLiteral("color: %1; background: %2;")
+            .arg(QColor(theme::messengerMutedText).name(), QColor(theme::messengerChatBackground).name()));
     m_listOrEmpty = new QStackedWidget;
     m_listOrEmpty->addWidget(m_list);
     m_listOrEmpty->addWidget(m_noMessages);
+}
 
-    m_composer = new MessengerComposer;
+void MessengerChatPanel::repaintInvitesShowing(const QString &url)
+{
+    const QRect visible = m_list->viewport()->rect();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row);
+        if (index.data(MessengerMessageListModel::InviteIconRole).toString() == url
+            && m_list->visualRect(index).intersects(visible))
+            m_list->update(index);
+    }
+}
+
+void MessengerChatPanel::layOut(QWidget *idle, QWidget *header)
+{
     auto *chatColumn = new QVBoxLayout(m_chat);
     chatColumn->setContentsMargins(0, 0, 0, 0);
     chatColumn->setSpacing(0);
@@ -234,25 +277,36 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
     outer->addWidget(m_pages);
+}
 
+void MessengerChatPanel::followScrolling()
+{
     m_scrollAnimation = new QVariantAnimation(this);
     m_scrollAnimation->setDuration(220);
     m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        QScrollBar *bar = m_list->verticalScrollBar();
+        m_stickToBottom = value >= bar->maximum() - messenger_view::kFollowLatestDistance;
+        const bool reachedTop = value == bar->minimum() && m_lastScrollValue > bar->minimum();
+        m_lastScrollValue = value;
+        if (reachedTop)
+            maybeLoadOlder();
+    });
+}
 
+void MessengerChatPanel::connectControls()
+{
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (m_messenger)
             m_messenger->closeDialog();
     });
-    connect(m_windowButton, &QToolButton::clicked, this, [this] {
-        if (m_onWindowButton)
-            m_onWindowButton();
-    });
-    connect(m_windowButtonIdle, &QToolButton::clicked, this, [this] {
-        if (m_onWindowButton)
-            m_onWindowButton();
-    });
+    for (QToolButton *windowButton : {m_windowButton, m_windowButtonIdle})
+        connect(windowButton, &QToolButton::clicked, this, [this] {
+            if (m_onWindowButton)
+                m_onWindowButton();
+        });
     connect(m_unpin, &QToolButton::clicked, this, [this] {
         const MessengerDialogPtr dialog = m_messenger ? m_messenger->activeDialog() : nullptr;
         if (dialog && dialog->pinnedMessage())
@@ -261,14 +315,6 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
     connect(m_loadOlder, &QPushButton::clicked, this, [this] {
         if (m_messenger)
             startGuarded(m_messenger->loadOlderMessages(), QStringLiteral("load older messages"));
-    });
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        QScrollBar *bar = m_list->verticalScrollBar();
-        m_stickToBottom = value >= bar->maximum() - messenger_view::kFollowLatestDistance;
-        const bool reachedTop = value == bar->minimum() && m_lastScrollValue > bar->minimum();
-        m_lastScrollValue = value;
-        if (reachedTop)
-            maybeLoadOlder();
     });
     connect(m_list, &QListView::customContextMenuRequested, this, &MessengerChatPanel::showMessageMenu);
     connect(m_delegate, &MessengerMessageDelegate::joinPressed, this, [this](const QModelIndex &index) {
@@ -289,7 +335,6 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
         m_replyAuthor.reset();
         updateFromState();
     });
-    setForm(false, {});
 }
 
 void MessengerChatPanel::setMessenger(MessengerController *messenger)
@@ -329,9 +374,7 @@ void MessengerChatPanel::setForm(bool narrow, std::function<void()> onWindowButt
     m_narrow = narrow;
     m_onWindowButton = std::move(onWindowButton);
     if (restyle)
-        setStyleSheet(narrow ? QStringLiteral("#messenger_chat_panel { background: white; }")
-                             : QStringLiteral("#messenger_chat_panel { background: white; border: 1px solid #E1E3E6;"
-                                              " border-radius: 8px; }"));
+        setStyleSheet(messenger_view::panelStyleSheet(objectName(), narrow));
     updateFromState();
 }
 
@@ -342,36 +385,56 @@ void MessengerChatPanel::updateFromState()
     m_windowButton->setToolTip(texts.openInSeparateWindow());
     m_windowButtonIdle->setToolTip(texts.openInSeparateWindow());
     if (!dialog) {
-        m_selectHint->setText(texts.selectDialog());
-        m_windowButtonIdle->setVisible(bool(m_onWindowButton));
-        m_pages->setCurrentIndex(0);
-        m_model->setMessages({});
-        switchDraft(m_shownDialogId, 0);
-        m_shownDialogId = 0;
+        showNoDialog(texts);
         return;
     }
     switchDraft(m_shownDialogId, dialog->id());
     m_pages->setCurrentIndex(1);
+    updateHeader(*dialog, texts);
+    updateAboveList(*dialog, texts);
+    updateMessages(dialog, texts);
+    m_composer->setState(texts, m_messenger->sending(), m_session.canInviteCurrentGame(), m_replyTo, m_replyAuthor);
+}
+
+void MessengerChatPanel::showNoDialog(const AppStrings &texts)
+{
+    m_selectHint->setText(texts.selectDialog());
+    m_windowButtonIdle->setVisible(bool(m_onWindowButton));
+    m_pages->setCurrentIndex(0);
+    m_model->setMessages({});
+    switchDraft(m_shownDialogId, 0);
+    m_shownDialogId = 0;
+}
+
+void MessengerChatPanel::updateHeader(const MessengerDialog &dialog, const AppStrings &texts)
+{
     m_back->setVisible(m_narrow);
-    m_avatar->setPerson(dialog->title(), dialog->avatarUrl());
-    m_title->setText(dialog->title());
-    m_verified->setVisible(dialog->verified() || dialog->official());
-    const QString subtitle = messenger_view::chatHeaderSubtitle(*dialog, texts);
+    m_avatar->setPerson(dialog.title(), dialog.avatarUrl());
+    m_title->setText(dialog.title());
+    m_verified->setVisible(dialog.verified() || dialog.official());
+    const QString subtitle = messenger_view::chatHeaderSubtitle(dialog, texts);
     m_subtitle->setText(subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
-    m_subtitle->setStyleSheet(dialog->official() ? QStringLiteral("color: #374BFF;")
-                                                 : QStringLiteral("color: #6B717A;"));
+    m_subtitle->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(QColor(dialog.official() ? theme::brandBlue : theme::messengerMutedText).name()));
     m_windowButton->setVisible(bool(m_onWindowButton));
-    m_manage->setVisible(dialog->isGroup());
-    m_manage->setToolTip(dialog->canManage() ? texts.manageConference() : texts.conferenceInfo());
+    m_manage->setVisible(dialog.isGroup());
+    m_manage->setToolTip(dialog.canManage() ? texts.manageConference() : texts.conferenceInfo());
+}
 
-    m_pinnedBar->setVisible(dialog->pinnedMessage().has_value());
-    if (dialog->pinnedMessage())
-        messengerSetElided(m_pinnedText, dialog->pinnedMessage()->text(), m_pinnedText->width());
+void MessengerChatPanel::updateAboveList(const MessengerDialog &dialog, const AppStrings &texts)
+{
+    m_pinnedBar->setVisible(dialog.pinnedMessage().has_value());
+    if (dialog.pinnedMessage())
+        messengerSetElided(m_pinnedText, dialog.pinnedMessage()->text(), m_pinnedText->width());
     m_unpin->setToolTip(texts.unpin());
     m_loadOlder->setText(texts.loadOlder());
     m_loadOlder->setVisible(m_messenger->hasMoreMessages());
+}
 
+void MessengerChatPanel::updateMessages(const MessengerDialogPtr &dialog, const AppStrings &texts)
+{
     // The auto-scroll check: measured before the rows change.
     QScrollBar *bar = m_list->verticalScrollBar();
     const bool laidOut = m_list->isVisible() && m_listOrEmpty->currentIndex() == 0;
@@ -386,17 +449,16 @@ void MessengerChatPanel::updateFromState()
     m_listOrEmpty->setCurrentIndex(messages.isEmpty() ? 1 : 0);
     m_shownDialogId = dialog->id();
     const int count = int(messages.size());
-    if (count != m_lastMessageCount) {
-        m_lastMessageCount = count;
-        if (atEnd) {
-            followLatest(true);
-        } else if (diff.first == 0 && diff.removed == 0 && diff.inserted > 0 && laidOut) {
-            // An older page above the reader: the rows they were reading stay where they were.
-            m_list->doItemsLayout();
-            bar->setValue(oldValue + bar->maximum() - oldMaximum);
-        }
+    if (count == m_lastMessageCount)
+        return;
+    m_lastMessageCount = count;
+    if (atEnd) {
+        followLatest(true);
+    } else if (diff.first == 0 && diff.removed == 0 && diff.inserted > 0 && laidOut) {
+        // An older page above the reader: the rows they were reading stay where they were.
+        m_list->doItemsLayout();
+        bar->setValue(oldValue + bar->maximum() - oldMaximum);
     }
-    m_composer->setState(texts, m_messenger->sending(), m_session.canInviteCurrentGame(), m_replyTo, m_replyAuthor);
 }
 
 void MessengerChatPanel::followLatest(bool animated)

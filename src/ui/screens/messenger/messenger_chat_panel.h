@@ -6,6 +6,7 @@
 // finds both as they were. The panel changes nothing itself: sends and
 // message actions go to the controller, invites to the session.
 
+#include "core/models/messenger_dialog.h"
 #include "core/models/messenger_message.h"
 #include "ui/screens/messenger/messenger_action_sheet.h"
 
@@ -27,6 +28,7 @@ class QVariantAnimation;
 
 namespace velmoro {
 
+class AppStrings;
 class MessengerAvatarView;
 class MessengerComposer;
 class MessengerController;
@@ -61,6 +63,21 @@ public:
     void send();
 
 private:
+    // The parts, built in this order.
+    QWidget *buildIdlePage();
+    QWidget *buildHeader();
+    void buildPinnedBar();
+    void buildMessageList();
+    void layOut(QWidget *idle, QWidget *header);
+    void followScrolling();
+    void connectControls();
+    void repaintInvitesShowing(const QString &url);
+    // updateFromState() in steps.
+    void showNoDialog(const AppStrings &texts);
+    void updateHeader(const MessengerDialog &dialog, const AppStrings &texts);
+    void updateAboveList(const MessengerDialog &dialog, const AppStrings &texts);
+    void updateMessages(const MessengerDialogPtr &dialog, const AppStrings &texts);
+
     struct Draft {
         QString text;
         std::optional<MessengerMessage> replyTo;

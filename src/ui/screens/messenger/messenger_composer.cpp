@@ -3,6 +3,7 @@
 #include "core/l10n/launcher_localizations.h"
 #include "core/state/messenger_reply_text.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/launcher_theme.h"
 #include "ui/theme/messenger_icons.h"
 
 #include <QGuiApplication>
@@ -60,8 +61,9 @@ MessengerComposerInput::MessengerComposerInput(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     document()->setDocumentMargin(4);
-    setStyleSheet(QStringLiteral("QPlainTextEdit#messenger_message_input { border: 1px solid #DADDE1;"
-                                 " border-radius: 10px; padding: 4px 6px; background: white; font-size: 14px; }"));
+    setStyleSheet(QStringLiteral("QPlainTextEdit#messenger_message_input { border: 1px solid %1;"
+                                 " border-radius: 10px; padding: 4px 6px; background: %2; font-size: 14px; }")
+                      .arg(QColor(theme::messengerFieldBorder).name(), QColor(theme::messengerInputBackground).name()));
     connect(this, &QPlainTextEdit::textChanged, this, &MessengerComposerInput::onTextChanged);
     fitHeight();
 }
@@ -143,54 +145,8 @@ MessengerComposer::MessengerComposer(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("messenger_composer"));
-    m_replyPreview = new QWidget;
-    m_replyPreview->setObjectName(QStringLiteral("messenger_reply_preview"));
-    m_replyPreview->setAttribute(Qt::WA_StyledBackground);
-    m_replyPreview->setStyleSheet(
-        QStringLiteral("#messenger_reply_preview { background: #FFF6E5; border-left: 3px solid #F98A00; }"));
-    auto *replyIcon = new QLabel;
-    replyIcon->setPixmap(messenger_view::glyphPixmap(messenger_view::Glyph::reply, QColor(0xF9, 0x8A, 0x00), 18));
-    m_replyTitle = new MessengerElidedLabel;
-    m_replyTitle->setTextFormat(Qt::PlainText);
-    QFont bold = m_replyTitle->font();
-    bold.setWeight(QFont::DemiBold);
-    m_replyTitle->setFont(bold);
-    m_replyBody = new MessengerElidedLabel;
-    m_replyBody->setObjectName(QStringLiteral("messenger_reply_preview_body"));
-    m_replyBody->setTextFormat(Qt::PlainText);
-    m_replyBody->setStyleSheet(QStringLiteral("color: #6B717A;"));
-    m_cancelReply = new QToolButton;
-    m_cancelReply->setObjectName(QStringLiteral("messenger_cancel_reply"));
-    m_cancelReply->setAutoRaise(true);
-    m_cancelReply->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::close, QColor(0x6B, 0x71, 0x7A), 16));
-    auto *replyTexts = new QVBoxLayout;
-    replyTexts->setSpacing(0);
-    replyTexts->addWidget(m_replyTitle);
-    replyTexts->addWidget(m_replyBody);
-    auto *replyRow = new QHBoxLayout(m_replyPreview);
-    replyRow->setContentsMargins(8, 4, 4, 4);
-    replyRow->addWidget(replyIcon);
-    replyRow->addLayout(replyTexts, 1);
-    replyRow->addWidget(m_cancelReply);
-
-    m_invite = new QToolButton;
-    m_invite->setObjectName(QStringLiteral("messenger_invite_button"));
-    m_invite->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::gamepad, QColor(0x37, 0x4B, 0xFF), 22));
-    m_invite->setFixedSize(40, 40);
-    m_invite->setStyleSheet(QStringLiteral("QToolButton { background: #E8EBFF; border: none; border-radius: 20px; }"
-                                           "QToolButton:disabled { background: #F0F1F3; }"));
-    m_input = new MessengerComposerInput;
-    m_send = new QToolButton;
-    m_send->setObjectName(QStringLiteral("messenger_send_button"));
-    m_send->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::send, Qt::white, 22));
-    m_send->setFixedSize(40, 40);
-    m_send->setStyleSheet(QStringLiteral("QToolButton { background: #374BFF; border: none; border-radius: 20px; }"
-                                         "QToolButton:disabled { background: #B8C0FF; }"));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    row->addWidget(m_invite, 0, Qt::AlignBottom);
-    row->addWidget(m_input, 1, Qt::AlignBottom);
-    row->addWidget(m_send, 0, Qt::AlignBottom);
+    buildReplyPreview();
+    QHBoxLayout *row = buildInputRow();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 6, 10, 10);
@@ -205,6 +161,68 @@ MessengerComposer::MessengerComposer(QWidget *parent)
     connect(m_cancelReply, &QToolButton::clicked, this, &MessengerComposer::cancelReplyPressed);
 }
 
+void MessengerComposer::buildReplyPreview()
+{
+    m_replyPreview = new QWidget;
+    m_replyPreview->setObjectName(QStringLiteral("messenger_reply_preview"));
+    m_replyPreview->setAttribute(Qt::WA_StyledBackground);
+    m_replyPreview->setStyleSheet(
+        QStringLiteral("#messenger_reply_preview { background: %1; border-left: 3px solid %2; }")
+            .arg(QColor(theme::messengerReplyPreview).name(), QColor(theme::messengerQuoteAccent).name()));
+    auto *replyIcon = new QLabel;
+    replyIcon->setPixmap(
+        messenger_view::glyphPixmap(messenger_view::Glyph::reply, QColor(theme::messengerQuoteAccent), 18));
+    m_replyTitle = new MessengerElidedLabel;
+    m_replyTitle->setTextFormat(Qt::PlainText);
+    QFont bold = m_replyTitle->font();
+    bold.setWeight(QFont::DemiBold);
+    m_replyTitle->setFont(bold);
+    m_replyBody = new MessengerElidedLabel;
+    m_replyBody->setObjectName(QStringLiteral("messenger_reply_preview_body"));
+    m_replyBody->setTextFormat(Qt::PlainText);
+    m_replyBody->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::messengerMutedText).name()));
+    m_cancelReply = new QToolButton;
+    m_cancelReply->setObjectName(QStringLiteral("messenger_cancel_reply"));
+    m_cancelReply->setAutoRaise(true);
+    m_cancelReply->setIcon(
+        messenger_view::glyphIcon(messenger_view::Glyph::close, QColor(theme::messengerMutedText), 16));
+    auto *replyTexts = new QVBoxLayout;
+    replyTexts->setSpacing(0);
+    replyTexts->addWidget(m_replyTitle);
+    replyTexts->addWidget(m_replyBody);
+    auto *replyRow = new QHBoxLayout(m_replyPreview);
+    replyRow->setContentsMargins(8, 4, 4, 4);
+    replyRow->addWidget(replyIcon);
+    replyRow->addLayout(replyTexts, 1);
+    replyRow->addWidget(m_cancelReply);
+}
+
+QHBoxLayout *MessengerComposer::buildInputRow()
+{
+    m_invite = new QToolButton;
+    m_invite->setObjectName(QStringLiteral("messenger_invite_button"));
+    m_invite->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::gamepad, QColor(theme::brandBlue), 22));
+    m_invite->setFixedSize(40, 40);
+    m_invite->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }"
+                       "QToolButton:disabled { background: %2; }")
+            .arg(QColor(theme::messengerInviteButton).name(), QColor(theme::messengerInviteButtonDisabled).name()));
+    m_input = new MessengerComposerInput;
+    m_send = new QToolButton;
+    m_send->setObjectName(QStringLiteral("messenger_send_button"));
+    m_send->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::send, QColor(theme::messengerOnAccent), 22));
+    m_send->setFixedSize(40, 40);
+    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }"
+                                         "QToolButton:disabled { background: %2; }")
+                              .arg(QColor(theme::brandBlue).name(), QColor(theme::messengerSendDisabled).name()));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(m_invite, 0, Qt::AlignBottom);
+    row->addWidget(m_input, 1, Qt::AlignBottom);
+    row->addWidget(m_send, 0, Qt::AlignBottom);
+    return row;
+}
+
 void MessengerComposer::setState(const AppStrings &texts, bool sending, bool canInvite,
                                  const std::optional<MessengerMessage> &replyTo,
                                  const std::optional<QString> &replyAuthor)
@@ -216,8 +234,10 @@ void MessengerComposer::setState(const AppStrings &texts, bool sending, bool can
     m_invite->setEnabled(!sending && canInvite);
     m_send->setToolTip(texts.send());
     m_send->setEnabled(!sending);
-    m_send->setIcon(sending ? messenger_view::glyphIcon(messenger_view::Glyph::send, QColor(255, 255, 255, 120), 22)
-                            : messenger_view::glyphIcon(messenger_view::Glyph::send, Qt::white, 22));
+    m_send->setIcon(sending
+                        ? messenger_view::glyphIcon(messenger_view::Glyph::send,
+                                                    QColor::fromRgba(theme::messengerOnAccentSending), 22)
+                        : messenger_view::glyphIcon(messenger_view::Glyph::send, QColor(theme::messengerOnAccent), 22));
     m_replyPreview->setVisible(replyTo.has_value());
     if (replyTo) {
         static_cast<MessengerElidedLabel *>(m_replyTitle)

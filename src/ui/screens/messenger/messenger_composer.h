@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
@@ -65,6 +66,10 @@ signals:
     void cancelReplyPressed();
 
 private:
+    // The quote being answered, over the invite button, the input and the send button.
+    void buildReplyPreview();
+    QHBoxLayout *buildInputRow();
+
     QWidget *m_replyPreview;
     QLabel *m_replyTitle;
     QLabel *m_replyBody;

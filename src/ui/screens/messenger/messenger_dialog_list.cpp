@@ -29,15 +29,95 @@ namespace velmoro {
 
 namespace {
 
-const QColor kMessengerDialogRowSelected(0xFF, 0xF4, 0xD6);
-const QColor kMessengerDialogRowText(0x1B, 0x1D, 0x21);
-const QColor kMessengerDialogRowMuted(0x6B, 0x71, 0x7A);
-const QColor kMessengerDialogBadge(0xF9, 0xAF, 0x00);
-const QColor kMessengerDialogDivider(0xE6, 0xE8, 0xEB);
-
 QString dialogRowKey(qint64 id)
 {
     return QStringLiteral("messenger_dialog_") + QString::number(id);
+}
+
+// Where a dialog row's two lines of text go: from `left` to `right`, in the row that starts at `top`.
+struct MessengerDialogRowText {
+    int left;
+    int right;
+    int top;
+};
+
+// The row's ground, `shade` of the way from its plain (or hovered) colour to the selection colour.
+void messengerPaintDialogGround(QPainter &painter, const QRect &row, bool hovered, double shade)
+{
+    const QColor ground(hovered ? theme::messengerDialogRowHover : theme::messengerDialogRow);
+    const QColor chosen(theme::messengerDialogRowSelected);
+    const auto mix = [shade](int from, int to) { return int(std::lround(from + (to - from) * shade)); };
+    painter.fillRect(row, QColor(mix(ground.red(), chosen.red()), mix(ground.green(), chosen.green()),
+                                 mix(ground.blue(), chosen.blue())));
+}
+
+// The first line: the title (with the verified badge) and the time of the last message on the right.
+void messengerPaintDialogTitle(QPainter &painter, const QModelIndex &index, const MessengerDialogRowText &text,
+                               const QString &title, const QFont &font, const QFont &small)
+{
+    const QString time = index.data(MessengerDialogListModel::TimeLabelRole).toString();
+    const QFontMetrics smallMetrics(small);
+    const int timeWidth = time.isEmpty() ? 0 : smallMetrics.horizontalAdvance(time) + 8;
+
+    QFont bold = font;
+    bold.setPixelSize(15);
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics boldMetrics(bold);
+    const bool verified = [&] {
+        const auto *dialogs = dynamic_cast<const MessengerDialogListModel *>(index.model());
+        const MessengerDialogPtr dialog = dialogs ? dialogs->dialogAt(index.row()) : nullptr;
+        return dialog && (dialog->verified() || dialog->official());
+    }();
+    const int badgeRoom = verified ? 20 : 0;
+    const int titleRoom = qMax(0, text.right - timeWidth - text.left - badgeRoom);
+    const QString shownTitle = boldMetrics.elidedText(title, Qt::ElideRight, titleRoom);
+    const int firstBaseline = text.top + 27;
+    painter.setFont(bold);
+    painter.setPen(QColor(theme::messengerText));
+    painter.drawText(QPoint(text.left, firstBaseline), shownTitle);
+    if (verified) {
+        const int after = text.left + boldMetrics.horizontalAdvance(shownTitle) + 4;
+        messenger_view::paintVerifiedBadge(painter, QRectF(after, firstBaseline - 13, 14, 14));
+    }
+    if (!time.isEmpty()) {
+        painter.setFont(small);
+        painter.setPen(QColor(theme::messengerMutedText));
+        painter.drawText(QRect(text.right - timeWidth, text.top + 12, timeWidth, 18), Qt::AlignRight | Qt::AlignVCenter,
+                         time);
+    }
+}
+
+// The second line: the last message on one line, bold beside the unread badge while there is one.
+void messengerPaintDialogPreview(QPainter &painter, const QModelIndex &index, const MessengerDialogRowText &text,
+                                 const QFont &font, const QFont &small)
+{
+    const QString badge = index.data(MessengerDialogListModel::UnreadBadgeRole).toString();
+    QFont preview = font;
+    preview.setPixelSize(13);
+    preview.setWeight(badge.isEmpty() ? QFont::Normal : QFont::DemiBold);
+    int badgeWidth = 0;
+    QFont badgeFont = small;
+    badgeFont.setWeight(QFont::Bold);
+    if (!badge.isEmpty())
+        badgeWidth = qMax(18, QFontMetrics(badgeFont).horizontalAdvance(badge) + 10);
+    const QFontMetrics previewMetrics(preview);
+    // One line: the preview never wraps, whatever line breaks it holds.
+    QString last = messenger_view::boundedText(index.data(MessengerDialogListModel::LastMessageRole).toString(),
+                                               messenger_view::kMaxShownLine);
+    last.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const int previewRoom = qMax(0, text.right - text.left - (badgeWidth ? badgeWidth + 8 : 0));
+    painter.setFont(preview);
+    painter.setPen(badge.isEmpty() ? QColor(theme::messengerMutedText) : QColor(theme::messengerText));
+    painter.drawText(QPoint(text.left, text.top + 49), previewMetrics.elidedText(last, Qt::ElideRight, previewRoom));
+    if (!badge.isEmpty()) {
+        const QRectF pill(text.right - badgeWidth, text.top + 36, badgeWidth, 18);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(theme::messengerUnreadBadge));
+        painter.drawRoundedRect(pill, 9, 9);
+        painter.setFont(badgeFont);
+        painter.setPen(QColor(theme::messengerOnAccent));
+        painter.drawText(pill, Qt::AlignCenter, badge);
+    }
 }
 
 } // namespace
@@ -119,11 +199,7 @@ void MessengerDialogDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         std::clamp(m_shade ? m_shade(index.data(MessengerDialogListModel::DialogIdRole).toLongLong(), selected)
                            : (selected ? 1.0 : 0.0),
                    0.0, 1.0);
-    const QColor ground = hovered ? QColor(0xF7, 0xF8, 0xF9) : QColor(Qt::white);
-    const auto mix = [shade](int from, int to) { return int(std::lround(from + (to - from) * shade)); };
-    painter->fillRect(row, QColor(mix(ground.red(), kMessengerDialogRowSelected.red()),
-                                  mix(ground.green(), kMessengerDialogRowSelected.green()),
-                                  mix(ground.blue(), kMessengerDialogRowSelected.blue())));
+    messengerPaintDialogGround(*painter, row, hovered, shade);
 
     const QString title = index.data(Qt::DisplayRole).toString();
     const QRectF avatar(row.left() + 14, row.top() + (row.height() - kAvatarSize) / 2.0, kAvatarSize, kAvatarSize);
@@ -133,71 +209,14 @@ void MessengerDialogDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
     messenger_view::paintAvatar(*painter, avatar, title, picture);
 
-    const int textLeft = row.left() + 72;
-    const int right = row.right() - 14;
-    const QString time = index.data(MessengerDialogListModel::TimeLabelRole).toString();
+    const MessengerDialogRowText text{row.left() + 72, row.right() - 14, row.top()};
     QFont small = option.font;
     small.setPixelSize(12);
-    const QFontMetrics smallMetrics(small);
-    const int timeWidth = time.isEmpty() ? 0 : smallMetrics.horizontalAdvance(time) + 8;
-
-    QFont bold = option.font;
-    bold.setPixelSize(15);
-    bold.setWeight(QFont::DemiBold);
-    const QFontMetrics boldMetrics(bold);
-    const bool verified = [&] {
-        const auto *dialogs = dynamic_cast<const MessengerDialogListModel *>(model);
-        const MessengerDialogPtr dialog = dialogs ? dialogs->dialogAt(index.row()) : nullptr;
-        return dialog && (dialog->verified() || dialog->official());
-    }();
-    const int badgeRoom = verified ? 20 : 0;
-    const int titleRoom = qMax(0, right - timeWidth - textLeft - badgeRoom);
-    const QString shownTitle = boldMetrics.elidedText(title, Qt::ElideRight, titleRoom);
-    const int firstBaseline = row.top() + 27;
-    painter->setFont(bold);
-    painter->setPen(kMessengerDialogRowText);
-    painter->drawText(QPoint(textLeft, firstBaseline), shownTitle);
-    if (verified) {
-        const int after = textLeft + boldMetrics.horizontalAdvance(shownTitle) + 4;
-        messenger_view::paintVerifiedBadge(*painter, QRectF(after, firstBaseline - 13, 14, 14));
-    }
-    if (!time.isEmpty()) {
-        painter->setFont(small);
-        painter->setPen(kMessengerDialogRowMuted);
-        painter->drawText(QRect(right - timeWidth, row.top() + 12, timeWidth, 18), Qt::AlignRight | Qt::AlignVCenter,
-                          time);
-    }
-
-    const QString badge = index.data(MessengerDialogListModel::UnreadBadgeRole).toString();
-    QFont preview = option.font;
-    preview.setPixelSize(13);
-    preview.setWeight(badge.isEmpty() ? QFont::Normal : QFont::DemiBold);
-    int badgeWidth = 0;
-    QFont badgeFont = small;
-    badgeFont.setWeight(QFont::Bold);
-    if (!badge.isEmpty())
-        badgeWidth = qMax(18, QFontMetrics(badgeFont).horizontalAdvance(badge) + 10);
-    const QFontMetrics previewMetrics(preview);
-    // One line: the preview never wraps, whatever line breaks it holds.
-    QString last = messenger_view::boundedText(index.data(MessengerDialogListModel::LastMessageRole).toString(),
-                                               messenger_view::kMaxShownLine);
-    last.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    const int previewRoom = qMax(0, right - textLeft - (badgeWidth ? badgeWidth + 8 : 0));
-    painter->setFont(preview);
-    painter->setPen(badge.isEmpty() ? kMessengerDialogRowMuted : kMessengerDialogRowText);
-    painter->drawText(QPoint(textLeft, row.top() + 49), previewMetrics.elidedText(last, Qt::ElideRight, previewRoom));
-    if (!badge.isEmpty()) {
-        const QRectF pill(right - badgeWidth, row.top() + 36, badgeWidth, 18);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(kMessengerDialogBadge);
-        painter->drawRoundedRect(pill, 9, 9);
-        painter->setFont(badgeFont);
-        painter->setPen(Qt::white);
-        painter->drawText(pill, Qt::AlignCenter, badge);
-    }
+    messengerPaintDialogTitle(*painter, index, text, title, option.font, small);
+    messengerPaintDialogPreview(*painter, index, text, option.font, small);
     if (index.row() + 1 < model->rowCount()) {
-        painter->setPen(kMessengerDialogDivider);
-        painter->drawLine(textLeft, row.bottom(), row.right(), row.bottom());
+        painter->setPen(QColor(theme::messengerDivider));
+        painter->drawLine(text.left, row.bottom(), row.right(), row.bottom());
     }
     painter->restore();
 }
@@ -218,96 +237,10 @@ MessengerDialogsPanel::MessengerDialogsPanel(SessionController &session, Network
     setObjectName(QStringLiteral("messenger_dialogs_panel"));
     setAttribute(Qt::WA_StyledBackground);
 
-    m_title = new QLabel;
-    m_title->setFont(theme::launcherFont(18, QFont::Bold));
-    m_busy = new QProgressBar;
-    m_busy->setObjectName(QStringLiteral("messenger_dialogs_loading"));
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setFixedSize(28, 6);
-    m_support = new QToolButton;
-    m_support->setObjectName(QStringLiteral("messenger_support_button"));
-    m_support->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::support, QColor(0x37, 0x4B, 0xFF)));
-    m_support->setAutoRaise(true);
-    m_support->setFixedSize(36, 36);
-    m_newDialog = new QToolButton;
-    m_newDialog->setObjectName(QStringLiteral("messenger_new_dialog_button"));
-    m_newDialog->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::plus, QColor(0x37, 0x4B, 0xFF)));
-    m_newDialog->setAutoRaise(true);
-    m_newDialog->setFixedSize(36, 36);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(16, 12, 10, 4);
-    header->setSpacing(8);
-    header->addWidget(m_title);
-    header->addWidget(m_busy, 0, Qt::AlignVCenter);
-    header->addStretch();
-    header->addWidget(m_support);
-    header->addWidget(m_newDialog);
-
-    m_search = new QLineEdit;
-    m_search->setObjectName(QStringLiteral("messenger_dialog_search"));
-    m_search->setClearButtonEnabled(true);
-    m_search->addAction(messenger_view::glyphIcon(messenger_view::Glyph::search, QColor(0x6B, 0x71, 0x7A), 18),
-                        QLineEdit::LeadingPosition);
-    m_search->setMinimumHeight(40);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit#messenger_dialog_search { border: 1px solid #DADDE1;"
-                                           " border-radius: 10px; padding: 0 8px; background: #F6F7F8; }"));
-    m_error = new QLabel;
-    m_error->setObjectName(QStringLiteral("messenger_dialogs_error"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #D32F2F;"));
-
-    m_list = new QListView;
-    m_list->setObjectName(QStringLiteral("messenger_dialog_list"));
-    m_list->setModel(m_model);
-    auto *delegate = new MessengerDialogDelegate(images, m_list);
-    m_list->setItemDelegate(delegate);
-    m_selectionFade = new QVariantAnimation(this);
-    m_selectionFade->setDuration(200);
-    m_selectionFade->setStartValue(0.0);
-    m_selectionFade->setEndValue(1.0);
-    connect(m_selectionFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_fade = value.toDouble();
-        repaintDialogRow(m_fadeInId);
-        repaintDialogRow(m_fadeOutId);
-    });
-    delegate->setSelectionShade([this](qint64 id, bool selected) {
-        if (id == m_fadeInId && selected)
-            return m_fade;
-        if (id == m_fadeOutId && !selected)
-            return 1.0 - m_fade;
-        return selected ? 1.0 : 0.0;
-    });
-    // A picture that lands repaints the rows showing it; nothing is laid out again.
-    if (images)
-        connect(images, &NetworkImageCache::imageReady, this, &MessengerDialogsPanel::repaintRowsShowing);
-    m_list->setUniformItemSizes(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setMouseTracking(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { activateRow(index.row()); });
-
-    auto *empty = new QWidget;
-    empty->setObjectName(QStringLiteral("messenger_dialogs_empty"));
-    m_emptyIcon = new QLabel;
-    m_emptyIcon->setAlignment(Qt::AlignCenter);
-    m_emptyTitle = new QLabel;
-    m_emptyTitle->setAlignment(Qt::AlignCenter);
-    m_emptyTitle->setFont(theme::launcherFont(15, QFont::Bold));
-    m_emptyHint = new QLabel;
-    m_emptyHint->setAlignment(Qt::AlignCenter);
-    m_emptyHint->setWordWrap(true);
-    m_emptyHint->setStyleSheet(QStringLiteral("color: #6B717A;"));
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->addStretch();
-    emptyColumn->addWidget(m_emptyIcon);
-    emptyColumn->addWidget(m_emptyTitle);
-    emptyColumn->addWidget(m_emptyHint);
-    emptyColumn->addStretch();
-
+    QHBoxLayout *header = buildHeader();
+    buildSearch();
+    buildList();
+    QWidget *empty = buildEmptyState();
     m_rowsOrEmpty = new QStackedWidget;
     m_rowsOrEmpty->addWidget(m_list);
     m_rowsOrEmpty->addWidget(empty);
@@ -335,6 +268,112 @@ MessengerDialogsPanel::MessengerDialogsPanel(SessionController &session, Network
     updateFromState();
 }
 
+QHBoxLayout *MessengerDialogsPanel::buildHeader()
+{
+    m_title = new QLabel;
+    m_title->setFont(theme::launcherFont(18, QFont::Bold));
+    m_busy = new QProgressBar;
+    m_busy->setObjectName(QStringLiteral("messenger_dialogs_loading"));
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setFixedSize(28, 6);
+    m_support = new QToolButton;
+    m_support->setObjectName(QStringLiteral("messenger_support_button"));
+    m_support->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::support, QColor(theme::brandBlue)));
+    m_support->setAutoRaise(true);
+    m_support->setFixedSize(36, 36);
+    m_newDialog = new QToolButton;
+    m_newDialog->setObjectName(QStringLiteral("messenger_new_dialog_button"));
+    m_newDialog->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::plus, QColor(theme::brandBlue)));
+    m_newDialog->setAutoRaise(true);
+    m_newDialog->setFixedSize(36, 36);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 12, 10, 4);
+    header->setSpacing(8);
+    header->addWidget(m_title);
+    header->addWidget(m_busy, 0, Qt::AlignVCenter);
+    header->addStretch();
+    header->addWidget(m_support);
+    header->addWidget(m_newDialog);
+    return header;
+}
+
+void MessengerDialogsPanel::buildSearch()
+{
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("messenger_dialog_search"));
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(messenger_view::glyphIcon(messenger_view::Glyph::search, QColor(theme::messengerMutedText), 18),
+                        QLineEdit::LeadingPosition);
+    m_search->setMinimumHeight(40);
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit#messenger_dialog_search { border: 1px solid %1;"
+                       " border-radius: 10px; padding: 0 8px; background: %2; }")
+            .arg(QColor(theme::messengerFieldBorder).name(), QColor(theme::messengerSearchBackground).name()));
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("messenger_dialogs_error"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::messengerDanger).name()));
+}
+
+void MessengerDialogsPanel::buildList()
+{
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("messenger_dialog_list"));
+    m_list->setModel(m_model);
+    auto *delegate = new MessengerDialogDelegate(m_images.data(), m_list);
+    m_list->setItemDelegate(delegate);
+    m_selectionFade = new QVariantAnimation(this);
+    m_selectionFade->setDuration(200);
+    m_selectionFade->setStartValue(0.0);
+    m_selectionFade->setEndValue(1.0);
+    connect(m_selectionFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_fade = value.toDouble();
+        repaintDialogRow(m_fadeInId);
+        repaintDialogRow(m_fadeOutId);
+    });
+    delegate->setSelectionShade([this](qint64 id, bool selected) {
+        if (id == m_fadeInId && selected)
+            return m_fade;
+        if (id == m_fadeOutId && !selected)
+            return 1.0 - m_fade;
+        return selected ? 1.0 : 0.0;
+    });
+    // A picture that lands repaints the rows showing it; nothing is laid out again.
+    if (m_images)
+        connect(m_images.data(), &NetworkImageCache::imageReady, this, &MessengerDialogsPanel::repaintRowsShowing);
+    m_list->setUniformItemSizes(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { activateRow(index.row()); });
+}
+
+QWidget *MessengerDialogsPanel::buildEmptyState()
+{
+    auto *empty = new QWidget;
+    empty->setObjectName(QStringLiteral("messenger_dialogs_empty"));
+    m_emptyIcon = new QLabel;
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
+    m_emptyTitle = new QLabel;
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    m_emptyTitle->setFont(theme::launcherFont(15, QFont::Bold));
+    m_emptyHint = new QLabel;
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setWordWrap(true);
+    m_emptyHint->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::messengerMutedText).name()));
+    auto *emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch();
+    emptyColumn->addWidget(m_emptyIcon);
+    emptyColumn->addWidget(m_emptyTitle);
+    emptyColumn->addWidget(m_emptyHint);
+    emptyColumn->addStretch();
+    return empty;
+}
+
 void MessengerDialogsPanel::setMessenger(MessengerController *messenger)
 {
     m_messenger = messenger;
@@ -346,9 +385,7 @@ void MessengerDialogsPanel::setNarrow(bool narrow)
     if (narrow == m_narrow && !styleSheet().isEmpty())
         return;
     m_narrow = narrow;
-    setStyleSheet(narrow ? QStringLiteral("#messenger_dialogs_panel { background: white; }")
-                         : QStringLiteral("#messenger_dialogs_panel { background: white; border: 1px solid #E1E3E6;"
-                                          " border-radius: 8px; }"));
+    setStyleSheet(messenger_view::panelStyleSheet(objectName(), narrow));
 }
 
 void MessengerDialogsPanel::clearSearch()
@@ -376,8 +413,9 @@ void MessengerDialogsPanel::updateFromState()
     m_model->setDialogs(shown, m_messenger ? m_messenger->activeDialogId() : 0);
     const bool searching = !m_search->text().trimmed().isEmpty();
     if (shown.isEmpty()) {
-        m_emptyIcon->setPixmap(messenger_view::glyphPixmap(
-            searching ? messenger_view::Glyph::searchOff : messenger_view::Glyph::chat, QColor(0x9A, 0xA0, 0xA8), 40));
+        m_emptyIcon->setPixmap(
+            messenger_view::glyphPixmap(searching ? messenger_view::Glyph::searchOff : messenger_view::Glyph::chat,
+                                        QColor(theme::messengerEmptyGlyph), 40));
         m_emptyTitle->setText(searching ? texts.nothingFound() : texts.noDialogs());
         m_emptyHint->setText(searching ? texts.nothingFoundHint() : texts.noDialogsHint());
         m_rowsOrEmpty->setCurrentIndex(1);

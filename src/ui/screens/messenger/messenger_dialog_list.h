@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -93,6 +94,11 @@ public:
     void activateRow(int row);
 
 private:
+    // The parts of the panel, built in this order.
+    QHBoxLayout *buildHeader();
+    void buildSearch();
+    void buildList();
+    QWidget *buildEmptyState();
     void openNewDialog();
     void repaintRowsShowing(const QString &url);
     void repaintDialogRow(qint64 dialogId);

@@ -37,10 +37,12 @@ MessengerEditDialog::MessengerEditDialog(SessionController &session, MessengerCo
     QPushButton *cancel = layer::textButton(texts.cancel(), card());
     m_save = layer::filledButton(texts.save(), card());
     m_save->setObjectName(QStringLiteral("messenger_edit_save"));
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                          " border-radius: 8px; padding: 0 18px; }"
-                                         "QPushButton:disabled { background: #E2E3E8; color: #9A9CA5; }")
-                              .arg(layer::css(theme::brandBlue)));
+                                         "QPushButton:disabled { background: %3; color: %4; }")
+                              .arg(layer::css(theme::brandBlue), layer::css(theme::messengerOnAccent),
+                                   layer::css(theme::messengerSaveDisabled),
+                                   layer::css(theme::messengerSaveDisabledText)));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &MessengerEditDialog::save);
     auto *buttons = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "ui/screens/messenger/messenger_friend_tile.h"
 
 #include "ui/screens/messenger/messenger_avatar.h"
+#include "ui/theme/launcher_theme.h"
 #include "ui/widgets/friend_presence.h"
 
 #include <QHBoxLayout>
@@ -27,7 +28,9 @@ MessengerFriendTile::MessengerFriendTile(const AppStrings &texts, const Launcher
 {
     setObjectName(QStringLiteral("messenger_friend_tile_") + person.userId());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(selected ? QStringLiteral("QWidget#%1 { background: #FFF6D5; }").arg(objectName()) : QString());
+    setStyleSheet(selected ? QStringLiteral("QWidget#%1 { background: %2; }")
+                                 .arg(objectName(), QColor(theme::messengerFriendTileSelected).name())
+                           : QString());
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
@@ -42,7 +45,7 @@ MessengerFriendTile::MessengerFriendTile(const AppStrings &texts, const Launcher
     if (friend_presence::isPlaying(person)) {
         auto *playing = new QLabel(friend_presence::label(texts, person));
         playing->setTextFormat(Qt::PlainText);
-        playing->setStyleSheet(QStringLiteral("color: #1E9E4A;"));
+        playing->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::messengerPlayingText).name()));
         column->addWidget(playing);
     }
     row->addLayout(column, 1);

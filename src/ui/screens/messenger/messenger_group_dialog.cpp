@@ -79,10 +79,36 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     setObjectName(QStringLiteral("messenger_group_dialog"));
     setCardSize(QSize(640, 600));
 
+    const QString fieldLook = layer::fieldStyle(theme::brandBlue);
+    QHBoxLayout *top = buildTop(texts, fieldLook);
+    QHBoxLayout *membersRow = buildMembersHeading(texts);
+    QScrollArea *memberArea = buildMemberList();
+    buildAddBox(texts, fieldLook);
+    QHBoxLayout *buttons = buildButtons(texts);
+
+    m_title = layer::title(QString(), card());
+    m_title->setObjectName(QStringLiteral("messenger_group_title"));
+    auto *column = new QVBoxLayout(card());
+    column->setContentsMargins(22, 20, 22, 16);
+    column->setSpacing(8);
+    column->addWidget(m_title);
+    column->addLayout(top);
+    column->addSpacing(18);
+    column->addLayout(membersRow);
+    column->addWidget(memberArea, 1);
+    column->addWidget(m_addBox);
+    column->addLayout(buttons);
+
+    connect(&messenger, &MessengerController::changed, this, &MessengerGroupDialog::refreshView);
+    refreshView();
+}
+
+QWidget *MessengerGroupDialog::buildAvatarBox(const AppStrings &texts)
+{
     auto *avatarBox = new QWidget;
     // The camera button sits over the avatar's bottom-right corner, 8 px beyond it.
     avatarBox->setFixedSize(kMessengerGroupAvatar + 8, kMessengerGroupAvatar + 8);
-    m_avatar = new MessengerAvatarView(kMessengerGroupAvatar, images, avatarBox);
+    m_avatar = new MessengerAvatarView(kMessengerGroupAvatar, m_images.data(), avatarBox);
     m_avatar->setObjectName(QStringLiteral("messenger_group_avatar"));
     if (m_snapshot)
         m_avatar->setPerson(m_snapshot->title(), m_snapshot->avatarUrl());
@@ -90,7 +116,7 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     m_camera = new QToolButton(avatarBox);
     m_camera->setObjectName(QStringLiteral("messenger_group_camera"));
     m_camera->setToolTip(texts.conferenceInfo());
-    m_camera->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::camera, Qt::white, 16));
+    m_camera->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::camera, QColor(theme::messengerOnAccent), 16));
     m_camera->setIconSize(QSize(16, 16));
     m_camera->setFixedSize(24, 24);
     m_camera->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 12px; border: none; }")
@@ -98,7 +124,12 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     m_camera->move(kMessengerGroupAvatar + 8 - 24, kMessengerGroupAvatar + 8 - 24);
     connect(m_camera, &QToolButton::clicked, this,
             [this] { startGuarded(pickAvatar(), QStringLiteral("upload a group picture")); });
+    return avatarBox;
+}
 
+QHBoxLayout *MessengerGroupDialog::buildTop(const AppStrings &texts, const QString &fieldLook)
+{
+    QWidget *avatarBox = buildAvatarBox(texts);
     m_name = new QLineEdit(m_snapshot ? m_snapshot->title() : QString());
     m_name->setObjectName(QStringLiteral("messenger_group_name"));
     m_name->setPlaceholderText(texts.conferenceName());
@@ -107,7 +138,6 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     m_description->setObjectName(QStringLiteral("messenger_group_description"));
     m_description->setPlaceholderText(texts.conferenceDescription());
     m_description->setFixedHeight(3 * m_description->fontMetrics().lineSpacing() + 18);
-    const QString fieldLook = layer::fieldStyle(theme::brandBlue);
     m_name->setStyleSheet(fieldLook);
     m_description->setStyleSheet(fieldLook);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
@@ -126,17 +156,25 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     top->setSpacing(16);
     top->addWidget(avatarBox, 0, Qt::AlignTop);
     top->addLayout(fields, 1);
+    return top;
+}
 
+QHBoxLayout *MessengerGroupDialog::buildMembersHeading(const AppStrings &texts)
+{
     auto *membersHeading = new QLabel(texts.members());
     membersHeading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
     m_memberCount = new QLabel;
     m_memberCount->setObjectName(QStringLiteral("messenger_group_member_count"));
-    m_memberCount->setStyleSheet(QStringLiteral("color: #6B717A;"));
+    m_memberCount->setStyleSheet(QStringLiteral("color: %1;").arg(layer::css(theme::messengerMutedText)));
     auto *membersRow = new QHBoxLayout;
     membersRow->addWidget(membersHeading);
     membersRow->addStretch(1);
     membersRow->addWidget(m_memberCount);
+    return membersRow;
+}
 
+QScrollArea *MessengerGroupDialog::buildMemberList()
+{
     auto *memberList = new QWidget;
     m_memberRows = new QVBoxLayout(memberList);
     m_memberRows->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +184,11 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     memberArea->setWidgetResizable(true);
     memberArea->setWidget(memberList);
     layer::styleList(memberArea);
+    return memberArea;
+}
 
+void MessengerGroupDialog::buildAddBox(const AppStrings &texts, const QString &fieldLook)
+{
     m_addBox = new QWidget;
     auto *addColumn = new QVBoxLayout(m_addBox);
     addColumn->setContentsMargins(0, 12, 0, 0);
@@ -179,7 +221,10 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     addColumn->addWidget(addHeading);
     addColumn->addWidget(m_search);
     addColumn->addWidget(m_candidatesOrEmpty);
+}
 
+QHBoxLayout *MessengerGroupDialog::buildButtons(const AppStrings &texts)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
@@ -187,29 +232,14 @@ MessengerGroupDialog::MessengerGroupDialog(SessionController &session, Messenger
     close->setObjectName(QStringLiteral("messenger_group_close"));
     m_save = layer::filledButton(texts.save(), card());
     m_save->setObjectName(QStringLiteral("messenger_group_save"));
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                          " border-radius: 8px; padding: 0 18px; }")
-                              .arg(layer::css(theme::brandBlue)));
+                              .arg(layer::css(theme::brandBlue), layer::css(theme::messengerOnAccent)));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &MessengerGroupDialog::save);
     buttons->addWidget(close);
     buttons->addWidget(m_save);
-
-    m_title = layer::title(QString(), card());
-    m_title->setObjectName(QStringLiteral("messenger_group_title"));
-    auto *column = new QVBoxLayout(card());
-    column->setContentsMargins(22, 20, 22, 16);
-    column->setSpacing(8);
-    column->addWidget(m_title);
-    column->addLayout(top);
-    column->addSpacing(18);
-    column->addLayout(membersRow);
-    column->addWidget(memberArea, 1);
-    column->addWidget(m_addBox);
-    column->addLayout(buttons);
-
-    connect(&messenger, &MessengerController::changed, this, &MessengerGroupDialog::refreshView);
-    refreshView();
+    return buttons;
 }
 
 MessengerDialogPtr MessengerGroupDialog::shownGroup() const
@@ -341,45 +371,48 @@ void MessengerGroupDialog::makeMemberRows(const QList<MessengerMember> &members,
         texts2->addWidget(parts.role);
         line->addLayout(texts2, 1);
         const bool other = !member.isOwner() && member.userId() != ownId;
-        if (manage && other) {
-            const QString id = member.userId();
-            parts.admin = new QPushButton;
-            parts.admin->setObjectName(QStringLiteral("messenger_group_admin_") + id);
-            parts.admin->setFlat(true);
-            parts.admin->setAutoDefault(false);
-            parts.admin->setCursor(Qt::PointingHandCursor);
-            parts.admin->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
-                                           .arg(layer::css(theme::brandBlue)));
-            // The member as the controller holds it now, not as it was when the row was made.
-            connect(parts.admin, &QPushButton::clicked, this, [this, id] {
-                const MessengerDialogPtr group = shownGroup();
-                if (!m_messenger || !group)
-                    return;
-                for (const MessengerMember &current : group->members())
-                    if (current.userId() == id)
-                        startGuarded(m_messenger->toggleGroupAdmin(current), QStringLiteral("change a group admin"));
-            });
-            line->addWidget(parts.admin);
-            if (members.size() >= 3) {
-                auto *remove = new QToolButton;
-                remove->setObjectName(QStringLiteral("messenger_group_remove_") + id);
-                remove->setAutoRaise(true);
-                remove->setCursor(Qt::PointingHandCursor);
-                remove->setToolTip(texts.delete_());
-                remove->setIcon(
-                    messenger_view::glyphIcon(messenger_view::Glyph::trash, QColor::fromRgba(theme::layerError), 18));
-                connect(remove, &QToolButton::clicked, this, [this, member] {
-                    if (m_messenger)
-                        startGuarded(m_messenger->removeMemberFromActiveGroup(member),
-                                     QStringLiteral("remove a group member"));
-                });
-                line->addWidget(remove);
-            }
-        }
+        if (manage && other)
+            addMemberActions(line, parts, member, members.size() >= 3, texts);
         m_memberRows->addWidget(row);
         m_memberRowList.append(parts);
     }
     m_memberRows->addStretch(1);
+}
+
+void MessengerGroupDialog::addMemberActions(QHBoxLayout *line, MemberRow &parts, const MessengerMember &member,
+                                            bool removable, const AppStrings &texts)
+{
+    const QString id = member.userId();
+    parts.admin = new QPushButton;
+    parts.admin->setObjectName(QStringLiteral("messenger_group_admin_") + id);
+    parts.admin->setFlat(true);
+    parts.admin->setAutoDefault(false);
+    parts.admin->setCursor(Qt::PointingHandCursor);
+    parts.admin->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }").arg(layer::css(theme::brandBlue)));
+    // The member as the controller holds it now, not as it was when the row was made.
+    connect(parts.admin, &QPushButton::clicked, this, [this, id] {
+        const MessengerDialogPtr group = shownGroup();
+        if (!m_messenger || !group)
+            return;
+        for (const MessengerMember &current : group->members())
+            if (current.userId() == id)
+                startGuarded(m_messenger->toggleGroupAdmin(current), QStringLiteral("change a group admin"));
+    });
+    line->addWidget(parts.admin);
+    if (!removable)
+        return;
+    auto *remove = new QToolButton;
+    remove->setObjectName(QStringLiteral("messenger_group_remove_") + id);
+    remove->setAutoRaise(true);
+    remove->setCursor(Qt::PointingHandCursor);
+    remove->setToolTip(texts.delete_());
+    remove->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::trash, QColor::fromRgba(theme::layerError), 18));
+    connect(remove, &QToolButton::clicked, this, [this, member] {
+        if (m_messenger)
+            startGuarded(m_messenger->removeMemberFromActiveGroup(member), QStringLiteral("remove a group member"));
+    });
+    line->addWidget(remove);
 }
 
 void MessengerGroupDialog::makeCandidateRows(const QList<LauncherFriend> &shown)

@@ -16,16 +16,19 @@
 #include <QList>
 #include <QPointer>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace velmoro {
 
+class AppStrings;
 class MessengerAvatarView;
 class MessengerController;
 class NetworkImageCache;
@@ -57,7 +60,17 @@ private:
         QLabel *role;
         QPushButton *admin;
     };
+    // The parts of the card, built in this order.
+    QWidget *buildAvatarBox(const AppStrings &texts);
+    QHBoxLayout *buildTop(const AppStrings &texts, const QString &fieldLook);
+    QHBoxLayout *buildMembersHeading(const AppStrings &texts);
+    QScrollArea *buildMemberList();
+    void buildAddBox(const AppStrings &texts, const QString &fieldLook);
+    QHBoxLayout *buildButtons(const AppStrings &texts);
     void refreshView();
+    // The admin button of a member one may manage, and "remove" when `removable`.
+    void addMemberActions(QHBoxLayout *line, MemberRow &parts, const MessengerMember &member, bool removable,
+                          const AppStrings &texts);
     void makeMemberRows(const QList<MessengerMember> &members, bool manage, const QString &ownId);
     void makeCandidateRows(const QList<LauncherFriend> &shown);
 

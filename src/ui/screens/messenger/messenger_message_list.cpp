@@ -4,6 +4,7 @@
 #include "core/state/session_controller.h"
 #include "ui/screens/messenger/messenger_swipe_reply.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/launcher_theme.h"
 #include "ui/theme/messenger_icons.h"
 #include "ui/widgets/network_image_cache.h"
 
@@ -16,16 +17,6 @@
 namespace velmoro {
 
 namespace {
-
-const QColor kMsgBubbleMine(0xFF, 0xE8, 0xC7);
-const QColor kMsgBubbleOthers(Qt::white);
-const QColor kMsgInviteMine(0xDD, 0xF5, 0xDF);
-const QColor kMsgBubbleText(0x1B, 0x1D, 0x21);
-const QColor kMsgBubbleMuted(0x7A, 0x80, 0x88);
-const QColor kMsgBubbleFailed(0xD3, 0x2F, 0x2F);
-const QColor kMsgQuoteBar(0xF9, 0x8A, 0x00);
-const QColor kMsgChipGround(0xE4, 0xE6, 0xEA);
-const QColor kMsgJoinButton(0x37, 0x4B, 0xFF);
 
 constexpr int kMsgSidePadding = 12;
 constexpr int kMsgBubblePadX = 12;
@@ -155,67 +146,68 @@ struct MessengerRowGeometry {
     bool accepting = false;
 };
 
-MessengerRowGeometry messengerRowGeometry(const QModelIndex &index, const QAbstractItemView *view)
+// The widths a row is laid out for: its view's viewport and window.
+struct MessengerRowRoom {
+    int viewportWidth = 600;
+    int windowWidth = 600;
+    bool wide = false;
+    // The viewport less the side paddings, never below 80.
+    int room = 0;
+};
+
+MessengerRowRoom messengerRowRoom(const QAbstractItemView *view)
 {
-    MessengerRowGeometry g;
-    const auto *model = dynamic_cast<const MessengerMessageListModel *>(index.model());
-    const MessengerMessagePtr message = model ? model->messageAt(index.row()) : nullptr;
-    if (!message)
-        return g;
-    const QString status = index.data(MessengerMessageListModel::StatusRole).toString();
-    const int viewportWidth = view ? view->viewport()->width() : 600;
-    const int windowWidth = view && view->window() ? view->window()->width() : viewportWidth;
-    const bool wide = windowWidth >= messenger_view::kWideLayoutWidth;
-    const int room = qMax(80, viewportWidth - 2 * kMsgSidePadding);
-    g.mine = index.data(MessengerMessageListModel::IsMineRole).toBool();
-    g.invite = index.data(MessengerMessageListModel::IsInviteRole).toBool();
-    g.chip = index.data(MessengerMessageListModel::DateChipRole).toString();
-    int y = 0;
-    if (!g.chip.isEmpty()) {
-        const int chipWidth = QFontMetrics(messengerSmallFont()).horizontalAdvance(g.chip) + 24;
-        g.chipRect = QRect((viewportWidth - chipWidth) / 2, 10, chipWidth, 24);
-        y = kMsgChipBlock;
-    }
+    MessengerRowRoom r;
+    r.viewportWidth = view ? view->viewport()->width() : 600;
+    r.windowWidth = view && view->window() ? view->window()->width() : r.viewportWidth;
+    r.wide = r.windowWidth >= messenger_view::kWideLayoutWidth;
+    r.room = qMax(80, r.viewportWidth - 2 * kMsgSidePadding);
+    return r;
+}
+
+// A bubble or card of `width` x `height` at `top`, on its writer's side.
+QRect messengerRowBox(const MessengerRowGeometry &g, const MessengerRowRoom &r, int top, int width, int height)
+{
+    const int left = g.mine ? r.viewportWidth - kMsgSidePadding - width : kMsgSidePadding;
+    return QRect(left, top, width, height);
+}
+
+// An invite card: the game's icon and title, the author line, then "Join" (or the expired note) and a failure.
+void messengerInviteGeometry(MessengerRowGeometry &g, const QModelIndex &index, const MessengerRowRoom &r, int top)
+{
     const QFontMetrics small(messengerSmallFont());
-    const QFontMetrics bold(messengerBoldFont());
-    g.failed = message->failed() && !message->pending();
-
-    if (g.invite) {
-        const int width = qMin(room, wide ? 340 : int(windowWidth * 0.8));
-        const int inner = width - 2 * kMsgBubblePadX;
-        g.expired = index.data(MessengerMessageListModel::InviteExpiredRole).toBool();
-        g.accepting = index.data(MessengerMessageListModel::InviteAcceptingRole).toBool();
-        g.inviteTitle = index.data(MessengerMessageListModel::InviteTitleRole).toString();
-        g.inviteLine = index.data(MessengerMessageListModel::InviteLineRole).toString();
-        const int textLeft = 56 + 10;
-        g.inviteTitleLines =
-            messengerWrap(g.inviteTitle, messengerBoldFont(14), inner - textLeft - (g.mine ? 28 : 0), 2);
-        int cy = 12;
-        g.iconRect = QRect(kMsgBubblePadX, cy, 56, 56);
-        cy += qMax(56, small.height() + 2 + g.inviteTitleLines.height()) + 8;
-        cy += small.height() + 8; // the author line
-        if (g.expired)
-            cy += small.height() + 4;
-        else if (!g.mine) {
-            g.joinRect = QRect(kMsgBubblePadX, cy, inner, 36);
-            cy += 36 + 4;
-        }
-        if (g.failed)
-            cy += small.height() + 4;
-        cy += 8;
-        const int left = g.mine ? viewportWidth - kMsgSidePadding - width : kMsgSidePadding;
-        g.bubble = QRect(left, y, width, cy);
-        if (g.mine)
-            g.deleteRect = QRect(width - kMsgBubblePadX - 24, 10, 24, 24);
-        g.height = y + cy + 8;
-        return g;
+    const int width = qMin(r.room, r.wide ? 340 : int(r.windowWidth * 0.8));
+    const int inner = width - 2 * kMsgBubblePadX;
+    g.expired = index.data(MessengerMessageListModel::InviteExpiredRole).toBool();
+    g.accepting = index.data(MessengerMessageListModel::InviteAcceptingRole).toBool();
+    g.inviteTitle = index.data(MessengerMessageListModel::InviteTitleRole).toString();
+    g.inviteLine = index.data(MessengerMessageListModel::InviteLineRole).toString();
+    const int textLeft = 56 + 10;
+    g.inviteTitleLines = messengerWrap(g.inviteTitle, messengerBoldFont(14), inner - textLeft - (g.mine ? 28 : 0), 2);
+    int cy = 12;
+    g.iconRect = QRect(kMsgBubblePadX, cy, 56, 56);
+    cy += qMax(56, small.height() + 2 + g.inviteTitleLines.height()) + 8;
+    cy += small.height() + 8; // the author line
+    if (g.expired)
+        cy += small.height() + 4;
+    else if (!g.mine) {
+        g.joinRect = QRect(kMsgBubblePadX, cy, inner, 36);
+        cy += 36 + 4;
     }
+    if (g.failed)
+        cy += small.height() + 4;
+    cy += 8;
+    g.bubble = messengerRowBox(g, r, top, width, cy);
+    if (g.mine)
+        g.deleteRect = QRect(width - kMsgBubblePadX - 24, 10, 24, 24);
+    g.height = top + cy + 8;
+}
 
-    g.deleted = index.data(MessengerMessageListModel::DeletedRole).toBool();
-    g.startsGroup = index.data(MessengerMessageListModel::StartsGroupRole).toBool();
-    g.endsGroup = index.data(MessengerMessageListModel::EndsGroupRole).toBool();
-    const int maxBubble = qMin(room, wide ? 420 : int(windowWidth * 0.75));
-    const int innerMax = qMax(40, maxBubble - 2 * kMsgBubblePadX);
+// A bubble's texts wrapped to at most `innerMax`: the author, the quote, the body and the footer.
+// Returns the width they take.
+int messengerBubbleTexts(MessengerRowGeometry &g, const QModelIndex &index, int innerMax, const QFontMetrics &small,
+                         const QFontMetrics &bold)
+{
     g.author = index.data(MessengerMessageListModel::AuthorRole).toString();
     g.quoteAuthor = index.data(MessengerMessageListModel::QuoteAuthorRole).toString();
     const QString body = index.data(Qt::DisplayRole).toString();
@@ -223,6 +215,7 @@ MessengerRowGeometry messengerRowGeometry(const QModelIndex &index, const QAbstr
     bodyFont.setItalic(g.deleted);
     g.body = messengerWrap(body, bodyFont, innerMax, messenger_view::kMaxShownBodyLines);
     g.tick = index.data(MessengerMessageListModel::TickRole).toInt();
+    const QString status = index.data(MessengerMessageListModel::StatusRole).toString();
     g.footer = status.isEmpty()
                    ? index.data(MessengerMessageListModel::ClockRole).toString()
                    : status + QStringLiteral("  ") + index.data(MessengerMessageListModel::ClockRole).toString();
@@ -235,7 +228,20 @@ MessengerRowGeometry messengerRowGeometry(const QModelIndex &index, const QAbstr
                                 innerMax - 11, 2);
         inner = qMax(inner, qMin(innerMax, qMax(bold.horizontalAdvance(g.quoteAuthor), g.quote.widest) + 11));
     }
-    inner = qMin(inner, innerMax);
+    return qMin(inner, innerMax);
+}
+
+// A text bubble: its texts stacked inside the paddings, as wide as the widest of them.
+void messengerBubbleGeometry(MessengerRowGeometry &g, const QModelIndex &index, const MessengerRowRoom &r, int top)
+{
+    const QFontMetrics small(messengerSmallFont());
+    const QFontMetrics bold(messengerBoldFont());
+    g.deleted = index.data(MessengerMessageListModel::DeletedRole).toBool();
+    g.startsGroup = index.data(MessengerMessageListModel::StartsGroupRole).toBool();
+    g.endsGroup = index.data(MessengerMessageListModel::EndsGroupRole).toBool();
+    const int maxBubble = qMin(r.room, r.wide ? 420 : int(r.windowWidth * 0.75));
+    const int innerMax = qMax(40, maxBubble - 2 * kMsgBubblePadX);
+    const int inner = messengerBubbleTexts(g, index, innerMax, small, bold);
     int cy = kMsgBubblePadY;
     if (!g.author.isEmpty()) {
         g.authorRect = QRect(kMsgBubblePadX, cy, inner, bold.height());
@@ -250,10 +256,33 @@ MessengerRowGeometry messengerRowGeometry(const QModelIndex &index, const QAbstr
     cy += g.body.height() + 2;
     g.footerRect = QRect(kMsgBubblePadX, cy, inner, small.height());
     cy += small.height() + kMsgBubblePadY;
-    const int width = inner + 2 * kMsgBubblePadX;
-    const int left = g.mine ? viewportWidth - kMsgSidePadding - width : kMsgSidePadding;
-    g.bubble = QRect(left, y, width, cy);
-    g.height = y + cy + (g.endsGroup ? 8 : 2);
+    g.bubble = messengerRowBox(g, r, top, inner + 2 * kMsgBubblePadX, cy);
+    g.height = top + cy + (g.endsGroup ? 8 : 2);
+}
+
+MessengerRowGeometry messengerRowGeometry(const QModelIndex &index, const QAbstractItemView *view)
+{
+    MessengerRowGeometry g;
+    const auto *model = dynamic_cast<const MessengerMessageListModel *>(index.model());
+    const MessengerMessagePtr message = model ? model->messageAt(index.row()) : nullptr;
+    if (!message)
+        return g;
+    const MessengerRowRoom room = messengerRowRoom(view);
+    g.mine = index.data(MessengerMessageListModel::IsMineRole).toBool();
+    g.invite = index.data(MessengerMessageListModel::IsInviteRole).toBool();
+    g.chip = index.data(MessengerMessageListModel::DateChipRole).toString();
+    // The day's chip above the first message of a day.
+    int top = 0;
+    if (!g.chip.isEmpty()) {
+        const int chipWidth = QFontMetrics(messengerSmallFont()).horizontalAdvance(g.chip) + 24;
+        g.chipRect = QRect((room.viewportWidth - chipWidth) / 2, 10, chipWidth, 24);
+        top = kMsgChipBlock;
+    }
+    g.failed = message->failed() && !message->pending();
+    if (g.invite)
+        messengerInviteGeometry(g, index, room, top);
+    else
+        messengerBubbleGeometry(g, index, room, top);
     return g;
 }
 
@@ -291,6 +320,225 @@ QPainterPath messengerBubblePath(const QRectF &box, bool mine, bool tail)
     path.lineTo(box.left(), box.top() + r);
     path.quadTo(box.left(), box.top(), box.left() + r, box.top());
     return path;
+}
+
+void messengerPaintDateChip(QPainter &painter, const MessengerRowGeometry &g)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(theme::messengerChipGround));
+    painter.drawRoundedRect(g.chipRect, 12, 12);
+    painter.setFont(messengerSmallFont());
+    painter.setPen(QColor(theme::messengerBubbleMutedText));
+    painter.drawText(g.chipRect, Qt::AlignCenter, g.chip);
+}
+
+// The reply icon behind a bubble dragged to the right, stronger as the reply nears.
+void messengerPaintSwipeIcon(QPainter &painter, const QRect &bubble, double dragOffset)
+{
+    painter.save();
+    painter.setOpacity(messenger_swipe::iconOpacity(dragOffset));
+    const double radius = messenger_swipe::kIconRadius;
+    const QRectF circle(kMsgSidePadding + messenger_swipe::kIconInset, bubble.center().y() - radius + 0.5, 2 * radius,
+                        2 * radius);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(theme::messengerChipGround));
+    painter.drawEllipse(circle);
+    messenger_view::paintGlyph(painter, circle.adjusted(8, 8, -8, -8), messenger_view::Glyph::reply,
+                               QColor(theme::messengerQuoteAccent));
+    painter.restore();
+}
+
+// The card's ground and its game icon, or the gamepad while the icon has not come.
+void messengerPaintInviteGround(QPainter &painter, const MessengerRowGeometry &g, const QRect &local,
+                                const QImage &icon)
+{
+    painter.setPen(QPen(QColor(theme::messengerInviteCardBorder), 1));
+    painter.setBrush(QColor(g.mine ? theme::messengerInviteMine : theme::messengerBubbleOthers));
+    painter.drawRoundedRect(QRectF(local).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(theme::messengerInviteIconWell));
+    painter.drawRoundedRect(g.iconRect, 10, 10);
+    if (icon.isNull()) {
+        messenger_view::paintGlyph(painter, QRectF(g.iconRect).adjusted(14, 14, -14, -14),
+                                   messenger_view::Glyph::gamepad, QColor(theme::messengerInviteGlyph));
+        return;
+    }
+    // Scaled to cover the rounded square.
+    painter.save();
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(g.iconRect), 10, 10);
+    painter.setClipPath(corners, Qt::IntersectClip);
+    const QSizeF scaled = QSizeF(icon.size()).scaled(QSizeF(g.iconRect.size()), Qt::KeepAspectRatioByExpanding);
+    const QPointF centre = QRectF(g.iconRect).center();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(
+        QRectF(centre.x() - scaled.width() / 2, centre.y() - scaled.height() / 2, scaled.width(), scaled.height()),
+        icon);
+    painter.restore();
+}
+
+// "Game invite" and the game's title beside the icon, the close cross of one's own card, the
+// author line; returns where the lines below it start.
+int messengerPaintInviteTexts(QPainter &painter, const MessengerRowGeometry &g, const QRect &local,
+                              const QFontMetrics &small, const AppStrings &texts)
+{
+    const int textLeft = g.iconRect.right() + 11;
+    const int textWidth = local.width() - textLeft - kMsgBubblePadX - (g.mine ? 28 : 0);
+    painter.setFont(messengerSmallFont());
+    painter.setPen(QColor(theme::messengerBubbleMutedText));
+    painter.drawText(QRect(textLeft, g.iconRect.top(), textWidth, small.height()), Qt::AlignLeft, texts.gameInvite());
+    painter.setFont(messengerBoldFont(14));
+    painter.setPen(QColor(theme::messengerText));
+    messengerPaintLines(painter, g.inviteTitleLines, QPoint(textLeft, g.iconRect.top() + small.height() + 2),
+                        textWidth);
+    if (g.mine)
+        messenger_view::paintGlyph(painter, QRectF(g.deleteRect).adjusted(4, 4, -4, -4), messenger_view::Glyph::close,
+                                   QColor(theme::messengerBubbleMutedText));
+    int y = qMax(g.iconRect.bottom() + 1, g.iconRect.top() + small.height() + 2 + g.inviteTitleLines.height()) + 8;
+    painter.setFont(messengerSmallFont());
+    painter.setPen(QColor(theme::messengerText));
+    painter.drawText(QRect(kMsgBubblePadX, y, local.width() - 2 * kMsgBubblePadX, small.height()), Qt::AlignLeft,
+                     small.elidedText(g.inviteLine, Qt::ElideRight, local.width() - 2 * kMsgBubblePadX));
+    return y + small.height() + 8;
+}
+
+// The expired note or "Join", then the failure line, from `y` down.
+void messengerPaintInviteActions(QPainter &painter, const MessengerRowGeometry &g, const QRect &local, int y,
+                                 const QFontMetrics &small, const AppStrings &texts)
+{
+    if (g.expired) {
+        painter.setPen(QColor(theme::messengerBubbleMutedText));
+        painter.drawText(QRect(kMsgBubblePadX, y, local.width(), small.height()), Qt::AlignLeft, texts.inviteExpired());
+        y += small.height() + 4;
+    } else if (!g.joinRect.isNull()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(g.accepting ? theme::messengerJoinAccepting : theme::brandBlue));
+        painter.drawRoundedRect(g.joinRect, 8, 8);
+        painter.setFont(messengerBoldFont(13));
+        painter.setPen(QColor(theme::messengerOnAccent));
+        painter.drawText(g.joinRect, Qt::AlignCenter,
+                         g.accepting ? texts.joinGame() + QStringLiteral(" …") : texts.joinGame());
+        y = g.joinRect.bottom() + 5;
+    }
+    if (g.failed) {
+        painter.setFont(messengerSmallFont());
+        painter.setPen(QColor(theme::messengerDanger));
+        painter.drawText(QRect(kMsgBubblePadX, y, local.width(), small.height()), Qt::AlignLeft, texts.failedToSend());
+    }
+}
+
+void messengerPaintInviteCard(QPainter &painter, const MessengerRowGeometry &g, const QRect &local, const QImage &icon,
+                              const AppStrings &texts)
+{
+    messengerPaintInviteGround(painter, g, local, icon);
+    const QFontMetrics small(messengerSmallFont());
+    const int y = messengerPaintInviteTexts(painter, g, local, small, texts);
+    messengerPaintInviteActions(painter, g, local, y, small, texts);
+}
+
+// The quoted author and text of a reply on their tinted ground, behind the accent bar.
+void messengerPaintQuote(QPainter &painter, const MessengerRowGeometry &g)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(theme::messengerQuoteGround));
+    painter.drawRoundedRect(g.quoteRect, 4, 4);
+    painter.setBrush(QColor(theme::messengerQuoteAccent));
+    painter.drawRect(QRect(g.quoteRect.left(), g.quoteRect.top(), 3, g.quoteRect.height()));
+    const QFontMetrics bold(messengerBoldFont());
+    painter.setFont(messengerBoldFont());
+    painter.setPen(QColor(theme::messengerText));
+    painter.drawText(QRect(g.quoteRect.left() + 9, g.quoteRect.top() + 4, g.quoteRect.width() - 11, bold.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     bold.elidedText(g.quoteAuthor, Qt::ElideRight, g.quoteRect.width() - 11));
+    painter.setFont(messengerSmallFont());
+    painter.setPen(QColor(theme::messengerBubbleMutedText));
+    messengerPaintLines(painter, g.quote, QPoint(g.quoteRect.left() + 9, g.quoteRect.top() + 4 + bold.height()),
+                        g.quoteRect.width() - 11);
+}
+
+// Right-aligned at the bubble's foot: the status, the clock and the ticks of one's own.
+void messengerPaintFooter(QPainter &painter, const MessengerRowGeometry &g, const QString &clock, const QString &status)
+{
+    painter.setFont(messengerSmallFont());
+    const QFontMetrics small(messengerSmallFont());
+    int right = g.footerRect.right() + 1;
+    if (g.tick) {
+        messengerPaintTicks(painter, QPointF(right - 13, g.footerRect.top() + 2), g.tick,
+                            QColor(g.tick == 2 ? theme::brandBlue : theme::messengerBubbleMutedText));
+        right -= 18;
+    }
+    painter.setPen(QColor(theme::messengerBubbleMutedText));
+    const int clockWidth = small.horizontalAdvance(clock);
+    painter.drawText(QRect(right - clockWidth, g.footerRect.top(), clockWidth, small.height()), Qt::AlignRight, clock);
+    if (!status.isEmpty()) {
+        right -= clockWidth + small.horizontalAdvance(QStringLiteral("  "));
+        painter.setPen(QColor(g.failed ? theme::messengerDanger : theme::messengerBubbleMutedText));
+        const int statusWidth = small.horizontalAdvance(status);
+        painter.drawText(QRect(right - statusWidth, g.footerRect.top(), statusWidth, small.height()), Qt::AlignRight,
+                         status);
+    }
+}
+
+void messengerPaintBubble(QPainter &painter, const MessengerRowGeometry &g, const QRect &local, const QString &clock,
+                          const QString &status)
+{
+    painter.setPen(g.mine ? Qt::NoPen : QPen(QColor(theme::messengerBubbleBorder), 1));
+    painter.setBrush(QColor(g.mine ? theme::messengerBubbleMine : theme::messengerBubbleOthers));
+    painter.drawPath(messengerBubblePath(QRectF(local).adjusted(0.5, 0.5, -0.5, -0.5), g.mine, g.endsGroup));
+    if (!g.author.isEmpty()) {
+        painter.setFont(messengerBoldFont());
+        painter.setPen(QColor(theme::brandBlue));
+        painter.drawText(g.authorRect, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(messengerBoldFont()).elidedText(g.author, Qt::ElideRight, g.authorRect.width()));
+    }
+    if (!g.quoteRect.isNull())
+        messengerPaintQuote(painter, g);
+    QFont bodyFont = messengerBodyFont();
+    bodyFont.setItalic(g.deleted);
+    painter.setFont(bodyFont);
+    painter.setPen(QColor(g.deleted ? theme::messengerBubbleMutedText : theme::messengerText));
+    messengerPaintLines(painter, g.body, g.bodyRect.topLeft(), g.bodyRect.width() + 2);
+    messengerPaintFooter(painter, g, clock, status);
+}
+
+// A game invite shows as a card while it is not deleted.
+bool messengerShowsInvite(const MessengerMessage &message)
+{
+    return message.kind() == MessengerMessageKind::gameInvite && message.gameInvite() && !message.deleted();
+}
+
+// The body as a bubble shows it: without its quote, bounded; the deleted note for a deleted message.
+QString messengerShownBody(const MessengerMessage &message, const AppStrings &texts)
+{
+    if (message.deleted())
+        return texts.deletedMessage();
+    return messenger_view::boundedText(messenger_reply::parseMessageText(message.text()).body,
+                                       messenger_view::kMaxShownBody);
+}
+
+// The quoted text (`quote`) or the quoted author of a reply; empty for other messages.
+QString messengerQuotePart(const MessengerMessage &message, bool quote)
+{
+    if (message.deleted())
+        return QString();
+    const auto parts = messenger_reply::parseMessageText(message.text());
+    if (!parts.author)
+        return QString();
+    if (quote)
+        return messenger_view::boundedText(parts.quote.value_or(QString()), messenger_view::kMaxShownLine);
+    return parts.author->isEmpty() ? QStringLiteral("Velmoro")
+                                   : messenger_view::boundedText(*parts.author, messenger_view::kMaxShownLine);
+}
+
+QString messengerStatusText(const MessengerMessage &message, const AppStrings &texts)
+{
+    if (message.pending())
+        return texts.pending();
+    if (message.failed())
+        return texts.failedToSend();
+    if (message.edited())
+        return texts.edited();
+    return QString();
 }
 
 } // namespace
@@ -366,27 +614,50 @@ bool MessengerMessageListModel::endsGroup(int row) const
     return !next || !messenger_view::sameGroup(*rowAt(row), *next);
 }
 
+QString MessengerMessageListModel::dateChipOf(int row, const MessengerMessage &message) const
+{
+    const MessengerMessagePtr previous = rowAt(row - 1);
+    if (previous && messenger_view::isSameDay(previous->date(), message.date()))
+        return QString();
+    return messenger_view::dateChipLabel(message.date(), QDateTime::currentDateTime(), m_session.strings());
+}
+
+QVariant MessengerMessageListModel::inviteData(const MessengerMessage &message, int role) const
+{
+    const bool invite = messengerShowsInvite(message);
+    switch (role) {
+    case InviteTitleRole:
+        return invite ? messenger_view::boundedText(message.gameInvite()->gameTitle(), messenger_view::kMaxShownLine)
+                      : QString();
+    case InviteLineRole:
+        return QString(messenger_view::boundedText(authorNameOf(message), messenger_view::kMaxShownLine)
+                       + QLatin1Char(' ') + m_session.strings().inviteToGame().toLower());
+    case InviteExpiredRole:
+        return invite && message.gameInvite()->isExpired();
+    case InviteAcceptingRole:
+        return invite && m_acceptingInviteId == message.gameInvite()->inviteId();
+    case InviteIconRole:
+        return invite ? message.gameInvite()->gameIconUrl().value_or(QString()) : QString();
+    default:
+        return {};
+    }
+}
+
 QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) const
 {
     const MessengerMessagePtr message = rowAt(index.row());
     if (!message)
         return {};
-    const AppStrings texts = m_session.strings();
-    const bool invite =
-        message->kind() == MessengerMessageKind::gameInvite && message->gameInvite() && !message->deleted();
     const bool mine = isMine(*message);
     switch (role) {
     case Qt::DisplayRole:
-        if (message->deleted())
-            return texts.deletedMessage();
-        return messenger_view::boundedText(messenger_reply::parseMessageText(message->text()).body,
-                                           messenger_view::kMaxShownBody);
+        return messengerShownBody(*message, m_session.strings());
     case KeyRole:
         return QString(QStringLiteral("messenger_message_") + message->id());
     case IsMineRole:
         return mine;
     case IsInviteRole:
-        return invite;
+        return messengerShowsInvite(*message);
     case AuthorRole:
         if (m_dialog && m_dialog->isGroup() && !mine && !message->deleted() && startsGroup(index.row()))
             return messenger_view::boundedText(authorNameOf(*message), messenger_view::kMaxShownLine);
@@ -394,33 +665,14 @@ QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) con
     case AuthorNameRole:
         return authorNameOf(*message);
     case QuoteAuthorRole:
-    case QuoteRole: {
-        if (message->deleted())
-            return QString();
-        const auto parts = messenger_reply::parseMessageText(message->text());
-        if (!parts.author)
-            return QString();
-        if (role == QuoteRole)
-            return messenger_view::boundedText(parts.quote.value_or(QString()), messenger_view::kMaxShownLine);
-        return parts.author->isEmpty() ? QStringLiteral("Velmoro")
-                                       : messenger_view::boundedText(*parts.author, messenger_view::kMaxShownLine);
-    }
+    case QuoteRole:
+        return messengerQuotePart(*message, role == QuoteRole);
     case StatusRole:
-        if (message->pending())
-            return texts.pending();
-        if (message->failed())
-            return texts.failedToSend();
-        if (message->edited())
-            return texts.edited();
-        return QString();
+        return messengerStatusText(*message, m_session.strings());
     case ClockRole:
-        return messenger_view::clockLabel(message->date(), texts);
-    case DateChipRole: {
-        const MessengerMessagePtr previous = rowAt(index.row() - 1);
-        if (previous && messenger_view::isSameDay(previous->date(), message->date()))
-            return QString();
-        return messenger_view::dateChipLabel(message->date(), QDateTime::currentDateTime(), texts);
-    }
+        return messenger_view::clockLabel(message->date(), m_session.strings());
+    case DateChipRole:
+        return dateChipOf(index.row(), *message);
     case StartsGroupRole:
         return startsGroup(index.row());
     case EndsGroupRole:
@@ -432,17 +684,11 @@ QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) con
     case DeletedRole:
         return message->deleted();
     case InviteTitleRole:
-        return invite ? messenger_view::boundedText(message->gameInvite()->gameTitle(), messenger_view::kMaxShownLine)
-                      : QString();
     case InviteLineRole:
-        return QString(messenger_view::boundedText(authorNameOf(*message), messenger_view::kMaxShownLine)
-                       + QLatin1Char(' ') + texts.inviteToGame().toLower());
     case InviteExpiredRole:
-        return invite && message->gameInvite()->isExpired();
     case InviteAcceptingRole:
-        return invite && m_acceptingInviteId == message->gameInvite()->inviteId();
     case InviteIconRole:
-        return invite ? message->gameInvite()->gameIconUrl().value_or(QString()) : QString();
+        return inviteData(*message, role);
     default:
         return {};
     }
@@ -526,178 +772,51 @@ void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     const auto *model = dynamic_cast<const MessengerMessageListModel *>(index.model());
     if (!model || !model->messageAt(index.row()))
         return;
-    const QString status = index.data(MessengerMessageListModel::StatusRole).toString();
-    const AppStrings texts = model->strings();
     const MessengerRowGeometry g = messengerRowGeometry(index, m_view);
-    // An estimated row on screen gets its measured height; the view lays out again once.
-    const auto known = m_heights.find(model->messageAt(index.row()).get());
-    if (known != m_heights.end() && known->estimated) {
-        known->estimated = false;
-        if (known->height != g.height) {
-            known->height = g.height;
-            if (!m_correctionPending) {
-                m_correctionPending = true;
-                emit const_cast<MessengerMessageDelegate *>(this)->heightsCorrected();
-            }
-        }
-    }
+    keepMeasuredHeight(model->messageAt(index.row()).get(), g.height);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
-    if (!g.chip.isEmpty()) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(kMsgChipGround);
-        painter->drawRoundedRect(g.chipRect, 12, 12);
-        painter->setFont(messengerSmallFont());
-        painter->setPen(kMsgBubbleMuted);
-        painter->drawText(g.chipRect, Qt::AlignCenter, g.chip);
-    }
-    const QRect bubble = g.bubble;
+    if (!g.chip.isEmpty())
+        messengerPaintDateChip(*painter, g);
     const double dragOffset =
         !g.invite && m_dragOffsetOf ? m_dragOffsetOf(index.data(MessengerMessageListModel::KeyRole).toString()) : 0;
-    if (dragOffset > messenger_swipe::kIconFrom) {
-        // The reply icon behind a bubble dragged to the right, stronger as the reply nears.
-        painter->save();
-        painter->setOpacity(messenger_swipe::iconOpacity(dragOffset));
-        const double radius = messenger_swipe::kIconRadius;
-        const QRectF circle(kMsgSidePadding + messenger_swipe::kIconInset, bubble.center().y() - radius + 0.5,
-                            2 * radius, 2 * radius);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(kMsgChipGround);
-        painter->drawEllipse(circle);
-        messenger_view::paintGlyph(*painter, circle.adjusted(8, 8, -8, -8), messenger_view::Glyph::reply, kMsgQuoteBar);
-        painter->restore();
-    }
-    painter->translate(QPointF(bubble.topLeft()) + QPointF(dragOffset, 0));
-    const QRect local(0, 0, bubble.width(), bubble.height());
-
-    if (g.invite) {
-        painter->setPen(QPen(QColor(0xE1, 0xE3, 0xE6), 1));
-        painter->setBrush(g.mine ? kMsgInviteMine : kMsgBubbleOthers);
-        painter->drawRoundedRect(QRectF(local).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0xE4, 0xE6, 0xEA));
-        painter->drawRoundedRect(g.iconRect, 10, 10);
-        const QString iconUrl = index.data(MessengerMessageListModel::InviteIconRole).toString();
-        const QImage icon =
-            m_images && !iconUrl.isEmpty() ? m_images->image(
-                iconUrl, NetworkImageCache::decodeWidth(g.iconRect.width(), painter->device()->devicePixelRatioF()))
-                                           : QImage();
-        if (icon.isNull()) {
-            messenger_view::paintGlyph(*painter, QRectF(g.iconRect).adjusted(14, 14, -14, -14),
-                                       messenger_view::Glyph::gamepad, QColor(0x5A, 0x60, 0x68));
-        } else {
-            // Scaled to cover the rounded square.
-            painter->save();
-            QPainterPath corners;
-            corners.addRoundedRect(QRectF(g.iconRect), 10, 10);
-            painter->setClipPath(corners, Qt::IntersectClip);
-            const QSizeF scaled = QSizeF(icon.size()).scaled(QSizeF(g.iconRect.size()), Qt::KeepAspectRatioByExpanding);
-            const QPointF centre = QRectF(g.iconRect).center();
-            painter->setRenderHint(QPainter::SmoothPixmapTransform);
-            painter->drawImage(QRectF(centre.x() - scaled.width() / 2, centre.y() - scaled.height() / 2, scaled.width(),
-                                      scaled.height()),
-                               icon);
-            painter->restore();
-        }
-        const int textLeft = g.iconRect.right() + 11;
-        const int textWidth = local.width() - textLeft - kMsgBubblePadX - (g.mine ? 28 : 0);
-        const QFontMetrics small(messengerSmallFont());
-        painter->setFont(messengerSmallFont());
-        painter->setPen(kMsgBubbleMuted);
-        painter->drawText(QRect(textLeft, g.iconRect.top(), textWidth, small.height()), Qt::AlignLeft,
-                          texts.gameInvite());
-        painter->setFont(messengerBoldFont(14));
-        painter->setPen(kMsgBubbleText);
-        messengerPaintLines(*painter, g.inviteTitleLines, QPoint(textLeft, g.iconRect.top() + small.height() + 2),
-                            textWidth);
-        if (g.mine)
-            messenger_view::paintGlyph(*painter, QRectF(g.deleteRect).adjusted(4, 4, -4, -4),
-                                       messenger_view::Glyph::close, kMsgBubbleMuted);
-        int y = qMax(g.iconRect.bottom() + 1, g.iconRect.top() + small.height() + 2 + g.inviteTitleLines.height()) + 8;
-        painter->setFont(messengerSmallFont());
-        painter->setPen(kMsgBubbleText);
-        painter->drawText(QRect(kMsgBubblePadX, y, local.width() - 2 * kMsgBubblePadX, small.height()), Qt::AlignLeft,
-                          small.elidedText(g.inviteLine, Qt::ElideRight, local.width() - 2 * kMsgBubblePadX));
-        y += small.height() + 8;
-        if (g.expired) {
-            painter->setPen(kMsgBubbleMuted);
-            painter->drawText(QRect(kMsgBubblePadX, y, local.width(), small.height()), Qt::AlignLeft,
-                              texts.inviteExpired());
-            y += small.height() + 4;
-        } else if (!g.joinRect.isNull()) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(g.accepting ? QColor(0x9A, 0xA5, 0xFF) : kMsgJoinButton);
-            painter->drawRoundedRect(g.joinRect, 8, 8);
-            painter->setFont(messengerBoldFont(13));
-            painter->setPen(Qt::white);
-            painter->drawText(g.joinRect, Qt::AlignCenter,
-                              g.accepting ? texts.joinGame() + QStringLiteral(" …") : texts.joinGame());
-            y = g.joinRect.bottom() + 5;
-        }
-        if (g.failed) {
-            painter->setFont(messengerSmallFont());
-            painter->setPen(kMsgBubbleFailed);
-            painter->drawText(QRect(kMsgBubblePadX, y, local.width(), small.height()), Qt::AlignLeft,
-                              texts.failedToSend());
-        }
-        painter->restore();
-        return;
-    }
-
-    painter->setPen(g.mine ? Qt::NoPen : QPen(QColor(0xE6, 0xE8, 0xEB), 1));
-    painter->setBrush(g.mine ? kMsgBubbleMine : kMsgBubbleOthers);
-    painter->drawPath(messengerBubblePath(QRectF(local).adjusted(0.5, 0.5, -0.5, -0.5), g.mine, g.endsGroup));
-    if (!g.author.isEmpty()) {
-        painter->setFont(messengerBoldFont());
-        painter->setPen(QColor(0x37, 0x4B, 0xFF));
-        painter->drawText(g.authorRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(messengerBoldFont()).elidedText(g.author, Qt::ElideRight, g.authorRect.width()));
-    }
-    if (!g.quoteRect.isNull()) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0, 0, 0, 14));
-        painter->drawRoundedRect(g.quoteRect, 4, 4);
-        painter->setBrush(kMsgQuoteBar);
-        painter->drawRect(QRect(g.quoteRect.left(), g.quoteRect.top(), 3, g.quoteRect.height()));
-        const QFontMetrics bold(messengerBoldFont());
-        painter->setFont(messengerBoldFont());
-        painter->setPen(kMsgBubbleText);
-        painter->drawText(QRect(g.quoteRect.left() + 9, g.quoteRect.top() + 4, g.quoteRect.width() - 11, bold.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          bold.elidedText(g.quoteAuthor, Qt::ElideRight, g.quoteRect.width() - 11));
-        painter->setFont(messengerSmallFont());
-        painter->setPen(kMsgBubbleMuted);
-        messengerPaintLines(*painter, g.quote, QPoint(g.quoteRect.left() + 9, g.quoteRect.top() + 4 + bold.height()),
-                            g.quoteRect.width() - 11);
-    }
-    QFont bodyFont = messengerBodyFont();
-    bodyFont.setItalic(g.deleted);
-    painter->setFont(bodyFont);
-    painter->setPen(g.deleted ? kMsgBubbleMuted : kMsgBubbleText);
-    messengerPaintLines(*painter, g.body, g.bodyRect.topLeft(), g.bodyRect.width() + 2);
-
-    painter->setFont(messengerSmallFont());
-    const QFontMetrics small(messengerSmallFont());
-    const QString clock = index.data(MessengerMessageListModel::ClockRole).toString();
-    int right = g.footerRect.right() + 1;
-    if (g.tick) {
-        messengerPaintTicks(*painter, QPointF(right - 13, g.footerRect.top() + 2), g.tick,
-                            g.tick == 2 ? QColor(0x37, 0x4B, 0xFF) : kMsgBubbleMuted);
-        right -= 18;
-    }
-    painter->setPen(kMsgBubbleMuted);
-    const int clockWidth = small.horizontalAdvance(clock);
-    painter->drawText(QRect(right - clockWidth, g.footerRect.top(), clockWidth, small.height()), Qt::AlignRight, clock);
-    if (!status.isEmpty()) {
-        right -= clockWidth + small.horizontalAdvance(QStringLiteral("  "));
-        painter->setPen(g.failed ? kMsgBubbleFailed : kMsgBubbleMuted);
-        const int statusWidth = small.horizontalAdvance(status);
-        painter->drawText(QRect(right - statusWidth, g.footerRect.top(), statusWidth, small.height()), Qt::AlignRight,
-                          status);
-    }
+    if (dragOffset > messenger_swipe::kIconFrom)
+        messengerPaintSwipeIcon(*painter, g.bubble, dragOffset);
+    painter->translate(QPointF(g.bubble.topLeft()) + QPointF(dragOffset, 0));
+    const QRect local(0, 0, g.bubble.width(), g.bubble.height());
+    if (g.invite)
+        messengerPaintInviteCard(*painter, g, local, inviteIcon(index, g.iconRect, *painter), model->strings());
+    else
+        messengerPaintBubble(*painter, g, local, index.data(MessengerMessageListModel::ClockRole).toString(),
+                             index.data(MessengerMessageListModel::StatusRole).toString());
     painter->restore();
+}
+
+void MessengerMessageDelegate::keepMeasuredHeight(const MessengerMessage *message, int height) const
+{
+    // An estimated row on screen gets its measured height; the view lays out again once.
+    const auto known = m_heights.find(message);
+    if (known == m_heights.end() || !known->estimated)
+        return;
+    known->estimated = false;
+    if (known->height == height)
+        return;
+    known->height = height;
+    if (!m_correctionPending) {
+        m_correctionPending = true;
+        emit const_cast<MessengerMessageDelegate *>(this)->heightsCorrected();
+    }
+}
+
+QImage MessengerMessageDelegate::inviteIcon(const QModelIndex &index, const QRect &iconRect,
+                                            const QPainter &painter) const
+{
+    const QString iconUrl = index.data(MessengerMessageListModel::InviteIconRole).toString();
+    return m_images && !iconUrl.isEmpty() ? m_images->image(
+               iconUrl, NetworkImageCache::decodeWidth(iconRect.width(), painter.device()->devicePixelRatioF()))
+                                          : QImage();
 }
 
 QRect MessengerMessageDelegate::bubbleRect(const QModelIndex &index, const QRect &rowRect) const

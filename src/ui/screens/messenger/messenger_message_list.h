@@ -66,6 +66,10 @@ public:
 private:
     bool startsGroup(int row) const;
     bool endsGroup(int row) const;
+    // The chip above a row: its day, or empty when the row before is of the same day.
+    QString dateChipOf(int row, const MessengerMessage &message) const;
+    // The roles of a game-invite card.
+    QVariant inviteData(const MessengerMessage &message, int role) const;
 
     SessionController &m_session;
     QString m_ownUserId;
@@ -129,6 +133,10 @@ private:
         int height = 0;
     };
     int estimatedHeight(const MessengerMessage &message, int viewportWidth, int windowWidth) const;
+    // A painted row's height replaces its estimate; the first change asks for a new layout.
+    void keepMeasuredHeight(const MessengerMessage *message, int height) const;
+    // The invite's game icon at the painter's density, or null while it is not there.
+    QImage inviteIcon(const QModelIndex &index, const QRect &iconRect, const QPainter &painter) const;
 
     QPointer<QAbstractItemView> m_view;
     QPointer<NetworkImageCache> m_images;

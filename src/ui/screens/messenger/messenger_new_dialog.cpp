@@ -69,17 +69,48 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
     setWindowTitle(texts.newDialog());
     setCardSize(QSize(560, 520));
     QWidget *panel = card();
-    const QString accent = layer::css(theme::brandBlue);
 
+    QHBoxLayout *segments = buildModeSegments(texts);
+    auto *hint = layer::mutedText(texts.friendsOnlyHint(), panel);
+    const QString fieldStyle = layer::fieldStyle(theme::brandBlue);
+    buildConferenceBox(texts, fieldStyle);
+    buildSearch(texts, fieldStyle);
+    QVBoxLayout *rowsLayout = buildFriendList();
+    QHBoxLayout *chipsLayout = buildChipStrip();
+    // One row and one chip per friend, made once: the list given at opening does not change.
+    for (const LauncherFriend &person : m_friends)
+        addFriend(texts, person, rowsLayout, chipsLayout);
+    rowsLayout->addStretch(1);
+    chipsLayout->addStretch(1);
+    QHBoxLayout *buttons = buildButtons(texts);
+
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(22, 20, 22, 16);
+    column->setSpacing(10);
+    column->addWidget(layer::title(texts.newDialog(), panel));
+    column->addLayout(segments);
+    column->addWidget(hint);
+    column->addWidget(m_conferenceBox);
+    column->addWidget(m_search);
+    column->addWidget(m_listOrEmpty, 1);
+    column->addWidget(m_chipsArea);
+    column->addLayout(buttons);
+    refreshView();
+}
+
+QHBoxLayout *MessengerNewDialog::buildModeSegments(const AppStrings &texts)
+{
+    QWidget *panel = card();
     const QString segmentStyle =
-        QStringLiteral("QPushButton { border: 1px solid %1; padding: 8px 14px; background: white; color: %2; }"
-                       "QPushButton:checked { background: %3; color: white; border-color: %3; }"
-                       "QPushButton:focus { border: 2px solid %3; }"
+        QStringLiteral("QPushButton { border: 1px solid %1; padding: 8px 14px; background: %2; color: %3; }"
+                       "QPushButton:checked { background: %4; color: %5; border-color: %4; }"
+                       "QPushButton:focus { border: 2px solid %4; }"
                        "QPushButton#messenger_new_dialog_direct { border-top-left-radius: 8px;"
                        " border-bottom-left-radius: 8px; }"
                        "QPushButton#messenger_new_dialog_conference { border-top-right-radius: 8px;"
                        " border-bottom-right-radius: 8px; }")
-            .arg(layer::css(theme::layerBorder), layer::css(theme::layerText), accent);
+            .arg(layer::css(theme::layerBorder), layer::css(theme::messengerSegment), layer::css(theme::layerText),
+                 layer::css(theme::brandBlue), layer::css(theme::messengerOnAccent));
     m_directButton = new QPushButton(texts.directDialog(), panel);
     m_directButton->setObjectName(QStringLiteral("messenger_new_dialog_direct"));
     m_conferenceButton = new QPushButton(texts.conference(), panel);
@@ -97,11 +128,12 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
     segments->setSpacing(0);
     segments->addWidget(m_directButton, 1);
     segments->addWidget(m_conferenceButton, 1);
+    return segments;
+}
 
-    auto *hint = layer::mutedText(texts.friendsOnlyHint(), panel);
-
-    const QString fieldStyle = layer::fieldStyle(theme::brandBlue);
-    m_conferenceBox = new QWidget(panel);
+void MessengerNewDialog::buildConferenceBox(const AppStrings &texts, const QString &fieldStyle)
+{
+    m_conferenceBox = new QWidget(card());
     auto *conferenceColumn = new QVBoxLayout(m_conferenceBox);
     conferenceColumn->setContentsMargins(0, 0, 0, 0);
     m_name = new QLineEdit(m_conferenceBox);
@@ -113,8 +145,11 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
     m_selectedCount->setObjectName(QStringLiteral("messenger_new_dialog_selected_count"));
     conferenceColumn->addWidget(m_name);
     conferenceColumn->addWidget(m_selectedCount);
+}
 
-    m_search = new QLineEdit(panel);
+void MessengerNewDialog::buildSearch(const AppStrings &texts, const QString &fieldStyle)
+{
+    m_search = new QLineEdit(card());
     m_search->setObjectName(QStringLiteral("messenger_new_dialog_search"));
     m_search->setPlaceholderText(texts.findFriend());
     m_search->setStyleSheet(fieldStyle);
@@ -122,7 +157,11 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
         messenger_view::glyphIcon(messenger_view::Glyph::search, QColor::fromRgba(theme::layerMutedText), 16),
         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &MessengerNewDialog::refreshView);
+}
 
+QVBoxLayout *MessengerNewDialog::buildFriendList()
+{
+    QWidget *panel = card();
     auto *rows = new QWidget;
     auto *rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -138,14 +177,18 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
     m_listOrEmpty = new QStackedWidget(panel);
     m_listOrEmpty->addWidget(rowsArea);
     m_listOrEmpty->addWidget(m_empty);
+    return rowsLayout;
+}
 
+QHBoxLayout *MessengerNewDialog::buildChipStrip()
+{
     auto *chips = new QWidget;
     chips->setObjectName(QStringLiteral("messenger_new_dialog_chip_strip"));
     chips->setStyleSheet(QStringLiteral("#messenger_new_dialog_chip_strip { background: transparent; }"));
     auto *chipsLayout = new QHBoxLayout(chips);
     chipsLayout->setContentsMargins(0, 0, 0, 0);
     chipsLayout->setSpacing(8);
-    m_chipsArea = new QScrollArea(panel);
+    m_chipsArea = new QScrollArea(card());
     m_chipsArea->setObjectName(QStringLiteral("messenger_new_dialog_chips"));
     m_chipsArea->setFixedHeight(40);
     m_chipsArea->setFrameShape(QFrame::NoFrame);
@@ -153,53 +196,62 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
     m_chipsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipsArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_chipsArea->setWidget(chips);
+    return chipsLayout;
+}
 
-    // One row and one chip per friend, made once: the list given at opening does not change.
-    for (const LauncherFriend &person : m_friends) {
-        const QString id = person.userId();
-        Row row{id, nullptr, nullptr, nullptr, nullptr, nullptr};
-        auto *trailing = new QWidget;
-        auto *trailingRow = new QHBoxLayout(trailing);
-        trailingRow->setContentsMargins(0, 0, 0, 0);
-        row.check = new QCheckBox(trailing);
-        row.check->setObjectName(QStringLiteral("messenger_new_dialog_check_") + id);
-        connect(row.check, &QCheckBox::clicked, this, [this, id] { toggleSelected(id); });
-        row.open = new QLabel(texts.openDialog(), trailing);
-        row.open->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(accent));
-        trailingRow->addWidget(row.check);
-        trailingRow->addWidget(row.open);
-        row.divider = messengerPickerDivider(rows);
-        row.tile = new MessengerFriendTile(
-            texts, person, m_images.data(), false, trailing, [this, id] { activateFriend(id); }, rows);
-        rowsLayout->addWidget(row.divider);
-        rowsLayout->addWidget(row.tile);
+void MessengerNewDialog::addFriend(const AppStrings &texts, const LauncherFriend &person, QVBoxLayout *rowsLayout,
+                                   QHBoxLayout *chipsLayout)
+{
+    QWidget *rows = rowsLayout->parentWidget();
+    const QString id = person.userId();
+    Row row{id, nullptr, nullptr, nullptr, nullptr, nullptr};
+    auto *trailing = new QWidget;
+    auto *trailingRow = new QHBoxLayout(trailing);
+    trailingRow->setContentsMargins(0, 0, 0, 0);
+    row.check = new QCheckBox(trailing);
+    row.check->setObjectName(QStringLiteral("messenger_new_dialog_check_") + id);
+    connect(row.check, &QCheckBox::clicked, this, [this, id] { toggleSelected(id); });
+    row.open = new QLabel(texts.openDialog(), trailing);
+    row.open->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(layer::css(theme::brandBlue)));
+    trailingRow->addWidget(row.check);
+    trailingRow->addWidget(row.open);
+    row.divider = messengerPickerDivider(rows);
+    row.tile = new MessengerFriendTile(
+        texts, person, m_images.data(), false, trailing, [this, id] { activateFriend(id); }, rows);
+    rowsLayout->addWidget(row.divider);
+    rowsLayout->addWidget(row.tile);
+    row.chip = makeChip(person, chipsLayout);
+    m_rowList.append(row);
+}
 
-        auto *chip = new QFrame(chips);
-        chip->setObjectName(QStringLiteral("messenger_new_dialog_chip_") + id);
-        chip->setStyleSheet(
-            QStringLiteral("QFrame#%1 { background: #EEF0FF; border-radius: 18px; }").arg(chip->objectName()));
-        auto *chipRow = new QHBoxLayout(chip);
-        chipRow->setContentsMargins(2, 0, 4, 0);
-        chipRow->setSpacing(6);
-        chipRow->addWidget(messengerSmallAvatar(person, m_images.data()));
-        auto *login = new QLabel(person.login(), chip);
-        login->setTextFormat(Qt::PlainText);
-        chipRow->addWidget(login);
-        auto *remove = new QToolButton(chip);
-        remove->setObjectName(QStringLiteral("messenger_new_dialog_unpick_") + id);
-        remove->setAutoRaise(true);
-        remove->setCursor(Qt::PointingHandCursor);
-        remove->setIcon(
-            messenger_view::glyphIcon(messenger_view::Glyph::close, QColor::fromRgba(theme::layerText), 14));
-        connect(remove, &QToolButton::clicked, this, [this, id] { toggleSelected(id); });
-        chipRow->addWidget(remove);
-        chipsLayout->addWidget(chip);
-        row.chip = chip;
-        m_rowList.append(row);
-    }
-    rowsLayout->addStretch(1);
-    chipsLayout->addStretch(1);
+QWidget *MessengerNewDialog::makeChip(const LauncherFriend &person, QHBoxLayout *chipsLayout)
+{
+    const QString id = person.userId();
+    auto *chip = new QFrame(chipsLayout->parentWidget());
+    chip->setObjectName(QStringLiteral("messenger_new_dialog_chip_") + id);
+    chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 18px; }")
+                            .arg(chip->objectName(), layer::css(theme::messengerPickedChip)));
+    auto *chipRow = new QHBoxLayout(chip);
+    chipRow->setContentsMargins(2, 0, 4, 0);
+    chipRow->setSpacing(6);
+    chipRow->addWidget(messengerSmallAvatar(person, m_images.data()));
+    auto *login = new QLabel(person.login(), chip);
+    login->setTextFormat(Qt::PlainText);
+    chipRow->addWidget(login);
+    auto *remove = new QToolButton(chip);
+    remove->setObjectName(QStringLiteral("messenger_new_dialog_unpick_") + id);
+    remove->setAutoRaise(true);
+    remove->setCursor(Qt::PointingHandCursor);
+    remove->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::close, QColor::fromRgba(theme::layerText), 14));
+    connect(remove, &QToolButton::clicked, this, [this, id] { toggleSelected(id); });
+    chipRow->addWidget(remove);
+    chipsLayout->addWidget(chip);
+    return chip;
+}
 
+QHBoxLayout *MessengerNewDialog::buildButtons(const AppStrings &texts)
+{
+    QWidget *panel = card();
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
@@ -207,28 +259,17 @@ MessengerNewDialog::MessengerNewDialog(SessionController &session, MessengerCont
     cancel->setObjectName(QStringLiteral("messenger_new_dialog_cancel"));
     m_create = layer::filledButton(texts.create(), panel);
     m_create->setObjectName(QStringLiteral("messenger_new_dialog_create"));
-    m_create->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::group, Qt::white, 16));
-    m_create->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+    m_create->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::group, QColor(theme::messengerOnAccent), 16));
+    m_create->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                            " border-radius: 8px; padding: 0 18px; }"
-                                           "QPushButton:disabled { background: #B8BEF5; }")
-                                .arg(accent));
+                                           "QPushButton:disabled { background: %3; }")
+                                .arg(layer::css(theme::brandBlue), layer::css(theme::messengerOnAccent),
+                                     layer::css(theme::messengerCreateDisabled)));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_create, &QPushButton::clicked, this, &MessengerNewDialog::create);
     buttons->addWidget(cancel);
     buttons->addWidget(m_create);
-
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(22, 20, 22, 16);
-    column->setSpacing(10);
-    column->addWidget(layer::title(texts.newDialog(), panel));
-    column->addLayout(segments);
-    column->addWidget(hint);
-    column->addWidget(m_conferenceBox);
-    column->addWidget(m_search);
-    column->addWidget(m_listOrEmpty, 1);
-    column->addWidget(m_chipsArea);
-    column->addLayout(buttons);
-    refreshView();
+    return buttons;
 }
 
 void MessengerNewDialog::setMode(int mode)
@@ -292,10 +333,11 @@ void MessengerNewDialog::refreshView()
     m_conferenceButton->setChecked(conference);
     // The chosen segment is filled: its icon turns white with its text.
     const QColor accent = QColor::fromRgba(theme::brandBlue);
+    const QColor onAccent(theme::messengerOnAccent);
     m_directButton->setIcon(
-        messenger_view::glyphIcon(messenger_view::Glyph::person, conference ? accent : Qt::white, 16));
+        messenger_view::glyphIcon(messenger_view::Glyph::person, conference ? accent : onAccent, 16));
     m_conferenceButton->setIcon(
-        messenger_view::glyphIcon(messenger_view::Glyph::group, conference ? QColor(Qt::white) : accent, 16));
+        messenger_view::glyphIcon(messenger_view::Glyph::group, conference ? onAccent : accent, 16));
     m_conferenceBox->setVisible(conference);
     m_selectedCount->setText(texts.selectedFriends(int(m_selectedIds.size())));
     m_create->setVisible(conference);

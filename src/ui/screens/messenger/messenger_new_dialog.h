@@ -23,6 +23,7 @@ class QHBoxLayout;
 
 namespace velmoro {
 
+class AppStrings;
 class MessengerController;
 class NetworkImageCache;
 class SessionController;
@@ -60,6 +61,17 @@ private:
         QLabel *open;
         QWidget *chip;
     };
+    // The parts of the card, built in this order.
+    QHBoxLayout *buildModeSegments(const AppStrings &texts);
+    void buildConferenceBox(const AppStrings &texts, const QString &fieldStyle);
+    void buildSearch(const AppStrings &texts, const QString &fieldStyle);
+    QVBoxLayout *buildFriendList();
+    QHBoxLayout *buildChipStrip();
+    // A friend's row in the list and chip in the strip.
+    void addFriend(const AppStrings &texts, const LauncherFriend &person, QVBoxLayout *rowsLayout,
+                   QHBoxLayout *chipsLayout);
+    QWidget *makeChip(const LauncherFriend &person, QHBoxLayout *chipsLayout);
+    QHBoxLayout *buildButtons(const AppStrings &texts);
     void refreshView();
 
     QList<Row> m_rowList;

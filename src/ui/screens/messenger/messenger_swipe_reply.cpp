@@ -148,70 +148,14 @@ bool MessengerMessageGestures::eventFilter(QObject *watched, QEvent *event)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
+    case QEvent::MouseButtonDblClick:
         // A quick second press comes as a double click: it may start a swipe all the same.
         cancel();
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        const QPoint at = mouse->position().toPoint();
-        const QModelIndex index = m_list->indexAt(at);
-        // Only bubbles take gestures: invite cards have their own buttons, the room around a bubble none.
-        if (!index.isValid() || index.data(MessengerMessageListModel::IsInviteRole).toBool()
-            || !m_delegate->bubbleRect(index, m_list->visualRect(index)).contains(at))
-            return false;
-        m_press = std::make_unique<Press>();
-        m_press->key = index.data(MessengerMessageListModel::KeyRole).toString();
-        m_press->at = at;
-        m_press->lastX = at.x();
-        m_press->swipes = !index.data(MessengerMessageListModel::DeletedRole).toBool();
-        m_press->samples.push_back({timeOf(*mouse), double(at.x())});
-        m_longPress->start();
-        return false;
-    }
-    case QEvent::MouseMove: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (!m_press || !(mouse->buttons() & Qt::LeftButton))
-            return false;
-        const QPointF at = mouse->position();
-        const QPointF moved = at - QPointF(m_press->at);
-        if (!m_press->dragging) {
-            if (m_press->swipes && !m_press->longPressed && qAbs(moved.x()) >= kDragSlop
-                && qAbs(moved.x()) > qAbs(moved.y())) {
-                m_press->dragging = true;
-                m_longPress->stop();
-            } else {
-                if (moved.manhattanLength() > kLongPressSlop)
-                    m_longPress->stop();
-                return false;
-            }
-        }
-        m_press->bubble.dragBy(at.x() - m_press->lastX);
-        m_press->lastX = at.x();
-        std::deque<PointerSample> &samples = m_press->samples;
-        samples.push_back({timeOf(*mouse), at.x()});
-        // Only the last stretch counts for the velocity, and the one before it for a rest.
-        while (samples.size() > 2 && samples.back().at - samples[1].at > kVelocityWindowMs)
-            samples.pop_front();
-        updateRowOf(m_press->key);
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (!m_press || mouse->button() != Qt::LeftButton)
-            return false;
-        m_longPress->stop();
-        std::unique_ptr<Press> press = std::move(m_press);
-        if (!press->dragging)
-            return press->longPressed; // a long press is not also a tap
-        press->samples.push_back({timeOf(*mouse), mouse->position().x()});
-        const bool fire = press->bubble.release(releaseVelocity(press->samples));
-        updateRowOf(press->key);
-        // The message may have gone while it was dragged.
-        if (fire && m_model->rowOfKey(press->key) >= 0)
-            emit replyRequested(press->key);
-        return true;
-    }
+        return onPress(*static_cast<QMouseEvent *>(event));
+    case QEvent::MouseMove:
+        return onMove(*static_cast<QMouseEvent *>(event));
+    case QEvent::MouseButtonRelease:
+        return onRelease(*static_cast<QMouseEvent *>(event));
     case QEvent::Hide:
         // A release the viewport never sees leaves no row shifted.
         cancel();
@@ -219,6 +163,71 @@ bool MessengerMessageGestures::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
+}
+
+bool MessengerMessageGestures::onPress(const QMouseEvent &mouse)
+{
+    if (mouse.button() != Qt::LeftButton)
+        return false;
+    const QPoint at = mouse.position().toPoint();
+    const QModelIndex index = m_list->indexAt(at);
+    // Only bubbles take gestures: invite cards have their own buttons, the room around a bubble none.
+    if (!index.isValid() || index.data(MessengerMessageListModel::IsInviteRole).toBool()
+        || !m_delegate->bubbleRect(index, m_list->visualRect(index)).contains(at))
+        return false;
+    m_press = std::make_unique<Press>();
+    m_press->key = index.data(MessengerMessageListModel::KeyRole).toString();
+    m_press->at = at;
+    m_press->lastX = at.x();
+    m_press->swipes = !index.data(MessengerMessageListModel::DeletedRole).toBool();
+    m_press->samples.push_back({timeOf(mouse), double(at.x())});
+    m_longPress->start();
+    return false;
+}
+
+bool MessengerMessageGestures::onMove(const QMouseEvent &mouse)
+{
+    if (!m_press || !(mouse.buttons() & Qt::LeftButton))
+        return false;
+    const QPointF at = mouse.position();
+    const QPointF moved = at - QPointF(m_press->at);
+    if (!m_press->dragging) {
+        if (m_press->swipes && !m_press->longPressed && qAbs(moved.x()) >= kDragSlop
+            && qAbs(moved.x()) > qAbs(moved.y())) {
+            m_press->dragging = true;
+            m_longPress->stop();
+        } else {
+            if (moved.manhattanLength() > kLongPressSlop)
+                m_longPress->stop();
+            return false;
+        }
+    }
+    m_press->bubble.dragBy(at.x() - m_press->lastX);
+    m_press->lastX = at.x();
+    std::deque<PointerSample> &samples = m_press->samples;
+    samples.push_back({timeOf(mouse), at.x()});
+    // Only the last stretch counts for the velocity, and the one before it for a rest.
+    while (samples.size() > 2 && samples.back().at - samples[1].at > kVelocityWindowMs)
+        samples.pop_front();
+    updateRowOf(m_press->key);
+    return true;
+}
+
+bool MessengerMessageGestures::onRelease(const QMouseEvent &mouse)
+{
+    if (!m_press || mouse.button() != Qt::LeftButton)
+        return false;
+    m_longPress->stop();
+    std::unique_ptr<Press> press = std::move(m_press);
+    if (!press->dragging)
+        return press->longPressed; // a long press is not also a tap
+    press->samples.push_back({timeOf(mouse), mouse.position().x()});
+    const bool fire = press->bubble.release(releaseVelocity(press->samples));
+    updateRowOf(press->key);
+    // The message may have gone while it was dragged.
+    if (fire && m_model->rowOfKey(press->key) >= 0)
+        emit replyRequested(press->key);
+    return true;
 }
 
 } // namespace velmoro

@@ -62,6 +62,10 @@ protected:
 
 private:
     struct Press;
+    // The viewport's mouse events; true when the list must not see them.
+    bool onPress(const QMouseEvent &mouse);
+    bool onMove(const QMouseEvent &mouse);
+    bool onRelease(const QMouseEvent &mouse);
     void onLongPress();
     void updateRowOf(const QString &key);
     void cancel();

@@ -1,6 +1,7 @@
 #include "ui/screens/messenger/messenger_view_rules.h"
 
 #include "core/state/messenger_reply_text.h"
+#include "ui/theme/launcher_theme.h"
 #include "ui/widgets/avatar_painter.h"
 
 #include <QPainter>
@@ -106,8 +107,8 @@ void paintAvatar(QPainter &painter, const QRectF &circle, const QString &name, c
     QFont font = painter.font();
     font.setPixelSize(int(circle.height() * 0.42));
     font.setWeight(QFont::DemiBold);
-    velmoro::paintAvatar(painter, circle, {QColor(0xE4, 0xE6, 0xEA), QColor(0x4A, 0x4F, 0x57), font}, initialOf(name),
-                         picture);
+    velmoro::paintAvatar(painter, circle, {QColor(theme::messengerAvatarFill), QColor(theme::messengerAvatarInk), font},
+                         initialOf(name), picture);
 }
 
 void paintVerifiedBadge(QPainter &painter, const QRectF &box)
@@ -115,16 +116,25 @@ void paintVerifiedBadge(QPainter &painter, const QRectF &box)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x37, 0x4B, 0xFF));
+    painter.setBrush(QColor(theme::brandBlue));
     painter.drawEllipse(box);
     QPainterPath tick;
     tick.moveTo(box.left() + box.width() * 0.28, box.top() + box.height() * 0.52);
     tick.lineTo(box.left() + box.width() * 0.44, box.top() + box.height() * 0.68);
     tick.lineTo(box.left() + box.width() * 0.73, box.top() + box.height() * 0.36);
-    painter.setPen(QPen(Qt::white, qMax(1.5, box.width() / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(
+        QPen(QColor(theme::messengerOnAccent), qMax(1.5, box.width() / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(tick);
     painter.restore();
+}
+
+QString panelStyleSheet(const QString &objectName, bool narrow)
+{
+    const QString border = narrow ? QString()
+                                  : QStringLiteral(" border: 1px solid %1; border-radius: 8px;")
+                                        .arg(QColor(theme::messengerPanelBorder).name());
+    return QStringLiteral("#%1 { background: %2;%3 }").arg(objectName, QColor(theme::messengerPanel).name(), border);
 }
 
 QString authorName(const MessengerMessage &message, const QString &ownUserId, const MessengerDialog *dialog,

@@ -51,6 +51,9 @@ QList<MessengerDialogPtr> filterDialogs(const QList<MessengerDialogPtr> &dialogs
 void paintAvatar(QPainter &painter, const QRectF &circle, const QString &name, const QImage &picture = QImage());
 // A small blue circle with a tick, for verified and official dialogs.
 void paintVerifiedBadge(QPainter &painter, const QRectF &box);
+// The style sheet of the dialogs or chat panel named `objectName`: white, and
+// in the wide layout bordered with rounded corners.
+QString panelStyleSheet(const QString &objectName, bool narrow);
 
 // "You" for one's own, else the sender's login, a member's name, or the user id.
 QString authorName(const MessengerMessage &message, const QString &ownUserId, const MessengerDialog *dialog,
