@@ -245,6 +245,13 @@ public:
                              screen, [&session](QWidget *parent) -> QWidget * { return new OrmelTopUpPage(session, parent); }),
                          QStringLiteral("tour top-up page"));
         }
+        // The packages (or the service's refusal) are what the picture is of.
+        waitFor(
+            [screen] {
+                const auto *choice = screen->findChild<TopUpChoiceState *>();
+                return choice && !choice->loading();
+            },
+            "the top-up packages did not load");
     }
     // A drawn portrait served by the fake backend for the messenger's avatars: its address.
     std::string messengerPortrait(const char *name, QColor from, QColor to)
