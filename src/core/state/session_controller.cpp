@@ -46,6 +46,10 @@ SessionController::SessionController(Services services, bool backgroundBootstrap
     m_gameLaunch = makeController<GameLaunchController>(*this, m_services.clients, m_services.dataStore,
                                                         m_services.platformBootstrap, m_services.windowService);
     adoptFeature(*m_gameLaunch);
+    m_friendsProfile = makeController<FriendsProfileController>(*this, m_services.clients, [this] {
+        startDetached(m_walletModeration->loadWalletBalance(), QStringLiteral("wallet balance load"));
+    });
+    adoptFeature(*m_friendsProfile);
 }
 
 SessionController::~SessionController() = default;
@@ -247,15 +251,6 @@ void SessionController::clearAuthenticatedState()
     for (SessionFeature *feature : std::as_const(m_features))
         feature->clearSignedInState();
     m_user.reset();
-    m_profile.reset();
-    m_profileSettings.reset();
-    m_privacySettings.reset();
-    m_emailBinding.reset();
-    m_friends = LauncherFriendsSnapshot({}, {}, {});
-    m_friendInvite.reset();
-    m_friendsLoading = false;
-    m_friendsError.reset();
-    m_friendsGeneration.advance();
     m_games = {};
     m_catalogNewGames = {};
     m_favoriteGames = {};
@@ -265,7 +260,6 @@ void SessionController::clearAuthenticatedState()
     m_gamesRefreshing = false;
     m_gamesGeneration.advance();
     m_characterOnboarding = false;
-    m_pendingFriendInviteToken.reset();
     m_userGeneration.advance();
 }
 

@@ -8,38 +8,30 @@
 //   session_controller.cpp   construction, flags, settings, language, dispose
 //   session_sign_in.cpp      saved session, sign-in, registration, sign-out
 //   session_catalog.cpp      catalogue, favourites, versions, web links
-//   session_profile.cpp      profile, e-mail, password, friends, invites
 //   session_messenger.cpp    messenger link; the windows it starts go through windows()
 //
 // Features with controllers of their own, owned and exposed by the session:
 //   wallet_moderation_controller  wallet, top-up, moderation queue
 //   game_launch_controller        launch road, running game, game invites, review launch, downloads
+//   friends_profile_controller    profile, e-mail, password, friends, invites
 
 #include "core/backend/saved_credentials.h"
 #include "core/l10n/launcher_localizations.h"
-#include "core/models/launcher_email_binding.h"
-#include "core/models/launcher_friend.h"
-#include "core/models/launcher_friend_invite.h"
-#include "core/models/launcher_friend_invite_preview.h"
-#include "core/models/launcher_friends_snapshot.h"
 #include "core/models/launcher_game.h"
 #include "core/models/launcher_game_category.h"
 #include "core/models/launcher_game_server.h"
 #include "core/models/launcher_game_version.h"
-#include "core/models/launcher_privacy_settings.h"
-#include "core/models/launcher_profile_settings.h"
 #include "core/models/launcher_settings.h"
 #include "core/models/launcher_top_up_package.h"
 #include "core/models/launcher_user.h"
-#include "core/models/launcher_user_profile.h"
 #include "core/models/launcher_wallet_balance.h"
 #include "core/models/launcher_world_generation_request.h"
 #include "core/models/messenger_game_invite.h"
 #include "core/models/messenger_notification_event.h"
 #include "core/models/moderation_review.h"
-#include "core/backend/profile_image_target.h"
 #include "core/startup/launcher_window_processes.h"
 #include "core/state/controller.h"
+#include "core/state/friends_profile_controller.h"
 #include "core/state/game_launch_controller.h"
 #include "core/state/generation.h"
 #include "core/state/session_feature.h"
@@ -107,15 +99,8 @@ public:
     bool backgroundBootstrapsEnabled() const { return m_backgroundBootstrapsEnabled; }
     const std::optional<LauncherUser> &user() const { return m_user; }
     bool isSignedIn() const { return m_user.has_value(); }
-    const LauncherUserProfilePtr &profile() const { return m_profile; }
-    const std::optional<LauncherProfileSettings> &profileSettings() const { return m_profileSettings; }
-    const std::optional<LauncherPrivacySettings> &privacySettings() const { return m_privacySettings; }
-    const std::optional<LauncherEmailBinding> &emailBinding() const { return m_emailBinding; }
-    const LauncherFriendsSnapshot &friends() const { return m_friends; }
-    const std::optional<LauncherFriendInvite> &friendInvite() const { return m_friendInvite; }
-    bool friendsLoading() const { return m_friendsLoading; }
-    const std::optional<QString> &friendsError() const { return m_friendsError; }
-    quint64 friendsGeneration() const { return m_friendsGeneration.value(); }
+    // The profile and friends: profile settings, e-mail, password, friends, invitations.
+    FriendsProfileController &friendsProfile() const { return *m_friendsProfile; }
     // The signed-in player's messenger; null while signed out.
     MessengerController *messenger() const { return m_messenger.get(); }
     // The wallet and the moderation queue.
@@ -138,7 +123,6 @@ public:
     GameLaunchController &gameLaunch() const { return *m_gameLaunch; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     const std::optional<QString> &successMessage() const { return m_successMessage; }
-    const std::optional<QString> &pendingFriendInviteToken() const { return m_pendingFriendInviteToken; }
     const QString &languageCode() const { return m_languageCode; }
     bool disposed() const { return isDisposed(); }
     // Moves on at every sign-in, sign-out and user switch; a call that began in
@@ -199,31 +183,6 @@ public:
     QUrl creatorGameEditUri(const LauncherGame &game) const;
     QUrl creatorGameVersionsUri(const LauncherGame &game) const;
 
-    // ---- profile and friends ----------------------------------------------------
-    QCoro::Task<> refreshUserProfile();
-    QCoro::Task<bool> updateProfileSettings(LauncherProfileSettings settings);
-    QCoro::Task<bool> updatePrivacySettings(LauncherPrivacySettings settings);
-    QCoro::Task<bool> uploadProfileImageBytes(QByteArray jpegBytes, ProfileImageTarget target);
-    QCoro::Task<> refreshEmailBinding();
-    QCoro::Task<bool> sendEmailBinding(QString email);
-    QCoro::Task<bool> changePassword(QString newPassword, QString currentPassword);
-    QCoro::Task<> refreshFriends(bool silent = false);
-    QCoro::Task<bool> acceptFriendRequest(LauncherFriend request);
-    QCoro::Task<bool> declineFriendRequest(LauncherFriend request);
-    QCoro::Task<bool> cancelFriendRequest(LauncherFriend request);
-    QCoro::Task<bool> removeFriend(QString userId);
-    QCoro::Task<bool> sendFriendRequest(QString userId);
-    QCoro::Task<QList<LauncherFriend>> searchPlayers(QString query);
-    // Throw on error (StateError when signed out).
-    QCoro::Task<LauncherFriendInvite> createFriendInvite();
-    QCoro::Task<LauncherFriendInvitePreview> previewFriendInvite(QString token);
-    QCoro::Task<LauncherUserProfile> fetchUserProfile(QString userId);
-    QCoro::Task<bool> redeemFriendInvite(QString token);
-    void queueFriendInvite(const QString &token);
-    void clearPendingFriendInvite();
-    int incomingFriendRequests() const;
-
-
     // ---- messenger link and its windows ------------------------------------------
     int unreadMessages() const;
     // The messenger and notification window processes this session starts.
@@ -274,19 +233,6 @@ private:
     // `user` is still the signed-in record and no sign-in or sign-out came between.
     bool holdsUserRecord(const LauncherUser &user, quint64 userTicket) const;
 
-    // session_profile.cpp
-    QCoro::Task<> loadUserProfile();
-    QCoro::Task<> loadEmailBinding();
-    QCoro::Task<> loadFriends(bool showLoader = false);
-    QCoro::Task<bool> runFriendAction(std::function<QCoro::Task<>()> action, QString successText);
-    // Accept and decline: nothing is sent for a request without an id.
-    QCoro::Task<bool> runFriendRequestAction(std::optional<qint64> requestId,
-                                             std::function<QCoro::Task<>(qint64, const LauncherUser &)> call,
-                                             QString successText);
-    // The shared ending of a profile or account call: the failure's text (if any), busy off;
-    // answers whether it succeeded.
-    bool finishProfileCall(const std::exception_ptr &failure);
-
     // session_messenger.cpp
     void ensureMessengerController();
     void releaseMessengerController();
@@ -297,17 +243,9 @@ private:
     QList<SessionFeature *> m_features;
     ControllerPtr<WalletModerationController> m_walletModeration;
     ControllerPtr<GameLaunchController> m_gameLaunch;
+    ControllerPtr<FriendsProfileController> m_friendsProfile;
 
     std::optional<LauncherUser> m_user;
-    LauncherUserProfilePtr m_profile;
-    std::optional<LauncherProfileSettings> m_profileSettings;
-    std::optional<LauncherPrivacySettings> m_privacySettings;
-    std::optional<LauncherEmailBinding> m_emailBinding;
-    LauncherFriendsSnapshot m_friends{{}, {}, {}};
-    std::optional<LauncherFriendInvite> m_friendInvite;
-    bool m_friendsLoading = false;
-    std::optional<QString> m_friendsError;
-    Generation m_friendsGeneration;
     // Shared so this header needs no messenger definition; freed through the
     // controller deleter, never under its own running coroutines.
     std::shared_ptr<MessengerController> m_messenger;
@@ -328,7 +266,6 @@ private:
     LauncherWindowProcesses m_windows;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_successMessage;
-    std::optional<QString> m_pendingFriendInviteToken;
     QString m_languageCode;
     // A new sign-in, sign-out or user switch: loads of the earlier user are dropped.
     Generation m_userGeneration;

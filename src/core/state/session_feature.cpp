@@ -66,4 +66,14 @@ void SessionFeature::setBusy(bool busy)
     notify();
 }
 
+void SessionFeature::refineSignedInUser(LauncherUser user)
+{
+    m_session.m_user = std::move(user);
+}
+
+QCoro::Task<> SessionFeature::saveCredentials(QString identifier, QString password, LauncherUser user)
+{
+    return m_session.saveCredentials(std::move(identifier), std::move(password), std::move(user));
+}
+
 } // namespace velmoro

@@ -74,6 +74,11 @@ protected:
     void setErrorMessage(std::optional<QString> text);
     void setSuccessMessage(std::optional<QString> text);
     void setBusy(bool busy);
+    // The signed-in record as a feature's load refines it (names, login, e-mail),
+    // for the player signed in now.
+    void refineSignedInUser(LauncherUser user);
+    // The sign-in part's save of the credentials (a store that cannot be written is passed over there).
+    QCoro::Task<> saveCredentials(QString identifier, QString password, LauncherUser user);
 
     // Sign-out or another player: drop what was held for the last one
     // (loads in flight see their call go stale). Never notifies.

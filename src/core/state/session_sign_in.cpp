@@ -422,15 +422,15 @@ QCoro::Task<> SessionController::loadLauncherData()
         m_settings = normalizedRuntimeSettings(read);
         m_languageCode = m_settings->languageCode();
     }
-    auto profile = loadUserProfile();
+    auto profile = m_friendsProfile->loadUserProfile();
     co_await profile;
     if (overtaken())
         co_return;
-    auto friends = loadFriends(false);
+    auto friends = m_friendsProfile->loadFriends(false);
     co_await friends;
     if (overtaken())
         co_return;
-    auto binding = loadEmailBinding();
+    auto binding = m_friendsProfile->loadEmailBinding();
     co_await binding;
     if (overtaken())
         co_return;

@@ -193,7 +193,7 @@ void VelmoroLauncherApp::start()
     startGuarded(session.initializeLocalEnvironment(), QStringLiteral("local environment"));
     startGuarded(session.restoreSavedCredentials(true), QStringLiteral("saved session"));
     if (m_start.friendInviteToken)
-        session.queueFriendInvite(*m_start.friendInviteToken);
+        session.friendsProfile().queueFriendInvite(*m_start.friendInviteToken);
     m_linkSubscription =
         connect(&m_services.appLinks, &platform::AppLinks::linkReceived, this, &VelmoroLauncherApp::handleIncomingLink);
     startGuarded(loadInitialLink(QPointer<VelmoroLauncherApp>(this), &m_services.appLinks),
@@ -224,7 +224,7 @@ void VelmoroLauncherApp::handleIncomingLink(const QUrl &link)
     if (!m_session || m_session->disposed())
         return;
     if (const std::optional<QString> token = friendInviteTokenFromUri(link))
-        m_session->queueFriendInvite(*token);
+        m_session->friendsProfile().queueFriendInvite(*token);
 }
 
 void VelmoroLauncherApp::signInWhenShown(const QString &login, const QString &password)

@@ -311,7 +311,7 @@ private slots:
 
         auto refresh = session.refreshGames();
         if (meanwhile == "new e-mail") {
-            awaitTask(session.refreshEmailBinding());
+            awaitTask(session.friendsProfile().refreshEmailBinding());
             QCOMPARE(session.user()->email().value_or(QString()), QStringLiteral("new@example.test"));
         } else {
             const quint64 generation = session.gamesGeneration();

@@ -107,19 +107,19 @@ private slots:
         f.backend.route("GET", "/presence/friends", FakeReply::json(Json::parse(R"({"type":"success","items":{
             "42":{"state":"PLAYING","gameId":"lumen"},"43":{"state":"PLAYING","gameId":"gone"}}})")));
 
-        awaitTask(session.refreshUserProfile());
+        awaitTask(session.friendsProfile().refreshUserProfile());
 
-        QVERIFY(session.profile());
-        QCOMPARE(session.profile()->login(), "nova");
-        const auto friends = session.profile()->friends();
+        QVERIFY(session.friendsProfile().profile());
+        QCOMPARE(session.friendsProfile().profile()->login(), "nova");
+        const auto friends = session.friendsProfile().profile()->friends();
         QCOMPARE(friends.size(), 3);
         QCOMPARE(friends.at(0).presence()->gameTitle().value_or(QString()), "Lumen Isles");
         QCOMPARE(friends.at(1).presence()->gameId(), "gone"); // not in the catalogue: keeps its own (no) title
         QVERIFY(!friends.at(1).presence()->gameTitle());
         QVERIFY(!friends.at(2).presence()); // no entry: unchanged
-        QCOMPARE(session.profileSettings()->status(), "hello");
-        QVERIFY(session.privacySettings()->privateProfile());
-        QCOMPARE(session.privacySettings()->messages(), "friends");
+        QCOMPARE(session.friendsProfile().profileSettings()->status(), "hello");
+        QVERIFY(session.friendsProfile().privacySettings()->privateProfile());
+        QCOMPARE(session.friendsProfile().privacySettings()->messages(), "friends");
         QCOMPARE(session.user()->login(), "nova");
         QCOMPARE(session.user()->displayName(), "Nova Star");
         QCOMPARE(session.user()->accessToken(), "tok");
@@ -133,14 +133,14 @@ private slots:
         f.backend.route("GET", "/profile", unavailable());
 
         // No profile can be read and none is there: a minimal one from the user record.
-        awaitTask(session.refreshUserProfile());
-        QVERIFY(session.profile());
-        QCOMPARE(session.profile()->userId(), "7");
-        QCOMPARE(session.profile()->login(), "demo");
-        QCOMPARE(session.profile()->realName(), session.user()->displayName());
-        QVERIFY(session.profile()->status().isEmpty());
-        QVERIFY(session.profile()->friends().isEmpty());
-        QVERIFY(session.profile()->isMyAccount());
+        awaitTask(session.friendsProfile().refreshUserProfile());
+        QVERIFY(session.friendsProfile().profile());
+        QCOMPARE(session.friendsProfile().profile()->userId(), "7");
+        QCOMPARE(session.friendsProfile().profile()->login(), "demo");
+        QCOMPARE(session.friendsProfile().profile()->realName(), session.user()->displayName());
+        QVERIFY(session.friendsProfile().profile()->status().isEmpty());
+        QVERIFY(session.friendsProfile().profile()->friends().isEmpty());
+        QVERIFY(session.friendsProfile().profile()->isMyAccount());
         QVERIFY(f.backend.requestsTo("/settings/privacy").isEmpty()); // a failed first step ends the load
 
         // Privacy unreadable and none loaded yet: the defaults.
@@ -149,26 +149,27 @@ private slots:
             FakeReply::json(Json::parse(R"({"type":"success","id":"7","login":"nova","friends":{"42":{}}})")));
         f.backend.route("GET", "/settings/info", FakeReply::json({{"type", "success"}, {"login", "nova"}}));
         f.backend.route("GET", "/settings/privacy", unavailable());
-        awaitTask(session.refreshUserProfile());
-        QCOMPARE(session.profile()->login(), "nova");
-        QVERIFY(session.privacySettings());
-        QVERIFY(!session.privacySettings()->privateProfile());
-        for (const QString &audience :
-             {session.privacySettings()->messages(), session.privacySettings()->gameInvites(),
-              session.privacySettings()->groupInvites(), session.privacySettings()->friendRequests(),
-              session.privacySettings()->presence()})
+        awaitTask(session.friendsProfile().refreshUserProfile());
+        QCOMPARE(session.friendsProfile().profile()->login(), "nova");
+        QVERIFY(session.friendsProfile().privacySettings());
+        QVERIFY(!session.friendsProfile().privacySettings()->privateProfile());
+        for (const QString &audience : {session.friendsProfile().privacySettings()->messages(),
+                                        session.friendsProfile().privacySettings()->gameInvites(),
+                                        session.friendsProfile().privacySettings()->groupInvites(),
+                                        session.friendsProfile().privacySettings()->friendRequests(),
+                                        session.friendsProfile().privacySettings()->presence()})
             QCOMPARE(audience, "everyone");
 
         // Read once, then unreadable: the loaded settings stay. Presence failing keeps friends without it.
         f.backend.route("GET", "/settings/privacy", FakeReply::json({{"type", "success"}, {"privateProfile", true}}));
-        awaitTask(session.refreshUserProfile());
+        awaitTask(session.friendsProfile().refreshUserProfile());
         f.backend.route("GET", "/settings/privacy", unavailable());
         f.backend.route("GET", "/profile", unavailable());
-        awaitTask(session.refreshUserProfile());
-        QVERIFY(session.privacySettings()->privateProfile());
-        QCOMPARE(session.profile()->login(), "nova"); // a failed read keeps the profile it has
-        QCOMPARE(session.profile()->friends().size(), 1);
-        QVERIFY(!session.profile()->friends().at(0).presence());
+        awaitTask(session.friendsProfile().refreshUserProfile());
+        QVERIFY(session.friendsProfile().privacySettings()->privateProfile());
+        QCOMPARE(session.friendsProfile().profile()->login(), "nova"); // a failed read keeps the profile it has
+        QCOMPARE(session.friendsProfile().profile()->friends().size(), 1);
+        QVERIFY(!session.friendsProfile().profile()->friends().at(0).presence());
     }
 
     void profileSettingsChecks_data()
@@ -213,7 +214,7 @@ private slots:
         f.backend.route("GET", "/settings/info", FakeReply::json({{"type", "success"}, {"login", "a_1"}}));
         QSignalSpy changes(&session, &SessionController::changed);
 
-        const bool saved = awaitTask(session.updateProfileSettings(
+        const bool saved = awaitTask(session.friendsProfile().updateProfileSettings(
             LauncherProfileSettings({.login = login, .status = status, .realName = realName})));
 
         const QString text = textFor(session.strings(), expected);
@@ -227,7 +228,7 @@ private slots:
             QVERIFY(!session.errorMessage());
             QCOMPARE(sent.size(), 1);
             QCOMPARE(sent.at(0).json()["login"], "a_1");
-            QCOMPARE(session.profileSettings()->login(), "a_1");
+            QCOMPARE(session.friendsProfile().profileSettings()->login(), "a_1");
         } else {
             QCOMPARE(session.errorMessage().value_or(QString()), text);
             QVERIFY(sent.isEmpty());
@@ -239,9 +240,10 @@ private slots:
         SessionFixture f;
         auto &signedOut = f.start(false);
         QSignalSpy quiet(&signedOut, &SessionController::changed);
-        QVERIFY(!awaitTask(signedOut.updatePrivacySettings(LauncherPrivacySettings())));
-        QVERIFY(!awaitTask(signedOut.uploadProfileImageBytes("\xFF\xD8", ProfileImageTarget::avatar)));
-        QVERIFY(!awaitTask(signedOut.updateProfileSettings(LauncherProfileSettings({.login = "nova"}))));
+        QVERIFY(!awaitTask(signedOut.friendsProfile().updatePrivacySettings(LauncherPrivacySettings())));
+        QVERIFY(!awaitTask(signedOut.friendsProfile().uploadProfileImageBytes("\xFF\xD8", ProfileImageTarget::avatar)));
+        QVERIFY(
+            !awaitTask(signedOut.friendsProfile().updateProfileSettings(LauncherProfileSettings({.login = "nova"}))));
         QCOMPARE(quiet.size(), 0);
         QVERIFY(f.backend.requests().isEmpty());
 
@@ -249,28 +251,29 @@ private slots:
         auto &session = *f.session;
         f.backend.route("POST", "/settings/privacy/change",
                         FakeReply::json({{"type", "success"}, {"presence", "nobody"}}));
-        QVERIFY(awaitTask(session.updatePrivacySettings(LauncherPrivacySettings().copyWith({.presence = "nobody"}))));
+        QVERIFY(awaitTask(session.friendsProfile().updatePrivacySettings(
+            LauncherPrivacySettings().copyWith({.presence = "nobody"}))));
         QCOMPARE(f.backend.requestsTo("/settings/privacy/change").value(0).json()["presence"], "nobody");
-        QCOMPARE(session.privacySettings()->presence(), "nobody");
+        QCOMPARE(session.friendsProfile().privacySettings()->presence(), "nobody");
         QCOMPARE(session.successMessage().value_or(QString()), session.strings().privacySaved());
 
         f.backend.route("POST", "/avatar/upload", FakeReply::json(kOk));
         f.backend.route("POST", "/header/upload", FakeReply::json(kOk));
-        QVERIFY(awaitTask(session.uploadProfileImageBytes("\xFF\xD8", ProfileImageTarget::avatar)));
+        QVERIFY(awaitTask(session.friendsProfile().uploadProfileImageBytes("\xFF\xD8", ProfileImageTarget::avatar)));
         QCOMPARE(session.successMessage().value_or(QString()), session.strings().avatarUpdated());
-        QVERIFY(awaitTask(session.uploadProfileImageBytes("\xFF\xD8", ProfileImageTarget::header)));
+        QVERIFY(awaitTask(session.friendsProfile().uploadProfileImageBytes("\xFF\xD8", ProfileImageTarget::header)));
         QCOMPARE(session.successMessage().value_or(QString()), session.strings().headerUpdated());
         QCOMPARE(f.backend.requestsTo("/profile").size(), 2); // each upload reloads the profile
 
         // Failures: the failure's own text, busy off.
         f.backend.route("POST", "/settings/privacy/change", unavailable());
-        QVERIFY(!awaitTask(session.updatePrivacySettings(LauncherPrivacySettings())));
+        QVERIFY(!awaitTask(session.friendsProfile().updatePrivacySettings(LauncherPrivacySettings())));
         QCOMPARE(session.errorMessage().value_or(QString()), "Users service returned HTTP 503.");
         f.backend.route("POST", "/avatar/upload", FakeReply::json({{"type", "error"}, {"error", 14}}));
-        QVERIFY(!awaitTask(session.uploadProfileImageBytes("\xFF\xD8", ProfileImageTarget::avatar)));
+        QVERIFY(!awaitTask(session.friendsProfile().uploadProfileImageBytes("\xFF\xD8", ProfileImageTarget::avatar)));
         QCOMPARE(session.errorMessage().value_or(QString()), "Image does not match size or format requirements.");
         f.backend.route("POST", "/settings/info/change", FakeReply::json({{"type", "error"}, {"error", 1}}));
-        QVERIFY(!awaitTask(session.updateProfileSettings(LauncherProfileSettings({.login = "nova"}))));
+        QVERIFY(!awaitTask(session.friendsProfile().updateProfileSettings(LauncherProfileSettings({.login = "nova"}))));
         QCOMPARE(session.errorMessage().value_or(QString()), "Login is already used.");
         QVERIFY(!session.busy());
     }
@@ -304,7 +307,7 @@ private slots:
         f.backend.route("POST", "/email/bind/send", FakeReply::text(reply, status, "application/json"));
         f.backend.route("GET", "/email/bind/check", FakeReply::json({{"type", "success"}, {"email", "new@b.c"}}));
 
-        const bool sent = awaitTask(session.sendEmailBinding(address));
+        const bool sent = awaitTask(session.friendsProfile().sendEmailBinding(address));
 
         const QString text = textFor(session.strings(), expected);
         const bool succeeds = expected.startsWith(QLatin1String("emailConfirmation"));
@@ -312,7 +315,7 @@ private slots:
         QVERIFY(!session.busy());
         if (succeeds) {
             QCOMPARE(session.successMessage().value_or(QString()), text);
-            QCOMPARE(session.emailBinding()->email(), "new@b.c");
+            QCOMPARE(session.friendsProfile().emailBinding()->email(), "new@b.c");
             QCOMPARE(session.user()->email().value_or(QString()), "new@b.c");
         } else {
             QCOMPARE(session.errorMessage().value_or(QString()), text);
@@ -325,9 +328,9 @@ private slots:
         SessionFixture f;
         auto &signedOut = f.start(false);
         QSignalSpy outChanges(&signedOut, &SessionController::changed);
-        QVERIFY(!awaitTask(signedOut.sendEmailBinding("a@b.c")));
+        QVERIFY(!awaitTask(signedOut.friendsProfile().sendEmailBinding("a@b.c")));
         QCOMPARE(signedOut.errorMessage().value_or(QString()), signedOut.strings().sessionExpired());
-        QVERIFY(!awaitTask(signedOut.changePassword("newpass1", "secret1")));
+        QVERIFY(!awaitTask(signedOut.friendsProfile().changePassword("newpass1", "secret1")));
         QCOMPARE(signedOut.errorMessage().value_or(QString()), signedOut.strings().sessionExpired());
         QCOMPARE(outChanges.size(), 2);
         QVERIFY(f.backend.requests().isEmpty());
@@ -337,16 +340,16 @@ private slots:
         f.backend.route("GET", "/email/bind/check",
                         FakeReply::json({{"type", "success"}, {"email", "a@b.c"}, {"isConfirmedEmail", true}}));
         QSignalSpy changes(&session, &SessionController::changed);
-        awaitTask(session.refreshEmailBinding());
+        awaitTask(session.friendsProfile().refreshEmailBinding());
         QCOMPARE(changes.size(), 1);
-        QVERIFY(session.emailBinding()->isConfirmedEmail());
+        QVERIFY(session.friendsProfile().emailBinding()->isConfirmedEmail());
         QCOMPARE(session.user()->email().value_or(QString()), "a@b.c");
 
         // A failing check is ignored: the binding stays.
         f.backend.route("GET", "/email/bind/check", unavailable());
-        awaitTask(session.refreshEmailBinding());
+        awaitTask(session.friendsProfile().refreshEmailBinding());
         QCOMPARE(changes.size(), 2);
-        QCOMPARE(session.emailBinding()->email(), "a@b.c");
+        QCOMPARE(session.friendsProfile().emailBinding()->email(), "a@b.c");
     }
 
     void passwordChange_data()
@@ -378,7 +381,7 @@ private slots:
         logged.clear();
         const auto previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext &, const QString &message) { logged.append(message); });
-        const bool changed = awaitTask(session.changePassword(newPassword, "secret1"));
+        const bool changed = awaitTask(session.friendsProfile().changePassword(newPassword, "secret1"));
         qInstallMessageHandler(previous);
 
         for (const QString &line : logged)
@@ -404,7 +407,7 @@ private slots:
         QVERIFY(signInDemo(f));
         auto &session = *f.session;
         f.backend.route("POST", "/changePassword", delayed(kOk, 300));
-        auto changing = session.changePassword("newpass1", "secret1");
+        auto changing = session.friendsProfile().changePassword("newpass1", "secret1");
         awaitTask(session.signOut());
         QVERIFY(awaitTask(std::move(changing)));
         QVERIFY(session.savedCredentials());
@@ -421,28 +424,30 @@ private slots:
         auto &session = *f.session;
         f.backend.route("GET", "/friends", FakeReply::json(kFriends));
         QList<bool> loadingSeen;
-        connect(&session, &SessionController::changed, this, [&] { loadingSeen.append(session.friendsLoading()); });
+        connect(&session, &SessionController::changed, this,
+                [&] { loadingSeen.append(session.friendsProfile().friendsLoading()); });
 
-        awaitTask(session.refreshFriends(false));
+        awaitTask(session.friendsProfile().refreshFriends(false));
         QCOMPARE(loadingSeen, (QList<bool>{true, false}));
-        QCOMPARE(session.friends().friends().size(), 1);
-        QCOMPARE(session.friends().outgoing().at(0).login(), "moth");
-        QCOMPARE(session.incomingFriendRequests(), 1);
-        QCOMPARE(session.friends().friends().at(0).presence()->gameTitle().value_or(QString()), "Lumen Isles");
-        QVERIFY(!session.friends().incoming().at(0).presence()->gameTitle());
-        QCOMPARE(session.profile()->friends().size(), 1); // the profile carries the new list
-        QCOMPARE(session.profile()->friends().at(0).userId(), "42");
+        QCOMPARE(session.friendsProfile().friends().friends().size(), 1);
+        QCOMPARE(session.friendsProfile().friends().outgoing().at(0).login(), "moth");
+        QCOMPARE(session.friendsProfile().incomingFriendRequests(), 1);
+        QCOMPARE(session.friendsProfile().friends().friends().at(0).presence()->gameTitle().value_or(QString()),
+                 "Lumen Isles");
+        QVERIFY(!session.friendsProfile().friends().incoming().at(0).presence()->gameTitle());
+        QCOMPARE(session.friendsProfile().profile()->friends().size(), 1); // the profile carries the new list
+        QCOMPARE(session.friendsProfile().profile()->friends().at(0).userId(), "42");
 
         loadingSeen.clear();
         f.backend.route("GET", "/friends", unavailable());
-        awaitTask(session.refreshFriends(true));
+        awaitTask(session.friendsProfile().refreshFriends(true));
         QCOMPARE(loadingSeen, QList<bool>{false});
-        QCOMPARE(session.friendsError().value_or(QString()), session.strings().friendsLoadFailed());
-        QCOMPARE(session.friends().friends().size(), 1); // kept
+        QCOMPARE(session.friendsProfile().friendsError().value_or(QString()), session.strings().friendsLoadFailed());
+        QCOMPARE(session.friendsProfile().friends().friends().size(), 1); // kept
 
         f.backend.route("GET", "/friends", FakeReply::json(kFriends));
-        awaitTask(session.refreshFriends(true));
-        QVERIFY(!session.friendsError());
+        awaitTask(session.friendsProfile().refreshFriends(true));
+        QVERIFY(!session.friendsProfile().friendsError());
     }
 
     void staleFriendsLoadIsDropped_data()
@@ -463,24 +468,24 @@ private slots:
         const Json stale = Json::parse(R"({"type":"success","list":{"1":{"login":"old"}}})");
         const Json fresh = Json::parse(R"({"type":"success","list":{"2":{"login":"new"}}})");
         f.backend.route("GET", "/friends", delayed(stale, firstDelay));
-        auto first = session.refreshFriends(false);
+        auto first = session.friendsProfile().refreshFriends(false);
         QTRY_COMPARE(f.backend.requestsTo("/friends").size(), 1);
         f.backend.route("GET", "/friends", delayed(fresh, secondDelay));
-        auto second = session.refreshFriends(false);
+        auto second = session.friendsProfile().refreshFriends(false);
         QTRY_COMPARE(f.backend.requestsTo("/friends").size(), 2);
 
         if (firstDelay < secondDelay) {
             awaitTask(std::move(first));
-            QVERIFY(session.friendsLoading()); // the second load's loader stays
-            QVERIFY(session.friends().friends().isEmpty());
+            QVERIFY(session.friendsProfile().friendsLoading()); // the second load's loader stays
+            QVERIFY(session.friendsProfile().friends().friends().isEmpty());
             awaitTask(std::move(second));
         } else {
             awaitTask(std::move(second));
             awaitTask(std::move(first));
         }
-        QVERIFY(!session.friendsLoading());
-        QCOMPARE(session.friends().friends().size(), 1);
-        QCOMPARE(session.friends().friends().at(0).login(), "new");
+        QVERIFY(!session.friendsProfile().friendsLoading());
+        QCOMPARE(session.friendsProfile().friends().friends().size(), 1);
+        QCOMPARE(session.friendsProfile().friends().friends().at(0).login(), "new");
     }
 
     // Answers that arrive after a sign-out store nothing for the next player.
@@ -495,10 +500,10 @@ private slots:
         f.backend.route(
             "POST", "/friends/invite/create",
             delayed(Json{{"type", "success"}, {"token", "t1"}, {"url", "velmoro://friends?invite=t1"}}, 300));
-        auto friends = session.refreshFriends(false);
-        auto profile = session.refreshUserProfile();
-        auto binding = session.refreshEmailBinding();
-        auto invite = session.createFriendInvite();
+        auto friends = session.friendsProfile().refreshFriends(false);
+        auto profile = session.friendsProfile().refreshUserProfile();
+        auto binding = session.friendsProfile().refreshEmailBinding();
+        auto invite = session.friendsProfile().createFriendInvite();
         QTRY_COMPARE(f.backend.requestsTo("/friends/invite/create").size(), 1);
         awaitTask(session.signOut());
         QVERIFY(!session.isSignedIn());
@@ -507,12 +512,12 @@ private slots:
         awaitTask(std::move(profile));
         awaitTask(std::move(binding));
         awaitTask(std::move(invite));
-        QVERIFY(session.friends().friends().isEmpty());
-        QVERIFY(!session.friendsLoading());
-        QVERIFY(!session.friendsError());
-        QVERIFY(!session.profile());
-        QVERIFY(!session.emailBinding());
-        QVERIFY(!session.friendInvite());
+        QVERIFY(session.friendsProfile().friends().friends().isEmpty());
+        QVERIFY(!session.friendsProfile().friendsLoading());
+        QVERIFY(!session.friendsProfile().friendsError());
+        QVERIFY(!session.friendsProfile().profile());
+        QVERIFY(!session.friendsProfile().emailBinding());
+        QVERIFY(!session.friendsProfile().friendInvite());
         QVERIFY(!session.user());
     }
 
@@ -547,14 +552,14 @@ private slots:
         const auto run = [&] {
             const LauncherFriend target = friendWith("42", 5);
             if (action == "accept")
-                return awaitTask(session.acceptFriendRequest(target));
+                return awaitTask(session.friendsProfile().acceptFriendRequest(target));
             if (action == "decline")
-                return awaitTask(session.declineFriendRequest(target));
+                return awaitTask(session.friendsProfile().declineFriendRequest(target));
             if (action == "cancel")
-                return awaitTask(session.cancelFriendRequest(friendWith("42", std::nullopt)));
+                return awaitTask(session.friendsProfile().cancelFriendRequest(friendWith("42", std::nullopt)));
             if (action == "remove")
-                return awaitTask(session.removeFriend("42"));
-            return awaitTask(session.sendFriendRequest("42"));
+                return awaitTask(session.friendsProfile().removeFriend("42"));
+            return awaitTask(session.friendsProfile().sendFriendRequest("42"));
         };
         QSignalSpy changes(&session, &SessionController::changed);
 
@@ -562,8 +567,8 @@ private slots:
         QVERIFY(run());
         QCOMPARE(changes.size(), 1);
         QCOMPARE(session.successMessage().value_or(QString()), textFor(session.strings(), expected));
-        QVERIFY(!session.friendsError());
-        QCOMPARE(session.friends().friends().size(), 1); // reloaded
+        QVERIFY(!session.friendsProfile().friendsError());
+        QCOMPARE(session.friendsProfile().friends().friends().size(), 1); // reloaded
         const Json body = f.backend.requestsTo(path).value(0).json();
         QCOMPARE(body["userId"], "7");
         QCOMPARE(field == "requestId" ? QString::number(body[field.toStdString()].get<qint64>())
@@ -577,7 +582,7 @@ private slots:
         QVERIFY(!run());
         QCOMPARE(changes.size(), 1);
         const QString failed = session.strings().friendActionFailed();
-        QCOMPARE(session.friendsError().value_or(QString()), failed);
+        QCOMPARE(session.friendsProfile().friendsError().value_or(QString()), failed);
         QCOMPARE(session.errorMessage().value_or(QString()), failed);
         QVERIFY(f.backend.requestsTo("/friends").isEmpty());
     }
@@ -586,15 +591,15 @@ private slots:
     {
         SessionFixture f;
         auto &signedOut = f.start(false);
-        QVERIFY(!awaitTask(signedOut.removeFriend("42")));
-        QVERIFY(awaitTask(signedOut.searchPlayers("fox")).isEmpty());
+        QVERIFY(!awaitTask(signedOut.friendsProfile().removeFriend("42")));
+        QVERIFY(awaitTask(signedOut.friendsProfile().searchPlayers("fox")).isEmpty());
         QVERIFY(f.backend.requests().isEmpty());
 
         QVERIFY(signInDemo(f));
         auto &session = *f.session;
         QSignalSpy changes(&session, &SessionController::changed);
-        QVERIFY(!awaitTask(session.acceptFriendRequest(friendWith("42", std::nullopt))));
-        QVERIFY(!awaitTask(session.declineFriendRequest(friendWith("42", std::nullopt))));
+        QVERIFY(!awaitTask(session.friendsProfile().acceptFriendRequest(friendWith("42", std::nullopt))));
+        QVERIFY(!awaitTask(session.friendsProfile().declineFriendRequest(friendWith("42", std::nullopt))));
         QCOMPARE(changes.size(), 0);
         QVERIFY(!session.successMessage() && !session.errorMessage());
         QVERIFY(f.backend.requests().isEmpty());
@@ -608,15 +613,15 @@ private slots:
         QSignalSpy changes(&session, &SessionController::changed);
         f.backend.route("GET", "/friends/search",
                         FakeReply::json(Json::parse(R"({"type":"success","items":{"8":{"login":"granite"}}})")));
-        const auto found = awaitTask(session.searchPlayers(" gr "));
+        const auto found = awaitTask(session.friendsProfile().searchPlayers(" gr "));
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.at(0).login(), "granite");
         QCOMPARE(changes.size(), 0);
 
         f.backend.route("GET", "/friends/search", unavailable());
-        QVERIFY(awaitTask(session.searchPlayers("gr")).isEmpty());
+        QVERIFY(awaitTask(session.friendsProfile().searchPlayers("gr")).isEmpty());
         QCOMPARE(changes.size(), 1);
-        QCOMPARE(session.friendsError().value_or(QString()), session.strings().friendsLoadFailed());
+        QCOMPARE(session.friendsProfile().friendsError().value_or(QString()), session.strings().friendsLoadFailed());
     }
 
     void pendingInvitation()
@@ -624,21 +629,21 @@ private slots:
         SessionFixture f;
         auto &session = f.start(false);
         QSignalSpy changes(&session, &SessionController::changed);
-        session.queueFriendInvite("  t1 ");
-        session.queueFriendInvite("t1");
-        session.queueFriendInvite("   ");
+        session.friendsProfile().queueFriendInvite("  t1 ");
+        session.friendsProfile().queueFriendInvite("t1");
+        session.friendsProfile().queueFriendInvite("   ");
         QCOMPARE(changes.size(), 1);
-        QCOMPARE(session.pendingFriendInviteToken().value_or(QString()), "t1");
-        session.queueFriendInvite("t2");
+        QCOMPARE(session.friendsProfile().pendingFriendInviteToken().value_or(QString()), "t1");
+        session.friendsProfile().queueFriendInvite("t2");
         QCOMPARE(changes.size(), 2);
-        session.clearPendingFriendInvite();
-        session.clearPendingFriendInvite();
+        session.friendsProfile().clearPendingFriendInvite();
+        session.friendsProfile().clearPendingFriendInvite();
         QCOMPARE(changes.size(), 3);
-        QVERIFY(!session.pendingFriendInviteToken());
+        QVERIFY(!session.friendsProfile().pendingFriendInviteToken());
 
         // Signed out, a redeem only queues the token.
-        QVERIFY(!awaitTask(session.redeemFriendInvite(" t3 ")));
-        QCOMPARE(session.pendingFriendInviteToken().value_or(QString()), "t3");
+        QVERIFY(!awaitTask(session.friendsProfile().redeemFriendInvite(" t3 ")));
+        QCOMPARE(session.friendsProfile().pendingFriendInviteToken().value_or(QString()), "t3");
         QVERIFY(f.backend.requests().isEmpty());
     }
 
@@ -661,22 +666,22 @@ private slots:
         auto &session = *f.session;
         f.backend.route("POST", "/friends/invite/redeem", FakeReply::text(reply, 200, "application/json"));
         f.backend.route("GET", "/friends", FakeReply::json(kFriends));
-        session.queueFriendInvite("t1");
+        session.friendsProfile().queueFriendInvite("t1");
         QSignalSpy changes(&session, &SessionController::changed);
 
-        const bool redeemed = awaitTask(session.redeemFriendInvite("t1"));
+        const bool redeemed = awaitTask(session.friendsProfile().redeemFriendInvite("t1"));
 
         QCOMPARE(changes.size(), 1);
         QCOMPARE(f.backend.requestsTo("/friends/invite/redeem").value(0).json()["token"], "t1");
         if (expected.isEmpty()) {
             QVERIFY(!redeemed);
             QCOMPARE(session.errorMessage().value_or(QString()), session.strings().inviteInvalid());
-            QCOMPARE(session.pendingFriendInviteToken().value_or(QString()), "t1");
+            QCOMPARE(session.friendsProfile().pendingFriendInviteToken().value_or(QString()), "t1");
         } else {
             QVERIFY(redeemed);
             QCOMPARE(session.successMessage().value_or(QString()), textFor(session.strings(), expected));
-            QVERIFY(!session.pendingFriendInviteToken());
-            QCOMPARE(session.friends().friends().size(), 1);
+            QVERIFY(!session.friendsProfile().pendingFriendInviteToken());
+            QCOMPARE(session.friendsProfile().friends().friends().size(), 1);
         }
     }
 
@@ -687,11 +692,11 @@ private slots:
         QVERIFY(signInDemo(f));
         auto &session = *f.session;
         f.backend.route("POST", "/friends/invite/redeem", delayed({{"type", "success"}, {"status", "created"}}, 200));
-        session.queueFriendInvite("t1");
-        auto redeeming = session.redeemFriendInvite("t1");
-        session.queueFriendInvite("t2");
+        session.friendsProfile().queueFriendInvite("t1");
+        auto redeeming = session.friendsProfile().redeemFriendInvite("t1");
+        session.friendsProfile().queueFriendInvite("t2");
         QVERIFY(awaitTask(std::move(redeeming)));
-        QCOMPARE(session.pendingFriendInviteToken().value_or(QString()), "t2");
+        QCOMPARE(session.friendsProfile().pendingFriendInviteToken().value_or(QString()), "t2");
     }
 
     // A friend action or a redeem answered after its player signed out (and
@@ -720,7 +725,8 @@ private slots:
         // Long enough for the sign-out and the next sign-in to finish first.
         f.backend.route("POST", path,
                         delayed(refused ? kRefused : Json{{"type", "success"}, {"status", "created"}}, 1500));
-        auto running = action == "send" ? session.sendFriendRequest("42") : session.redeemFriendInvite("t1");
+        auto running = action == "send" ? session.friendsProfile().sendFriendRequest("42")
+                                        : session.friendsProfile().redeemFriendInvite("t1");
         QTRY_COMPARE(f.backend.requestsTo(path).size(), 1);
         awaitTask(session.signOut());
         if (otherPlayer) {
@@ -730,8 +736,8 @@ private slots:
         QVERIFY(!awaitTask(std::move(running)));
         QVERIFY(!session.successMessage());
         QVERIFY(!session.errorMessage());
-        QVERIFY(!session.friendsError());
-        QVERIFY(!session.pendingFriendInviteToken());
+        QVERIFY(!session.friendsProfile().friendsError());
+        QVERIFY(!session.friendsProfile().pendingFriendInviteToken());
     }
 
     void invitationLinksAndOtherProfiles()
@@ -739,41 +745,67 @@ private slots:
         SessionFixture f;
         auto &signedOut = f.start(false);
         const QString expired = StateError::prefix() + signedOut.strings().sessionExpired();
-        QCOMPARE(failureText<StateError>(signedOut.createFriendInvite()), expired);
-        QCOMPARE(failureText<StateError>(signedOut.fetchUserProfile("42")), expired);
+        QCOMPARE(failureText<StateError>(signedOut.friendsProfile().createFriendInvite()), expired);
+        QCOMPARE(failureText<StateError>(signedOut.friendsProfile().fetchUserProfile("42")), expired);
         // A preview needs no sign-in; its failures pass through.
         f.backend.route("GET", "/friends/invite/preview",
                         FakeReply::json(Json::parse(R"({"type":"success","profile":{"userId":"42","login":"fox"}})")));
-        QCOMPARE(awaitTask(signedOut.previewFriendInvite("t1")).invitingFriend().login(), "fox");
+        QCOMPARE(awaitTask(signedOut.friendsProfile().previewFriendInvite("t1")).invitingFriend().login(), "fox");
         f.backend.route("GET", "/friends/invite/preview", FakeReply::json(kRefused));
-        QCOMPARE(failureText<UsersApiException>(signedOut.previewFriendInvite("t1")), "Users service request failed.");
+        QCOMPARE(failureText<UsersApiException>(signedOut.friendsProfile().previewFriendInvite("t1")),
+                 "Users service request failed.");
 
         QVERIFY(signInDemo(f));
         auto &session = *f.session;
         QSignalSpy changes(&session, &SessionController::changed);
         f.backend.route("POST", "/friends/invite/create", FakeReply::json(kRefused));
-        QCOMPARE(failureText<UsersApiException>(session.createFriendInvite()), "Users service request failed.");
-        QCOMPARE(session.friendsError().value_or(QString()), session.strings().friendActionFailed());
+        QCOMPARE(failureText<UsersApiException>(session.friendsProfile().createFriendInvite()),
+                 "Users service request failed.");
+        QCOMPARE(session.friendsProfile().friendsError().value_or(QString()), session.strings().friendActionFailed());
         QCOMPARE(changes.size(), 1);
 
         f.backend.route(
             "POST", "/friends/invite/create",
             FakeReply::json({{"type", "success"}, {"token", "t1"}, {"url", "velmoro://friends?invite=t1"}}));
-        const LauncherFriendInvite invite = awaitTask(session.createFriendInvite());
+        const LauncherFriendInvite invite = awaitTask(session.friendsProfile().createFriendInvite());
         QCOMPARE(invite.uri().toString(), "velmoro://friends?invite=t1");
-        QCOMPARE(session.friendInvite()->uri(), invite.uri());
-        QVERIFY(!session.friendsError());
+        QCOMPARE(session.friendsProfile().friendInvite()->uri(), invite.uri());
+        QVERIFY(!session.friendsProfile().friendsError());
         QCOMPARE(changes.size(), 2);
 
         f.backend.route("GET", "/profile",
                         FakeReply::json({{"type", "success"}, {"id", "42"}, {"login", "fox"}, {"realName", "Fox"}}));
-        const LauncherUserProfile other = awaitTask(session.fetchUserProfile("42"));
+        const LauncherUserProfile other = awaitTask(session.friendsProfile().fetchUserProfile("42"));
         QCOMPARE(other.login(), "fox");
         QCOMPARE(f.backend.requestsTo("/profile").value(0).queryValue("profileUserId"), "42");
         f.backend.route("GET", "/profile", unavailable());
-        QCOMPARE(failureText<UsersApiException>(session.fetchUserProfile("42")), "Users service returned HTTP 503.");
+        QCOMPARE(failureText<UsersApiException>(session.friendsProfile().fetchUserProfile("42")),
+                 "Users service returned HTTP 503.");
         QCOMPARE(changes.size(), 2); // another player's profile changes nothing here
-        QVERIFY(!session.profile() || session.profile()->userId() == "7");
+        QVERIFY(!session.friendsProfile().profile() || session.friendsProfile().profile()->userId() == "7");
+    }
+
+    // The session freed while the feature's calls wait on the network: each
+    // ends quietly and none reaches back into the freed session.
+    void sessionFreedDuringProfileCallsTouchesNothing()
+    {
+        SessionFixture f;
+        QVERIFY(signInDemo(f));
+        FriendsProfileController &people = f.session->friendsProfile();
+        f.backend.route("GET", "/profile", delayed(Json{{"type", "success"}, {"id", "7"}, {"login", "nova"}}, 200));
+        f.backend.route("POST", "/changePassword", delayed(kOk, 200));
+        f.backend.route("POST", "/friends/request/create", delayed(kOk, 200));
+        auto profile = people.refreshUserProfile();
+        auto password = people.changePassword("newpass1", "secret1");
+        auto request = people.sendFriendRequest("42");
+        QTRY_COMPARE(f.backend.requestsTo("/friends/request/create").size(), 1);
+        f.session.reset();
+
+        awaitTask(std::move(profile));
+        QVERIFY(!awaitTask(std::move(password)));
+        QVERIFY(!awaitTask(std::move(request)));
+        const auto stored = awaitTask(f.credentials->read());
+        QVERIFY(stored && stored->password() == "secret1");
     }
 };
 

@@ -418,7 +418,7 @@ private slots:
         QVERIFY(session.messenger());
         QVERIFY(session.gameLaunch().javaBootstrapStarted());
         QVERIFY(session.gameLaunch().clientBootstrapStarted());
-        const auto friends = session.friendsGeneration();
+        const auto friends = session.friendsProfile().friendsGeneration();
         const auto games = session.gamesGeneration();
         const auto moderation = session.walletModeration().moderationGeneration();
         const auto success = session.successMessage();
@@ -429,7 +429,7 @@ private slots:
         QCOMPARE(f.backend.requestsTo("/logout").size(), 1);
         QVERIFY(!session.isSignedIn());
         QVERIFY(!session.busy());
-        QVERIFY(!session.profile());
+        QVERIFY(!session.friendsProfile().profile());
         QVERIFY(session.games().isEmpty());
         QVERIFY(session.favoriteGameIds().isEmpty());
         QVERIFY(session.categories().isEmpty());
@@ -438,8 +438,8 @@ private slots:
         QVERIFY(!session.messenger());
         QVERIFY(!session.characterOnboarding());
         QVERIFY(!session.gameLaunch().clientBootstrapStarted());
-        QVERIFY(session.friends().friends().isEmpty());
-        QVERIFY(session.friendsGeneration() > friends);
+        QVERIFY(session.friendsProfile().friends().friends().isEmpty());
+        QVERIFY(session.friendsProfile().friendsGeneration() > friends);
         QVERIFY(session.gamesGeneration() > games);
         QVERIFY(session.walletModeration().moderationGeneration() > moderation);
         // Kept: the saved login, the one-shot confirmation, the Java preparation and the language.

@@ -330,7 +330,7 @@ private slots:
         QCOMPARE(changes.size(), 0);
         QVERIFY(!h.session().gameLaunch().pendingGameInviteId());
         h.links.deliver(QUrl("velmoro://friends?invite=abc"));
-        QCOMPARE(h.session().pendingFriendInviteToken(), std::optional<QString>("abc"));
+        QCOMPARE(h.session().friendsProfile().pendingFriendInviteToken(), std::optional<QString>("abc"));
         h.links.deliver(QUrl("https://velmoro.net/en/friends/add/?invite=abc"));
         QCOMPARE(changes.size(), 1); // the same token again changes nothing
     }
@@ -370,7 +370,7 @@ private slots:
         h.start(values);
         QTRY_VERIFY(h.shows("welcome_screen"));
         QCOMPARE(h.links.initialRequests, 1);
-        QCOMPARE(h.session().pendingFriendInviteToken().value_or(QString()), friendToken);
+        QCOMPARE(h.session().friendsProfile().pendingFriendInviteToken().value_or(QString()), friendToken);
         QCOMPARE(h.session().gameLaunch().pendingGameInviteId().value_or(QString()), gameInvite);
     }
 

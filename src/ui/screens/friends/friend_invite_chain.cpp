@@ -24,7 +24,7 @@ QCoro::Task<> runFriendInviteChain(QPointer<QWidget> host, SessionController *se
         co_return;
     bool failed = false;
     try {
-        auto previewing = session->previewFriendInvite(token);
+        auto previewing = session->friendsProfile().previewFriendInvite(token);
         const LauncherFriendInvitePreview preview = co_await previewing;
         if (!host)
             co_return; // the shell is gone: nothing more
@@ -40,12 +40,12 @@ QCoro::Task<> runFriendInviteChain(QPointer<QWidget> host, SessionController *se
             co_return;
         if (*add) {
             // Redeeming reports its own outcome through the session's messages.
-            auto redeeming = session->redeemFriendInvite(token);
+            auto redeeming = session->friendsProfile().redeemFriendInvite(token);
             co_await redeeming;
             if (host && hooks.openFriends)
                 hooks.openFriends();
         } else {
-            session->clearPendingFriendInvite();
+            session->friendsProfile().clearPendingFriendInvite();
         }
     } catch (...) {
         failed = true;
@@ -54,7 +54,7 @@ QCoro::Task<> runFriendInviteChain(QPointer<QWidget> host, SessionController *se
         co_return;
     if (hooks.forgetToken)
         hooks.forgetToken();
-    session->clearPendingFriendInvite();
+    session->friendsProfile().clearPendingFriendInvite();
     if (hooks.showError)
         hooks.showError(session->strings().inviteInvalid());
 }

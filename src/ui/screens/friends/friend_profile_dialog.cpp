@@ -169,7 +169,7 @@ QCoro::Task<> FriendProfileDialog::load()
     QPointer<FriendProfileDialog> self(this);
     std::optional<LauncherUserProfile> profile;
     try {
-        auto fetching = m_session.fetchUserProfile(m_friend.userId());
+        auto fetching = m_session.friendsProfile().fetchUserProfile(m_friend.userId());
         profile = co_await fetching;
     } catch (...) {}
     if (!self)
@@ -581,7 +581,7 @@ QCoro::Task<> FriendProfilePage::load(quint64 ticket)
     QPointer<FriendProfilePage> self(this);
     std::optional<LauncherUserProfile> profile;
     try {
-        auto fetching = m_session.fetchUserProfile(m_friend.userId());
+        auto fetching = m_session.friendsProfile().fetchUserProfile(m_friend.userId());
         profile = co_await fetching;
     } catch (...) {}
     if (!self || ticket != m_ticket)
@@ -664,8 +664,8 @@ QCoro::Task<> FriendProfilePage::runRelationshipAction()
     }
     if (!self)
         co_return;
-    const LauncherFriendRelationship after =
-        friends_rules::relationshipAfterAction(m_session.friends(), m_friend.userId(), before, outcome);
+    const LauncherFriendRelationship after = friends_rules::relationshipAfterAction(
+        m_session.friendsProfile().friends(), m_friend.userId(), before, outcome);
     m_friend = m_friend.copyWith(std::nullopt, after);
     m_busy = false;
     syncActions();

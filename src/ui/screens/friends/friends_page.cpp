@@ -162,13 +162,13 @@ QCoro::Task<bool> friendsPageCallFor(SessionController &session, friends_rules::
     using friends_rules::FriendAction;
     switch (action) {
     case FriendAction::sendRequest:
-        return session.sendFriendRequest(person.userId());
+        return session.friendsProfile().sendFriendRequest(person.userId());
     case FriendAction::removeFriend:
-        return session.removeFriend(person.userId());
+        return session.friendsProfile().removeFriend(person.userId());
     case FriendAction::acceptRequest:
-        return session.acceptFriendRequest(person);
+        return session.friendsProfile().acceptFriendRequest(person);
     case FriendAction::cancelRequest:
-        return session.cancelFriendRequest(person);
+        return session.friendsProfile().cancelFriendRequest(person);
     case FriendAction::nothing:
         break;
     }
@@ -204,7 +204,7 @@ FriendsPage::FriendsPage(SessionController &session, bool isDesktop, Actions act
     applyForm();
     refreshFromSession();
     // Silent: the lists on screen stay while they reload.
-    startGuarded(m_session.refreshFriends(true), QStringLiteral("friends reload"));
+    startGuarded(m_session.friendsProfile().refreshFriends(true), QStringLiteral("friends reload"));
 }
 
 // Header: title and subtitle, then refresh, invitation and the incoming badge.
@@ -230,8 +230,8 @@ QHBoxLayout *FriendsPage::buildHeader(const AppStrings &texts)
     m_refresh->setToolTip(texts.refresh());
     m_refresh->setFixedSize(44, 44);
     connect(m_refresh, &QAbstractButton::clicked, this, [this] {
-        if (!m_session.friendsLoading())
-            startGuarded(m_session.refreshFriends(false), QStringLiteral("friends refresh"));
+        if (!m_session.friendsProfile().friendsLoading())
+            startGuarded(m_session.friendsProfile().refreshFriends(false), QStringLiteral("friends refresh"));
     });
     header->addWidget(m_refresh, 0, Qt::AlignTop);
     m_invite = new FriendActionButton(FriendGlyph::qr, QColor::fromRgba(friend_visuals::orange),
@@ -318,8 +318,9 @@ QWidget *FriendsPage::buildErrorLine(const AppStrings &texts)
     retry->setObjectName(QStringLiteral("friends_error_retry_button"));
     retry->setToolTip(texts.refresh());
     retry->setFixedSize(36, 36);
-    connect(retry, &QAbstractButton::clicked, this,
-            [this] { startGuarded(m_session.refreshFriends(false), QStringLiteral("friends retry")); });
+    connect(retry, &QAbstractButton::clicked, this, [this] {
+        startGuarded(m_session.friendsProfile().refreshFriends(false), QStringLiteral("friends retry"));
+    });
     errorRow->addWidget(retry);
     return m_errorLine;
 }
@@ -420,10 +421,10 @@ void FriendsPage::refreshFromSession()
     if (m_session.disposed())
         return;
     const AppStrings texts = m_session.strings();
-    const LauncherFriendsSnapshot &snapshot = m_session.friends();
-    m_refresh->setEnabled(!m_session.friendsLoading());
+    const LauncherFriendsSnapshot &snapshot = m_session.friendsProfile().friends();
+    m_refresh->setEnabled(!m_session.friendsProfile().friendsLoading());
     m_badge->setCount(int(snapshot.incoming().size()));
-    const std::optional<QString> &error = m_session.friendsError();
+    const std::optional<QString> &error = m_session.friendsProfile().friendsError();
     m_errorLine->setVisible(error.has_value());
     if (error)
         m_errorText->setText(*error);
@@ -466,10 +467,10 @@ void FriendsPage::syncBody()
         m_content->setCurrentWidget(m_searching ? static_cast<QWidget *>(m_spinner) : m_searchList);
         return;
     }
-    const LauncherFriendsSnapshot &snapshot = m_session.friends();
+    const LauncherFriendsSnapshot &snapshot = m_session.friendsProfile().friends();
     const bool allEmpty =
         snapshot.friends().isEmpty() && snapshot.incoming().isEmpty() && snapshot.outgoing().isEmpty();
-    if (m_session.friendsLoading() && allEmpty)
+    if (m_session.friendsProfile().friendsLoading() && allEmpty)
         m_content->setCurrentWidget(m_spinner);
     else
         m_content->setCurrentWidget(m_tabLists[m_selectedTab]);
@@ -547,7 +548,7 @@ QCoro::Task<> FriendsPage::runSearch()
 {
     QPointer<FriendsPage> self(this);
     const QString query = m_search->text().trimmed();
-    auto searching = m_session.searchPlayers(query);
+    auto searching = m_session.friendsProfile().searchPlayers(query);
     const QList<LauncherFriend> found = co_await searching;
     // Only the answer to what the field still says is shown.
     if (!self || self->m_search->text().trimmed() != query)
@@ -669,7 +670,7 @@ QCoro::Task<> FriendsPage::decline(LauncherFriend person)
     m_busyIds.insert(id);
     syncBusy();
     try {
-        auto declining = m_session.declineFriendRequest(person);
+        auto declining = m_session.friendsProfile().declineFriendRequest(person);
         co_await declining;
     } catch (...) {}
     if (!self)
@@ -685,7 +686,7 @@ QCoro::Task<> FriendsPage::showInviteDialog()
     QPointer<FriendsPage> self(this);
     std::optional<LauncherFriendInvite> invite;
     try {
-        auto creating = m_session.createFriendInvite();
+        auto creating = m_session.friendsProfile().createFriendInvite();
         invite = co_await creating;
     } catch (...) {
         // The session shows its text in the error line.

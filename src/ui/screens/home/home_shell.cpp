@@ -570,7 +570,7 @@ void HomeShell::showMessageNotice(const QString &text, std::optional<qint64> dia
 void HomeShell::checkFriendInvite()
 {
     SessionController &s = session();
-    const std::optional<QString> &inviteToken = s.pendingFriendInviteToken();
+    const std::optional<QString> &inviteToken = s.friendsProfile().pendingFriendInviteToken();
     if (!inviteToken || inviteToken->isEmpty() || inviteToken == m_lastFriendInviteToken || !s.user())
         return;
     m_lastFriendInviteToken = *inviteToken;

@@ -467,14 +467,14 @@ void DesktopSidebar::refresh(LauncherSection section, bool hasScreenshots)
         s.pick(QStringLiteral("Повідомлення"), QStringLiteral("Сообщения"), QStringLiteral("Messages")),
         section == S::messenger, m_session.unreadMessages());
     m_friends->setState(s.pick(QStringLiteral("Друзі"), QStringLiteral("Друзья"), QStringLiteral("Friends")),
-                        section == S::friends, m_session.incomingFriendRequests());
+                        section == S::friends, m_session.friendsProfile().incomingFriendRequests());
     m_character->setState(s.pick(QStringLiteral("Персонаж"), QStringLiteral("Персонаж"), QStringLiteral("Character")),
                           section == S::character, 0);
     m_profile->setState(s.pick(QStringLiteral("Профіль"), QStringLiteral("Профиль"), QStringLiteral("Profile")),
                         section == S::settings, 0);
     m_balance->refreshFromSession();
 
-    const LauncherUserProfilePtr &profile = m_session.profile();
+    const LauncherUserProfilePtr &profile = m_session.friendsProfile().profile();
     const std::optional<LauncherUser> &user = m_session.user();
     QString name = profile && !profile->displayName().isEmpty() ? profile->displayName() : QString();
     if (name.isEmpty() && user && !user->displayName().isEmpty())

@@ -439,7 +439,8 @@ void showGroupManagementDialog(QWidget *context, SessionController &session, Mes
     const MessengerDialogPtr group = messenger.activeDialog();
     if (!group || !group->isGroup())
         return;
-    const QList<LauncherFriend> friends = session.profile() ? session.profile()->friends() : QList<LauncherFriend>();
+    const QList<LauncherFriend> friends =
+        session.friendsProfile().profile() ? session.friendsProfile().profile()->friends() : QList<LauncherFriend>();
     (new MessengerGroupDialog(session, messenger, group, friends, images, context))->present();
 }
 

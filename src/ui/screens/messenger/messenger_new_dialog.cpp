@@ -374,7 +374,8 @@ void MessengerNewDialog::refreshView()
 void showNewMessengerDialog(QWidget *context, SessionController &session, MessengerController &messenger,
                             NetworkImageCache *images)
 {
-    const QList<LauncherFriend> friends = session.profile() ? session.profile()->friends() : QList<LauncherFriend>();
+    const QList<LauncherFriend> friends =
+        session.friendsProfile().profile() ? session.friendsProfile().profile()->friends() : QList<LauncherFriend>();
     (new MessengerNewDialog(session, messenger, friends, images, context))->present();
 }
 

@@ -217,7 +217,7 @@ QCoro::Task<> ProfileImageCropDialog::runCropAndSave()
     bool failed = false;
     try {
         QByteArray jpeg = image_crop::resizeAndEncodeJpeg(cropped.bytes, m_config.outputWidth, m_config.outputHeight);
-        auto uploading = session.uploadProfileImageBytes(std::move(jpeg), target);
+        auto uploading = session.friendsProfile().uploadProfileImageBytes(std::move(jpeg), target);
         const bool ok = co_await uploading;
         uploaded = ok;
     } catch (...) {

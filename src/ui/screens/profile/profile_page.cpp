@@ -105,7 +105,8 @@ ProfilePreviewCard *ProfilePage::buildCard(QWidget *content)
              [this, s] {
                  startGuarded(showProfileSettingsDialog(this, *s), QStringLiteral("profile settings editor"));
              },
-         .showProfile = [s] { startGuarded(s->refreshUserProfile(), QStringLiteral("profile refresh")); }},
+         .showProfile =
+             [s] { startGuarded(s->friendsProfile().refreshUserProfile(), QStringLiteral("profile refresh")); }},
         content);
 }
 
@@ -176,13 +177,14 @@ void ProfilePage::setDesktop(bool desktop)
 void ProfilePage::refreshFromSession()
 {
     const AppStrings texts = m_session.strings();
-    const profile_page::ShownNames names = profile_page::shownNames(m_session.user(), m_session.profile());
+    const profile_page::ShownNames names =
+        profile_page::shownNames(m_session.user(), m_session.friendsProfile().profile());
     const bool busy = m_session.busy();
 
     m_header->setVisible(m_desktop);
     m_header->setTexts(texts.navProfile(), texts.profileSubtitle());
-    m_card->setContent(texts, names, m_session.profile(), m_desktop, busy);
-    m_stats->setContent(texts, m_session.profile(), names.userIdText, m_desktop);
+    m_card->setContent(texts, names, m_session.friendsProfile().profile(), m_desktop, busy);
+    m_stats->setContent(texts, m_session.friendsProfile().profile(), names.userIdText, m_desktop);
 
     m_character->setText(texts.navCharacter());
     m_friends->setText(texts.friends());

@@ -43,13 +43,13 @@ ProfileSettingsEditor::ProfileSettingsEditor(SessionController &session, bool as
     const AppStrings texts = session.strings();
 
     // Working values, taken once.
-    const LauncherProfileSettings base =
-        profile_editor_rules::baseSettings(session.profileSettings(), session.profile(), session.user());
+    const LauncherProfileSettings base = profile_editor_rules::baseSettings(
+        session.friendsProfile().profileSettings(), session.friendsProfile().profile(), session.user());
     m_gender = base.gender();
     m_day = base.birthDay();
     m_month = base.birthMonth();
     m_year = base.birthYear();
-    m_privacy = session.privacySettings().value_or(LauncherPrivacySettings());
+    m_privacy = session.friendsProfile().privacySettings().value_or(LauncherPrivacySettings());
 
     m_header = new ProfileDialogHeader(texts.profileSettings(), std::nullopt, {}, this);
     m_header->setBackgroundPainted(false);
@@ -66,7 +66,7 @@ ProfileSettingsEditor::ProfileSettingsEditor(SessionController &session, bool as
     m_login->setText(base.login());
     m_realName->setText(base.realName());
     m_status->setText(base.status());
-    m_email->setText(profile_editor_rules::initialEmail(session.emailBinding(), session.user()));
+    m_email->setText(profile_editor_rules::initialEmail(session.friendsProfile().emailBinding(), session.user()));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -377,7 +377,7 @@ void ProfileSettingsEditor::updateFromSession()
 void ProfileSettingsEditor::updateImages(bool busy)
 {
     namespace rules = profile_editor_rules;
-    const LauncherUserProfilePtr profile = m_session.profile();
+    const LauncherUserProfilePtr profile = m_session.friendsProfile().profile();
     const auto pictureOf = [this](const std::optional<LauncherUserImage> &image, int width) {
         if (!image)
             return QImage();
@@ -429,7 +429,7 @@ void ProfileSettingsEditor::updateSecurity(const AppStrings &texts, bool busy)
 {
     namespace rules = profile_editor_rules;
     m_changePassword->setBusy(busy);
-    const std::optional<LauncherEmailBinding> &binding = m_session.emailBinding();
+    const std::optional<LauncherEmailBinding> &binding = m_session.friendsProfile().emailBinding();
     const bool blocked = rules::emailChangeBlocked(binding);
     m_email->setFieldEnabled(!blocked && !busy);
     m_emailState->setText(rules::emailStateText(binding, texts));
@@ -531,17 +531,17 @@ QCoro::Task<> ProfileSettingsEditor::saveProfile()
         co_return;
     const QPointer<ProfileSettingsEditor> self(this);
     SessionController &session = m_session;
-    const LauncherProfileSettings base =
-        profile_editor_rules::baseSettings(session.profileSettings(), session.profile(), session.user());
+    const LauncherProfileSettings base = profile_editor_rules::baseSettings(
+        session.friendsProfile().profileSettings(), session.friendsProfile().profile(), session.user());
     const LauncherProfileSettings settings = profile_editor_rules::settingsToSave(
         base, {m_login->text(), m_realName->text(), m_status->text(), m_day, m_month, m_year}, m_gender);
     const LauncherPrivacySettings privacy = m_privacy;
-    auto saving = session.updateProfileSettings(settings);
+    auto saving = session.friendsProfile().updateProfileSettings(settings);
     const bool saved = co_await saving;
     // A failed profile save leaves the privacy choices unsent; a closed editor starts nothing more.
     if (!self || !saved)
         co_return;
-    auto savingPrivacy = session.updatePrivacySettings(privacy);
+    auto savingPrivacy = session.friendsProfile().updatePrivacySettings(privacy);
     co_await savingPrivacy;
 }
 
@@ -554,7 +554,7 @@ QCoro::Task<> ProfileSettingsEditor::changePassword()
         co_return;
     }
     const QPointer<ProfileSettingsEditor> self(this);
-    auto changing = m_session.changePassword(newPassword, oldPassword);
+    auto changing = m_session.friendsProfile().changePassword(newPassword, oldPassword);
     const bool changed = co_await changing;
     if (!self || !changed)
         co_return;
@@ -569,7 +569,7 @@ QCoro::Task<> ProfileSettingsEditor::sendEmail()
         m_email->setErrorText(m_session.strings().validationEmail());
         co_return;
     }
-    auto sending = m_session.sendEmailBinding(*email);
+    auto sending = m_session.friendsProfile().sendEmailBinding(*email);
     co_await sending;
 }
 
@@ -700,7 +700,7 @@ private:
 QCoro::Task<> showProfileSettingsDialog(QWidget *context, SessionController &session)
 {
     const QPointer<QWidget> view(context);
-    auto refreshing = session.refreshEmailBinding();
+    auto refreshing = session.friendsProfile().refreshEmailBinding();
     co_await refreshing;
     if (!view || !view->isVisible() || session.isDisposed())
         co_return;

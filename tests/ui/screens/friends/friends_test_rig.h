@@ -51,7 +51,7 @@ struct FriendsRig : velmoro::testing::SignedInRig {
     void loadFriends(const Json &friends, const Json &incoming, const Json &outgoing)
     {
         serveFriends(friends, incoming, outgoing);
-        velmoro::testing::awaitTask(session->refreshFriends());
+        velmoro::testing::awaitTask(session->friendsProfile().refreshFriends());
     }
 
     void serveSuccess(const QByteArray &method, const QByteArray &path, int delayMs = 0)

@@ -205,7 +205,7 @@ private slots:
         s.servePreview();
         s.rig.f.backend.route("POST", "/friends/invite/redeem",
                               FakeReply::json({{"type", "success"}, {"status", "created"}}));
-        s.rig.session->queueFriendInvite("tok-1");
+        s.rig.session->friendsProfile().queueFriendInvite("tok-1");
         QTRY_COMPARE(s.requestDialogs().size(), 1);
         QDialog *dialog = s.requestDialogs().first();
         QCOMPARE(dialog->findChild<QLabel *>("friend_request_prompt")->text(),
@@ -219,19 +219,19 @@ private slots:
         s.answer("friend_request_add_button");
         QTRY_COMPARE(s.rig.requests("/friends/invite/redeem"), 1);
         QTRY_VERIFY(s.shell->section() == LauncherSection::friends);
-        QVERIFY(!s.rig.session->pendingFriendInviteToken());
+        QVERIFY(!s.rig.session->friendsProfile().pendingFriendInviteToken());
     }
 
     void cancelledInvitationIsDroppedAndNotOfferedAgain()
     {
         ShellRig s;
         s.servePreview();
-        s.rig.session->queueFriendInvite("tok-2");
+        s.rig.session->friendsProfile().queueFriendInvite("tok-2");
         s.answer("friend_request_cancel_button");
-        QTRY_VERIFY(!s.rig.session->pendingFriendInviteToken());
+        QTRY_VERIFY(!s.rig.session->friendsProfile().pendingFriendInviteToken());
         QCOMPARE(s.rig.requests("/friends/invite/redeem"), 0);
         // The same link again in this shell: no second question.
-        s.rig.session->queueFriendInvite("tok-2");
+        s.rig.session->friendsProfile().queueFriendInvite("tok-2");
         QTest::qWait(150);
         QVERIFY(s.requestDialogs().isEmpty());
         QCOMPARE(s.rig.requests("/friends/invite/preview"), 1);
@@ -241,14 +241,14 @@ private slots:
     {
         ShellRig s;
         s.servePreview(404);
-        s.rig.session->queueFriendInvite("tok-3");
+        s.rig.session->friendsProfile().queueFriendInvite("tok-3");
         auto *bars = s.shell->findChild<ShellSnackBars *>();
         QTRY_VERIFY(bars->shownText() == "The QR link is invalid or expired."
                     || bars->queuedTexts().contains("The QR link is invalid or expired."));
-        QVERIFY(!s.rig.session->pendingFriendInviteToken());
+        QVERIFY(!s.rig.session->friendsProfile().pendingFriendInviteToken());
         QVERIFY(s.requestDialogs().isEmpty());
         s.servePreview();
-        s.rig.session->queueFriendInvite("tok-3");
+        s.rig.session->friendsProfile().queueFriendInvite("tok-3");
         QTRY_COMPARE(s.requestDialogs().size(), 1);
         QCOMPARE(s.rig.requests("/friends/invite/preview"), 2);
     }
@@ -257,12 +257,12 @@ private slots:
     {
         ShellRig s;
         s.servePreview(200, 300);
-        s.rig.session->queueFriendInvite("tok-4");
+        s.rig.session->friendsProfile().queueFriendInvite("tok-4");
         QTRY_COMPARE(s.rig.requests("/friends/invite/preview"), 1);
         s.shell.reset();
         QTest::qWait(500);
         // Nothing was asked and the invitation waits for the next shell.
-        QCOMPARE(s.rig.session->pendingFriendInviteToken(), std::optional<QString>("tok-4"));
+        QCOMPARE(s.rig.session->friendsProfile().pendingFriendInviteToken(), std::optional<QString>("tok-4"));
         QCOMPARE(s.rig.requests("/friends/invite/redeem"), 0);
     }
 };

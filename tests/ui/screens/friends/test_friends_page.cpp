@@ -144,7 +144,8 @@ private slots:
         QTRY_COMPARE(screen.page.busyIds(), QSet<QString>{"21"});
         // The busy row shows a spinner instead of its buttons; a second press goes nowhere.
         QVERIFY(screen.list("friends_list_incoming")->buttonRect(0, FriendRowButton::relationship).isNull());
-        QVERIFY(velmoro::testing::awaitTask(screen.page.handleAction(rig.session->friends().incoming().at(0)))
+        QVERIFY(velmoro::testing::awaitTask(
+                    screen.page.handleAction(rig.session->friendsProfile().friends().incoming().at(0)))
                 == friends_rules::ActionOutcome::notRun);
         // Another row runs at the same time.
         screen.press("friends_list_incoming", 1, FriendRowButton::relationship);
@@ -155,7 +156,7 @@ private slots:
         // A failed action leaves the row idle and the session's error on the error line.
         rig.f.backend.route("POST", "/friends/request/decline",
                             FakeReply::json({{"type", "error"}, {"message", "nope"}}, 500));
-        const auto remaining = rig.session->friends().incoming();
+        const auto remaining = rig.session->friendsProfile().friends().incoming();
         QVERIFY(!remaining.isEmpty());
         velmoro::testing::awaitTask(screen.page.decline(remaining.first()));
         QVERIFY(screen.page.busyIds().isEmpty());
@@ -250,8 +251,8 @@ private slots:
         auto *page = new FriendsPage(*rig.session, true, {});
         page->resize(1100, 760);
         page->show();
-        QTRY_VERIFY(!rig.session->friends().friends().isEmpty());
-        auto acting = page->handleAction(rig.session->friends().friends().first());
+        QTRY_VERIFY(!rig.session->friendsProfile().friends().friends().isEmpty());
+        auto acting = page->handleAction(rig.session->friendsProfile().friends().friends().first());
         QTRY_VERIFY(page->findChild<QDialog *>("friends_remove_dialog"));
         // The question goes with the page; the waiting action ends instead of hanging on.
         delete page;
@@ -352,21 +353,21 @@ private slots:
         QVERIFY(screen.page.shownList() && screen.page.shownList()->showsEmptyText());
         QCOMPARE(screen.page.shownList()->emptyText(), QString("No friends yet"));
         // A silent reload of our own answers after the page's: that one has landed.
-        velmoro::testing::awaitTask(rig.session->refreshFriends(true));
+        velmoro::testing::awaitTask(rig.session->friendsProfile().refreshFriends(true));
         screen.page.findChild<QAbstractButton *>("friends_refresh_button")->click();
-        QTRY_VERIFY(rig.session->friendsLoading());
+        QTRY_VERIFY(rig.session->friendsProfile().friendsLoading());
         QVERIFY(screen.page.shownList() == nullptr); // the spinner
-        QTRY_VERIFY(!rig.session->friendsLoading());
+        QTRY_VERIFY(!rig.session->friendsProfile().friendsLoading());
         QVERIFY(screen.page.shownList() != nullptr);
 
         // With entries the lists stay during a load.
         rig.serveFriends({{"31", person("mira")}}, Json::object(), Json::object());
-        velmoro::testing::awaitTask(rig.session->refreshFriends());
+        velmoro::testing::awaitTask(rig.session->friendsProfile().refreshFriends());
         rig.serveFriends({{"31", person("mira")}}, Json::object(), Json::object(), 400);
         screen.page.findChild<QAbstractButton *>("friends_refresh_button")->click();
-        QTRY_VERIFY(rig.session->friendsLoading());
+        QTRY_VERIFY(rig.session->friendsProfile().friendsLoading());
         QVERIFY(screen.page.shownList() && screen.page.shownList()->friendsModel()->rowCount() == 1);
-        QTRY_VERIFY(!rig.session->friendsLoading());
+        QTRY_VERIFY(!rig.session->friendsProfile().friendsLoading());
     }
 
     void rowButtonsFollowTheRelationship_data()
