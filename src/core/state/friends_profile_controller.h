@@ -109,6 +109,8 @@ private:
     QCoro::Task<> loadFriends(bool showLoader = false);
     // Runs `action` for the player signed in now; on success shows `successText` and reloads the friends.
     QCoro::Task<bool> runFriendAction(std::function<QCoro::Task<>(const LauncherUser &)> action, QString successText);
+    // A friend action that went through: its text shown, the friends loaded again, listeners told.
+    QCoro::Task<bool> finishFriendAction(const SignedInCall &call, QString successText);
     // Accept and decline: nothing is sent for a request without an id.
     QCoro::Task<bool> runFriendRequestAction(std::optional<qint64> requestId,
                                              std::function<QCoro::Task<>(qint64, const LauncherUser &)> send,

@@ -168,13 +168,18 @@ QCoro::Task<bool> FriendsProfileController::runFriendAction(std::function<QCoro:
         m_friendsError = failed;
         co_return fail(call, failed);
     }
-    setSuccessMessage(std::move(successText));
     m_friendsError.reset();
+    auto finishing = finishFriendAction(call, std::move(successText));
+    co_return co_await finishing;
+}
+
+QCoro::Task<bool> FriendsProfileController::finishFriendAction(const SignedInCall &call, QString successText)
+{
+    setSuccessMessage(std::move(successText));
     auto reload = loadFriends(false);
     co_await reload;
-    if (!call.alive())
-        co_return true;
-    notify();
+    if (call.alive())
+        notify();
     co_return true;
 }
 
@@ -332,14 +337,9 @@ QCoro::Task<bool> FriendsProfileController::redeemFriendInvite(QString token)
     // An invitation queued while this one was redeemed stays for the player.
     if (m_pendingFriendInviteToken == token.trimmed())
         m_pendingFriendInviteToken.reset();
-    setSuccessMessage(*status == QLatin1String("already_friends") ? strings().navFriends()
-                                                                  : strings().friendRequestSent());
-    auto reload = loadFriends(false);
-    co_await reload;
-    if (!call.alive())
-        co_return true;
-    notify();
-    co_return true;
+    auto finishing = finishFriendAction(
+        call, *status == QLatin1String("already_friends") ? strings().navFriends() : strings().friendRequestSent());
+    co_return co_await finishing;
 }
 
 void FriendsProfileController::queueFriendInvite(const QString &token)
