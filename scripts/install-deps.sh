@@ -3,7 +3,7 @@
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 PKGS=(
-  build-essential cmake ninja-build pkg-config git ccache
+  build-essential cmake ninja-build pkg-config git ccache clang-format
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-webengine-dev
   qt6-httpserver-dev libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev nlohmann-json3-dev libssl-dev libqrencode-dev zlib1g-dev

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 started=$(date +%s)
 trap 'echo "wall time: $(( $(date +%s) - started )) s"' EXIT
 bash scripts/install-deps.sh
+# Style first: it takes a second and needs no build.
+bash scripts/check-format.sh
 source scripts/build-env.sh
 jobs=$(nproc)
 

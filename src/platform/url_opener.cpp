@@ -32,8 +32,14 @@ UrlOpener *g_urlOpener = nullptr;
 
 } // namespace
 
-UrlOpener &urlOpener() { return g_urlOpener ? *g_urlOpener : systemOpener(); }
+UrlOpener &urlOpener()
+{
+    return g_urlOpener ? *g_urlOpener : systemOpener();
+}
 
-void setUrlOpener(UrlOpener *opener) { g_urlOpener = opener; }
+void setUrlOpener(UrlOpener *opener)
+{
+    g_urlOpener = opener;
+}
 
 } // namespace velmoro::platform

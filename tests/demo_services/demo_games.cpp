@@ -79,8 +79,8 @@ const GameSeed kGames[] = {
      "A shared castle plot: gather stone, raise walls and defend the keep at night.", 1, 23, 25566, 60, true,
      0xFFE0A15E, 0xFF5A3322},
     {"starlight-race", "Starlight Race", "Neon tracks, ranked laps.",
-     "Neon race tracks among the stars with ranked seasons and ghost laps.", 2, 11, 25567, 40, false,
-     0xFFC58BF2, 0xFF23204F},
+     "Neon race tracks among the stars with ranked seasons and ghost laps.", 2, 11, 25567, 40, false, 0xFFC58BF2,
+     0xFF23204F},
 };
 
 // The drawn pictures of a game: "<id>-icon" (square) and "<id>-cover" (wide).
@@ -268,8 +268,7 @@ FakeReply connectRoute(GamesState &state, const FakeRequest &request, bool moder
     if (!worldType.isEmpty())
         allocation.worldType = worldType;
     // The demo's new submission under review has no world yet either.
-    const bool needsWorldType =
-        seed ? seed->needsWorldType : moderation && gameId == QLatin1String("moss-garden");
+    const bool needsWorldType = seed ? seed->needsWorldType : moderation && gameId == QLatin1String("moss-garden");
     if (needsWorldType && allocation.worldType.isEmpty())
         return FakeReply::json(Json{{"type", "success"},
                                     {"status", "world_type_required"},

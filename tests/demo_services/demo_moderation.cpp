@@ -124,8 +124,8 @@ void registerModeration(testing::FakeBackend &backend, const DemoContext &contex
         const char *name;
         QSize size;
         QRgb from, to;
-    } art[] = {{"moss-icon", {128, 128}, 0xFF3F9D5A, 0xFF1E5B3A}, {"moss-1", {480, 270}, 0xFF7CC6E8, 0xFF3F9D5A},
-               {"moss-2", {480, 270}, 0xFFF2C16B, 0xFF8E5B2E}, {"moss-3", {480, 270}, 0xFF9FD3A8, 0xFF2F6D8C},
+    } art[] = {{"moss-icon", {128, 128}, 0xFF3F9D5A, 0xFF1E5B3A},  {"moss-1", {480, 270}, 0xFF7CC6E8, 0xFF3F9D5A},
+               {"moss-2", {480, 270}, 0xFFF2C16B, 0xFF8E5B2E},     {"moss-3", {480, 270}, 0xFF9FD3A8, 0xFF2F6D8C},
                {"forge-icon", {128, 128}, 0xFFB8643A, 0xFF4A2A1C}, {"forge-1", {480, 270}, 0xFF3A3F5C, 0xFFC2703D}};
     for (const auto &picture : art)
         backend.route("GET", QByteArray("/demo/moderation/art/") + picture.name + ".png",

@@ -213,8 +213,8 @@ FakeReply profileRoute(UsersState &state, const QString &me, const FakeRequest &
     const auto account = state.accounts.constFind(profileId);
     if (account != state.accounts.cend())
         reply["avatar"] = imageJson(profileId, *account, QStringLiteral("avatar"));
-    reply["header"] = account != state.accounts.cend() ? imageJson(profileId, *account, QStringLiteral("header"))
-                                                       : Json(nullptr);
+    reply["header"] =
+        account != state.accounts.cend() ? imageJson(profileId, *account, QStringLiteral("header")) : Json(nullptr);
     reply["friends"] = Json::object();
     const Relation relation = mine.relations.value(profileId);
     Json auth{{"isMyAccount", false}, {"friendsStatus", relation.state == QLatin1String("friends") ? 2 : 0}};
@@ -391,10 +391,15 @@ AccountUsers &accountFor(UsersState &state, const demo_sessions::DemoCaller &cal
         realName = QStringLiteral("Pat Walker");
         status = QStringLiteral("New around here");
         account.relations.insert(QStringLiteral("2002"), Relation{QStringLiteral("friends"), 0, added});
-        account.relations.insert(QStringLiteral("2007"), Relation{QStringLiteral("incoming"), state.nextRequestId++, 0});
+        account.relations.insert(QStringLiteral("2007"),
+                                 Relation{QStringLiteral("incoming"), state.nextRequestId++, 0});
     }
-    account.settings = Json{{"login", text(caller.login)}, {"status", text(status)}, {"realName", text(realName)},
-                            {"gender", 0},                  {"birthDay", 0},         {"birthMonth", 0},
+    account.settings = Json{{"login", text(caller.login)},
+                            {"status", text(status)},
+                            {"realName", text(realName)},
+                            {"gender", 0},
+                            {"birthDay", 0},
+                            {"birthMonth", 0},
                             {"birthYear", 0}};
     state.players.append(Player{caller.userId, caller.login, realName, status, QStringLiteral("ONLINE"), {}, {}});
     return *state.accounts.insert(caller.userId, std::move(account));
@@ -450,18 +455,17 @@ void registerUsers(testing::FakeBackend &backend, const DemoContext &context)
                       reply["header"] = imageJson(me, mine, QStringLiteral("header"));
                       return FakeReply::json(reply);
                   }));
-    backend.route("POST", "/settings/info/change",
-                  guarded([](UsersState &s, const QString &me, const FakeRequest &r) {
+    backend.route("POST", "/settings/info/change", guarded([](UsersState &s, const QString &me, const FakeRequest &r) {
                       return settingsChangeRoute(s, me, r.json());
                   }));
     backend.route("GET", "/profile", guarded(profileRoute));
     backend.route("GET", "/friends", guarded([](UsersState &s, const QString &me, const FakeRequest &) {
                       return FakeReply::json(friendsReply(s, s.accounts[me]));
                   }));
-    backend.route("GET", "/presence/friends", guarded([](UsersState &s, const QString &me, const FakeRequest &) {
-                      return FakeReply::json(
-                          Json{{"type", "success"}, {"items", friendsReply(s, s.accounts[me])["presence"]}});
-                  }));
+    backend.route(
+        "GET", "/presence/friends", guarded([](UsersState &s, const QString &me, const FakeRequest &) {
+            return FakeReply::json(Json{{"type", "success"}, {"items", friendsReply(s, s.accounts[me])["presence"]}});
+        }));
     backend.route("GET", "/friends/search", guarded(searchRoute));
     for (const char *path : {"/friends/request/create", "/friends/request/accept", "/friends/request/decline",
                              "/friends/request/cancel", "/friends/delete"})
@@ -489,8 +493,8 @@ void registerUsers(testing::FakeBackend &backend, const DemoContext &context)
         // "/media/<user id>/<kind>-<revision>.jpg"; an older revision still gets the current picture.
         const QString rest = QString::fromUtf8(request.path.mid(7));
         const QString userId = rest.section(QLatin1Char('/'), 0, 0);
-        const QString kind = rest.section(QLatin1Char('/'), 1).section(QLatin1Char('.'), 0, 0).section(
-            QLatin1Char('-'), 0, 0);
+        const QString kind =
+            rest.section(QLatin1Char('/'), 1).section(QLatin1Char('.'), 0, 0).section(QLatin1Char('-'), 0, 0);
         const auto account = state->accounts.constFind(userId);
         if (account == state->accounts.cend() || !account->images.contains(kind))
             return FakeReply::json(refusal(404), 404);

@@ -148,7 +148,8 @@ public:
     {
         return QTest::qWaitFor([this] {
             const MessengerController *messenger = session->messenger();
-            return !session->walletModeration().walletLoading() && !session->walletModeration().moderationLoading() && (!messenger || !messenger->loading());
+            return !session->walletModeration().walletLoading() && !session->walletModeration().moderationLoading()
+                   && (!messenger || !messenger->loading());
         });
     }
 

@@ -6,10 +6,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QWebSocket>
-#include <QSignalSpy>
-#include <QTest>
 
 using velmoro::testing::FakeBackend;
 using velmoro::testing::FakeReply;

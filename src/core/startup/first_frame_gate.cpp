@@ -39,7 +39,10 @@ void open()
     emit firstFrameGateSignal().opened();
 }
 
-bool isOpen() { return g_firstFrameGateOpen; }
+bool isOpen()
+{
+    return g_firstFrameGateOpen;
+}
 
 QCoro::Task<> wait()
 {

@@ -28,7 +28,10 @@ using DownloadsEnsure = QCoro::Task<std::optional<QString>> (DesktopPlatformBoot
 // failure is only logged. It never touches the session, so it may outlive it.
 // The first request sets up the network stack (TLS, proxies): the start-up
 // runs let the window show its first frame before they begin.
-QCoro::Task<> downloadsYieldToTheWindow() { co_await first_frame_gate::wait(); }
+QCoro::Task<> downloadsYieldToTheWindow()
+{
+    co_await first_frame_gate::wait();
+}
 
 QCoro::Task<> downloadsRunInstall(DesktopPlatformBootstrap *bootstrap, DownloadsEnsure ensure,
                                   DownloadTaskCallback progress, AppStrings texts, QString failureContext)

@@ -9,8 +9,7 @@ SignedInCall::SignedInCall(Controller::KeepAlive alive, const SessionController 
     , m_session(&session)
     , m_user(session.user())
     , m_userEra(session.userEra())
-{
-}
+{}
 
 bool SignedInCall::current() const
 {
@@ -23,8 +22,7 @@ bool SignedInCall::current() const
 
 SessionFeature::SessionFeature(SessionController &session)
     : m_session(session)
-{
-}
+{}
 
 SignedInCall SessionFeature::beginSignedInCall()
 {

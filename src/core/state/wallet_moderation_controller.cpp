@@ -16,8 +16,7 @@ namespace velmoro {
 WalletModerationController::WalletModerationController(SessionController &session, BackendClients &clients)
     : SessionFeature(session)
     , m_clients(clients)
-{
-}
+{}
 
 void WalletModerationController::clearSignedInState()
 {

@@ -7,11 +7,11 @@
 #include "platform/app_links.h"
 #include "ui/app/home_composition.h"
 #include "ui/app/stand_in_screens.h"
-#include "ui/screens/home/home_shell.h"
 #include "ui/app/start_backdrop.h"
 #include "ui/screens/auth/login_screen.h"
 #include "ui/screens/auth/register_screen.h"
 #include "ui/screens/auth/welcome_screen.h"
+#include "ui/screens/home/home_shell.h"
 #include "ui/theme/cross_fade.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/launcher_window_frame.h"
@@ -22,8 +22,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 

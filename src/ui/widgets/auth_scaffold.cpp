@@ -5,7 +5,6 @@
 
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -14,6 +13,7 @@
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velmoro {
 

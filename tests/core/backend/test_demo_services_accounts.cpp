@@ -1,11 +1,11 @@
 // The demo services answer every call of the account, payments and
 // registration e-mail clients, so the launcher works end to end locally.
 #include "await_task.h"
-#include "demo_services_process.h"
-#include "sample_users.h"
 #include "core/backend/auth_api.h"
 #include "core/backend/payments_api.h"
 #include "core/backend/registration_email_api.h"
+#include "demo_services_process.h"
+#include "sample_users.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -32,10 +32,7 @@ private slots:
         QVERIFY(match.hasMatch());
         base = QUrl(match.captured(1));
     }
-    void cleanupTestCase()
-    {
-        stopDemoServices(demo);
-    }
+    void cleanupTestCase() { stopDemoServices(demo); }
 
     void accountJourney()
     {

@@ -79,10 +79,7 @@ private slots:
         });
     }
 
-    void cleanupTestCase()
-    {
-        stopDemoServices(m_demo);
-    }
+    void cleanupTestCase() { stopDemoServices(m_demo); }
 
     void catalogueAndFavourites()
     {

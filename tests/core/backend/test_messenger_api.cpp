@@ -13,8 +13,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QWebSocket>
 #include <QTest>
+#include <QWebSocket>
 
 #include <functional>
 

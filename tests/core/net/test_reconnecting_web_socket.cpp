@@ -7,7 +7,6 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>

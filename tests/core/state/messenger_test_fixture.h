@@ -7,8 +7,8 @@
 //   auto &messenger = rig.start();          // initialize() awaited: list loaded, socket connecting
 //   messenger.applySocketFrame(frameText(messageFrame("message/notify", messageJson("m1", 3, 2000, "hi"))));
 
-#include "client_lifetime.h"
 #include "await_task.h"
+#include "client_lifetime.h"
 #include "fake_backend.h"
 #include "sample_users.h"
 

@@ -103,7 +103,8 @@ private slots:
         w.f.backend.route("POST", "/balance", delayed(FakeReply::json({{"type", "success"}, {"balance", 120}}), 200));
         QSignalSpy changes(&session, &SessionController::changed);
         QList<bool> loadingSeen;
-        connect(&session, &SessionController::changed, this, [&] { loadingSeen.append(session.walletModeration().walletLoading()); });
+        connect(&session, &SessionController::changed, this,
+                [&] { loadingSeen.append(session.walletModeration().walletLoading()); });
         awaitTask(session.walletModeration().refreshWalletBalance());
         QCOMPARE(session.walletModeration().walletBalance()->balance(), 120);
         QVERIFY(!session.walletModeration().walletLoading());
@@ -202,7 +203,8 @@ private slots:
                           FakeReply::json({{"type", "success"},
                                            {"packages", {{{"id", "p100"}, {"ormelsAmount", 100}, {"price", 99}}}}}));
         before = asked();
-        QCOMPARE(awaitTask(session.walletModeration().loadTopUpPackages()).value(0, LauncherTopUpPackage({})).id(), QString("p100"));
+        QCOMPARE(awaitTask(session.walletModeration().loadTopUpPackages()).value(0, LauncherTopUpPackage({})).id(),
+                 QString("p100"));
         QVERIFY(asked() > before);
         changes.clear();
         before = asked();
@@ -296,7 +298,8 @@ private slots:
         WalletSession w;
         w.routeQueue(FakeReply::text("down", 500));
         SessionController &session = w.signIn(true);
-        QCOMPARE(session.walletModeration().moderationError(), std::optional<QString>("Unable to load the review queue."));
+        QCOMPARE(session.walletModeration().moderationError(),
+                 std::optional<QString>("Unable to load the review queue."));
 
         w.routeQueue(delayed(FakeReply::json({{"canModerate", true}, {"reviews", Json::array()}}), 200));
         auto silent = session.walletModeration().refreshModerationQueue(true);
@@ -326,7 +329,8 @@ private slots:
         w.routeQueue(FakeReply::json({{"canModerate", true}, {"reviews", {reviewJson("new")}}}));
         awaitTask(session.walletModeration().refreshModerationQueue());
         awaitTask(std::move(older));
-        QCOMPARE(session.walletModeration().moderationItems().value(0, reviewOf(Json::object())).versionId(), QString("new"));
+        QCOMPARE(session.walletModeration().moderationItems().value(0, reviewOf(Json::object())).versionId(),
+                 QString("new"));
         QCOMPARE(session.walletModeration().moderationGeneration(), before + 2);
 
         // A sign-out while a load runs: nothing of it is stored.
@@ -384,7 +388,8 @@ private slots:
         awaitTask(session.walletModeration().refreshModerationQueue());
         w.f.backend.route("GET", "/launcher/moderation/review",
                           FakeReply::json({{"review", {{"versionName", "Second"}}}}));
-        const ModerationReview fetched = awaitTask(session.walletModeration().fetchModerationReview(reviewOf(reviewJson("v1"))));
+        const ModerationReview fetched =
+            awaitTask(session.walletModeration().fetchModerationReview(reviewOf(reviewJson("v1"))));
         QCOMPARE(fetched.versionName(), QString("Second"));
         QCOMPARE(fetched.gameId(), QString("g1"));
     }

@@ -55,8 +55,8 @@ int runPosixScript(const QString &folder, const QString &installDir, const QStri
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TMPDIR", folder + "/staging");
     shell.setProcessEnvironment(environment);
-    shell.start("/bin/sh",
-                update_script::posixArguments(script, installDir + "/velmoro_launcher", installDir, archive, 999999999));
+    shell.start("/bin/sh", update_script::posixArguments(script, installDir + "/velmoro_launcher", installDir, archive,
+                                                         999999999));
     shell.waitForFinished(20000);
     return shell.exitCode();
 }

@@ -27,8 +27,14 @@ class ProcessModesTest : public QObject {
             velmoro::testing::FakeEnvironment({"XDG_RUNTIME_DIR=" + runtimeFolder()}, Qt::CaseSensitive));
 #endif
     }
-    QString readyFile() const { return m_root.filePath("bootstrap/ready-1-2.json"); }
-    QString logFile() const { return velmoro::testing::startupLogPath(m_root.filePath("local")); }
+    QString readyFile() const
+    {
+        return m_root.filePath("bootstrap/ready-1-2.json");
+    }
+    QString logFile() const
+    {
+        return velmoro::testing::startupLogPath(m_root.filePath("local"));
+    }
 
     void start(QProcess &process, QStringList arguments)
     {
@@ -48,7 +54,10 @@ class ProcessModesTest : public QObject {
     }
 
     // The log lines of this run, without their stamps.
-    QStringList logMessages() const { return velmoro::testing::startupLogMessages(logFile()); }
+    QStringList logMessages() const
+    {
+        return velmoro::testing::startupLogMessages(logFile());
+    }
 
     void stop(QProcess &process)
     {
@@ -119,9 +128,9 @@ private slots:
     {
         // Written as a main window writes it: the reader accepts the same folder.
         QString error;
-        const std::optional<QString> handOff = velmoro::writeNotificationFile(
-            handOffFolder(), velmoro::notificationHandOffName(77, 1772356542318204),
-            velmoro::notificationHandOffContent(3, "Ann", "hello"), &error);
+        const std::optional<QString> handOff =
+            velmoro::writeNotificationFile(handOffFolder(), velmoro::notificationHandOffName(77, 1772356542318204),
+                                           velmoro::notificationHandOffContent(3, "Ann", "hello"), &error);
         QVERIFY2(handOff, qPrintable(error));
         QVERIFY(QFile::exists(*handOff));
         QProcess process;

@@ -1,68 +1,67 @@
 // The screen tour: every screen with demo data, in the window frame, at the
 // two sizes the launcher is judged at, written to build/screens/<key>-<size>.png.
 // A new screen is one line in tourScreens().
-#include "png_bytes.h"
-#include "keyboard_walk.h"
 #include "await_task.h"
+#include "core/install/screenshot_gallery_service.h"
+#include "core/startup/root_zone.h"
+#include "core/state/screenshot_gallery_controller.h"
+#include "keyboard_walk.h"
+#include "png_bytes.h"
 #include "session_fixture.h"
+#include "ui/app/home_composition.h"
 #include "ui/app/velmoro_app.h"
+#include "ui/screens/auth/login_screen.h"
+#include "ui/screens/auth/register_screen.h"
+#include "ui/screens/auth/welcome_screen.h"
+#include "ui/screens/friends/friend_invite_dialog.h"
+#include "ui/screens/friends/friend_profile_dialog.h"
+#include "ui/screens/friends/friends_page.h"
+#include "ui/screens/gallery/local_screenshot_image.h"
+#include "ui/screens/gallery/screenshot_gallery_page.h"
+#include "ui/screens/gallery/screenshot_viewer.h"
 #include "ui/screens/game/game_page.h"
 #include "ui/screens/game/game_settings_dialog.h"
 #include "ui/screens/game/game_version_dialog.h"
 #include "ui/screens/game/world_type_dialog.h"
+#include "ui/screens/home/download_overlay.h"
+#include "ui/screens/home/game_failure_layer.h"
+#include "ui/screens/home/games_grid.h"
+#include "ui/screens/home/home_shell.h"
+#include "ui/screens/home/shell_chrome.h"
+#include "ui/screens/home/shell_frame.h"
+#include "ui/screens/messenger/messenger_chat_panel.h"
+#include "ui/screens/messenger/messenger_dialog_list.h"
+#include "ui/screens/messenger/messenger_group_dialog.h"
+#include "ui/screens/messenger/messenger_message_list.h"
+#include "ui/screens/messenger/messenger_new_dialog.h"
+#include "ui/screens/messenger/messenger_page.h"
+#include "ui/screens/messenger/messenger_swipe_reply.h"
 #include "ui/screens/moderation/moderation_world_type_dialog.h"
-#include "core/install/screenshot_gallery_service.h"
-#include "core/state/screenshot_gallery_controller.h"
-#include "ui/screens/gallery/screenshot_gallery_page.h"
-#include "ui/screens/gallery/local_screenshot_image.h"
-#include "ui/screens/gallery/screenshot_viewer.h"
-#include "core/startup/root_zone.h"
-#include "ui/screens/wallet/wallet_top_up.h"
-#include "ui/screens/wallet/wallet_top_up_forms.h"
 #include "ui/screens/profile/app_settings_page.h"
 #include "ui/screens/profile/image_crop_dialog.h"
 #include "ui/screens/profile/profile_settings_editor.h"
-#include "ui/screens/auth/login_screen.h"
-#include "ui/screens/auth/register_screen.h"
-#include "ui/screens/auth/welcome_screen.h"
-#include "ui/screens/home/download_overlay.h"
-#include "ui/screens/home/game_failure_layer.h"
-#include "ui/app/home_composition.h"
-#include "ui/screens/home/home_shell.h"
-#include "ui/widgets/network_image_cache.h"
-#include "ui/screens/home/shell_chrome.h"
-#include "ui/screens/home/shell_frame.h"
-#include "ui/screens/friends/friend_invite_dialog.h"
-#include "ui/screens/friends/friend_profile_dialog.h"
-#include "ui/screens/friends/friends_page.h"
-#include "ui/screens/messenger/messenger_chat_panel.h"
-#include "ui/screens/messenger/messenger_dialog_list.h"
-#include "ui/screens/messenger/messenger_message_list.h"
-#include "ui/screens/messenger/messenger_swipe_reply.h"
-#include "ui/screens/messenger/messenger_group_dialog.h"
-#include "ui/screens/messenger/messenger_new_dialog.h"
-#include "ui/screens/messenger/messenger_page.h"
-#include "ui/screens/home/games_grid.h"
+#include "ui/screens/wallet/wallet_top_up.h"
+#include "ui/screens/wallet/wallet_top_up_forms.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_scroll_bars.h"
 #include "ui/widgets/launcher_window_frame.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QAbstractAnimation>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QPainter>
-#include <QTemporaryDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedLayout>
-#include <QVBoxLayout>
-#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
@@ -109,18 +108,21 @@ public:
         const Json puzzles{{"id", "puzzle"}, {"name", "Puzzles"}};
         const Json build{{"id", "build"}, {"name", "Building"}};
         Json games = Json::array();
-        const char *titles[] = {"Sky Drift", "Block Town", "Turbo Blocks", "Lantern Isles", "Moss Keep",
-                                "Crystal Run", "Harbour Lights", "Pixel Forge"};
+        const char *titles[] = {"Sky Drift", "Block Town",  "Turbo Blocks",   "Lantern Isles",
+                                "Moss Keep", "Crystal Run", "Harbour Lights", "Pixel Forge"};
         for (int i = 0; i < 8; ++i) {
             Json categories = Json::array({i % 2 ? puzzles : racing});
             if (i % 3 == 0)
                 categories.push_back(build);
-            games.push_back({{"id", "g" + std::to_string(i + 1)}, {"title", titles[i]},
-                             {"onlinePlayers", 12 * i + 3}, {"favorites", 40 + 7 * i},
+            games.push_back({{"id", "g" + std::to_string(i + 1)},
+                             {"title", titles[i]},
+                             {"onlinePlayers", 12 * i + 3},
+                             {"favorites", 40 + 7 * i},
                              {"categories", categories}});
         }
-        m_fixture.backend.route("GET", "/games",
-                                FakeReply::json({{"games", games}, {"categories", Json::array({racing, puzzles, build})}}));
+        m_fixture.backend.route(
+            "GET", "/games",
+            FakeReply::json({{"games", games}, {"categories", Json::array({racing, puzzles, build})}}));
         if (!m_fixture.signIn({.login = "ann_velmoro", .accessToken = "tour-token"}, "demo-pass"))
             QTest::qFail("the loads begun by the sign-in did not end", __FILE__, __LINE__);
         return *m_fixture.session;
@@ -138,15 +140,23 @@ public:
     {
         using Json = nlohmann::ordered_json;
         m_fixture.backend.route("GET", "/settings/info",
-                                FakeReply::json({{"type", "success"}, {"login", "ann_velmoro"}, {"realName", "Ann Velmoro"},
+                                FakeReply::json({{"type", "success"},
+                                                 {"login", "ann_velmoro"},
+                                                 {"realName", "Ann Velmoro"},
                                                  {"status", "Builder of floating harbours and slow airships."},
-                                                 {"gender", 2}, {"birthDay", 14}, {"birthMonth", 3}, {"birthYear", 2001}}));
-        m_fixture.backend.route("GET", "/settings/privacy",
-                                FakeReply::json({{"type", "success"}, {"messages", "friends"}, {"presence", "nobody"}}));
-        m_fixture.backend.route("GET", "/profile",
-                                FakeReply::json({{"type", "success"}, {"login", "ann_velmoro"}, {"realName", "Ann Velmoro"}}));
-        m_fixture.backend.route("GET", "/email/bind/check",
-                                FakeReply::json({{"type", "success"}, {"email", "ann@velmoro.test"}, {"isConfirmedEmail", true}}));
+                                                 {"gender", 2},
+                                                 {"birthDay", 14},
+                                                 {"birthMonth", 3},
+                                                 {"birthYear", 2001}}));
+        m_fixture.backend.route(
+            "GET", "/settings/privacy",
+            FakeReply::json({{"type", "success"}, {"messages", "friends"}, {"presence", "nobody"}}));
+        m_fixture.backend.route(
+            "GET", "/profile",
+            FakeReply::json({{"type", "success"}, {"login", "ann_velmoro"}, {"realName", "Ann Velmoro"}}));
+        m_fixture.backend.route(
+            "GET", "/email/bind/check",
+            FakeReply::json({{"type", "success"}, {"email", "ann@velmoro.test"}, {"isConfirmedEmail", true}}));
         HomeShell *home = shell(LauncherSection::settings);
         new ProfileSettingsOverlay(*m_fixture.session, sheet, true, home);
         return home;
@@ -156,12 +166,14 @@ public:
     {
         using Json = nlohmann::ordered_json;
         Json friends = Json::object();
-        const char *logins[] = {"mira_stone", "timo", "kestrel", "oona", "bram", "lux", "pike", "wren", "zed",
-                                "ivy", "quill", "nova"};
+        const char *logins[] = {"mira_stone", "timo", "kestrel", "oona", "bram",  "lux",
+                                "pike",       "wren", "zed",     "ivy",  "quill", "nova"};
         for (int i = 0; i < 12; ++i)
             friends["u" + std::to_string(i)] = {{"userId", "u" + std::to_string(i)}, {"login", logins[i]}};
         m_fixture.backend.route("GET", "/profile",
-                                FakeReply::json({{"type", "success"}, {"userId", "7"}, {"login", "ann_velmoro"},
+                                FakeReply::json({{"type", "success"},
+                                                 {"userId", "7"},
+                                                 {"login", "ann_velmoro"},
                                                  {"realName", "Ann Velmoro"},
                                                  {"status", "Builder of floating harbours and slow airships."},
                                                  {"friends", friends}}));
@@ -194,22 +206,25 @@ public:
         };
         m_fixture.backend.route(
             "GET", "/friends",
-            FakeReply::json({{"type", "success"},
-                             {"list", {{"31", entry("mira_stone", "Mira Stone")}, {"32", entry("timo", "")},
-                                       {"33", entry("lena_k", "Lena Kovalenko")}}},
-                             {"requestsToMe", {{"41", entry("pebble", "", {{"requestId", 501}})},
-                                               {"42", entry("kestrel", "Kestrel Moor", {{"requestId", 502}})}}},
-                             {"requestsFromMe", {{"51", entry("orchid", "")}}},
-                             {"presence", {{"31", {{"state", "PLAYING"}, {"gameId", "g1"}}},
-                                           {"33", {{"state", "ONLINE"}}}}}}));
+            FakeReply::json(
+                {{"type", "success"},
+                 {"list",
+                  {{"31", entry("mira_stone", "Mira Stone")},
+                   {"32", entry("timo", "")},
+                   {"33", entry("lena_k", "Lena Kovalenko")}}},
+                 {"requestsToMe",
+                  {{"41", entry("pebble", "", {{"requestId", 501}})},
+                   {"42", entry("kestrel", "Kestrel Moor", {{"requestId", 502}})}}},
+                 {"requestsFromMe", {{"51", entry("orchid", "")}}},
+                 {"presence", {{"31", {{"state", "PLAYING"}, {"gameId", "g1"}}}, {"33", {{"state", "ONLINE"}}}}}}));
         m_fixture.backend.route(
             "GET", "/friends/search",
-            FakeReply::json({{"type", "success"},
-                             {"items", {{"31", {{"profile", entry("mira_stone", "Mira Stone")},
-                                                {"relationship", {{"state", "friends"}}}}},
-                                        {"61", {{"profile", entry("mirabel", "")}}},
-                                        {"62", {{"profile", entry("miro_builds", "Miro")},
-                                                {"relationship", {{"state", "outgoing"}}}}}}}}));
+            FakeReply::json(
+                {{"type", "success"},
+                 {"items",
+                  {{"31", {{"profile", entry("mira_stone", "Mira Stone")}, {"relationship", {{"state", "friends"}}}}},
+                   {"61", {{"profile", entry("mirabel", "")}}},
+                   {"62", {{"profile", entry("miro_builds", "Miro")}, {"relationship", {{"state", "outgoing"}}}}}}}}));
         routeFriendProfile();
         return shell(LauncherSection::friends);
     }
@@ -224,7 +239,9 @@ public:
             const char *logins[] = {"timo", "lena_k", "pebble", "orchid", "kestrel", "ann_velmoro", "juniper"};
             for (int i = 0; i < 7; ++i)
                 friends[std::to_string(70 + i)] = {{"login", logins[i]}};
-            return FakeReply::json({{"type", "success"}, {"id", "31"}, {"login", "mira_stone"},
+            return FakeReply::json({{"type", "success"},
+                                    {"id", "31"},
+                                    {"login", "mira_stone"},
                                     {"realName", "Mira Stone"},
                                     {"status", "Building a harbour in Sky Isles. Bring lanterns!"},
                                     {"friends", friends}});
@@ -241,9 +258,10 @@ public:
             (new OrmelTopUpDialog(c.session(), screen))->present();
         } else {
             SessionController &session = c.session();
-            startGuarded(showAdaptiveMobileRoute(
-                             screen, [&session](QWidget *parent) -> QWidget * { return new OrmelTopUpPage(session, parent); }),
-                         QStringLiteral("tour top-up page"));
+            startGuarded(
+                showAdaptiveMobileRoute(
+                    screen, [&session](QWidget *parent) -> QWidget * { return new OrmelTopUpPage(session, parent); }),
+                QStringLiteral("tour top-up page"));
         }
         // The packages (or the service's refusal) are what the picture is of.
         waitFor(
@@ -284,28 +302,48 @@ public:
             messengerPortrait("harbour", QColor(0x4F, 0xB3, 0xE8), QColor(0x2B, 0x4E, 0xB8));
         const std::string missingPicture = m_fixture.backend.baseUrl().toString().toStdString() + "/missing.png";
         const auto message = [now](const char *id, qint64 minutesAgo, const char *text, const char *userId) {
-            return Json{{"id", id}, {"dialogId", 11}, {"mills", now - minutesAgo * 60000}, {"text", text},
-                        {"userId", userId}, {"fromLogin", std::string(userId) == "7" ? "ann_velmoro" : "mira_stone"}};
+            return Json{{"id", id},
+                        {"dialogId", 11},
+                        {"mills", now - minutesAgo * 60000},
+                        {"text", text},
+                        {"userId", userId},
+                        {"fromLogin", std::string(userId) == "7" ? "ann_velmoro" : "mira_stone"}};
         };
         const Json messages = Json::array(
             {message("t1", 1500, "Did you see the new airship docks in Sky Isles?", "8"),
              message("t2", 1497, "Not yet! Are they open for everyone?", "7"),
              message("t3", 42, "Yes, since this morning. I built a tiny harbour next to them", "8"),
              message("t4", 41, "Want to fly over tonight?", "8"),
-             message("t5", 12, "\u21A9 @mira_stone: Want to fly over tonight?\nSure, after dinner. Save me a spot!", "7"),
+             message("t5", 12, "\u21A9 @mira_stone: Want to fly over tonight?\nSure, after dinner. Save me a spot!",
+                     "7"),
              message("t6", 3, "Deal. I will ping you when the server is up <3", "8")});
-        const Json dialogs = Json::array(
-            {{{"id", 11}, {"title", "mira_stone"}, {"unread", 0}, {"lastMessageTime", now - 3 * 60000},
-              {"avatar", miraPicture},
-              {"lastMessage", "Deal. I will ping you when the server is up <3"}},
-             {{"id", 12}, {"title", "Harbour builders"}, {"unread", 3}, {"lastMessageTime", now - 30 * 60000},
-              {"avatar", harbourPicture},
-              {"lastMessage", "Who has spare lanterns?"}, {"isGroup", true}, {"memberCount", 5}},
-             {{"id", 13}, {"title", "Velmoro support"}, {"unread", 1}, {"lastMessageTime", now - 26 * 3600000LL},
-              {"lastMessage", "Welcome to Velmoro! Ask us anything."}, {"official", true}, {"verified", true}},
-             {{"id", 14}, {"title", "timo"}, {"unread", 120}, {"lastMessageTime", now - 40 * 86400000LL},
-              {"avatar", missingPicture},
-              {"lastMessage", "gg! rematch tomorrow?"}}});
+        const Json dialogs = Json::array({{{"id", 11},
+                                           {"title", "mira_stone"},
+                                           {"unread", 0},
+                                           {"lastMessageTime", now - 3 * 60000},
+                                           {"avatar", miraPicture},
+                                           {"lastMessage", "Deal. I will ping you when the server is up <3"}},
+                                          {{"id", 12},
+                                           {"title", "Harbour builders"},
+                                           {"unread", 3},
+                                           {"lastMessageTime", now - 30 * 60000},
+                                           {"avatar", harbourPicture},
+                                           {"lastMessage", "Who has spare lanterns?"},
+                                           {"isGroup", true},
+                                           {"memberCount", 5}},
+                                          {{"id", 13},
+                                           {"title", "Velmoro support"},
+                                           {"unread", 1},
+                                           {"lastMessageTime", now - 26 * 3600000LL},
+                                           {"lastMessage", "Welcome to Velmoro! Ask us anything."},
+                                           {"official", true},
+                                           {"verified", true}},
+                                          {{"id", 14},
+                                           {"title", "timo"},
+                                           {"unread", 120},
+                                           {"lastMessageTime", now - 40 * 86400000LL},
+                                           {"avatar", missingPicture},
+                                           {"lastMessage", "gg! rematch tomorrow?"}}});
         m_fixture.backend.route("POST", "/messenger", [dialogs, messages](const velmoro::testing::FakeRequest &r) {
             const bool open = r.json().value("dialogId", Json(0)) == Json(11);
             return FakeReply::json(
@@ -336,8 +374,8 @@ public:
             painter.fillRect(image.rect(), sky);
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(255, 255, 255, 90));
-            painter.drawEllipse(QRectF(size.width() * 0.55, size.height() * 0.15, size.width() * 0.3,
-                                       size.width() * 0.3));
+            painter.drawEllipse(
+                QRectF(size.width() * 0.55, size.height() * 0.15, size.width() * 0.3, size.width() * 0.3));
             painter.setBrush(QColor(20, 60, 30, 120));
             painter.drawRect(QRectF(0, size.height() * 0.7, size.width(), size.height() * 0.3));
             painter.end();
@@ -350,33 +388,41 @@ public:
         if (withItems) {
             const Json developer{{"id", "d-42"}, {"login", "mossworks"}, {"realName", "Moss Works Studio"}};
             reviews.push_back(
-                {{"versionId", "mv-201"}, {"gameId", "moss-garden"}, {"versionName", "0.9.0"},
+                {{"versionId", "mv-201"},
+                 {"gameId", "moss-garden"},
+                 {"versionName", "0.9.0"},
                  {"description", "First submission: a calm gardening world with trading between neighbours."},
                  {"submittedAt", QDateTime(QDate(2026, 12, 14), QTime(9, 7)).toMSecsSinceEpoch()},
-                 {"isNewGame", true}, {"snapshotAvailable", true},
+                 {"isNewGame", true},
+                 {"snapshotAvailable", true},
                  {"game", {{"name", "Moss Garden"}, {"developer", developer}}},
                  {"snapshot",
                   {{"name", "Moss Garden"},
                    {"icon", art("moss-icon", QColor(0x3F, 0x9D, 0x5A), QColor(0x1E, 0x5B, 0x3A), {128, 128})},
-                   {"screens", {art("moss-1", QColor(0x7C, 0xC6, 0xE8), QColor(0x3F, 0x9D, 0x5A), {320, 180}),
-                                art("moss-2", QColor(0xF2, 0xC1, 0x6B), QColor(0x8E, 0x5B, 0x2E), {320, 180})}},
+                   {"screens",
+                    {art("moss-1", QColor(0x7C, 0xC6, 0xE8), QColor(0x3F, 0x9D, 0x5A), {320, 180}),
+                     art("moss-2", QColor(0xF2, 0xC1, 0x6B), QColor(0x8E, 0x5B, 0x2E), {320, 180})}},
                    {"categoryIds", {"11", "12"}},
                    {"localizedContent", {{"EN", Json::object()}, {"UK", Json::object()}}},
                    {"v2Bundle", {{"documents", {"world", "items", "quests"}}}}}},
                  {"baseSnapshot", {{"name", "Moss Garden"}, {"smallDescription", "Grow a quiet garden."}}},
-                 {"changes", {{"smallDescription", {{"before", "Grow a quiet garden."},
-                                                    {"after", "Grow, water and trade rare mosses."}}},
-                              {"name", {{"before", "Moss Yard"}, {"after", "Moss Garden"}}},
-                              {"icon", {{"before", ""}, {"after", "moss-icon.png"}}}}}});
-            reviews.push_back({{"versionId", "mv-202"}, {"gameId", "forge-keep"}, {"versionName", "1.3.0"},
-                               {"description", "Night raids and a new tower."}, {"isNewGame", false},
+                 {"changes",
+                  {{"smallDescription",
+                    {{"before", "Grow a quiet garden."}, {"after", "Grow, water and trade rare mosses."}}},
+                   {"name", {{"before", "Moss Yard"}, {"after", "Moss Garden"}}},
+                   {"icon", {{"before", ""}, {"after", "moss-icon.png"}}}}}});
+            reviews.push_back({{"versionId", "mv-202"},
+                               {"gameId", "forge-keep"},
+                               {"versionName", "1.3.0"},
+                               {"description", "Night raids and a new tower."},
+                               {"isNewGame", false},
                                {"game", {{"name", "Forge Keep"}}},
                                {"changes", {{"categoryIds", {{"before", "[\"11\"]"}, {"after", "[\"11\",\"10\"]"}}}}}});
         }
-        m_fixture.backend.route("GET", "/launcher/moderation/pending",
-                                FakeReply::json({{"type", "success"},
-                                                 {"data", {{"canModerate", true}, {"total", withItems ? 7 : 0},
-                                                           {"reviews", reviews}}}}));
+        m_fixture.backend.route(
+            "GET", "/launcher/moderation/pending",
+            FakeReply::json({{"type", "success"},
+                             {"data", {{"canModerate", true}, {"total", withItems ? 7 : 0}, {"reviews", reviews}}}}));
         m_fixture.backend.route("GET", "/launcher/moderation/review",
                                 FakeReply::json({{"type", "success"}, {"review", withItems ? reviews[0] : Json()}}));
         return shell(LauncherSection::moderation);
@@ -397,8 +443,12 @@ public:
         if (game) {
             // The game page's detail: the same game, richer.
             using Json = nlohmann::ordered_json;
-            const Json detail{{"id", game->id().toStdString()}, {"title", game->title().toStdString()},
-                              {"version", "1.4"}, {"onlinePlayers", 128}, {"favorites", 2410}, {"visits", 58210},
+            const Json detail{{"id", game->id().toStdString()},
+                              {"title", game->title().toStdString()},
+                              {"version", "1.4"},
+                              {"onlinePlayers", 128},
+                              {"favorites", 2410},
+                              {"visits", 58210},
                               {"smallDescription", "Floating islands, airships and a world that builds itself."},
                               {"fullDescription", "Hop between floating islands, build bridges and airships, and "
                                                   "trade with the settlers of the upper winds."},
@@ -510,13 +560,17 @@ LauncherGamePtr tourDemoGame()
                              "settlers of the upper winds. Every season adds new islands and quests.";
     fields.categories = {LauncherGameCategory({.id = "adv", .name = "Adventure"}),
                          LauncherGameCategory({.id = "build", .name = "Building"})};
-    fields.mainVersion = LauncherGameVersion({.id = "55", .name = "1.4 Winds", .description = "New airship docks.",
-                                              .status = 10, .date = QDateTime(QDate(2026, 11, 2), QTime(10, 0)),
+    fields.mainVersion = LauncherGameVersion({.id = "55",
+                                              .name = "1.4 Winds",
+                                              .description = "New airship docks.",
+                                              .status = 10,
+                                              .date = QDateTime(QDate(2026, 11, 2), QTime(10, 0)),
                                               .coreVersion = "1.4.0"});
     fields.firstPublishDate = QDateTime(QDate(2024, 3, 5), QTime(9, 0));
     fields.creatorInfo = LauncherGameCreator({.id = "7", .login = "ann_velmoro", .realName = "Ann V."});
-    fields.servers = {{"s-1", LauncherGameServer({.id = "1", .onlinePlayers = 42, .slotCount = 64,
-                                                 .host = "play.velmoro.test", .port = 25565})}};
+    fields.servers = {
+        {"s-1", LauncherGameServer(
+                    {.id = "1", .onlinePlayers = 42, .slotCount = 64, .host = "play.velmoro.test", .port = 25565})}};
     return std::make_shared<const LauncherGame>(std::move(fields));
 }
 
@@ -563,8 +617,8 @@ QWidget *tourFriendDialog(TourContext &context, TourFriendDialog which)
     LauncherLayer *dialog = nullptr;
     switch (which) {
     case TourFriendDialog::invite:
-        dialog = new FriendInviteDialog(session.strings(), "https://velmoro.test/friends/invite?invite=Q7mK2pLx9Vt4",
-                                        shell);
+        dialog =
+            new FriendInviteDialog(session.strings(), "https://velmoro.test/friends/invite?invite=Q7mK2pLx9Vt4", shell);
         break;
     case TourFriendDialog::profile:
         dialog = new FriendProfileDialog(session, LauncherFriend(fields), nullptr, {}, shell);
@@ -605,12 +659,12 @@ QWidget *tourMessengerDialog(TourContext &context, bool group)
     if (group) {
         const auto person = [](const char *id, const char *name, bool owner, bool admin,
                                const std::string &picture = {}) {
-            return MessengerMember({.userId = id,
-                                    .name = name,
-                                    .avatarUrl = picture.empty() ? std::nullopt
-                                                                 : std::optional(QString::fromStdString(picture)),
-                                    .isOwner = owner,
-                                    .isAdmin = admin});
+            return MessengerMember(
+                {.userId = id,
+                 .name = name,
+                 .avatarUrl = picture.empty() ? std::nullopt : std::optional(QString::fromStdString(picture)),
+                 .isOwner = owner,
+                 .isAdmin = admin});
         };
         MessengerDialog::Fields fields;
         fields.id = 12;
@@ -680,9 +734,8 @@ void tourMessengerGesture(QWidget *screen, bool longPress)
         [&] {
             const auto animations = chat->findChildren<QAbstractAnimation *>();
             return chat->model()->rowOfKey(key) >= 0 && bar->value() == bar->maximum()
-                   && std::none_of(animations.begin(), animations.end(), [](QAbstractAnimation *a) {
-                          return a->state() == QAbstractAnimation::Running;
-                      });
+                   && std::none_of(animations.begin(), animations.end(),
+                                   [](QAbstractAnimation *a) { return a->state() == QAbstractAnimation::Running; });
         },
         10000));
     const QModelIndex index = chat->model()->index(chat->model()->rowOfKey(key));

@@ -92,13 +92,13 @@ private slots:
             out.commit();
             return artwork::readStoredArtwork(file).isNull();
         };
-        QVERIFY(damaged(whole.left(whole.size() - 1)));                       // cut short
-        QVERIFY(damaged(whole + "x"));                                        // trailing bytes
+        QVERIFY(damaged(whole.left(whole.size() - 1)));                   // cut short
+        QVERIFY(damaged(whole + "x"));                                    // trailing bytes
         QVERIFY(damaged(QByteArray("\x89PNG\r\n\x1a\n") + whole.mid(8))); // an older picture format
         QByteArray huge = whole;
         const quint32 side = 100000;
         memcpy(huge.data() + 8, &side, sizeof side);
-        QVERIFY(damaged(huge));                                               // absurd size
+        QVERIFY(damaged(huge)); // absurd size
         QVERIFY(artwork::readStoredArtwork(folder.filePath(QStringLiteral("missing"))).isNull());
     }
 

@@ -6,16 +6,16 @@
 #include "session_fixture.h"
 
 #include "core/state/messenger_controller.h"
-#include "ui/widgets/root_page.h"
 #include "ui/screens/friends/friend_invite_dialog.h"
 #include "ui/screens/friends/friend_profile_dialog.h"
+#include "ui/screens/game/game_version_dialog.h"
+#include "ui/screens/game/world_type_dialog.h"
 #include "ui/screens/messenger/messenger_group_dialog.h"
 #include "ui/screens/messenger/messenger_new_dialog.h"
 #include "ui/screens/moderation/moderation_world_type_dialog.h"
-#include "ui/screens/game/game_version_dialog.h"
-#include "ui/screens/game/world_type_dialog.h"
 #include "ui/widgets/launcher_layer.h"
 #include "ui/widgets/launcher_window_frame.h"
+#include "ui/widgets/root_page.h"
 
 #include <QSignalSpy>
 #include <QTest>

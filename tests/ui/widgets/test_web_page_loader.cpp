@@ -4,9 +4,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QWidget>
-#include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 using namespace velmoro;
 

@@ -4,9 +4,9 @@
 #include "fake_native_window_control.h"
 #include "ui/widgets/launcher_window_frame.h"
 
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QTest>
 
 #include <optional>
 

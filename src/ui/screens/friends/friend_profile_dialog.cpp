@@ -3,11 +3,11 @@
 #include "core/l10n/launcher_localizations.h"
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
-#include "ui/widgets/root_page.h"
 #include "ui/screens/friends/friend_visuals.h"
-#include "ui/widgets/network_image_cache.h"
-#include "ui/theme/launcher_theme.h"
 #include "ui/theme/icon_canvas.h"
+#include "ui/theme/launcher_theme.h"
+#include "ui/widgets/network_image_cache.h"
+#include "ui/widgets/root_page.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -49,12 +49,12 @@ class FriendProfileSpinner final : public theme::BusyRing {
 public:
     explicit FriendProfileSpinner(QWidget *parent)
         : theme::BusyRing(
-              20, 40,
-              [](QPainter &painter, const QRect &area, int angle) {
-                  friend_visuals::paintSpinner(painter, QRectF(area.width() / 2.0 - 16, area.height() / 2.0 - 16, 32, 32),
-                                               angle, QColor::fromRgba(friend_visuals::orange));
-              },
-              parent)
+            20, 40,
+            [](QPainter &painter, const QRect &area, int angle) {
+                friend_visuals::paintSpinner(painter, QRectF(area.width() / 2.0 - 16, area.height() / 2.0 - 16, 32, 32),
+                                             angle, QColor::fromRgba(friend_visuals::orange));
+            },
+            parent)
     {
         setObjectName(QStringLiteral("friend_profile_spinner"));
     }

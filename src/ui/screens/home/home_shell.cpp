@@ -3,13 +3,13 @@
 #include "core/startup/root_zone.h"
 #include "core/state/messenger_controller.h"
 #include "core/state/screenshot_gallery_controller.h"
+#include "platform/url_opener.h"
 #include "ui/screens/home/download_overlay.h"
 #include "ui/screens/home/game_failure_layer.h"
-#include "ui/widgets/network_image_cache.h"
 #include "ui/screens/home/shell_frame.h"
 #include "ui/screens/home/shell_pages.h"
-#include "platform/url_opener.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -377,7 +377,8 @@ void HomeShell::layoutChrome()
     if (m_bottomMenu) {
         m_bottomMenu->setVisible(narrowChrome);
         if (narrowChrome)
-            m_bottomMenu->refresh(m_section, session().walletModeration().canModerate(), session().walletModeration().moderationPendingCount());
+            m_bottomMenu->refresh(m_section, session().walletModeration().canModerate(),
+                                  session().walletModeration().moderationPendingCount());
     }
     const bool strip = !messengerWindow && !m_desktop && !characterFull && mobileCanGoBack();
     m_edgeStrip->setVisible(strip);
@@ -406,7 +407,7 @@ QList<QRect> HomeShell::snackBarObstacles() const
     if (m_page)
         add(m_page->findChild<QWidget *>(QStringLiteral("messenger_composer")));
     // A layer over the shell (a dialog): its lowest row of buttons stays in reach.
-    const QList<const QWidget *> chrome{m_sidebar, m_header,  m_pageHost, m_bottomMenu,
+    const QList<const QWidget *> chrome{m_sidebar,   m_header,  m_pageHost, m_bottomMenu,
                                         m_edgeStrip, m_overlay, m_snackBars};
     for (const QObject *child : children()) {
         const auto *layer = qobject_cast<const QWidget *>(child);
@@ -619,13 +620,12 @@ void HomeShell::checkGameEnded()
 void HomeShell::showGameFailureDialog(const QString &text, const std::optional<QString> &logPath)
 {
     QPointer<HomeShell> self(this);
-    auto *layer = new GameFailureLayer(LauncherLayer::hostFor(this), strings(), text, logPath,
-                                       [self](const QString &folder) {
-                                           // The platform's own folder view; the launcher does not wait for it.
-                                           if (self && !platform::urlOpener().openFolder(folder))
-                                               self->m_snackBars->enqueue(self->strings().technicalProblems(), true,
-                                                                          4000);
-                                       });
+    auto *layer =
+        new GameFailureLayer(LauncherLayer::hostFor(this), strings(), text, logPath, [self](const QString &folder) {
+            // The platform's own folder view; the launcher does not wait for it.
+            if (self && !platform::urlOpener().openFolder(folder))
+                self->m_snackBars->enqueue(self->strings().technicalProblems(), true, 4000);
+        });
     layer->present();
 }
 

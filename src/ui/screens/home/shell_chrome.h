@@ -3,8 +3,8 @@
 // the balance and user tiles and the refresh button.
 // Everything is drawn in code; outside texts are plain text.
 
-#include "ui/widgets/page_frame.h"
 #include "ui/theme/shell_icons.h"
+#include "ui/widgets/page_frame.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -2,24 +2,24 @@
 
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
-#include "ui/theme/wallet_icons.h"
-#include "ui/widgets/network_image_cache.h"
 #include "ui/screens/home/shell_chrome.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/theme/wallet_icons.h"
 #include "ui/widgets/avatar_painter.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/network_image_cache.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QCoreApplication>
-#include <QLineF>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineF>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>

@@ -423,8 +423,10 @@ void ModerationPage::refreshFromSession()
 
 rules::QueueBody ModerationPage::queueBody() const
 {
-    return rules::queueBody(m_session.walletModeration().canModerate(), m_session.walletModeration().moderationLoading(),
-                            m_session.walletModeration().moderationError().has_value(), !m_session.walletModeration().moderationItems().isEmpty());
+    return rules::queueBody(m_session.walletModeration().canModerate(),
+                            m_session.walletModeration().moderationLoading(),
+                            m_session.walletModeration().moderationError().has_value(),
+                            !m_session.walletModeration().moderationItems().isEmpty());
 }
 
 int ModerationPage::queueColumns() const
@@ -434,7 +436,8 @@ int ModerationPage::queueColumns() const
 
 void ModerationPage::refreshQueue()
 {
-    startGuarded(m_session.walletModeration().refreshModerationQueue(false), QStringLiteral("moderation queue refresh"));
+    startGuarded(m_session.walletModeration().refreshModerationQueue(false),
+                 QStringLiteral("moderation queue refresh"));
 }
 
 void ModerationPage::updateQueue()
@@ -458,7 +461,8 @@ void ModerationPage::updateQueue()
     m_grid->setVisible(entries);
 
     // The cards are made again only when the session holds another list.
-    const QList<ModerationReview> &items = entries ? m_session.walletModeration().moderationItems() : QList<ModerationReview>();
+    const QList<ModerationReview> &items =
+        entries ? m_session.walletModeration().moderationItems() : QList<ModerationReview>();
     if (!items.isSharedWith(m_shownItems)) {
         m_shownItems = items;
         m_grid->setEntries(texts, m_images, items, [this](const ModerationReview &review) { openReview(review); });

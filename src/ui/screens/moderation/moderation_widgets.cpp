@@ -328,11 +328,11 @@ void ModerationRefreshButton::paintEvent(QPaintEvent *)
 
 ModerationSpinner::ModerationSpinner(QColor colour, int side, QWidget *parent)
     : theme::BusyRing(
-          24, 40,
-          [colour](QPainter &painter, const QRect &area, int angle) {
-              theme::paintSpinnerArc(painter, QRectF(area).adjusted(1.5, 1.5, -1.5, -1.5), angle, colour, 2);
-          },
-          parent)
+        24, 40,
+        [colour](QPainter &painter, const QRect &area, int angle) {
+            theme::paintSpinnerArc(painter, QRectF(area).adjusted(1.5, 1.5, -1.5, -1.5), angle, colour, 2);
+        },
+        parent)
 {
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);

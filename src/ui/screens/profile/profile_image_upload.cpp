@@ -4,8 +4,8 @@
 #include "core/utils/bounded_read.h"
 #include "ui/screens/profile/image_crop_dialog.h"
 #include "ui/screens/profile/image_crop_geometry.h"
-#include "ui/widgets/snack_bar_queue.h"
 #include "ui/widgets/launcher_layer.h"
+#include "ui/widgets/snack_bar_queue.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -82,8 +82,8 @@ QCoro::Task<> pickAndUploadProfileImage(QWidget *context, SessionController &ses
         showProfileSnack(view, failure.message());
         co_return;
     }
-    QPointer<ProfileImageCropDialog> dialog = new ProfileImageCropDialog(
-        session, target, config, *picked, std::move(bytes), LauncherLayer::hostFor(view));
+    QPointer<ProfileImageCropDialog> dialog =
+        new ProfileImageCropDialog(session, target, config, *picked, std::move(bytes), LauncherLayer::hostFor(view));
     dialog->setBarrierDismissible(!session.busy());
     auto cropping = layer::openAndWait(dialog);
     co_await cropping;

@@ -2,11 +2,11 @@
 
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
-#include "ui/screens/profile/profile_page_parts.h"
-#include "ui/widgets/adaptive_mobile_route.h"
 #include "ui/screens/profile/app_settings_page.h"
 #include "ui/screens/profile/profile_image_upload.h"
+#include "ui/screens/profile/profile_page_parts.h"
 #include "ui/screens/profile/profile_settings_editor.h"
+#include "ui/widgets/adaptive_mobile_route.h"
 #include "ui/widgets/page_frame.h"
 
 #include <QHBoxLayout>

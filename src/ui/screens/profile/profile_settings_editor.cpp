@@ -6,12 +6,12 @@
 #include "ui/screens/profile/profile_dialog_controls.h"
 #include "ui/screens/profile/profile_editor_rules.h"
 #include "ui/screens/profile/profile_editor_widgets.h"
-#include "ui/widgets/launcher_layer.h"
 #include "ui/screens/profile/profile_image_upload.h"
-#include "ui/widgets/network_image_cache.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/avatar_painter.h"
+#include "ui/widgets/launcher_layer.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QCoro/QCoroSignal>
 #include <QGraphicsDropShadowEffect>

@@ -581,7 +581,8 @@ void OrmelTopUpPage::updateFromState()
     const AppStrings texts = m_session.strings();
     m_title->setText(texts.topUpOrmels());
     m_support->setToolTip(texts.emailSupport());
-    m_wallet->setState(texts.currentBalance(), wallet_rules::balanceNumber(m_session.walletModeration().walletBalance()),
+    m_wallet->setState(texts.currentBalance(),
+                       wallet_rules::balanceNumber(m_session.walletModeration().walletBalance()),
                        m_session.walletModeration().walletLoading(), texts.refresh());
     m_heading->setText(texts.choosePackage());
     const bool loading = m_choice->loading();

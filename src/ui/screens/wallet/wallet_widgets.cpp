@@ -40,11 +40,11 @@ void WalletCoin::paintEvent(QPaintEvent *)
 
 WalletSpinner::WalletSpinner(int side, QColor colour, QWidget *parent)
     : theme::BusyRing(
-          8, walletSpinStepMs,
-          [colour](QPainter &painter, const QRect &area, int angle) {
-              wallet_paint::spinner(painter, area, angle, colour, std::max(2.0, area.width() / 10.0));
-          },
-          parent)
+        8, walletSpinStepMs,
+        [colour](QPainter &painter, const QRect &area, int angle) {
+            wallet_paint::spinner(painter, area, angle, colour, std::max(2.0, area.width() / 10.0));
+        },
+        parent)
 {
     setFixedSize(side, side);
 }

@@ -6,9 +6,9 @@
 #include "session_fixture.h"
 #include "ui/screens/auth/login_screen.h"
 #include "ui/screens/auth/register_screen.h"
-#include "ui/widgets/auth_form_widgets.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/auth_form_widgets.h"
 #include "ui/widgets/page_route_stack.h"
 
 #include <QApplication>
@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QSignalSpy>
 #include <QTest>
 

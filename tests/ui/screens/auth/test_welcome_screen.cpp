@@ -2,8 +2,8 @@
 // measures, the returning-player texts, the first-time story and the language
 // picker, which keeps the intro going.
 #include "await_task.h"
-#include "keyboard_walk.h"
 #include "core/startup/first_frame_gate.h"
+#include "keyboard_walk.h"
 #include "session_fixture.h"
 #include "ui/screens/auth/welcome_screen.h"
 #include "ui/theme/focus_ring.h"

@@ -15,10 +15,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QSignalSpy>
-#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -195,8 +194,8 @@ private slots:
         const QString deep = QString("[").repeated(100000) + QString("]").repeated(100000);
         QTest::newRow("deep arguments") << deep << QString("") << false;
         const QString deepText = "{\"action\":" + deep + "}";
-        QTest::newRow("deep message text") << QString("[\"%1\"]").arg(QString(deepText).replace("\"", "\\\""))
-                                           << deepText << false;
+        QTest::newRow("deep message text")
+            << QString("[\"%1\"]").arg(QString(deepText).replace("\"", "\\\"")) << deepText << false;
     }
     void handlerActions()
     {
@@ -395,9 +394,11 @@ private slots:
         elsewhere.route("GET", "/attack", FakeReply::text(attackerHtml, 200, "text/html; charset=utf-8"));
         elsewhere.route("GET", "/report", FakeReply::text("", 204));
         const QByteArray withFrames = "<!doctype html><html><body><p>character</p>"
-                                      "<iframe src=\"" + elsewhere.baseUrl().toEncoded() + "/attack\"></iframe>"
-                                      "<iframe src=\"http://localhost:" + QByteArray::number(elsewhere.port())
-                                      + "/attack\"></iframe></body></html>";
+                                      "<iframe src=\""
+                                      + elsewhere.baseUrl().toEncoded()
+                                      + "/attack\"></iframe>"
+                                        "<iframe src=\"http://localhost:"
+                                      + QByteArray::number(elsewhere.port()) + "/attack\"></iframe></body></html>";
         f.backend.route("GET", "/character", FakeReply::text(withFrames, 200, "text/html; charset=utf-8"));
         signIn(f);
 

@@ -10,8 +10,8 @@
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/launcher_layer.h"
 
-#include <QDateTime>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>

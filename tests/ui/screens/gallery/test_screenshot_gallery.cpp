@@ -9,6 +9,7 @@
 
 #include "core/install/screenshot_gallery_service.h"
 #include "core/state/screenshot_gallery_controller.h"
+#include "ui/app/home_composition.h"
 #include "ui/screens/gallery/gallery_widgets.h"
 #include "ui/screens/gallery/game_screenshot_preview.h"
 #include "ui/screens/gallery/local_screenshot_image.h"
@@ -16,24 +17,22 @@
 #include "ui/screens/gallery/screenshot_gallery_rules.h"
 #include "ui/screens/gallery/screenshot_viewer.h"
 #include "ui/screens/game/game_page.h"
-#include "ui/app/home_composition.h"
 #include "ui/screens/home/home_shell.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTest>
-#include <QApplication>
-#include <QPointer>
 
 #include <nlohmann/json.hpp>
 
@@ -410,7 +409,8 @@ private slots:
         QWidget window;
         window.resize(1100, 760);
         theme::applyLauncherTheme(&window);
-        auto *page = new ScreenshotGalleryPage(&g.controller, AppStrings("en"), QString("g-sky"), std::nullopt, &window);
+        auto *page =
+            new ScreenshotGalleryPage(&g.controller, AppStrings("en"), QString("g-sky"), std::nullopt, &window);
         page->resize(window.size());
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -439,7 +439,8 @@ private slots:
         QVERIFY(theme::focusRingShown(close));
         QTest::keyClick(close, Qt::Key_Right);
         QCOMPARE(viewer->index(), 1);
-        QVERIFY(velmoro::testing::tabTo(viewer->findChild<QAbstractButton *>("screenshot_viewer_next_button"), viewer, 4));
+        QVERIFY(
+            velmoro::testing::tabTo(viewer->findChild<QAbstractButton *>("screenshot_viewer_next_button"), viewer, 4));
         QVERIFY(viewer->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(velmoro::testing::tabTo(close, viewer, 4));
         QTest::keyClick(close, Qt::Key(key));
@@ -483,8 +484,8 @@ private slots:
         SessionFixture f;
         velmoro::testing::FramedWindow framed(f.start(false));
         auto *tile = new QWidget(framed.page);
-        auto shown = showScreenshotViewer(tile, AppStrings("en"), 0, g.controller.screenshots(),
-                                          g.controller.screenshots());
+        auto shown =
+            showScreenshotViewer(tile, AppStrings("en"), 0, g.controller.screenshots(), g.controller.screenshots());
         ScreenshotViewer *viewer = openScreenshotViewer(&framed.window);
         QVERIFY(viewer);
         QPointer<ScreenshotViewer> alive(viewer);

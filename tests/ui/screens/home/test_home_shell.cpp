@@ -1,23 +1,23 @@
-#include "png_bytes.h"
 #include "await_task.h"
 #include "framed_window.h"
-#include "session_fixture.h"
 #include "keyboard_walk.h"
+#include "png_bytes.h"
+#include "session_fixture.h"
+#include "ui/app/home_composition.h"
 #include "ui/screens/game/game_page.h"
-#include "ui/screens/profile/app_settings_page.h"
 #include "ui/screens/home/download_overlay.h"
 #include "ui/screens/home/game_failure_layer.h"
-#include "ui/app/home_composition.h"
+#include "ui/screens/home/games_grid.h"
 #include "ui/screens/home/home_shell.h"
-#include "ui/widgets/network_image_cache.h"
+#include "ui/screens/home/shell_chrome.h"
 #include "ui/screens/home/shell_frame.h"
 #include "ui/screens/home/shell_rules.h"
-#include "ui/widgets/count_badge.h"
-#include "ui/theme/launcher_scroll_bars.h"
-#include "ui/screens/home/games_grid.h"
-#include "ui/screens/home/shell_chrome.h"
+#include "ui/screens/profile/app_settings_page.h"
 #include "ui/theme/focus_ring.h"
+#include "ui/theme/launcher_scroll_bars.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/count_badge.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -338,9 +337,9 @@ private slots:
             const QRect shown(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
             return scroll->viewport()->rect().contains(shown);
         };
-        const QList<const char *> rows{"desktop_nav_home",      "desktop_nav_catalog",    "screenshot_gallery_nav_item",
-                                       "desktop_nav_messenger", "desktop_nav_friends",    "desktop_nav_character",
-                                       "desktop_nav_profile",   "desktop_nav_game_settings"};
+        const QList<const char *> rows{
+            "desktop_nav_home",    "desktop_nav_catalog",   "screenshot_gallery_nav_item", "desktop_nav_messenger",
+            "desktop_nav_friends", "desktop_nav_character", "desktop_nav_profile",         "desktop_nav_game_settings"};
         QTRY_VERIFY(inView("desktop_nav_profile"));
         for (const char *key : rows)
             QVERIFY2(inView(key), key);
@@ -678,10 +677,10 @@ private slots:
         auto *cancel = overlay.findChild<QPushButton *>("bottom_downloads_cancel_button");
 
         // The launcher's update waits behind the client; 12.5 % shows as 13 %.
-        overlay.refreshFrom({{DownloadTask({.id = "launcher-update", .title = "Update", .status = D::downloading,
-                                            .progress = 0.9}),
-                              DownloadTask({.id = "client-velmoro", .title = "Game client", .status = D::downloading,
-                                            .progress = 0.125})}});
+        overlay.refreshFrom(
+            {{DownloadTask({.id = "launcher-update", .title = "Update", .status = D::downloading, .progress = 0.9}),
+              DownloadTask(
+                  {.id = "client-velmoro", .title = "Game client", .status = D::downloading, .progress = 0.125})}});
         QVERIFY(overlay.isVisible());
         QCOMPARE(overlay.shownTaskId(), QStringLiteral("client-velmoro"));
         QCOMPARE(text("bottom_downloads_percent"), QStringLiteral("13%"));
@@ -741,14 +740,17 @@ private slots:
         overlay.setBackdropSource(&page);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        overlay.refreshFrom({{DownloadTask({.id = "client-velmoro", .title = "Game client",
-                                            .status = DownloadStatus::downloading, .progress = 0.5})},
+        overlay.refreshFrom({{DownloadTask({.id = "client-velmoro",
+                                            .title = "Game client",
+                                            .status = DownloadStatus::downloading,
+                                            .progress = 0.5})},
                              demoGame("g1"),
                              77});
         for (const char *key : {"bottom_downloads_overlay", "bottom_running_game_overlay"}) {
             auto *card = overlay.findChild<QWidget *>(key);
             QVERIFY(card->isVisible());
-            // The card's left padding, clear of its content, across several of the page's lines, as the window shows it.
+            // The card's left padding, clear of its content, across several of the page's lines, as the window shows
+            // it.
             const QImage shot = host.grab(QRect(card->mapTo(&host, QPoint(0, 0)), card->size())).toImage();
             const double ratio = shot.devicePixelRatio();
             int darkest = 255, lightest = 0;
@@ -757,7 +759,8 @@ private slots:
                 darkest = std::min(darkest, grey);
                 lightest = std::max(lightest, grey);
             }
-            QVERIFY2(lightest - darkest <= 4, qPrintable(QStringLiteral("%1: %2..%3").arg(key).arg(darkest).arg(lightest)));
+            QVERIFY2(lightest - darkest <= 4,
+                     qPrintable(QStringLiteral("%1: %2..%3").arg(key).arg(darkest).arg(lightest)));
         }
     }
 
@@ -877,9 +880,10 @@ private slots:
         using Json = nlohmann::ordered_json;
         ShellHarness h;
         SessionFixture &f = h.fixture;
-        f.backend.route("GET", "/games",
-                        velmoro::testing::FakeReply::json(
-                            {{"games", Json::array({{{"id", "g1"}, {"title", "Sky"}}, {{"id", "g2"}, {"title", "Moss"}}})}}));
+        f.backend.route(
+            "GET", "/games",
+            velmoro::testing::FakeReply::json(
+                {{"games", Json::array({{{"id", "g1"}, {"title", "Sky"}}, {{"id", "g2"}, {"title", "Moss"}}})}}));
         QObject::connect(f.session.get(), &SessionController::changed, h.shell.get(), &HomeShell::refresh);
         f.signIn();
         theme::applyLauncherTheme(h.shell.get());

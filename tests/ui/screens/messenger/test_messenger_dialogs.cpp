@@ -21,8 +21,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTemporaryFile>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace velmoro;
 using namespace velmoro::testing;
@@ -193,10 +193,11 @@ private slots:
     {
         DialogsScreen s;
         SessionController &session = s.signIn();
-        s.dialogs = Json::array({groupJson(5, Json::array({member("7", "me", true), member("21", "anna"),
-                                                           member("22", "boris")}))});
+        s.dialogs = Json::array(
+            {groupJson(5, Json::array({member("7", "me", true), member("21", "anna"), member("22", "boris")}))});
         awaitTask(s.messenger().refresh(5));
-        Json promoted = groupJson(5, Json::array({member("7", "me", true), member("21", "anna"), member("22", "boris")}));
+        Json promoted =
+            groupJson(5, Json::array({member("7", "me", true), member("21", "anna"), member("22", "boris")}));
         promoted["members"][1]["isAdmin"] = true;
         s.f.backend.route("POST", "/dialog/group/admins/update", FakeReply::json({{"dialog", promoted}}));
         QWidget host;
@@ -279,8 +280,8 @@ private slots:
         awaitTask(s.messenger().refresh(5));
         QCOMPARE(s.messenger().activeDialogId(), qint64(5));
         QWidget host;
-        auto &dialog = *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), kFriends, nullptr,
-                                                 &host);
+        auto &dialog =
+            *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), kFriends, nullptr, &host);
         QStringList admins, deletes;
         for (auto *button : dialog.findChildren<QPushButton *>(QRegularExpression("^messenger_group_admin_")))
             admins.append(button->objectName().mid(22));
@@ -314,8 +315,8 @@ private slots:
                                                                          member("22", "boris")}))}});
         });
         QWidget host;
-        auto &dialog = *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), kFriends, nullptr,
-                                                 &host);
+        auto &dialog =
+            *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), kFriends, nullptr, &host);
         QCOMPARE(shownTileIds(dialog), QStringList({"22", "23"}));
         auto *search = dialog.findChild<QLineEdit *>("messenger_group_search");
         search->setText("bo");
@@ -395,7 +396,8 @@ private slots:
 
         s.dialogs = Json::array({groupJson(5, Json::array({member("7", "me", true), member("21", "anna")}))});
         awaitTask(s.messenger().refresh(5));
-        auto &group = *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), friends, nullptr, &host);
+        auto &group =
+            *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), friends, nullptr, &host);
         group.findChild<QLineEdit *>("messenger_group_search")->setText(query);
         QTRY_COMPARE(shownTileIds(group), shown);
     }

@@ -3,8 +3,8 @@
 // dialog. A picture served by the fake backend covers the letter; a refused or
 // failing address leaves the letter on its grey ground. Pixels are sampled
 // from what the widgets paint.
-#include "png_bytes.h"
 #include "await_task.h"
+#include "png_bytes.h"
 #include "session_fixture.h"
 
 #include "core/state/messenger_controller.h"
@@ -237,8 +237,8 @@ private slots:
                             {{"userId", "21"}, {"login", "anna"}, {"avatar", s.served().toStdString()}}})}}});
         awaitTask(s.messenger().refresh(5));
         QCOMPARE(s.messenger().activeDialogId(), qint64(5));
-        auto &group = *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), friends, &s.images,
-                                                &host);
+        auto &group =
+            *new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), friends, &s.images, &host);
         group.present();
         QTRY_VERIFY(pictured(&group, "messenger_group_avatar"));
         QTRY_VERIFY(pictured(&group, "messenger_group_member_avatar_21"));

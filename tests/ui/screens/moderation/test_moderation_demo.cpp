@@ -54,7 +54,8 @@ private slots:
         SessionController &session = f.start(false);
         awaitTask(session.updateLanguage("en"));
         QVERIFY(awaitTask(session.signIn("demo", "velmoro-demo")));
-        QTRY_VERIFY(!session.walletModeration().moderationItems().isEmpty() && !session.walletModeration().moderationLoading());
+        QTRY_VERIFY(!session.walletModeration().moderationItems().isEmpty()
+                    && !session.walletModeration().moderationLoading());
 
         NetworkImageCache images;
         ModerationPage page(session, true, &images);

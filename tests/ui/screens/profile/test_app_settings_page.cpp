@@ -6,13 +6,12 @@
 
 #include "core/backend/velmoro_web_config.h"
 #include "platform/fakes/fake_url_opener.h"
-#include "ui/screens/profile/app_settings_page.h"
 #include "ui/screens/home/shell_frame.h"
+#include "ui/screens/profile/app_settings_page.h"
 
 #include <QSignalSpy>
-#include <QUrlQuery>
-#include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace velmoro;
 using namespace velmoro::testing;

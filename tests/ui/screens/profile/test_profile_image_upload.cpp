@@ -5,12 +5,12 @@
 #include "framed_window.h"
 #include "signed_in_rig.h"
 
+#include "ui/screens/home/shell_frame.h"
 #include "ui/screens/profile/image_crop_dialog.h"
 #include "ui/screens/profile/image_crop_editor.h"
 #include "ui/screens/profile/image_crop_geometry.h"
 #include "ui/screens/profile/profile_dialog_controls.h"
 #include "ui/screens/profile/profile_image_upload.h"
-#include "ui/screens/home/shell_frame.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -19,10 +19,9 @@
 #include <QPointer>
 #include <QPointingDevice>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
-#include <QSignalSpy>
-#include <QTest>
 
 #include <QCoro/QCoroTimer>
 
@@ -501,7 +500,9 @@ private slots:
             const QWidget *w = dialog->findChild<QWidget *>(key);
             return w->mapTo(dialog, QPoint(0, w->height())).y();
         };
-        const auto topOf = [&](const char *key) { return dialog->findChild<QWidget *>(key)->mapTo(dialog, QPoint()).y(); };
+        const auto topOf = [&](const char *key) {
+            return dialog->findChild<QWidget *>(key)->mapTo(dialog, QPoint()).y();
+        };
         QTRY_VERIFY(bottomOf("crop_preview") <= topOf("crop_file_name"));
         QVERIFY(bottomOf("crop_file_name") <= topOf("crop_file_size"));
         QVERIFY(bottomOf("crop_save_button") <= bottomOf("crop_side_panel"));

@@ -7,15 +7,15 @@
 #include "signed_in_rig.h"
 
 #include "platform/fakes/fake_url_opener.h"
-#include "ui/widgets/adaptive_mobile_route.h"
+#include "ui/app/home_composition.h"
+#include "ui/screens/home/home_shell.h"
 #include "ui/screens/wallet/wallet_rules.h"
 #include "ui/screens/wallet/wallet_top_up.h"
 #include "ui/screens/wallet/wallet_top_up_forms.h"
 #include "ui/screens/wallet/wallet_widgets.h"
-#include "ui/app/home_composition.h"
-#include "ui/screens/home/home_shell.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/adaptive_mobile_route.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -66,7 +66,10 @@ struct TopUpRig : SignedInRig {
         f.backend.route("POST", "/balance", FakeReply::json({{"type", "success"}, {"balance", 120}}));
         f.backend.route("GET", "/topup/packages", packages);
         signIn();
-        (void)QTest::qWaitFor([this] { return session->walletModeration().walletBalance().has_value() && !session->walletModeration().walletLoading(); });
+        (void)QTest::qWaitFor([this] {
+            return session->walletModeration().walletBalance().has_value()
+                   && !session->walletModeration().walletLoading();
+        });
     }
 };
 
@@ -203,8 +206,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return shown.isReady(); }, 2000));
         QCOMPARE(rig.opener.opened.size(), 1);
         QCOMPARE(QUrlQuery(rig.opener.opened.first()).queryItemValue("packageId"), QString("p10"));
-        QCOMPARE(rig.opener.opened.first(), rig.session->walletModeration().topUpCheckoutUri(*wallet_rules::selectedPackage(
-                                                rig.session->walletModeration().topUpPackages(), QString("p10"))));
+        QCOMPARE(rig.opener.opened.first(),
+                 rig.session->walletModeration().topUpCheckoutUri(
+                     *wallet_rules::selectedPackage(rig.session->walletModeration().topUpPackages(), QString("p10"))));
     }
 
     // By keyboard: Tab stays in the dialog and reaches the packages, which
