@@ -474,7 +474,7 @@ ProfileTextField::ProfileTextField(Options options, QWidget *parent)
     , m_options(std::move(options))
     , m_frame(new ProfileFieldFrame(m_options.label, this))
     , m_error(new QLabel(this))
-    , m_helper(new QWidget(this))
+    , m_noteRow(new QWidget(this))
 {
     if (m_options.maxLines <= 1)
         buildLineInput();
@@ -487,24 +487,24 @@ ProfileTextField::ProfileTextField(Options options, QWidget *parent)
     m_error->setStyleSheet(
         QStringLiteral("color:%1;").arg(profile_controls_paint::colourText(profile_controls::errorColour)));
     m_error->setVisible(false);
-    auto *helper = new QHBoxLayout(m_helper);
-    helper->setContentsMargins(14, 4, 14, 0);
-    helper->addWidget(m_error, 1);
+    auto *noteRow = new QHBoxLayout(m_noteRow);
+    noteRow->setContentsMargins(14, 4, 14, 0);
+    noteRow->addWidget(m_error, 1);
     if (m_options.maxLength) {
-        m_counter = new QLabel(m_helper);
+        m_counter = new QLabel(m_noteRow);
         m_counter->setObjectName(QStringLiteral("profile_field_counter"));
         m_counter->setFont(theme::launcherFont(12));
         m_counter->setStyleSheet(
             QStringLiteral("color:%1;").arg(profile_controls_paint::colourText(profile_controls::counterColour)));
-        helper->addWidget(m_counter, 0, Qt::AlignRight | Qt::AlignTop);
+        noteRow->addWidget(m_counter, 0, Qt::AlignRight | Qt::AlignTop);
     }
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_frame);
-    column->addWidget(m_helper);
+    column->addWidget(m_noteRow);
     setFieldEnabled(m_options.enabled);
-    refreshHelper();
+    refreshNoteRow();
 }
 
 void ProfileTextField::buildLineInput()
@@ -562,7 +562,7 @@ void ProfileTextField::setText(const QString &text)
     else
         m_multi->setPlainText(m_options.maxLength ? text.left(*m_options.maxLength) : text);
     m_settingText = false;
-    refreshHelper();
+    refreshNoteRow();
 }
 
 void ProfileTextField::textWasChanged()
@@ -578,17 +578,17 @@ void ProfileTextField::textWasChanged()
         cursor.setPosition(position);
         m_multi->setTextCursor(cursor);
     }
-    refreshHelper();
+    refreshNoteRow();
     if (!m_settingText)
         emit edited(text());
 }
 
-void ProfileTextField::refreshHelper()
+void ProfileTextField::refreshNoteRow()
 {
     m_frame->setFloating(!text().isEmpty());
     if (m_counter)
         m_counter->setText(profile_controls::counterText(text().size(), m_options.maxLength).value_or(QString()));
-    m_helper->setVisible(m_counter || m_errorText);
+    m_noteRow->setVisible(m_counter || m_errorText);
 }
 
 void ProfileTextField::setErrorText(const std::optional<QString> &errorText)
@@ -596,9 +596,9 @@ void ProfileTextField::setErrorText(const std::optional<QString> &errorText)
     m_errorText = errorText;
     m_error->setText(errorText.value_or(QString()));
     m_error->setVisible(errorText.has_value());
-    m_helper->setVisible(m_counter || errorText);
+    m_noteRow->setVisible(m_counter || errorText);
     m_frame->setHasError(errorText.has_value());
-    refreshHelper();
+    refreshNoteRow();
 }
 
 std::optional<QString> ProfileTextField::errorText() const

@@ -221,7 +221,7 @@ private:
     void buildLineInput();
     void buildMultiInput();
     void textWasChanged();
-    void refreshHelper();
+    void refreshNoteRow();
 
     Options m_options;
     ProfileFieldFrame *m_frame;
@@ -229,7 +229,8 @@ private:
     QPlainTextEdit *m_multi = nullptr;
     QLabel *m_error;
     QLabel *m_counter = nullptr;
-    QWidget *m_helper;
+    // The row under the field: the error text and the length counter.
+    QWidget *m_noteRow;
     std::optional<QString> m_errorText;
     bool m_settingText = false;
 };
