@@ -7,13 +7,16 @@
 namespace velmoro::theme {
 
 // ---- Shared by several areas ----------------------------------------------------------------
+// Page subtitles and other quieter grey text.
+inline constexpr QRgb subtleText = 0xFF7A7A85;
+// A page opened over the narrow window (the store): behind its cards.
+inline constexpr QRgb mobilePageBackground = 0xFFF2F3F7;
 // (end of shared colours)
 
 // ---- Home shell: frame, sidebar, catalogue, game cards, download overlay --------------------
 // The shell's dark text and line icons, its grey labels and idle icons, its quieter grey text and its hairlines.
 inline constexpr QRgb homeInk = 0xFF1D1D24;
 inline constexpr QRgb homeMutedInk = 0xFF8D8D96;
-inline constexpr QRgb homeSubtleText = 0xFF7A7A85;
 inline constexpr QRgb homeDivider = 0xFFE9E9EF;
 // Sidebar: entries, refresh button, balance and user tiles, sign-out button.
 inline constexpr QRgb navItemHover = 0xFFF4F4F7;
@@ -216,8 +219,7 @@ inline constexpr QRgb walletDarkText = 0xFF1F2329;
 inline constexpr QRgb walletMessageText = 0xFF3A3F48;
 inline constexpr QRgb walletMutedText = 0xFF7A7F8A;
 inline constexpr QRgb walletSecureText = 0xFF8A909C;
-// The store page behind its cards, its bars' edges and its scroll bar.
-inline constexpr QRgb walletPageBackground = 0xFFF2F3F7;
+// The store page's bars' edges, its scroll bar, its icon buttons' hover and the dialog's surface.
 inline constexpr QRgb walletBarBorder = 0xFFE6E7EC;
 inline constexpr QRgb walletScrollHandle = 0xFFC9CCD3;
 inline constexpr QRgb walletIconButtonHover = 0xFFECEDF1;

@@ -15,7 +15,7 @@ AdaptiveMobileRoute::AdaptiveMobileRoute(QWidget *host, const std::function<QWid
     setScrimColour(Qt::transparent);
     setAutoFillBackground(true);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor::fromRgba(theme::walletPageBackground));
+    colours.setColor(QPalette::Window, QColor::fromRgba(theme::mobilePageBackground));
     setPalette(colours);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

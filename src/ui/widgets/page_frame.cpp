@@ -20,7 +20,7 @@ DesktopPageHeader::DesktopPageHeader(QWidget *trailing, QWidget *parent)
     m_title->setFont(theme::launcherFont(32, QFont::ExtraBold));
     m_subtitle = new QLabel(this);
     m_subtitle->setFont(theme::launcherFont(15));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::homeSubtleText).name()));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::subtleText).name()));
     m_subtitle->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);

@@ -214,7 +214,7 @@ DesktopUserTile::DesktopUserTile(QWidget *parent)
     m_login->setObjectName(QStringLiteral("desktop_user_login"));
     m_login->setTextFormat(Qt::PlainText);
     m_login->setFont(theme::launcherFont(13));
-    m_login->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::homeSubtleText).name()));
+    m_login->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::subtleText).name()));
     for (QLabel *label : {m_name, m_login}) {
         label->setMinimumWidth(10);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

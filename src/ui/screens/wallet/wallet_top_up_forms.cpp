@@ -342,7 +342,7 @@ OrmelTopUpPage::OrmelTopUpPage(SessionController &session, QWidget *parent)
     setObjectName(QStringLiteral("mobile_ormels_store_page"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#mobile_ormels_store_page { background: %1; }")
-                      .arg(QColor(theme::walletPageBackground).name()));
+                      .arg(QColor(theme::mobilePageBackground).name()));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -405,7 +405,7 @@ QScrollArea *OrmelTopUpPage::buildContent()
     auto *content = new QWidget(m_scroll);
     content->setObjectName(QStringLiteral("mobile_top_up_content"));
     content->setStyleSheet(
-        QStringLiteral("#mobile_top_up_content { background: %1; }").arg(QColor(theme::walletPageBackground).name()));
+        QStringLiteral("#mobile_top_up_content { background: %1; }").arg(QColor(theme::mobilePageBackground).name()));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(0);
