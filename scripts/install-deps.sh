@@ -6,7 +6,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git ccache clang-format
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-webengine-dev
   qt6-httpserver-dev libqt6svg6 qt6-qpa-plugins
-  qcoro-qt6-dev nlohmann-json3-dev libssl-dev libqrencode-dev zlib1g-dev
+  qcoro-qt6-dev nlohmann-json3-dev libssl-dev libqrencode-dev zlib1g-dev libcurl4-openssl-dev
   openjdk-17-jdk-headless
   mingw-w64 wine64
   xvfb x11-apps imagemagick xauth
