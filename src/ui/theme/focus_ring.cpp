@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -53,6 +52,22 @@ protected:
     }
 };
 
+// The keys a player moves the focus with; only they bring the ring.
+bool isNavigationKey(const QKeyEvent &event)
+{
+    switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void repaintWhole(QWidget *widget)
 {
     if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
@@ -77,7 +92,7 @@ protected:
         case QEvent::FocusIn:
             // Windows get focus events of their own.
             if (watched->isWidgetType())
-                onFocusIn(static_cast<QWidget *>(watched), static_cast<QFocusEvent *>(event)->reason());
+                onFocusIn(static_cast<QWidget *>(watched));
             break;
         case QEvent::FocusOut:
             if (watched == target())
@@ -104,12 +119,11 @@ protected:
     }
 
 private:
-    void onFocusIn(QWidget *widget, Qt::FocusReason reason)
+    // The focus reason does not tell a key from code: programmatic moves (a
+    // layer giving its first control the focus, Qt's own move when a focused
+    // widget hides) use the Tab reason too. Only the last input does.
+    void onFocusIn(QWidget *widget)
     {
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
-            m_keyboard = true;
-        else if (reason == Qt::MouseFocusReason)
-            m_keyboard = false;
         // Menus and drop-down lists mark their own current entry.
         if (m_keyboard && widget->window()->windowType() != Qt::Popup)
             showOn(widget);
@@ -122,7 +136,7 @@ private:
         QWidget *focused = QApplication::focusWidget();
         if (watched != focused)
             return false; // the same event again on its way up the parents
-        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        if (isNavigationKey(*event)) {
             // Tab with nowhere else to go still shows where the focus is.
             m_keyboard = true;
             QMetaObject::invokeMethod(

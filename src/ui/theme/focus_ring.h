@@ -1,7 +1,7 @@
 #pragma once
-// The keyboard focus ring, one look for every control. While the player moves
-// by keyboard (Tab, Shift+Tab, a shortcut) the ring is drawn over the control
-// that holds the focus; a mouse press hides it until the next keyboard move.
+// The keyboard focus ring, one look for every control. Once the player moves
+// by keyboard (Tab, Shift+Tab or an arrow key) the ring is drawn over the
+// control that holds the focus; a mouse press hides it until the next such key.
 // The same place makes Enter and Return act on a focused button as Space does.
 //
 //   theme::installFocusRing();               // once; applyLauncherTheme does it

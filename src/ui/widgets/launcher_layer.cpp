@@ -1,5 +1,6 @@
 #include "ui/widgets/launcher_layer.h"
 
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/launcher_window_frame.h"
 #include "ui/widgets/root_page.h"
@@ -7,6 +8,7 @@
 #include <QCoro/QCoroSignal>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -63,6 +65,32 @@ private:
     bool m_told = false;
 };
 
+// Whether `upper` is drawn above `lower`: their branches compared where they meet.
+bool drawnAbove(QWidget *upper, QWidget *lower)
+{
+    QList<QWidget *> up;
+    QList<QWidget *> low;
+    for (QWidget *widget = upper; widget; widget = widget->parentWidget())
+        up.prepend(widget);
+    for (QWidget *widget = lower; widget; widget = widget->parentWidget())
+        low.prepend(widget);
+    qsizetype shared = 0;
+    while (shared < up.size() && shared < low.size() && up.at(shared) == low.at(shared))
+        ++shared;
+    if (shared == 0 || shared == up.size())
+        return false;
+    if (shared == low.size())
+        return true;
+    const QObjectList &siblings = up.at(shared - 1)->children();
+    return siblings.indexOf(up.at(shared)) > siblings.indexOf(low.at(shared));
+}
+
+bool isTabKey(const QKeyEvent &event)
+{
+    return (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab)
+           && !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 } // namespace
 
 LauncherLayer::LauncherLayer(QWidget *context)
@@ -74,11 +102,17 @@ LauncherLayer::LauncherLayer(QWidget *context)
     setWindowFlags(Qt::Widget);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
+    // The layer holds the focus only on its way to a control: no ring round the whole layer.
+    theme::setFocusRingDrawnInside(this);
     if (m_host)
         m_host->installEventFilter(this);
     // The layer belongs to the screen that opened it, which may go before the host.
     if (context && context != m_host)
-        connect(context, &QObject::destroyed, this, &LauncherLayer::dismiss);
+        connect(context, &QObject::destroyed, this, [this] {
+            // Its window may be on its way down too: leave the focus to Qt.
+            m_contextGone = true;
+            dismiss();
+        });
     hide();
 }
 
@@ -136,9 +170,14 @@ void LauncherLayer::setScrimColour(const QColor &colour)
 
 void LauncherLayer::present()
 {
+    QWidget *focused = window()->focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused))
+        m_focusBefore = focused;
     followHost();
     open();
     raise();
+    // Tab pressed anywhere else in the window comes back to the topmost layer.
+    qApp->installEventFilter(this);
     setFocus(Qt::OtherFocusReason);
     focusNextPrevChild(true);
 }
@@ -154,9 +193,41 @@ void LauncherLayer::done(int result)
     if (m_dismissed)
         return;
     m_dismissed = true;
+    qApp->removeEventFilter(this);
+    // Before hiding: Qt would move the focus on along the window's chain, to
+    // whatever lies behind, even under another layer still open.
+    QWidget *focused = window()->focusWidget();
+    if (!m_contextGone && focused && (focused == this || isAncestorOf(focused)))
+        handFocusBack();
     QDialog::done(result);
     if (!m_held)
         deleteLater();
+}
+
+void LauncherLayer::handFocusBack()
+{
+    LauncherLayer *beneath = topmostOpenLayer();
+    QWidget *before = m_focusBefore;
+    if (before && before->isVisible() && before->isEnabled() && before->window() == window() && !isAncestorOf(before)
+        && (!beneath || beneath == before || beneath->isAncestorOf(before))) {
+        before->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (beneath) {
+        beneath->setFocus(Qt::OtherFocusReason);
+        beneath->focusNextPrevChild(true);
+        return;
+    }
+    window()->setFocus(Qt::OtherFocusReason);
+}
+
+LauncherLayer *LauncherLayer::topmostOpenLayer() const
+{
+    LauncherLayer *top = nullptr;
+    for (LauncherLayer *layer : window()->findChildren<LauncherLayer *>())
+        if (layer->isOpen() && (!top || drawnAbove(layer, top)))
+            top = layer;
+    return top;
 }
 
 void LauncherLayer::placeContent()
@@ -184,6 +255,18 @@ void LauncherLayer::followHost()
 
 bool LauncherLayer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && isTabKey(*static_cast<QKeyEvent *>(event)) && isOpen()) {
+        QWidget *focused = QApplication::focusWidget();
+        // The focus slipped out (a click behind, a widget that hid): Tab brings it back.
+        if (focused && watched == focused && focused->window() == window() && focused != this && !isAncestorOf(focused)
+            && topmostOpenLayer() == this) {
+            setFocus(Qt::OtherFocusReason);
+            QKeyEvent again(QEvent::KeyPress, static_cast<QKeyEvent *>(event)->key(),
+                            static_cast<QKeyEvent *>(event)->modifiers());
+            QCoreApplication::sendEvent(this, &again);
+            return true;
+        }
+    }
     if (watched == m_host && event->type() == QEvent::Resize)
         followHost();
     // A page or layer the host puts up later would cover us; keep on top.

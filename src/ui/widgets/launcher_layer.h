@@ -3,8 +3,10 @@
 // content below the 40-pixel title bar (the outermost root page, else the
 // window frame's content), or over the whole window when there is neither.
 // It dims what lies below with a scrim, follows its host's size, keeps Tab
-// inside itself, closes on Escape and the mouse's back button, and, where the
-// dialog allows it, on a press beside its card. openAndWait() is the one way to await a dialog: it resumes when the
+// inside the topmost open layer, closes on Escape and the mouse's back button,
+// and, where the dialog allows it, on a press beside its card. When it closes,
+// the focus goes back to what held it before, so keys never act on a screen
+// still covered by another layer. openAndWait() is the one way to await a dialog: it resumes when the
 // dialog finishes or when it is destroyed (with its host), so no waiting flow
 // is left suspended forever.
 //
@@ -49,6 +51,8 @@ public:
 
     // Shows the layer over its host and gives it the focus.
     void present();
+    // Whether the layer is up and not yet closing.
+    bool isOpen() const { return isVisible() && !m_dismissed; }
     // Closes the layer (rejected); further calls do nothing.
     void dismiss();
     bool dismissed() const { return m_dismissed; }
@@ -68,14 +72,19 @@ protected:
 
 private:
     void followHost();
+    void handFocusBack();
+    // The open layer drawn above all others in this window, or null.
+    LauncherLayer *topmostOpenLayer() const;
 
     QPointer<QWidget> m_host;
+    QPointer<QWidget> m_focusBefore;
     QWidget *m_card = nullptr;
     QSize m_cardMaximum{560, 640};
     bool m_cardFixed = false;
     QColor m_scrim;
     bool m_tapOutsideCloses = true;
     bool m_dismissed = false;
+    bool m_contextGone = false;
     bool m_held = false;
 };
 

@@ -3,6 +3,7 @@
 // launcher's dialogs are checked on the real widgets.
 #include "await_task.h"
 #include "fake_backend.h"
+#include "keyboard_walk.h"
 #include "session_fixture.h"
 
 #include "core/state/messenger_controller.h"
@@ -13,12 +14,15 @@
 #include "ui/screens/messenger/messenger_group_dialog.h"
 #include "ui/screens/messenger/messenger_new_dialog.h"
 #include "ui/screens/moderation/moderation_world_type_dialog.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/widgets/launcher_layer.h"
 #include "ui/widgets/launcher_window_frame.h"
 #include "ui/widgets/root_page.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
@@ -90,6 +94,38 @@ LauncherFriend pal(const QString &id, const QString &login)
 
 using DialogFactory = std::function<LauncherLayer *(WindowRig &)>;
 
+// A plain layer with two buttons in its card; the second opens `opens` when set.
+struct ButtonLayer {
+    LauncherLayer *layer;
+    QPushButton *first;
+    QPushButton *second;
+};
+
+ButtonLayer buttonLayer(QWidget *context, const QString &name)
+{
+    auto *layer = new LauncherLayer(context);
+    layer->setObjectName(name);
+    auto *column = new QVBoxLayout(layer->card());
+    auto *first = new QPushButton(name + " first", layer->card());
+    first->setObjectName(name + "_first");
+    auto *second = new QPushButton(name + " second", layer->card());
+    second->setObjectName(name + "_second");
+    column->addWidget(first);
+    column->addWidget(second);
+    return {layer, first, second};
+}
+
+// Whether the focus is in `layer` and stays there over a round of Tab presses.
+bool tabStaysIn(QWidget *layer, int presses)
+{
+    for (int i = 0; i < presses; ++i) {
+        QWidget *focused = tabOnce(layer);
+        if (!focused || !layer->isAncestorOf(focused))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(DialogFactory)
@@ -97,7 +133,119 @@ Q_DECLARE_METATYPE(DialogFactory)
 class LauncherLayerTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qputenv("LC_ALL", "en_US.UTF-8"); }
+    void initTestCase()
+    {
+        qputenv("LC_ALL", "en_US.UTF-8");
+        theme::installFocusRing();
+    }
+
+    // When a layer closes, the focus goes back to what held it before it
+    // opened; when that is gone, into the open layer beneath, else the window.
+    void closingHandsTheFocusBack_data()
+    {
+        QTest::addColumn<bool>("holderGone");
+        QTest::addColumn<bool>("editorOpen");
+        QTest::newRow("holder in the layer beneath") << false << true;
+        QTest::newRow("holder gone, layer beneath") << true << true;
+        QTest::newRow("holder on the screen") << false << false;
+        QTest::newRow("holder gone, no layer") << true << false;
+    }
+    void closingHandsTheFocusBack()
+    {
+        QFETCH(bool, holderGone);
+        QFETCH(bool, editorOpen);
+        WindowRig rig;
+        auto *behind = new QPushButton("catalogue", rig.screen);
+        behind->setObjectName("behind");
+        QSignalSpy behindClicks(behind, &QPushButton::clicked);
+        behind->show();
+        behind->setFocus();
+        QPointer<QWidget> holder = behind;
+        ButtonLayer editor{};
+        if (editorOpen) {
+            editor = buttonLayer(rig.screen, "editor");
+            editor.layer->present();
+            QTest::mouseClick(editor.second, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), editor.second);
+            holder = editor.second;
+        }
+        ButtonLayer crop = buttonLayer(editorOpen ? editor.layer->card() : rig.screen, "crop");
+        crop.layer->present();
+        QVERIFY(crop.layer->isAncestorOf(QApplication::focusWidget()));
+        if (holderGone)
+            delete holder;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(crop.layer->dismissed());
+        QWidget *focused = QApplication::focusWidget();
+        if (!holderGone)
+            QCOMPARE(focused, holder.data());
+        else if (editorOpen)
+            QVERIFY(focused && editor.layer->isAncestorOf(focused));
+        else
+            QCOMPARE(focused, static_cast<QWidget *>(&rig.frame));
+        // Keys now act inside the editor, never on the screen behind it.
+        if (editorOpen) {
+            QVERIFY(tabStaysIn(editor.layer, 6));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QCOMPARE(behindClicks.size(), 0);
+        }
+    }
+
+    // Focus that slipped out from under the topmost layer comes back on Tab.
+    void tabReturnsToTheTopmostLayer()
+    {
+        WindowRig rig;
+        auto *behind = new QPushButton("behind", rig.screen);
+        behind->show();
+        ButtonLayer lower = buttonLayer(rig.screen, "lower");
+        lower.layer->present();
+        ButtonLayer upper = buttonLayer(rig.screen, "upper");
+        upper.layer->present();
+        for (const bool forward : {true, false}) {
+            for (QWidget *outside : {static_cast<QWidget *>(behind), static_cast<QWidget *>(lower.second)}) {
+                outside->setFocus();
+                QTest::keyClick(outside, forward ? Qt::Key_Tab : Qt::Key_Backtab);
+                QCOMPARE(QApplication::focusWidget(), forward ? upper.first : upper.second);
+            }
+        }
+        upper.layer->dismiss();
+        behind->setFocus();
+        QTest::keyClick(behind, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), lower.first);
+    }
+
+    // The ring follows the last input: Tab, Shift+Tab or an arrow key bring it,
+    // a mouse press takes it away, and code moving the focus changes neither.
+    void ringOnlyAfterANavigationKey()
+    {
+        WindowRig rig;
+        auto *opener = new QPushButton("open", rig.screen);
+        auto *other = new QPushButton("other", rig.screen);
+        opener->move(0, 0);
+        other->move(0, 60);
+        opener->show();
+        other->show();
+        QPointer<LauncherLayer> layer;
+        connect(opener, &QPushButton::clicked, this, [&] {
+            layer = buttonLayer(rig.screen, "sheet").layer;
+            layer->present();
+        });
+        QTest::mouseClick(opener, Qt::LeftButton);
+        QVERIFY(layer && layer->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(!theme::focusRingTarget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(theme::focusRingShown(QApplication::focusWidget()));
+        layer->dismiss();
+        // Still keyboard mode: the focus handed back shows the ring.
+        QTRY_VERIFY(theme::focusRingShown(opener));
+        QTest::mouseClick(other, Qt::LeftButton);
+        QVERIFY(!theme::focusRingTarget());
+        opener->setFocus(Qt::TabFocusReason);
+        QVERIFY(!theme::focusRingTarget());
+        // An arrow key turns keyboard mode on again.
+        QTest::keyClick(opener, Qt::Key_Down);
+        QTRY_VERIFY(theme::focusRingShown(QApplication::focusWidget()));
+    }
 
     void openAndWaitResumesHoweverTheDialogEnds_data()
     {
@@ -184,8 +332,15 @@ private slots:
         WindowRig rig(signedIn);
         LauncherLayer *dialog = make(rig);
         QPointer<LauncherLayer> watch(dialog);
+        // Opened after a click: the focus goes in, but the ring waits for a key.
+        QTest::mouseClick(rig.screen, Qt::LeftButton);
         dialog->present();
         QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(!theme::focusRingTarget());
+        QVERIFY(tabStaysIn(dialog, 12));
+        // A lone control takes no new focus on Tab; the ring comes on the next turn.
+        QTRY_VERIFY(theme::focusRingShown(QApplication::focusWidget()));
         QVERIFY(!dialog->isWindow());
         QCOMPARE(dialog->window(), &rig.frame);
         QCOMPARE(dialog->parentWidget(), rig.root);
