@@ -9,16 +9,20 @@
 #include "core/state/messenger_controller.h"
 #include "ui/screens/friends/friend_invite_dialog.h"
 #include "ui/screens/friends/friend_profile_dialog.h"
+#include "ui/screens/gallery/screenshot_viewer.h"
 #include "ui/screens/game/game_version_dialog.h"
 #include "ui/screens/game/world_type_dialog.h"
 #include "ui/screens/messenger/messenger_group_dialog.h"
 #include "ui/screens/messenger/messenger_new_dialog.h"
 #include "ui/screens/moderation/moderation_world_type_dialog.h"
+#include "ui/screens/profile/app_settings_page.h"
+#include "ui/screens/profile/image_crop_dialog.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/widgets/launcher_layer.h"
 #include "ui/widgets/launcher_window_frame.h"
 #include "ui/widgets/root_page.h"
 
+#include <QBuffer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,6 +87,17 @@ struct WindowRig {
     SessionController &session() { return *f.session; }
 };
 
+QByteArray pngOf(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 LauncherFriend pal(const QString &id, const QString &login)
 {
     LauncherFriend::Fields fields;
@@ -120,7 +135,7 @@ bool tabStaysIn(QWidget *layer, int presses)
 {
     for (int i = 0; i < presses; ++i) {
         QWidget *focused = tabOnce(layer);
-        if (!focused || !layer->isAncestorOf(focused))
+        if (!focused || (focused != layer && !layer->isAncestorOf(focused)))
             return false;
     }
     return true;
@@ -323,6 +338,20 @@ private slots:
             return new MessengerGroupDialog(rig.session(), messenger, messenger.activeDialog(), {pal("22", "boris")},
                                             nullptr, rig.screen);
         }) << true << true;
+        QTest::newRow("language sheet") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            return new AppLanguageSheet(rig.session().strings(), "en", rig.screen);
+        }) << false << true;
+        QTest::newRow("image crop") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            const AppStrings texts = rig.session().strings();
+            return new ProfileImageCropDialog(rig.session(), ProfileImageTarget::avatar,
+                                              CropTargetConfig::forTarget(texts, ProfileImageTarget::avatar),
+                                              {"/nowhere/sky.png", "sky.png"}, pngOf({320, 200}), rig.screen);
+        }) << false << true;
+        QTest::newRow("screenshot viewer") << DialogFactory([](WindowRig &rig) -> LauncherLayer * {
+            const QList<GameScreenshot> shots{GameScreenshot({.path = "/nowhere/a.png"}),
+                                              GameScreenshot({.path = "/nowhere/b.png"})};
+            return new ScreenshotViewer(rig.session().strings(), shots, 0, {}, rig.screen);
+        }) << false << true;
     }
     void dialogsAreLayersBeneathTheTitleBar()
     {

@@ -7,19 +7,13 @@
 #include "ui/widgets/launcher_layer.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-#include <QCoro/QCoroSignal>
 
 namespace velmoro {
 
@@ -46,22 +40,21 @@ QWidget *viewerNavigationColumn(GalleryIconButton *button, QWidget *parent)
 } // namespace
 
 ScreenshotViewer::ScreenshotViewer(const AppStrings &texts, QList<GameScreenshot> screenshots, int initialIndex,
-                                   const QList<GameScreenshot> &listed, QWidget *host)
-    : QWidget(host)
+                                   const QList<GameScreenshot> &listed, QWidget *context)
+    : LauncherLayer(context)
     , m_texts(texts)
     , m_screenshots(std::move(screenshots))
     , m_listed(listed)
     , m_index(gallery_rules::clampIndex(initialIndex, int(m_screenshots.size())))
 {
     setObjectName(QStringLiteral("screenshot_viewer"));
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_DeleteOnClose);
+    setScrimColour(QColor::fromRgba(theme::galleryViewerScrim));
+    setCardSurface(theme::galleryViewerPanel, 8);
+    // The whole room but a 24 px margin, whatever the window's size.
+    setCardSize({QWIDGETSIZE_MAX, QWIDGETSIZE_MAX});
 
-    m_panel = new QFrame(this);
+    m_panel = card();
     m_panel->setObjectName(QStringLiteral("screenshot_viewer_panel"));
-    m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#screenshot_viewer_panel{background:%1;border-radius:8px;}")
-                               .arg(QColor(theme::galleryViewerPanel).name()));
     auto *column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -74,8 +67,6 @@ ScreenshotViewer::ScreenshotViewer(const AppStrings &texts, QList<GameScreenshot
 
     column->addWidget(buildBottomBar());
 
-    host->installEventFilter(this);
-    setGeometry(host->rect());
     showIndex(m_index);
 }
 
@@ -201,27 +192,8 @@ void ScreenshotViewer::closeViewer()
     if (m_closed)
         return;
     m_closed = true;
-    if (parentWidget())
-        parentWidget()->removeEventFilter(this);
     emit closed();
-    close();
-}
-
-void ScreenshotViewer::placePanel()
-{
-    m_panel->setGeometry(rect().adjusted(24, 24, -24, -24));
-}
-
-void ScreenshotViewer::resizeEvent(QResizeEvent *)
-{
-    placePanel();
-}
-
-bool ScreenshotViewer::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
+    dismiss();
 }
 
 void ScreenshotViewer::keyPressEvent(QKeyEvent *event)
@@ -237,7 +209,7 @@ void ScreenshotViewer::keyPressEvent(QKeyEvent *event)
         closeViewer();
         break;
     default:
-        QWidget::keyPressEvent(event);
+        LauncherLayer::keyPressEvent(event);
         return;
     }
     event->accept();
@@ -256,32 +228,17 @@ bool ScreenshotViewer::focusNextPrevChild(bool next)
     return true;
 }
 
-void ScreenshotViewer::mousePressEvent(QMouseEvent *event)
-{
-    // A tap on the dimmed window around the panel closes the viewer.
-    if (!m_panel->geometry().contains(event->position().toPoint()))
-        closeViewer();
-}
-
-void ScreenshotViewer::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(theme::galleryViewerScrim));
-}
-
 QCoro::Task<> showScreenshotViewer(QWidget *context, const AppStrings &texts, int startIndex,
                                    QList<GameScreenshot> screenshots, QList<GameScreenshot> listed)
 {
     if (!context || screenshots.isEmpty())
         co_return;
     // Over the signed-in page, beneath the window's title bar: its buttons stay in reach.
-    QWidget *host = LauncherLayer::hostFor(context);
-    QPointer<ScreenshotViewer> viewer = new ScreenshotViewer(texts, std::move(screenshots), startIndex, listed, host);
-    auto closed = qCoro(viewer.data(), &ScreenshotViewer::closed);
-    viewer->show();
-    viewer->raise();
-    viewer->setFocus(Qt::OtherFocusReason);
-    co_await closed;
+    // It outlives the page that opened it (a rebuilt preview card), as long as the host stays.
+    auto *viewer =
+        new ScreenshotViewer(texts, std::move(screenshots), startIndex, listed, LauncherLayer::hostFor(context));
+    auto showing = layer::openAndWait(viewer);
+    co_await showing;
 }
 
 ScreenshotViewer *openScreenshotViewer(QWidget *window)

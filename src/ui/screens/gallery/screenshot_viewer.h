@@ -6,9 +6,9 @@
 
 #include "core/l10n/launcher_localizations.h"
 #include "core/models/game_screenshot.h"
+#include "ui/widgets/launcher_layer.h"
 
 #include <QList>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -20,12 +20,13 @@ namespace velmoro {
 class GalleryIconButton;
 class LocalScreenshotImage;
 
-class ScreenshotViewer : public QWidget {
+class ScreenshotViewer : public LauncherLayer {
     Q_OBJECT
 public:
     // `listed`: the gallery's screenshots; an entry of `screenshots` not among them shows as broken.
+    // `context`: the page the viewer is opened from.
     ScreenshotViewer(const AppStrings &texts, QList<GameScreenshot> screenshots, int initialIndex,
-                     const QList<GameScreenshot> &listed, QWidget *host);
+                     const QList<GameScreenshot> &listed, QWidget *context);
     ~ScreenshotViewer() override;
 
     int index() const { return m_index; }
@@ -41,17 +42,12 @@ signals:
     void closed();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     // Tab stays inside: the keys belong to the viewer while it is open.
     bool focusNextPrevChild(bool next) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *) override;
-    void resizeEvent(QResizeEvent *) override;
 
 private:
     void showIndex(int index);
-    void placePanel();
     QWidget *buildTopBar();
     QHBoxLayout *buildMiddle();
     QWidget *buildBottomBar();

@@ -306,14 +306,17 @@ void AppSettingsLinkRow::paintEvent(QPaintEvent *)
 
 // ---- language sheet -----------------------------------------------------------------
 
-AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &currentCode, QWidget *parent)
-    : QDialog(parent)
+AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &currentCode, QWidget *context)
+    : LauncherLayer(context)
 {
     setObjectName(QStringLiteral("language_sheet"));
-    // A layer over the page, beneath the window's title bar, not a window of its own.
-    setWindowFlags(Qt::Widget);
-    setFocusPolicy(Qt::StrongFocus);
-    m_sheet = new QWidget(this);
+    setScrimColour(QColor::fromRgba(theme::settingsSheetScrim));
+    // The panel inside draws the sheet, with its top corners only rounded.
+    setCardSurface(qRgba(0, 0, 0, 0), 22);
+    auto *holder = new QVBoxLayout(card());
+    holder->setContentsMargins(0, 0, 0, 0);
+    m_sheet = new QWidget(card());
+    holder->addWidget(m_sheet);
     m_sheet->setObjectName(QStringLiteral("language_sheet_panel"));
     m_sheet->setAttribute(Qt::WA_StyledBackground);
     m_sheet->setStyleSheet(QStringLiteral(
@@ -349,54 +352,27 @@ AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &cur
     list->setStyleSheet(QStringLiteral("#language_sheet_list{background:white;}"));
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
-    resize(760, 700);
 }
 
-void AppLanguageSheet::showEvent(QShowEvent *event)
+void AppLanguageSheet::placeContent()
 {
-    if (QWidget *host = parentWidget()) {
-        setGeometry(host->rect());
-        host->installEventFilter(this);
-    }
-    QDialog::showEvent(event);
-    raise();
-    setFocus(Qt::OtherFocusReason);
-}
-
-bool AppLanguageSheet::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QDialog::eventFilter(watched, event);
+    // At the bottom, as tall as the list wants, at most 78 % of the window.
+    const int wanted = 22 + 34 + 10 + 52 * int(app_settings::languageCodes().size()) + 14;
+    const int height = std::min(wanted, int(this->height() * 0.78));
+    const int width = std::min(this->width(), 640);
+    card()->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
 }
 
 void AppLanguageSheet::resizeEvent(QResizeEvent *event)
 {
-    QDialog::resizeEvent(event);
-    placeSheet();
-}
-
-void AppLanguageSheet::placeSheet()
-{
-    // As tall as the list wants, at most 78 % of the window.
-    const int wanted = 22 + 34 + 10 + 52 * int(app_settings::languageCodes().size()) + 14;
-    const int height = std::min(wanted, int(this->height() * 0.78));
-    const int width = std::min(this->width(), 640);
-    m_sheet->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
+    LauncherLayer::resizeEvent(event);
+    placeContent();
 }
 
 void AppLanguageSheet::paintEvent(QPaintEvent *)
 {
+    // A sheet rises from the bottom edge: the scrim alone, no card shadow.
     QPainter(this).fillRect(rect(), QColor::fromRgba(theme::settingsSheetScrim));
-}
-
-void AppLanguageSheet::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_sheet->geometry().contains(event->position().toPoint())) {
-        reject();
-        return;
-    }
-    QDialog::mousePressEvent(event);
 }
 
 // ---- page ---------------------------------------------------------------------------

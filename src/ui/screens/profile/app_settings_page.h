@@ -1,8 +1,9 @@
 #pragma once
 // The narrow form's app settings page: account, language, links.
 
+#include "ui/widgets/launcher_layer.h"
+
 #include <QAbstractButton>
-#include <QDialog>
 #include <QList>
 #include <QUrl>
 #include <QWidget>
@@ -66,23 +67,20 @@ private:
 };
 
 // The bottom sheet listing the interface languages; answers with a code or none.
-class AppLanguageSheet : public QDialog {
+class AppLanguageSheet : public LauncherLayer {
     Q_OBJECT
 public:
-    AppLanguageSheet(const AppStrings &strings, const QString &currentCode, QWidget *parent = nullptr);
+    // `context`: the page the sheet is for.
+    AppLanguageSheet(const AppStrings &strings, const QString &currentCode, QWidget *context = nullptr);
     const std::optional<QString> &chosenCode() const { return m_chosen; }
     QWidget *sheet() const { return m_sheet; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void placeContent() override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void placeSheet();
-
     QWidget *m_sheet;
     std::optional<QString> m_chosen;
 };

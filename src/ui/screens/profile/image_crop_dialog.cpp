@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -72,8 +71,8 @@ void CropPreviewBox::paintEvent(QPaintEvent *)
 
 ProfileImageCropDialog::ProfileImageCropDialog(SessionController &session, ProfileImageTarget target,
                                                CropTargetConfig config, PickedImageFile file, QByteArray bytes,
-                                               QWidget *parent)
-    : QDialog(parent)
+                                               QWidget *context)
+    : LauncherLayer(context)
     , m_session(session)
     , m_target(target)
     , m_config(std::move(config))
@@ -81,16 +80,14 @@ ProfileImageCropDialog::ProfileImageCropDialog(SessionController &session, Profi
     , m_bytes(std::move(bytes))
 {
     setObjectName(QStringLiteral("profile_image_crop_dialog"));
-    // A layer inside the window, not a window of its own: the title bar above stays in reach.
-    setWindowFlags(Qt::Widget);
-    setFocusPolicy(Qt::StrongFocus);
+    setScrimColour(QColor::fromRgba(theme::cropDialogScrim));
+    setCardSurface(qRgb(255, 255, 255), 12);
+    setCardSize({cropPanelMaxWidth, cropPanelPreferredHeight});
     const AppStrings texts = session.strings();
     const bool avatar = target == ProfileImageTarget::avatar;
 
-    m_panel = new QWidget(this);
+    m_panel = card();
     m_panel->setObjectName(QStringLiteral("crop_dialog_panel"));
-    m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#crop_dialog_panel{background:white;border-radius:12px;}"));
     auto *panelLayout = new QVBoxLayout(m_panel);
     panelLayout->setContentsMargins(18, 14, 18, 18);
     panelLayout->setSpacing(8);
@@ -116,6 +113,7 @@ ProfileImageCropDialog::ProfileImageCropDialog(SessionController &session, Profi
     m_editor->setImage(m_bytes);
     refreshPanel();
     resize(cropPanelMaxWidth + 2 * cropDialogInset, cropPanelPreferredHeight + 2 * cropDialogInset);
+    placeContent();
 }
 
 // The preview, the file and its limits, the last error and the actions.
@@ -290,62 +288,11 @@ QCoro::Task<> ProfileImageCropDialog::runReplace()
     refreshPanel();
 }
 
-void ProfileImageCropDialog::showEvent(QShowEvent *event)
-{
-    coverHost();
-    QDialog::showEvent(event);
-    raise();
-    setFocus(Qt::OtherFocusReason);
-}
-
-void ProfileImageCropDialog::coverHost()
-{
-    QWidget *host = parentWidget();
-    if (!host)
-        return;
-    if (m_host != host) {
-        if (m_host)
-            m_host->removeEventFilter(this);
-        m_host = host;
-        host->installEventFilter(this);
-    }
-    setGeometry(host->rect());
-}
-
-bool ProfileImageCropDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_host && event->type() == QEvent::Resize)
-        coverHost();
-    return QDialog::eventFilter(watched, event);
-}
-
 void ProfileImageCropDialog::resizeEvent(QResizeEvent *event)
 {
-    QDialog::resizeEvent(event);
-    placePanel();
-}
-
-void ProfileImageCropDialog::placePanel()
-{
-    const QRect room = rect().adjusted(cropDialogInset, cropDialogInset, -cropDialogInset, -cropDialogInset);
-    const int width = std::min(cropPanelMaxWidth, room.width());
-    const int height = std::min(cropPanelPreferredHeight, room.height());
-    m_panel->setGeometry(room.left() + (room.width() - width) / 2, room.top() + (room.height() - height) / 2, width,
-                         height);
-}
-
-void ProfileImageCropDialog::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), QColor::fromRgba(theme::cropDialogScrim));
-}
-
-void ProfileImageCropDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (m_barrierDismissible && !m_panel->geometry().contains(event->position().toPoint())) {
-        reject();
-        return;
-    }
-    QDialog::mousePressEvent(event);
+    // Also when shown without a host (a picture of the dialog alone).
+    LauncherLayer::resizeEvent(event);
+    placeContent();
 }
 
 void ProfileImageCropDialog::keyPressEvent(QKeyEvent *event)
@@ -353,7 +300,7 @@ void ProfileImageCropDialog::keyPressEvent(QKeyEvent *event)
     // Escape is the close button's shortcut: off while saving.
     if (event->key() == Qt::Key_Escape && m_processing)
         return;
-    QDialog::keyPressEvent(event);
+    LauncherLayer::keyPressEvent(event);
 }
 
 } // namespace velmoro

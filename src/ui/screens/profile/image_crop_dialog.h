@@ -5,8 +5,8 @@
 
 #include "ui/screens/profile/image_crop_geometry.h"
 #include "ui/screens/profile/profile_image_upload.h"
+#include "ui/widgets/launcher_layer.h"
 
-#include <QDialog>
 #include <QPointer>
 
 #include <algorithm>
@@ -45,15 +45,16 @@ private:
     int m_radius;
 };
 
-class ProfileImageCropDialog : public QDialog {
+class ProfileImageCropDialog : public LauncherLayer {
     Q_OBJECT
 public:
+    // `context`: the view the crop is for.
     ProfileImageCropDialog(SessionController &session, ProfileImageTarget target, CropTargetConfig config,
-                           PickedImageFile file, QByteArray bytes, QWidget *parent = nullptr);
+                           PickedImageFile file, QByteArray bytes, QWidget *context = nullptr);
 
     // Decided once, when the dialog opens: a press outside the panel closes it.
-    void setBarrierDismissible(bool dismissible) { m_barrierDismissible = dismissible; }
-    bool barrierDismissible() const { return m_barrierDismissible; }
+    void setBarrierDismissible(bool dismissible) { setTapOutsideCloses(dismissible); }
+    bool barrierDismissible() const { return tapOutsideCloses(); }
 
     bool processing() const { return m_processing; }
     const std::optional<QString> &error() const { return m_error; }
@@ -65,19 +66,13 @@ public:
     void replaceImage();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> runCropAndSave();
     QCoro::Task<> runReplace();
     void refreshPanel();
-    void placePanel();
-    void coverHost();
     QFrame *buildSidePanel(const AppStrings &texts, bool avatar);
     void addSideActions(QVBoxLayout *column, const AppStrings &texts);
 
@@ -90,7 +85,6 @@ private:
     std::optional<QString> m_error;
     int m_undoCount = 0;
     int m_redoCount = 0;
-    bool m_barrierDismissible = true;
 
     QWidget *m_panel;
     ProfileDialogHeader *m_header;
@@ -103,7 +97,6 @@ private:
     ProfileSecondaryButton *m_redo;
     ProfileSecondaryButton *m_replace;
     ProfilePrimaryButton *m_save;
-    QPointer<QWidget> m_host;
 };
 
 } // namespace velmoro

@@ -866,6 +866,33 @@ private slots:
         QCOMPARE(h.page()->objectName(), QStringLiteral("profile_page"));
     }
 
+    // A game card opened by a click moves the focus in code (to the Home row):
+    // a mouse-only player sees no ring until a real Tab.
+    void noRingAfterAClickOnAGameCard()
+    {
+        using Json = nlohmann::ordered_json;
+        ShellHarness h;
+        SessionFixture &f = h.fixture;
+        f.backend.route(
+            "GET", "/games",
+            velmoro::testing::FakeReply::json({{"games", Json::array({{{"id", "g1"}, {"title", "Sky"}}})}}));
+        QObject::connect(f.session.get(), &SessionController::changed, h.shell.get(), &HomeShell::refresh);
+        f.signIn();
+        theme::applyLauncherTheme(h.shell.get());
+        h.shell->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.shell.get()));
+        QTRY_VERIFY(h.shell->findChild<GameCard *>("game_card_g1"));
+        velmoro::testing::tabOnce(h.shell.get()); // keyboard mode first: the click must end it
+        auto *card = h.shell->findChild<GameCard *>("game_card_g1");
+        card->setFocus();
+        QTest::mouseClick(card, Qt::LeftButton);
+        QTRY_VERIFY(h.shell->selectedGame());
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(!theme::focusRingTarget());
+        QWidget *focused = velmoro::testing::tabOnce(h.shell.get());
+        QTRY_VERIFY(theme::focusRingShown(focused));
+    }
+
     // Tab walks the signed-in window: every sidebar row and game card takes
     // the focus with the ring drawn over it, and Enter or Space acts on it.
     void keyboardReachesRowsAndCards_data()
@@ -927,7 +954,7 @@ private slots:
         QCOMPARE(h.shell->section(), S::catalog);
         QTRY_VERIFY(h.shell->findChild<GameCard *>("game_card_g1"));
         card = h.shell->findChild<GameCard *>("game_card_g1");
-        card->setFocus(Qt::TabFocusReason);
+        QVERIFY(velmoro::testing::tabTo(card, h.shell.get(), 60));
         QVERIFY(theme::focusRingShown(card));
         QTest::keyClick(card, Qt::Key(key));
         QVERIFY(h.shell->selectedGame());

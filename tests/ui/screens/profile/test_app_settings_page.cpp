@@ -45,7 +45,8 @@ AppLanguageSheet *openLanguageSheet(MobileAppSettingsPage &page)
 {
     page.findChild<AppSettingsLinkRow *>("mobile_language_row")->click();
     AppLanguageSheet *sheet = nullptr;
-    (void)QTest::qWaitFor([&] { return (sheet = page.findChild<AppLanguageSheet *>()) && sheet->isVisible(); }, 2000);
+    (void)QTest::qWaitFor(
+        [&] { return (sheet = page.window()->findChild<AppLanguageSheet *>()) && sheet->isVisible(); }, 2000);
     return sheet;
 }
 
@@ -75,7 +76,7 @@ private slots:
             QVERIFY(sheet->isVisible());
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(!page->findChild<AppLanguageSheet *>());
+        QTRY_VERIFY(!framed.window.findChild<AppLanguageSheet *>());
     }
 
     void linkRows_data()
