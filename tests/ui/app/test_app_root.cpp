@@ -7,6 +7,7 @@
 #include "platform/fakes/fake_app_links.h"
 #include "session_fixture.h"
 #include "ui/screens/home/shell_frame.h"
+#include "ui/theme/focus_ring.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -260,6 +261,26 @@ private slots:
         h.click("register_back_to_login_link");
         QTRY_VERIFY(h.shows("login_screen"));
         QCOMPARE(h.root->entryMode(), AuthEntryMode::login);
+    }
+
+    // Reached by a click, the sign-in screen takes typing in its first empty
+    // field at once, without the keyboard's ring.
+    void signInScreenTakesTypingAtOnce()
+    {
+        theme::installFocusRing();
+        RootHarness h;
+        h.start();
+        QVERIFY(QTest::qWaitForWindowActive(h.root.get()));
+        QTRY_VERIFY(h.shows("welcome_screen"));
+        auto *existing = h.find<QPushButton>("welcome_existing_account_button");
+        QTRY_VERIFY(existing && existing->isVisible());
+        QTest::mouseClick(existing, Qt::LeftButton);
+        QTRY_VERIFY(h.shows("login_screen"));
+        auto *login = h.find<QLineEdit>("login_email_field");
+        QTRY_COMPARE(QApplication::focusWidget(), login);
+        QTest::keyClicks(QApplication::focusWidget(), "ann");
+        QCOMPARE(login->text(), "ann");
+        QVERIFY(!theme::focusRingTarget());
     }
 
     void signInThenSignOutKeepsTheEntryMode()

@@ -9,6 +9,7 @@
 #include "ui/widgets/auth_scaffold.h"
 #include "ui/widgets/page_route_stack.h"
 
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace velmoro {
@@ -95,6 +96,20 @@ void LoginScreen::applySavedCredentials()
     m_login->setText(saved->login());
     m_password->setText(saved->password());
     m_savedCredentialsApplied = true;
+}
+
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    RootPage::showEvent(event);
+    if (m_focusedOnce || event->spontaneous())
+        return;
+    m_focusedOnce = true;
+    // Typing goes to the form at once, whether the screen came by click or key.
+    for (VelmoroAuthField *field : {m_login, m_password})
+        if (field->text().isEmpty()) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 void LoginScreen::submit()

@@ -33,6 +33,9 @@ public:
     bool savedCredentialsApplied() const { return m_savedCredentialsApplied; }
     PageRouteStack *routes() const { return m_routes; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void submit();
     void applySavedCredentials();
@@ -48,6 +51,7 @@ private:
     AuthGradientButton *m_submit;
     AuthFooterLink *m_footer;
     bool m_savedCredentialsApplied = false;
+    bool m_focusedOnce = false;
 };
 
 } // namespace velmoro
