@@ -34,7 +34,8 @@ QString PageSnack::shownText() const
 
 void PageSnack::place()
 {
-    setGeometry(bottomPlace(parentWidget()->rect(), m_bottomGap));
+    const QRect bottom = bottomPlace(parentWidget()->rect(), m_bottomGap);
+    setGeometry(m_obstacles ? clearOf(bottom, m_obstacles(), 8) : bottom);
     raise();
 }
 

@@ -4,6 +4,8 @@
 
 #include "ui/widgets/snack_bar.h"
 
+#include <functional>
+
 namespace velmoro {
 
 class PageSnack final : public SnackBar {
@@ -15,6 +17,9 @@ public:
     void showFor(const QString &text, int durationMs, int bottomGap = 20);
     // The message on show, or empty.
     QString shownText() const;
+    // What the bar keeps clear of besides the bottom gap (a chosen item), in
+    // the page's coordinates; asked at every placing.
+    void setObstacles(std::function<QList<QRect>()> obstacles) { m_obstacles = std::move(obstacles); }
     void place();
 
 protected:
@@ -24,6 +29,7 @@ private:
     bool m_error;
     QString m_text;
     int m_bottomGap = 20;
+    std::function<QList<QRect>()> m_obstacles;
     int m_shown = 0; // which message the running time belongs to
 };
 

@@ -54,6 +54,34 @@ QRect SnackBar::bottomPlace(const QRect &area, int bottomInset) const
     return {area.left() + (area.width() - width) / 2, area.bottom() + 1 - bottomInset - height, width, height};
 }
 
+QRect SnackBar::clearOf(QRect bar, const QList<QRect> &obstacles, int top)
+{
+    constexpr int gap = 10;
+    for (qsizetype round = 0; round <= obstacles.size(); ++round) {
+        bool moved = false;
+        for (const QRect &obstacle : obstacles)
+            if (obstacle.isValid() && bar.intersects(obstacle)) {
+                bar.moveBottom(obstacle.top() - gap - 1);
+                moved = true;
+            }
+        if (!moved)
+            break;
+    }
+    if (bar.top() < top)
+        bar.moveTop(top);
+    return bar;
+}
+
+QRect SnackBar::shownRect(const QWidget *widget, const QWidget *in)
+{
+    if (!widget || !in || !widget->isVisible() || (widget != in && !in->isAncestorOf(widget)))
+        return {};
+    QRect shown = widget->rect();
+    for (const QWidget *at = widget; at != in; at = at->parentWidget())
+        shown = shown.translated(at->pos()) & at->parentWidget()->rect();
+    return shown;
+}
+
 void SnackBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

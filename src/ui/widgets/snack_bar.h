@@ -4,6 +4,8 @@
 // queue and a page's own short message both show it; they decide its timing
 // and its place.
 
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -25,6 +27,11 @@ public:
     // The bar's rectangle in `area`: at most `maxWidth` wide, 16 px clear of
     // each side, centred, its bottom `bottomInset` above the area's bottom.
     QRect bottomPlace(const QRect &area, int bottomInset) const;
+    // `bar` moved up above every obstacle it would cover; never above `top`.
+    static QRect clearOf(QRect bar, const QList<QRect> &obstacles, int top);
+    // The part of `widget` that its parents up to `in` leave in view (not
+    // scrolled away), in `in`'s coordinates; empty when none is, or it is hidden.
+    static QRect shownRect(const QWidget *widget, const QWidget *in);
 
 signals:
     void actionClicked();

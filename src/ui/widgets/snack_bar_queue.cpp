@@ -29,25 +29,6 @@ private:
     std::function<void()> m_expire;
 };
 
-// The bar's rectangle moved up above every obstacle it would cover; never above `top`.
-QRect clearOf(QRect bar, const QList<QRect> &obstacles, int top)
-{
-    constexpr int gap = 10;
-    for (qsizetype round = 0; round <= obstacles.size(); ++round) {
-        bool moved = false;
-        for (const QRect &obstacle : obstacles)
-            if (obstacle.isValid() && bar.intersects(obstacle)) {
-                bar.moveBottom(obstacle.top() - gap - 1);
-                moved = true;
-            }
-        if (!moved)
-            break;
-    }
-    if (bar.top() < top)
-        bar.moveTop(top);
-    return bar;
-}
-
 } // namespace
 
 ShellSnackBars::ShellSnackBars(QWidget *parent)
@@ -174,7 +155,7 @@ void ShellSnackBars::place(int bottomInset, int leftInset)
     if (!parentWidget() || !isVisible())
         return;
     const QRect bottom = bottomPlace(parentWidget()->rect().adjusted(leftInset, 0, 0, 0), bottomInset);
-    setGeometry(m_obstacles ? clearOf(bottom, m_obstacles(), 8) : bottom);
+    setGeometry(m_obstacles ? SnackBar::clearOf(bottom, m_obstacles(), 8) : bottom);
     raise();
 }
 

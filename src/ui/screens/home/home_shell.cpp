@@ -10,6 +10,7 @@
 #include "ui/screens/home/shell_pages.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/network_image_cache.h"
+#include "ui/widgets/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -413,17 +414,20 @@ QList<QRect> HomeShell::snackBarObstacles() const
         const auto *layer = qobject_cast<const QWidget *>(child);
         if (!layer || chrome.contains(layer) || !layer->isVisible())
             continue;
-        QList<const QAbstractButton *> buttons;
+        // Only buttons in view count: one scrolled out of a list lies far below the real row.
+        QList<QRect> buttons;
         int lowest = std::numeric_limits<int>::min();
-        for (const QAbstractButton *button : layer->findChildren<QAbstractButton *>())
-            if (button->isVisible()) {
-                buttons.append(button);
-                lowest = std::max(lowest, button->mapTo(this, QPoint(0, button->height())).y());
-            }
+        for (const QAbstractButton *button : layer->findChildren<QAbstractButton *>()) {
+            const QRect shown = SnackBar::shownRect(button, layer).translated(layer->pos());
+            if (shown.isEmpty())
+                continue;
+            buttons.append(shown);
+            lowest = std::max(lowest, shown.bottom() + 1);
+        }
         constexpr int actionRowHeight = 64;
-        for (const QAbstractButton *button : buttons)
-            if (button->mapTo(this, QPoint(0, button->height())).y() > lowest - actionRowHeight)
-                add(button);
+        for (const QRect &button : buttons)
+            if (button.bottom() + 1 > lowest - actionRowHeight)
+                obstacles.append(button);
     }
     return obstacles;
 }

@@ -33,6 +33,16 @@ constexpr int topUpDialogMaxWidth = 620;
 constexpr int topUpDialogWindowGap = 16;
 constexpr int walletSnackMs = 6000;
 
+// The chosen package's part in view, in `form`'s coordinates: a notice after
+// Continue must not hide what the player just picked.
+QList<QRect> chosenPackageArea(const QWidget *form, const TopUpChoiceState *choice, const QString &prefix)
+{
+    if (!choice->selectedId())
+        return {};
+    const auto *chosen = form->findChild<QWidget *>(prefix + *choice->selectedId());
+    return {SnackBar::shownRect(chosen, form)};
+}
+
 // A scroll area as tall as its content, so the dialog's card fits its rows and
 // shrinks (and scrolls) only when the window is too low.
 class TopUpRowsScroll final : public QScrollArea {
@@ -206,6 +216,7 @@ OrmelTopUpDialog::OrmelTopUpDialog(SessionController &session, QWidget *host)
     column->addWidget(m_continue);
 
     m_snack = new PageSnack(this, QStringLiteral("top_up_snack"));
+    m_snack->setObstacles([this] { return chosenPackageArea(this, m_choice, QStringLiteral("top_up_package_")); });
     connect(m_choice, &TopUpChoiceState::changed, this, &OrmelTopUpDialog::updateFromState);
     connect(&m_session, &SessionController::changed, this, &OrmelTopUpDialog::updateFromState);
     updateFromState();
@@ -351,6 +362,8 @@ OrmelTopUpPage::OrmelTopUpPage(SessionController &session, QWidget *parent)
     outer->addWidget(buildBottomBar());
 
     m_snack = new PageSnack(this, QStringLiteral("top_up_snack"));
+    m_snack->setObstacles(
+        [this] { return chosenPackageArea(this, m_choice, QStringLiteral("mobile_top_up_package_")); });
     connect(m_choice, &TopUpChoiceState::changed, this, &OrmelTopUpPage::updateFromState);
     connect(&m_session, &SessionController::changed, this, &OrmelTopUpPage::updateFromState);
     updateFromState();

@@ -475,6 +475,7 @@ private slots:
         QTest::newRow("running-game panel") << "panel";
         QTest::newRow("chat composer") << "composer";
         QTest::newRow("dialog button") << "dialog";
+        QTest::newRow("dialog button below a scrolled list") << "scrolled";
     }
     void snackBarsKeepClearOfBottomPanels()
     {
@@ -495,6 +496,15 @@ private slots:
             layer->setGeometry(h.shell->rect());
             covered = new QPushButton(QStringLiteral("Continue"), layer);
             covered->setGeometry(layer->width() / 2 - 200, layer->height() - 60, 400, 50);
+            if (obstacle == "scrolled") {
+                // A long form above the buttons: its last button lies scrolled out of view, far below.
+                auto *area = new QScrollArea(layer);
+                area->setGeometry(0, 0, layer->width(), layer->height() - 80);
+                auto *form = new QWidget;
+                form->resize(layer->width() - 20, 3000);
+                (new QPushButton(QStringLiteral("Change e-mail"), form))->setGeometry(20, 2940, 200, 40);
+                area->setWidget(form);
+            }
             layer->show();
         }
         covered->show();

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -249,6 +250,14 @@ private slots:
         auto *dialog = host.window.findChild<OrmelTopUpDialog *>();
         QVERIFY(packagesShown(dialog));
         auto *next = dialog->findChild<WalletBusyButton *>("ormel_top_up_continue");
+        // The package right above Continue, where the notice would go.
+        QWidget *chosen = nullptr;
+        for (QWidget *row : dialog->findChildren<QWidget *>(QRegularExpression("^top_up_package_")))
+            if (!chosen || row->mapTo(dialog, QPoint(0, 0)).y() > chosen->mapTo(dialog, QPoint(0, 0)).y())
+                chosen = row;
+        QVERIFY(chosen);
+        QTest::mouseClick(chosen, Qt::LeftButton);
+        QCOMPARE(dialog->choice().selectedId(), chosen->objectName().mid(QString("top_up_package_").size()));
 
         dialog->continueToCheckout();
         QVERIFY(dialog->choice().opening());
@@ -263,6 +272,8 @@ private slots:
         // Above Continue, which stays in reach.
         const QWidget *snack = dialog->findChild<QWidget *>("top_up_snack");
         QVERIFY(snack->geometry().bottom() < next->mapTo(dialog, QPoint(0, 0)).y());
+        // And clear of the package just chosen.
+        QVERIFY(!snack->geometry().intersects(QRect(chosen->mapTo(dialog, QPoint(0, 0)), chosen->size())));
         QVERIFY(!shown.isReady());
         QVERIFY(next->isEnabled() && !next->busy());
         rig.opener.refuse = false;
