@@ -57,6 +57,23 @@ SidebarMetrics sidebarMetrics(bool compact)
             .signOutHeight = 44};
 }
 
+SidebarMetrics sidebarTightMetrics()
+{
+    return {.compact = true,
+            .marginTop = 6,
+            .marginBottom = 6,
+            .spacing = 4,
+            .logoHeight = 24,
+            .groupTitleHeight = 16,
+            .rowHeight = 30,
+            .iconSize = 20,
+            .rowSpacing = 0,
+            .groupGap = 4,
+            .tileHeight = 44,
+            .tileMargin = 2,
+            .signOutHeight = 30};
+}
+
 int sidebarNeededHeight(const SidebarMetrics &m, int entries)
 {
     // The list: two titles and the rows, spaced apart, and the gap between the groups.
@@ -76,6 +93,13 @@ SidebarMetrics sidebarMetricsFor(int height, int entries)
     SidebarMetrics metrics = sidebarMetrics(compact);
     if (!compact || entries <= 0)
         return metrics;
+    if (sidebarNeededHeight(metrics, entries) > height) {
+        metrics = sidebarTightMetrics();
+        const int room = height - sidebarNeededHeight(metrics, entries);
+        metrics.rowHeight =
+            std::clamp(metrics.rowHeight + room / entries, metrics.rowHeight, sidebarMetrics(true).rowHeight);
+        return metrics;
+    }
     const int full = sidebarMetrics(false).rowHeight;
     const int room = height - sidebarNeededHeight(metrics, entries);
     metrics.rowHeight = std::clamp(metrics.rowHeight + room / entries, metrics.rowHeight, full);

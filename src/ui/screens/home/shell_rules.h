@@ -32,11 +32,15 @@ struct SidebarMetrics {
     int tileHeight, tileMargin, signOutHeight;
 };
 SidebarMetrics sidebarMetrics(bool compact);
+// Tighter still, for windows down to the launcher's lowest when the compact
+// sizes do not fit (a moderator's nine entries): smaller tiles and gaps.
+SidebarMetrics sidebarTightMetrics();
 // The whole column's height with `entries` navigation rows shown (two group titles besides).
 int sidebarNeededHeight(const SidebarMetrics &metrics, int entries);
 bool sidebarCompact(int height, int entries);
 // The sizes for a sidebar of that height: compact ones grow their rows back
-// towards the full 48 px as far as the room allows.
+// towards the full 48 px as far as the room allows; tight ones only up to the
+// compact rows, so a lower window never gets taller rows.
 SidebarMetrics sidebarMetricsFor(int height, int entries);
 
 // What one step back does inside the shell; first match wins.

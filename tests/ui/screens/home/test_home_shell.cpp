@@ -300,7 +300,8 @@ private slots:
         QTest::newRow("one pixel short") << fullFit - 1 << 7 << true << 48;
         QTest::newRow("default window, seven entries") << 608 << 7 << true << 48;
         QTest::newRow("default window, nine entries") << 608 << 9 << true << 36;
-        QTest::newRow("short, nine entries") << 400 << 9 << true << 34;
+        QTest::newRow("lowest window, nine entries") << 540 - 40 << 9 << true << 32;
+        QTest::newRow("short, nine entries") << 400 << 9 << true << 30;
     }
     void sidebarSizes()
     {
@@ -312,8 +313,57 @@ private slots:
         QCOMPARE(metrics.compact, compact);
         QCOMPARE(metrics.rowHeight, rowHeight);
         // Whatever the rows, all of them fit unless even the tightest ones cannot.
-        if (height >= hs::sidebarNeededHeight(hs::sidebarMetrics(true), entries))
+        if (height >= hs::sidebarNeededHeight(hs::sidebarTightMetrics(), entries))
             QVERIFY(hs::sidebarNeededHeight(metrics, entries) <= height);
+        // A lower window never gets taller rows.
+        QVERIFY(hs::sidebarMetricsFor(height - 1, entries).rowHeight <= rowHeight);
+    }
+
+    // A moderator's nine entries fit down to the lowest window the launcher
+    // allows: each one wholly in view, no scroll bar.
+    void moderatorSidebarFitsLowWindows_data()
+    {
+        QTest::addColumn<int>("windowHeight");
+        QTest::newRow("900 x 540") << 540;
+        QTest::newRow("900 x 600") << 600;
+    }
+    void moderatorSidebarFitsLowWindows()
+    {
+        QFETCH(int, windowHeight);
+        theme::installLauncherScrollBars();
+        SessionFixture fixture;
+        SessionController &session = fixture.start(false);
+        fixture.backend.route(
+            "POST", "/login/launcherPC",
+            velmoro::testing::FakeReply::json(
+                {{"type", "success"}, {"userId", "7"}, {"token", "tok-7"}, {"login", "ann"}, {"isAdmin", true}}));
+        QVERIFY(velmoro::testing::awaitTask(session.signIn("ann", "secret")));
+        QVERIFY(session.walletModeration().canModerate());
+        DesktopSidebar sidebar(
+            session, [](LauncherSection) {}, composeHomePages().dialogs);
+        sidebar.resize(hs::sidebarWidth, windowHeight - 40); // beneath the title bar
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        sidebar.refresh(S::home, true);
+        auto *scroll = sidebar.findChild<QScrollArea *>("desktop_sidebar_scroll");
+        const QList<const char *> rows{
+            "desktop_nav_home",    "desktop_nav_catalog",       "screenshot_gallery_nav_item",
+            "moderation_nav_item", "desktop_nav_game_settings", "desktop_nav_messenger",
+            "desktop_nav_friends", "desktop_nav_character",     "desktop_nav_profile"};
+        const auto inView = [&](const char *key) {
+            auto *row = sidebar.findChild<QWidget *>(key);
+            const QRect shown(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+            return row->isVisible() && scroll->viewport()->rect().contains(shown);
+        };
+        QTRY_VERIFY(inView("desktop_nav_profile"));
+        for (const char *key : rows)
+            QVERIFY2(inView(key), key);
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        // The tiles and Log out below the list are whole too.
+        for (const char *key : {"desktop_balance_tile", "desktop_user_tile", "home_sign_out_button"}) {
+            auto *tile = sidebar.findChild<QWidget *>(key);
+            QVERIFY2(tile && sidebar.rect().contains(QRect(tile->mapTo(&sidebar, QPoint(0, 0)), tile->size())), key);
+        }
     }
 
     // At the default window size every entry shows without a scroll bar; in a
