@@ -11,6 +11,7 @@
 #include "ui/screens/profile/image_crop_geometry.h"
 #include "ui/screens/profile/profile_dialog_controls.h"
 #include "ui/screens/profile/profile_image_upload.h"
+#include "ui/widgets/launcher_layer.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -18,9 +19,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPointingDevice>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <QCoro/QCoroTimer>
@@ -469,6 +472,40 @@ private slots:
         QVERIFY2(left.red() > 200 && left.green() < 60, qPrintable(left.name()));
         QVERIFY2(right.green() > 200 && right.red() < 60, qPrintable(right.name()));
         QCOMPARE(rig.session->successMessage().value_or(QString()), rig.session->strings().avatarUpdated());
+    }
+
+    // The crop opened from a dialog gives the focus back to it when it closes:
+    // keys stay in the dialog, never on the screen behind it.
+    void cropOverADialogHandsTheFocusBack()
+    {
+        UploadRig rig;
+        velmoro::testing::FramedWindow framed(*rig.session);
+        auto *behind = new QPushButton("Catalog", framed.page);
+        behind->show();
+        QSignalSpy behindPressed(behind, &QPushButton::clicked);
+        auto *editor = new LauncherLayer(framed.page);
+        auto *column = new QVBoxLayout(editor->card());
+        auto *change = new QPushButton("Change avatar", editor->card());
+        column->addWidget(new QPushButton("Save", editor->card()));
+        column->addWidget(change);
+        std::optional<QCoro::Task<>> flow;
+        connect(change, &QPushButton::clicked, this,
+                [&] { flow.emplace(pickAndUploadProfileImage(change, *rig.session, ProfileImageTarget::avatar)); });
+        editor->present();
+        rig.picker.answer = rig.writeFile("halves.png", encoded(halvesImage(300, 200), "PNG"));
+        QTest::mouseClick(change, Qt::LeftButton);
+        ProfileImageCropDialog *dialog = openDialogOf(framed.window);
+        QVERIFY(dialog);
+        QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+        QTest::mouseClick(dialog->findChild<ProfilePrimaryButton *>("crop_save_button"), Qt::LeftButton);
+        QTRY_VERIFY(flow && flow->isReady());
+        QCOMPARE(QApplication::focusWidget(), change);
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(editor->isAncestorOf(QApplication::focusWidget()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(behindPressed.size(), 0);
     }
 
     // The crop layer lies over the page beneath the title bar: the caption
