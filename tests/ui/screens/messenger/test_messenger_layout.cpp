@@ -9,12 +9,14 @@
 #include "ui/screens/messenger/messenger_chat_panel.h"
 #include "ui/screens/messenger/messenger_dialog_list.h"
 #include "ui/screens/messenger/messenger_page.h"
+#include "ui/screens/messenger/messenger_view_rules.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 using namespace velmoro;
@@ -116,6 +118,96 @@ private slots:
             QTRY_COMPARE(list->isVisible(), !sideBySide);
             QVERIFY(!list->isVisible() || !inWindow(list).intersects(inWindow(chat)));
         }
+    }
+
+    // The chat header's title and a group's description, however long, take
+    // one bounded line elided to the header: the chat keeps the page's width.
+    void aHugeTitleOrDescriptionStaysOneLine_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        const QString huge = QString("lanterns\nand ropes ").repeated(60000);
+        QTest::newRow("title") << huge << QString();
+        QTest::newRow("description") << QString("Harbour") << huge;
+    }
+    void aHugeTitleOrDescriptionStaysOneLine()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        MessengerScreen s;
+        Json group = chatDialog(4, title, msAgo(1000), 0, "hi");
+        group["isGroup"] = true;
+        group["memberCount"] = 3;
+        group["description"] = description.toStdString();
+        s.dialogs = Json::array({group});
+        s.messages = Json::array({chatMessage("m1", 4, msAgo(5000), "hello")});
+        s.show();
+        QVERIFY(s.openChat(4, 1));
+        MessengerChatPanel *chat = s.page->chatPanel();
+        QVERIFY(chat->minimumSizeHint().width() < s.page->width());
+        QVERIFY(chat->geometry().right() < s.page->width());
+        for (const char *name : {"messenger_chat_title", "messenger_chat_subtitle"}) {
+            auto *line = chat->findChild<QLabel *>(name);
+            QVERIFY(line);
+            QTRY_VERIFY(!line->text().isEmpty());
+            QVERIFY2(line->text().size() <= messenger_view::kMaxShownLine, name);
+            QVERIFY(!line->text().contains('\n'));
+            QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
+        }
+        const QString shown =
+            chat->findChild<QLabel *>(title.size() > 100 ? "messenger_chat_title" : "messenger_chat_subtitle")->text();
+        QVERIFY(shown.endsWith(QString::fromUtf8("…")));
+        QVERIFY(!s.page->dialogsPanel()->grab().isNull());
+    }
+
+    // Opening a dialog clears its messages until the first page lands: the
+    // loading state shows meanwhile, "No messages yet" only for an empty chat.
+    void theFirstPageShowsTheLoadingState()
+    {
+        MessengerScreen s;
+        s.dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0, "see you"), chatDialog(5, "Eve", 0, 0)});
+        s.messages = Json::array({chatMessage("m1", 4, msAgo(5000), "see you")});
+        s.show();
+        bool answer = false;
+        s.f.backend.route("POST", "/messenger", [&](const FakeRequest &request) {
+            const Json body = request.json();
+            const qint64 id = body.value("dialogId", Json(0)).is_number() ? body.value("dialogId", 0) : 0;
+            FakeReply reply = FakeReply::json({{"dialogs", s.dialogs},
+                                               {"messages", id == 4 ? s.messages : Json::array()},
+                                               {"messagesHasMore", false}});
+            if (id != 0)
+                reply.holdUntil = [&answer] { return answer; };
+            return reply;
+        });
+        auto *loading = s.page->findChild<QProgressBar *>("messenger_messages_loading");
+        auto *empty = s.page->findChild<QLabel *>("messenger_no_messages");
+        QVERIFY(loading && empty);
+        const auto requestsFor = [&](qint64 id) {
+            const QList<FakeRequest> sent = s.f.backend.requestsTo("/messenger");
+            return std::count_if(sent.begin(), sent.end(),
+                                 [id](const FakeRequest &r) { return r.json().value("dialogId", Json(0)) == id; });
+        };
+
+        QTRY_VERIFY(s.dialogModel().rowOfKey("messenger_dialog_4") >= 0);
+        s.clickDialog("messenger_dialog_4");
+        QTRY_COMPARE(requestsFor(4), 1);
+        QVERIFY(s.messenger().loading());
+        QVERIFY(loading->isVisible());
+        QVERIFY(!empty->isVisible());
+        answer = true;
+        QTRY_COMPARE(s.messageModel().rowCount(), 1);
+        QVERIFY(!loading->isVisible());
+
+        // A dialog that has no messages says so once its page is there.
+        answer = false;
+        s.clickDialog("messenger_dialog_5");
+        QTRY_COMPARE(requestsFor(5), 1);
+        QVERIFY(loading->isVisible());
+        answer = true;
+        QTRY_VERIFY(!s.messenger().loading());
+        QVERIFY(!loading->isVisible());
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->text(), QString("No messages yet"));
     }
 };
 
