@@ -1,7 +1,11 @@
 #include "ui/widgets/elided_text.h"
 
+#include "ui/widgets/shown_text.h"
+
 #include <QPainter>
 #include <QTextLayout>
+
+#include <algorithm>
 
 namespace velmoro {
 
@@ -27,7 +31,8 @@ QSize ElidedText::sizeHint() const
 QStringList ElidedText::visibleLines() const
 {
     // Line breaks in the text count as blanks: a toast has no room for them.
-    QString flat = m_text;
+    // A few lines show a few hundred characters at most: only those are laid out.
+    QString flat = shown_text::boundedText(m_text, shown_text::kMaxLine * std::max(1, m_maxLines));
     flat.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     const QFontMetrics metrics = fontMetrics();
     const int available = std::max(1, width());

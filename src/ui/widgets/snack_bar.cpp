@@ -1,7 +1,9 @@
 #include "ui/widgets/snack_bar.h"
 
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/shown_text.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -26,6 +28,7 @@ SnackBar::SnackBar(QWidget *parent, const QString &objectName)
     m_label->setFont(theme::launcherFont(14, QFont::DemiBold));
     m_label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
     row->addWidget(m_label, 1);
+    m_label->installEventFilter(this);
     m_action->setObjectName(objectName + QStringLiteral("_action"));
     m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                                            " font-weight: 800; padding: 0 14px; }")
@@ -36,10 +39,17 @@ SnackBar::SnackBar(QWidget *parent, const QString &objectName)
     hide();
 }
 
-void SnackBar::present(const QString &text, bool error, const QString &actionText)
+void SnackBar::present(const QString &text, bool error, const QString &actionText, bool oneLine)
 {
     m_error = error;
-    m_label->setText(text);
+    m_line = oneLine ? std::optional<QString>(shown_text::oneLine(text)) : std::nullopt;
+    // A wrapped label lays out its whole text: only the launcher's own texts wrap.
+    m_label->setWordWrap(!oneLine);
+    m_label->setSizePolicy(oneLine ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
+    if (m_line)
+        cutLine();
+    else
+        m_label->setText(text);
     m_action->setText(actionText);
     m_action->setVisible(!actionText.isEmpty());
     // Without an action the text keeps the same margin on both sides.
@@ -80,6 +90,19 @@ QRect SnackBar::shownRect(const QWidget *widget, const QWidget *in)
     for (const QWidget *at = widget; at != in; at = at->parentWidget())
         shown = shown.translated(at->pos()) & at->parentWidget()->rect();
     return shown;
+}
+
+bool SnackBar::eventFilter(QObject *watched, QEvent *event)
+{
+    // The line is cut again whenever the room beside the action changes.
+    if (watched == m_label && event->type() == QEvent::Resize && m_line)
+        cutLine();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SnackBar::cutLine()
+{
+    m_label->setText(m_label->fontMetrics().elidedText(*m_line, Qt::ElideRight, std::max(0, m_label->width())));
 }
 
 void SnackBar::paintEvent(QPaintEvent *)

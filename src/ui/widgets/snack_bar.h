@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 
@@ -23,7 +25,8 @@ public:
     SnackBar(QWidget *parent, const QString &objectName);
 
     // Shows `text` in the plain or the error look; an empty `actionText` hides the action.
-    void present(const QString &text, bool error, const QString &actionText = {});
+    // `oneLine`: a text from outside (a message) shows as one bounded line elided to the bar.
+    void present(const QString &text, bool error, const QString &actionText = {}, bool oneLine = false);
     // The bar's rectangle in `area`: at most `maxWidth` wide, 16 px clear of
     // each side, centred, its bottom `bottomInset` above the area's bottom.
     QRect bottomPlace(const QRect &area, int bottomInset) const;
@@ -38,11 +41,15 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void cutLine();
+
     QLabel *m_label;
     QPushButton *m_action;
     bool m_error = false;
+    std::optional<QString> m_line;
 };
 
 } // namespace velmoro

@@ -141,7 +141,8 @@ void ShellSnackBars::showNext()
 void ShellSnackBars::showItem()
 {
     const Item &item = *m_current;
-    present(item.text, item.error, item.action ? item.actionText : QString());
+    // Message notices carry what another player wrote.
+    present(item.text, item.error, item.action ? item.actionText : QString(), item.messages > 0);
     setProperty("error", item.error);
     setProperty("durationMs", item.durationMs);
     show();

@@ -1,6 +1,11 @@
 // A page's snack bar: the launcher's bar, centred above the gap it was given,
-// following the page as it resizes, in the error look when asked.
+// following the page as it resizes, in the error look when asked; the
+// shell's message notices as one bounded line.
 #include "ui/widgets/page_snack.h"
+#include "ui/widgets/shown_text.h"
+#include "ui/widgets/snack_bar_queue.h"
+
+#include <QLabel>
 
 #include <QTest>
 
@@ -43,6 +48,33 @@ private slots:
         const QColor errorFill = error.grab().toImage().pixelColor(4, error.height() / 2);
         QVERIFY(errorFill.red() > 200 && errorFill.green() < 100);
         QVERIFY(plainFill.red() < 80 && plainFill.green() < 80);
+    }
+
+    // A message notice carries what another player wrote: however long, it is
+    // one bounded line elided to the bar. The launcher's own texts still wrap.
+    void aMessageNoticeIsOneBoundedLine()
+    {
+        QWidget shell;
+        shell.resize(1000, 700);
+        ShellSnackBars bars(&shell);
+        shell.show();
+        const QString huge = QStringLiteral("mira: ") + QString("lanterns\nand ropes ").repeated(400000);
+        bars.enqueueMessage({.text = huge, .actionText = QStringLiteral("Open"), .open = [] {}}, 5000);
+        auto *label = bars.findChild<QLabel *>(bars.objectName() + QStringLiteral("_text"));
+        QVERIFY(label);
+        QCOMPARE(bars.shownText(), huge);
+        QTRY_VERIFY(label->width() > 0 && label->text().endsWith(QString::fromUtf8("…")));
+        QVERIFY(label->text().size() <= shown_text::kMaxLine);
+        QVERIFY(!label->text().contains('\n'));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(bars.width() <= SnackBar::maxWidth);
+        QVERIFY(bars.height() < 2 * label->fontMetrics().height() + 24);
+
+        bars.dismiss();
+        const QString notice = QStringLiteral("Saved. ").repeated(30);
+        bars.enqueue(notice, false, 5000);
+        QCOMPARE(label->text(), notice);
+        QTRY_VERIFY(bars.height() > 2 * label->fontMetrics().height() + 24);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "ui/widgets/elided_text.h"
 #include "ui/windows/notification_window.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -44,6 +45,25 @@ private slots:
         QVERIFY(body.first().startsWith("line one line two"));
         QVERIFY(body.last().endsWith(QChar(0x2026)));
         QCOMPARE(toast.size(), QSize(368, 112));
+    }
+
+    // One message of several MiB: the toast lays out only what its two lines can show.
+    void aHugeBodyShowsAtOnce()
+    {
+        FakeSelfLauncher launcher;
+        QElapsedTimer took;
+        took.start();
+        NotificationWindow toast("Ann", QStringLiteral("lanterns\nand ropes ").repeated(440000), 0, launcher);
+        toast.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&toast));
+        QVERIFY(!toast.grab().isNull());
+        const QStringList body = toast.findChild<ElidedText *>("notification_body")->visibleLines();
+        QCOMPARE(body.size(), 2);
+        QVERIFY(body.first().startsWith("lanterns and ropes"));
+        QVERIFY(body.last().endsWith(QChar(0x2026)));
+        QCOMPARE(toast.body().size(), 440000 * 19);
+        // Laying out the whole text took several seconds; a frame or two is all it needs.
+        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
     }
 
     void clickOpensMessenger_data()

@@ -11,19 +11,25 @@
 #include "ui/screens/messenger/messenger_message_list.h"
 #include "ui/screens/messenger/messenger_swipe_reply.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/messenger_icons.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/network_image_cache.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -64,9 +70,16 @@ QPixmap messengerVerifiedPixmap()
 // Texts shown elided on one line, plain.
 void messengerSetElided(QLabel *label, const QString &text, int width)
 {
-    QString line = messenger_view::boundedText(text, messenger_view::kMaxShownLine);
-    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    label->setText(label->fontMetrics().elidedText(line, Qt::ElideRight, qMax(40, width)));
+    label->setText(label->fontMetrics().elidedText(messenger_view::oneLine(text), Qt::ElideRight, qMax(40, width)));
+}
+
+// A header line: cut to one bounded line, then elided to the room the header
+// gives it; never wider than its text, so the badge after it stays beside it.
+void messengerSetHeaderLine(ElidedLabel *label, const QString &text)
+{
+    const QString line = messenger_view::oneLine(text);
+    label->setMaximumWidth(label->fontMetrics().horizontalAdvance(line) + 2);
+    label->setFullText(line);
 }
 
 } // namespace
@@ -137,16 +150,14 @@ QWidget *MessengerChatPanel::buildHeader()
     m_back->setIcon(messenger_view::glyphIcon(messenger_view::Glyph::back, QColor(theme::messengerText), 20));
     m_avatar = new MessengerAvatarView(44, m_images.data());
     m_avatar->setObjectName(QStringLiteral("messenger_chat_avatar"));
-    m_title = new QLabel;
+    m_title = new ElidedLabel;
     m_title->setObjectName(QStringLiteral("messenger_chat_title"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(theme::launcherFont(15, QFont::Bold));
     m_verified = new QLabel;
     m_verified->setObjectName(QStringLiteral("messenger_chat_verified"));
     m_verified->setPixmap(messengerVerifiedPixmap());
-    m_subtitle = new QLabel;
+    m_subtitle = new ElidedLabel;
     m_subtitle->setObjectName(QStringLiteral("messenger_chat_subtitle"));
-    m_subtitle->setTextFormat(Qt::PlainText);
     m_windowButton = messengerWindowButton(header);
     m_manage = new QToolButton;
     m_manage->setObjectName(QStringLiteral("messenger_chat_manage"));
@@ -158,7 +169,7 @@ QWidget *MessengerChatPanel::buildHeader()
     });
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
-    titleRow->addWidget(m_title, 0);
+    titleRow->addWidget(m_title, 1);
     titleRow->addWidget(m_verified);
     titleRow->addStretch();
     auto *titles = new QVBoxLayout;
@@ -216,7 +227,10 @@ void MessengerChatPanel::buildMessageList()
     m_list->setItemDelegate(m_delegate);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, not by a click, which leaves the focus in the composer:
+    // Up and Down then mark a message, the menu key or Shift+F10 opens its actions.
+    m_list->setFocusPolicy(Qt::TabFocus);
+    theme::setFocusRingDrawnInside(m_list);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->verticalScrollBar()->setSingleStep(24);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -226,6 +240,10 @@ void MessengerChatPanel::buildMessageList()
     m_list->setStyleSheet(QStringLiteral("QListView { background: %1; padding: 10px 0; }")
                               .arg(QColor(theme::messengerChatBackground).name()));
     m_list->viewport()->installEventFilter(this);
+    m_list->installEventFilter(this);
+    // The ring stands a little outside its bubble: the whole list is repainted when it moves.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, m_list->viewport(),
+            qOverload<>(&QWidget::update));
     m_gestures = new MessengerMessageGestures(m_list, m_model, m_delegate);
     m_delegate->setDragOffsets([gestures = QPointer<MessengerMessageGestures>(m_gestures)](const QString &key) {
         return gestures ? gestures->dragOffsetOf(key) : 0.0;
@@ -245,9 +263,24 @@ void MessengerChatPanel::buildMessageList()
     m_noMessages->setStyleSheet(
         QStringLiteral("color: %1; background: %2;")
             .arg(QColor(theme::messengerMutedText).name(), QColor(theme::messengerChatBackground).name()));
+    // While a dialog's first page loads it has no messages yet: the loading state shows, not the empty note.
+    m_messagesLoading = new QProgressBar;
+    m_messagesLoading->setObjectName(QStringLiteral("messenger_messages_loading"));
+    m_messagesLoading->setRange(0, 0);
+    m_messagesLoading->setTextVisible(false);
+    m_messagesLoading->setFixedSize(120, 6);
+    auto *empty = new QWidget;
+    empty->setAttribute(Qt::WA_StyledBackground);
+    empty->setStyleSheet(QStringLiteral("background: %1;").arg(QColor(theme::messengerChatBackground).name()));
+    auto *emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    emptyColumn->addStretch();
+    emptyColumn->addWidget(m_noMessages);
+    emptyColumn->addWidget(m_messagesLoading, 0, Qt::AlignCenter);
+    emptyColumn->addStretch();
     m_listOrEmpty = new QStackedWidget;
     m_listOrEmpty->addWidget(m_list);
-    m_listOrEmpty->addWidget(m_noMessages);
+    m_listOrEmpty->addWidget(empty);
 }
 
 void MessengerChatPanel::repaintInvitesShowing(const QString &url)
@@ -393,6 +426,7 @@ void MessengerChatPanel::updateFromState()
     updateHeader(*dialog, texts);
     updateAboveList(*dialog, texts);
     updateMessages(dialog, texts);
+    showLoadingWhileEmpty();
     m_composer->setState(texts, m_messenger->sending(), m_session.canInviteCurrentGame(), m_replyTo, m_replyAuthor);
 }
 
@@ -410,10 +444,10 @@ void MessengerChatPanel::updateHeader(const MessengerDialog &dialog, const AppSt
 {
     m_back->setVisible(m_narrow);
     m_avatar->setPerson(dialog.title(), dialog.avatarUrl());
-    m_title->setText(dialog.title());
+    messengerSetHeaderLine(m_title, dialog.title());
     m_verified->setVisible(dialog.verified() || dialog.official());
     const QString subtitle = messenger_view::chatHeaderSubtitle(dialog, texts);
-    m_subtitle->setText(subtitle);
+    messengerSetHeaderLine(m_subtitle, subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
     m_subtitle->setStyleSheet(
         QStringLiteral("color: %1;")
@@ -461,6 +495,13 @@ void MessengerChatPanel::updateMessages(const MessengerDialogPtr &dialog, const 
     }
 }
 
+void MessengerChatPanel::showLoadingWhileEmpty()
+{
+    const bool loading = m_messenger->loading() && m_messenger->messages().isEmpty();
+    m_noMessages->setVisible(!loading);
+    m_messagesLoading->setVisible(loading);
+}
+
 void MessengerChatPanel::followLatest(bool animated)
 {
     if (m_followScheduled)
@@ -502,8 +543,37 @@ void MessengerChatPanel::applyCorrectedHeights()
         bar->setValue(bar->value() + m_list->visualRect(anchor).top() - anchorTop);
 }
 
+bool MessengerChatPanel::listKeyEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && !m_list->currentIndex().isValid() && m_model->rowCount() > 0) {
+        // The keyboard starts on the newest message.
+        m_list->setCurrentIndex(m_model->index(m_model->rowCount() - 1));
+        return false;
+    }
+    bool opens = false;
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        opens = (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+                || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    } else if (event->type() == QEvent::ContextMenu) {
+        // The platform's own menu key event; a mouse's goes to the viewport.
+        opens = static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard;
+    }
+    if (!opens)
+        return false;
+    const QModelIndex current = m_list->currentIndex();
+    const MessengerMessagePtr message = m_model->messageAt(current.row());
+    // An invite card has no action sheet.
+    if (message && !current.data(MessengerMessageListModel::IsInviteRole).toBool() && !m_actionSheetOpen)
+        startGuarded(runActionSheet(QPointer<MessengerChatPanel>(this), *message), QStringLiteral("message actions"));
+    return true;
+}
+
 bool MessengerChatPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list && listKeyEvent(event))
+        return true;
     // A resized list keeps a reader at the end there.
     if (watched == m_list->viewport() && event->type() == QEvent::Resize && m_stickToBottom
         && m_scrollAnimation->state() != QAbstractAnimation::Running)
@@ -593,10 +663,13 @@ QList<MessengerActionEntry> MessengerChatPanel::actionEntriesFor(const Messenger
 
 QCoro::Task<> MessengerChatPanel::runActionSheet(QPointer<MessengerChatPanel> panel, MessengerMessage message)
 {
+    panel->m_actionSheetOpen = true;
     const std::optional<QString> key = co_await chooseMessageAction(panel.data(), panel->actionEntriesFor(message));
-    if (!panel || !key)
+    if (!panel)
         co_return;
-    panel->runAction(*key, message);
+    panel->m_actionSheetOpen = false;
+    if (key)
+        panel->runAction(*key, message);
 }
 
 void MessengerChatPanel::showMessageMenu(const QPoint &position)

@@ -21,6 +21,7 @@
 
 class QLabel;
 class QListView;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -29,6 +30,7 @@ class QVariantAnimation;
 namespace velmoro {
 
 class AppStrings;
+class ElidedLabel;
 class MessengerAvatarView;
 class MessengerComposer;
 class MessengerController;
@@ -77,6 +79,7 @@ private:
     void updateHeader(const MessengerDialog &dialog, const AppStrings &texts);
     void updateAboveList(const MessengerDialog &dialog, const AppStrings &texts);
     void updateMessages(const MessengerDialogPtr &dialog, const AppStrings &texts);
+    void showLoadingWhileEmpty();
 
     struct Draft {
         QString text;
@@ -91,6 +94,8 @@ private:
     void maybeLoadOlder();
     void acceptInvite(const MessengerMessage &message);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The message list's focus and keys; true when the event is used up.
+    bool listKeyEvent(QEvent *event);
     static QCoro::Task<> runAccept(QPointer<MessengerChatPanel> panel, QCoro::Task<> accepting);
 
     SessionController &m_session;
@@ -105,9 +110,9 @@ private:
     QWidget *m_chat;
     QToolButton *m_back;
     MessengerAvatarView *m_avatar;
-    QLabel *m_title;
+    ElidedLabel *m_title;
     QLabel *m_verified;
-    QLabel *m_subtitle;
+    ElidedLabel *m_subtitle;
     QToolButton *m_windowButton;
     QToolButton *m_manage;
     QWidget *m_pinnedBar;
@@ -116,6 +121,7 @@ private:
     QPushButton *m_loadOlder;
     QStackedWidget *m_listOrEmpty;
     QLabel *m_noMessages;
+    QProgressBar *m_messagesLoading;
     QListView *m_list;
     MessengerComposer *m_composer;
     QVariantAnimation *m_scrollAnimation;
@@ -129,6 +135,7 @@ private:
     int m_lastMessageCount = 0;
     bool m_followScheduled = false;
     bool m_stickToBottom = true;
+    bool m_actionSheetOpen = false;
     int m_lastScrollValue = 0;
     qint64 m_shownDialogId = 0;
 };

@@ -6,11 +6,13 @@
 #include "ui/screens/messenger/messenger_avatar.h"
 #include "ui/screens/messenger/messenger_new_dialog.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/messenger_icons.h"
 #include "ui/widgets/network_image_cache.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -102,9 +104,7 @@ void messengerPaintDialogPreview(QPainter &painter, const QModelIndex &index, co
         badgeWidth = qMax(18, QFontMetrics(badgeFont).horizontalAdvance(badge) + 10);
     const QFontMetrics previewMetrics(preview);
     // One line: the preview never wraps, whatever line breaks it holds.
-    QString last = messenger_view::boundedText(index.data(MessengerDialogListModel::LastMessageRole).toString(),
-                                               messenger_view::kMaxShownLine);
-    last.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QString last = messenger_view::oneLine(index.data(MessengerDialogListModel::LastMessageRole).toString());
     const int previewRoom = qMax(0, text.right - text.left - (badgeWidth ? badgeWidth + 8 : 0));
     painter.setFont(preview);
     painter.setPen(badge.isEmpty() ? QColor(theme::messengerMutedText) : QColor(theme::messengerText));
@@ -201,7 +201,7 @@ void MessengerDialogDelegate::paint(QPainter *painter, const QStyleOptionViewIte
                    0.0, 1.0);
     messengerPaintDialogGround(*painter, row, hovered, shade);
 
-    const QString title = index.data(Qt::DisplayRole).toString();
+    const QString title = messenger_view::oneLine(index.data(Qt::DisplayRole).toString());
     const QRectF avatar(row.left() + 14, row.top() + (row.height() - kAvatarSize) / 2.0, kAvatarSize, kAvatarSize);
     const QString avatarUrl = index.data(MessengerDialogListModel::AvatarUrlRole).toString();
     const QImage picture = messenger_view::avatarPicture(
@@ -218,6 +218,10 @@ void MessengerDialogDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         painter->setPen(QColor(theme::messengerDivider));
         painter->drawLine(text.left, row.bottom(), row.right(), row.bottom());
     }
+    // The keyboard's row.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (view && theme::focusRingShown(view) && view->currentIndex() == index)
+        theme::paintFocusRing(*painter, QRectF(row).adjusted(3, 3, -3, -3), 8);
     painter->restore();
 }
 
@@ -349,7 +353,31 @@ void MessengerDialogsPanel::buildList()
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Up and Down move the marked row, Enter and Space open it.
+    theme::setFocusRingDrawnInside(m_list);
+    m_list->installEventFilter(this);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { activateRow(index.row()); });
+}
+
+bool MessengerDialogsPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn && !m_list->currentIndex().isValid() && m_model->rowCount() > 0) {
+        // The keyboard starts on the open dialog's row, else on the first.
+        const int open = m_messenger ? m_model->rowOfKey(QStringLiteral("messenger_dialog_")
+                                                         + QString::number(m_messenger->activeDialogId()))
+                                     : -1;
+        m_list->setCurrentIndex(m_model->index(qMax(0, open)));
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (theme::isActivationKey(*key) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (m_list->currentIndex().isValid())
+                activateRow(m_list->currentIndex().row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *MessengerDialogsPanel::buildEmptyState()

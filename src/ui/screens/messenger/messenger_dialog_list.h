@@ -93,6 +93,9 @@ public:
     // Presses a row as a player would.
     void activateRow(int row);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // The parts of the panel, built in this order.
     QHBoxLayout *buildHeader();

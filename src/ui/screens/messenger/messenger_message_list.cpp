@@ -4,6 +4,7 @@
 #include "core/state/session_controller.h"
 #include "ui/screens/messenger/messenger_swipe_reply.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/messenger_icons.h"
 #include "ui/widgets/network_image_cache.h"
@@ -791,6 +792,9 @@ void MessengerMessageDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     else
         messengerPaintBubble(*painter, g, local, index.data(MessengerMessageListModel::ClockRole).toString(),
                              index.data(MessengerMessageListModel::StatusRole).toString());
+    // The keyboard's message.
+    if (m_view && theme::focusRingShown(m_view) && m_view->currentIndex() == index)
+        theme::paintFocusRing(*painter, QRectF(local).adjusted(-3, -3, 3, 3), 18);
     painter->restore();
 }
 

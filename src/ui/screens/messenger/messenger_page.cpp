@@ -20,6 +20,10 @@ namespace {
 // keeps the room of its narrow header and bottom menu.
 constexpr int kMessengerNarrowTop = 8;
 constexpr int kMessengerNarrowBottom = 8;
+// The wide layout: the list's width, the gap to the chat and the page's margins.
+constexpr int kMessengerWideListWidth = 340;
+constexpr int kMessengerWideGap = 12;
+constexpr int kMessengerWideMargin = 10;
 
 } // namespace
 
@@ -63,7 +67,12 @@ MessengerPage::MessengerPage(SessionController &session, bool messengerWindowMod
 
 bool MessengerPage::isWide() const
 {
-    return window()->width() >= messenger_view::kWideLayoutWidth;
+    // Beside the main window's sidebar a window just past the breakpoint leaves
+    // the page too little room for the list and the chat side by side: the
+    // narrow layout takes over until both fit, so neither covers the other.
+    const int sideBySide =
+        kMessengerWideMargin * 2 + kMessengerWideListWidth + kMessengerWideGap + m_chat->minimumSizeHint().width();
+    return window()->width() >= messenger_view::kWideLayoutWidth && width() >= sideBySide;
 }
 
 void MessengerPage::followSession()

@@ -82,6 +82,7 @@ struct MessengerMessageGestures::Press {
     bool swipes = false;
     bool dragging = false;
     bool longPressed = false;
+    bool dropped = false; // a drag ended by its message's deletion
     SwipeReplyBubble bubble;
     std::deque<PointerSample> samples;
 };
@@ -132,6 +133,12 @@ void MessengerMessageGestures::cancel()
     const QString key = m_press->key;
     m_press.reset();
     updateRowOf(key);
+}
+
+bool MessengerMessageGestures::takesReply(const QString &key) const
+{
+    const int row = m_model->rowOfKey(key);
+    return row >= 0 && !m_model->index(row).data(MessengerMessageListModel::DeletedRole).toBool();
 }
 
 void MessengerMessageGestures::onLongPress()
@@ -191,6 +198,16 @@ bool MessengerMessageGestures::onMove(const QMouseEvent &mouse)
         return false;
     const QPointF at = mouse.position();
     const QPointF moved = at - QPointF(m_press->at);
+    // A message deleted while it is pressed or dragged takes no drag from then on.
+    if (m_press->swipes && !takesReply(m_press->key)) {
+        m_press->swipes = false;
+        if (m_press->dragging) {
+            m_press->dragging = false;
+            m_press->dropped = true;
+            updateRowOf(m_press->key);
+            return true;
+        }
+    }
     if (!m_press->dragging) {
         if (m_press->swipes && !m_press->longPressed && qAbs(moved.x()) >= kDragSlop
             && qAbs(moved.x()) > qAbs(moved.y())) {
@@ -220,12 +237,12 @@ bool MessengerMessageGestures::onRelease(const QMouseEvent &mouse)
     m_longPress->stop();
     std::unique_ptr<Press> press = std::move(m_press);
     if (!press->dragging)
-        return press->longPressed; // a long press is not also a tap
+        return press->longPressed || press->dropped; // a long press is not also a tap
     press->samples.push_back({timeOf(mouse), mouse.position().x()});
     const bool fire = press->bubble.release(releaseVelocity(press->samples));
     updateRowOf(press->key);
-    // The message may have gone while it was dragged.
-    if (fire && m_model->rowOfKey(press->key) >= 0)
+    // The message may have gone, or been deleted, while it was dragged.
+    if (fire && takesReply(press->key))
         emit replyRequested(press->key);
     return true;
 }

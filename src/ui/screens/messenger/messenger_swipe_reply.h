@@ -68,6 +68,8 @@ private:
     bool onRelease(const QMouseEvent &mouse);
     void onLongPress();
     void updateRowOf(const QString &key);
+    // Whether the row of `key` is there and not deleted: only such a bubble is swiped to reply.
+    bool takesReply(const QString &key) const;
     void cancel();
     qint64 timeOf(const QMouseEvent &event) const;
 

@@ -1,6 +1,5 @@
 #include "ui/screens/messenger/messenger_view_rules.h"
 
-#include "core/state/messenger_reply_text.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/avatar_painter.h"
 
@@ -163,13 +162,6 @@ QString chatHeaderSubtitle(const MessengerDialog &dialog, const AppStrings &text
     if (!dialog.description().trimmed().isEmpty())
         line += QStringLiteral(" · ") + dialog.description();
     return line;
-}
-
-QString boundedText(const QString &text, int limit)
-{
-    if (text.size() <= limit)
-        return text;
-    return messenger_reply::cutToLength(text, limit - 1) + QStringLiteral("\u2026");
 }
 
 QString cutToGraphemes(const QString &text, int limit)

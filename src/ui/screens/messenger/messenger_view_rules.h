@@ -6,6 +6,7 @@
 #include "core/l10n/launcher_localizations.h"
 #include "core/models/messenger_dialog.h"
 #include "core/models/messenger_message.h"
+#include "ui/widgets/shown_text.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -62,14 +63,12 @@ QString authorName(const MessengerMessage &message, const QString &ownUserId, co
 // The second line of a chat header: the official note, the member count and description of a group, or nothing.
 QString chatHeaderSubtitle(const MessengerDialog &dialog, const AppStrings &texts);
 
-// Texts from outside may be of any length; what a screen lays out of one is
-// bounded, so a chat opens within a frame: a bubble's body (and its lines), a
-// one-line label. Copying a message still copies its whole text.
-inline constexpr int kMaxShownBody = 2000;
-inline constexpr int kMaxShownBodyLines = 500;
-inline constexpr int kMaxShownLine = 300;
-// `text`, or its first `limit` - 1 code units and "…" when it is longer; never splits a surrogate pair.
-QString boundedText(const QString &text, int limit);
+// The launcher's bounds on shown texts, so a chat opens within a frame.
+inline constexpr int kMaxShownBody = shown_text::kMaxBody;
+inline constexpr int kMaxShownBodyLines = shown_text::kMaxBodyLines;
+inline constexpr int kMaxShownLine = shown_text::kMaxLine;
+using shown_text::boundedText;
+using shown_text::oneLine;
 
 // At most `limit` user-perceived characters of `text`; never splits one.
 QString cutToGraphemes(const QString &text, int limit);

@@ -165,6 +165,46 @@ private slots:
         QCOMPARE(g.replyId(), std::optional<QString>("m1"));
     }
 
+    // A message deleted while it is dragged takes no reply, whether the
+    // deletion lands before the pointer moves on or just before the release.
+    void aMessageDeletedDuringTheSwipeTakesNoReply_data()
+    {
+        QTest::addColumn<bool>("movesAfterDeletion");
+        QTest::newRow("deleted, then dragged on") << true;
+        QTest::newRow("deleted just before the release") << false;
+    }
+    void aMessageDeletedDuringTheSwipeTakesNoReply()
+    {
+        QFETCH(bool, movesAfterDeletion);
+        GestureScreen g;
+        QVERIFY(g.open());
+        const QPoint from = g.bubble("m1").center();
+        QTest::mousePress(g.list()->viewport(), Qt::LeftButton, {}, from);
+        g.moveTo(from, 30, 100);
+        g.moveTo(from, 60, 100);
+        QCOMPARE(g.gestures()->dragOffsetOf(keyOf("m1")), 60.0);
+
+        Json gone = chatMessage("m1", 4, msAgo(50000), "", "8");
+        gone["deleted"] = true;
+        const Json deleted{{"type", "message/deleted"}, {"message", gone}};
+        g.s.messenger().applySocketFrame(QString::fromStdString(deleted.dump()));
+        const auto isDeleted = [&] {
+            const int row = g.s.messageModel().rowOfKey(keyOf("m1"));
+            return g.s.messageModel().index(row).data(MessengerMessageListModel::DeletedRole).toBool();
+        };
+        QTRY_VERIFY(isDeleted());
+        if (movesAfterDeletion) {
+            g.moveTo(from, 70, 100);
+            // The bubble no longer follows the pointer.
+            QCOMPARE(g.gestures()->dragOffsetOf(keyOf("m1")), 0.0);
+        }
+        g.clockMs += 100;
+        QTest::mouseRelease(g.list()->viewport(), Qt::LeftButton, {}, from + QPoint(70, 0));
+        QCOMPARE(g.replyId(), std::nullopt);
+        QCOMPARE(g.gestures()->dragOffsetOf(keyOf("m1")), 0.0);
+        QVERIFY(!g.sheet());
+    }
+
     void tapsPassThrough()
     {
         GestureScreen g;

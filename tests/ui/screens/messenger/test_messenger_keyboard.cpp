@@ -1,0 +1,132 @@
+// The messenger by keyboard alone, with real key events: the dialog list's
+// marked row moves with Up and Down and opens with Enter or Space; a message
+// of the chat, reached by Tab and marked with Up and Down, opens its action
+// sheet with the menu key or Shift+F10, whose Reply then answers it.
+#include "keyboard_walk.h"
+#include "messenger_screen.h"
+
+#include "ui/screens/messenger/messenger_action_sheet.h"
+#include "ui/theme/focus_ring.h"
+#include "ui/theme/launcher_theme.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+using namespace velmoro;
+using namespace velmoro::testing;
+
+namespace {
+
+// Whether the ring's blue stands at the left edge of `rect`, inside `list`'s viewport.
+bool ringAt(QListView *list, const QRect &rect)
+{
+    const QImage shot = list->viewport()->grab().toImage();
+    const QPoint at = QPoint(rect.left() + 4, rect.center().y()) * shot.devicePixelRatio();
+    return shot.pixelColor(at) == QColor::fromRgba(theme::brandBlue);
+}
+
+bool showOnScreen(MessengerScreen &s)
+{
+    s.show();
+    theme::applyLauncherTheme(s.page.get());
+    s.page->activateWindow();
+    return QTest::qWaitForWindowActive(s.page.get());
+}
+
+} // namespace
+
+class MessengerKeyboardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("LC_ALL", "en_US.UTF-8"); }
+
+    void theDialogListWorksByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void theDialogListWorksByKeyboard()
+    {
+        QFETCH(int, key);
+        MessengerScreen s;
+        s.dialogs = Json::array({chatDialog(1, "Ann", msAgo(1000), 0), chatDialog(2, "Bob", msAgo(2000), 0),
+                                 chatDialog(3, "Cid", msAgo(3000), 0)});
+        QVERIFY(showOnScreen(s));
+        QTRY_COMPARE(s.dialogModel().rowCount(), 3);
+        QListView *list = s.page->dialogsPanel()->list();
+        QVERIFY(tabTo(list, s.page.get()));
+        QTRY_VERIFY(theme::focusRingShown(list));
+        // The ring marks the row, not the whole list.
+        QVERIFY(!list->findChild<QWidget *>("focus_ring"));
+        const auto rowRect = [&](int row) { return list->visualRect(s.dialogModel().index(row)); };
+        QCOMPARE(list->currentIndex().row(), 0);
+        QTRY_VERIFY(ringAt(list, rowRect(0)));
+
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 2);
+        QTRY_VERIFY(ringAt(list, rowRect(2)));
+        QVERIFY(!ringAt(list, rowRect(0)));
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QCOMPARE(s.messenger().activeDialogId(), qint64(0));
+
+        QTest::keyClick(list, Qt::Key(key));
+        QTRY_COMPARE(s.messenger().activeDialogId(), qint64(2));
+        // The focus stays on the list, so the next row is a key away.
+        QVERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key(key));
+        QTRY_COMPARE(s.messenger().activeDialogId(), qint64(3));
+    }
+
+    void aMessageOpensItsActionsByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void aMessageOpensItsActionsByKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        MessengerScreen s;
+        s.dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0)});
+        s.messages = Json::array(
+            {chatMessage("m1", 4, msAgo(50000), "hello there"), chatMessage("m2", 4, msAgo(40000), "and again")});
+        QVERIFY(showOnScreen(s));
+        QVERIFY(s.openChat(4, 2));
+        MessengerChatPanel *chat = s.page->chatPanel();
+        QListView *list = chat->list();
+        QVERIFY(tabTo(list, s.page.get(), 30));
+        QTRY_VERIFY(theme::focusRingShown(list));
+        // The newest message is marked first; Up marks the one before.
+        QCOMPARE(list->currentIndex().row(), 1);
+        auto *delegate = qobject_cast<MessengerMessageDelegate *>(list->itemDelegate());
+        const auto bubble = [&](int row) {
+            const QModelIndex index = s.messageModel().index(row);
+            return delegate->bubbleRect(index, list->visualRect(index)).adjusted(-6, 0, 0, 0);
+        };
+        QTRY_VERIFY(ringAt(list, bubble(1)));
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentIndex().row(), 0);
+        QTRY_VERIFY(ringAt(list, bubble(0)));
+
+        QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        MessengerActionSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = s.page->findChild<MessengerActionSheet *>("messenger_message_actions")));
+        // The sheet's first entry is Reply, and it has the focus.
+        auto *reply = sheet->findChild<QPushButton *>("messenger_message_action_reply");
+        QVERIFY(reply);
+        QTRY_VERIFY(reply->hasFocus());
+        QTest::keyClick(reply, Qt::Key_Return);
+        QTRY_VERIFY(chat->replyTo().has_value());
+        QCOMPARE(chat->replyTo()->id(), QString("m1"));
+    }
+};
+
+QTEST_MAIN(MessengerKeyboardTest)
+#include "test_messenger_keyboard.moc"
