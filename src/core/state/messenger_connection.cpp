@@ -169,7 +169,7 @@ void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot)
     const bool wasEmpty = m_messages.isEmpty();
     // By id or client message id: a pending copy gives way to the service's.
     for (const MessengerMessage &message : snapshot.messages)
-        m_messages.upsert(message);
+        m_messages.upsert(message, m_user.userId());
     if (wasEmpty)
         m_hasMoreMessages = snapshot.hasMore;
 }
@@ -184,7 +184,7 @@ void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &fra
         m_dialogs.upsert(*dialog);
     const qint64 dialogId = message->dialogId();
     if (m_activeDialogId > 0 && dialogId == m_activeDialogId) {
-        m_messages.upsert(*message);
+        m_messages.upsert(*message, m_user.userId());
         startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
     } else if (notifyFrame) {
         incrementDialogUnread(dialogId);

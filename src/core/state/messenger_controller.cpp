@@ -127,8 +127,13 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
         m_dialogs.assign(snapshot->dialogs);
         // A later open or close wins over this reply's dialog.
         if (dialogId > 0 && m_openSerial.isCurrent(opening)) {
+            // Messages the connection brought into this chat while the page was
+            // on its way are newer than the page: merged, not replaced.
+            if (m_activeDialogId == dialogId && !m_messages.isEmpty())
+                mergeLatestPage(*snapshot);
+            else
+                m_messages.assign(snapshot->messages);
             m_activeDialogId = dialogId;
-            m_messages.assign(snapshot->messages);
             m_hasMoreMessages = snapshot->hasMore;
             startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
         }
@@ -296,7 +301,7 @@ void MessengerController::incrementDialogUnread(qint64 dialogId)
 void MessengerController::upsertMessageIfOpen(const MessengerMessage &message)
 {
     if (m_activeDialogId > 0 && message.dialogId() == m_activeDialogId)
-        m_messages.upsert(message);
+        m_messages.upsert(message, m_user.userId());
 }
 
 } // namespace velmoro
