@@ -16,7 +16,14 @@ MessengerController::MessengerController(MessengerApi &api, LauncherUser user, O
     m_live = new ReconnectingWebSocket(m_options.connection, this);
     connect(m_live, &ReconnectingWebSocket::connected, this, [this] { sendSocketAuth(); });
     connect(m_live, &ReconnectingWebSocket::textReceived, this,
-            [this](const QString &frame) { applySocketFrame(frame); });
+            [this](const QString &frame) { queueSocketFrame(frame); });
+    m_frameBatchTimer = new QTimer(this);
+    m_frameBatchTimer->setSingleShot(true);
+    connect(m_frameBatchTimer, &QTimer::timeout, this, [this] {
+        applyFrameBatch(std::chrono::nanoseconds(kFrameBatchBudget).count());
+        if (!m_queuedFrames.isEmpty())
+            scheduleFrameBatch();
+    });
 }
 
 MessengerController::~MessengerController() = default;
@@ -25,6 +32,17 @@ void MessengerController::onDispose()
 {
     // Closes the connection and cancels the pending reconnect; nothing connects again.
     m_live->dispose();
+    m_frameBatchTimer->stop();
+    m_queuedFrames.clear();
+}
+
+void MessengerController::notify()
+{
+    if (m_inFrameBatch) {
+        m_frameBatchChanged = true;
+        return;
+    }
+    Controller::notify();
 }
 
 MessengerDialogPtr MessengerController::activeDialog() const
@@ -84,6 +102,9 @@ QCoro::Task<> MessengerController::updateUser(LauncherUser user)
     m_user = std::move(user);
     m_dialogs.clear();
     m_messages.clear();
+    // Frames of the connection that is about to go belong to the lists just emptied.
+    m_queuedFrames.clear();
+    m_frameBatchTimer->stop();
     m_activeDialogId = 0;
     m_openSerial.advance();
     if (otherAccount) {

@@ -438,7 +438,9 @@ void MessengerChatPanel::updateMessages(const MessengerDialogPtr &dialog, const 
     // The auto-scroll check: measured before the rows change.
     QScrollBar *bar = m_list->verticalScrollBar();
     const bool laidOut = m_list->isVisible() && m_listOrEmpty->currentIndex() == 0;
-    const bool atEnd = !laidOut || bar->value() >= bar->maximum() - messenger_view::kFollowLatestDistance;
+    // A reader on the way to the newest message (rows came while it scrolled there) is at the end too.
+    const bool following = m_followScheduled || m_scrollAnimation->state() == QAbstractAnimation::Running;
+    const bool atEnd = !laidOut || following || bar->value() >= bar->maximum() - messenger_view::kFollowLatestDistance;
     const int oldMaximum = bar->maximum();
     const int oldValue = bar->value();
     const QList<MessengerMessagePtr> &messages = m_messenger->messages();

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velmoro {
@@ -59,6 +60,7 @@ MessengerPage::MessengerPage(SessionController &session, bool messengerWindowMod
 
     connect(&session, &SessionController::changed, this, &MessengerPage::followSession);
     followSession();
+    updateFromState();
 }
 
 bool MessengerPage::isWide() const
@@ -74,15 +76,30 @@ void MessengerPage::followSession()
             disconnect(m_messenger, nullptr, this, nullptr);
         m_messenger = current;
         if (current)
-            connect(current, &MessengerController::changed, this, &MessengerPage::updateFromState);
+            connect(current, &MessengerController::changed, this, &MessengerPage::scheduleUpdate);
         m_dialogs->setMessenger(current);
         m_chat->setMessenger(current);
+        updateFromState();
+        return;
     }
-    updateFromState();
+    // Every messenger change comes here too, as a change of the session.
+    scheduleUpdate();
+}
+
+void MessengerPage::scheduleUpdate()
+{
+    if (m_updateScheduled)
+        return;
+    m_updateScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_updateScheduled)
+            updateFromState();
+    });
 }
 
 void MessengerPage::updateFromState()
 {
+    m_updateScheduled = false;
     if (!m_messenger) {
         m_stack->setCurrentIndex(0);
         return;
