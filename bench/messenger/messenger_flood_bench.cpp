@@ -3,7 +3,7 @@
 // (the messenger window, or the main window on its messenger section) under
 // the offscreen platform. A 4 ms heartbeat on the UI thread measures how long
 // the window went without answering.
-//   velmoro_messenger_flood_bench [rate per second] [seconds] [held messages]
+//   velmoro_messenger_flood_bench [rate per second] [seconds] [held messages] [case name part]
 //
 // Cases:
 //   open chat           every frame a new message of the open dialog
@@ -146,6 +146,8 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             m_longest = std::max(m_longest, now - m_last);
+            if (qEnvironmentVariableIsSet("FLOOD_BENCH_STALLS") && now - m_last > 25'000'000)
+                std::printf("    stall %.1f ms at %.0f ms\n", (now - m_last) / 1e6, now / 1e6);
             m_last = now;
         });
     }
@@ -302,11 +304,14 @@ int main(int argc, char **argv)
     const int rate = argc > 1 ? std::max(10, std::atoi(argv[1])) : 10000;
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     const int held = argc > 3 ? std::max(0, std::atoi(argv[3])) : 2000;
+    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     std::printf("messenger flood bench (offscreen, 1280 x 800): %d frames a second for %d s, %d messages held\n", rate,
                 seconds, held);
     bool ok = true;
     for (const FloodCase &c : {FloodCase{"open chat", true, true}, FloodCase{"list, messenger window", true, false},
-                               FloodCase{"list, main window", false, false}})
-        ok = runFlood(c, rate, seconds, held) && ok;
+                               FloodCase{"list, main window", false, false}}) {
+        if (QString::fromLatin1(c.name).contains(only))
+            ok = runFlood(c, rate, seconds, held) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -69,6 +69,13 @@ void messengerSetElided(QLabel *label, const QString &text, int width)
     label->setText(label->fontMetrics().elidedText(line, Qt::ElideRight, qMax(40, width)));
 }
 
+// The message list: lays out again only when rows changed since the last layout.
+class MessengerMessageListView final : public QListView {
+public:
+    using QListView::QListView;
+    void layOutIfPending() { executeDelayedItemsLayout(); }
+};
+
 } // namespace
 
 MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageCache *images, QWidget *parent)
@@ -206,7 +213,7 @@ void MessengerChatPanel::buildPinnedBar()
 
 void MessengerChatPanel::buildMessageList()
 {
-    m_list = new QListView;
+    m_list = new MessengerMessageListView;
     m_list->setObjectName(QStringLiteral("messenger_message_list"));
     m_list->setModel(m_model);
     m_delegate = new MessengerMessageDelegate(m_list, m_images.data());
@@ -473,7 +480,8 @@ void MessengerChatPanel::followLatest(bool animated)
         m_followScheduled = false;
         if (!m_list->isVisible())
             return;
-        m_list->doItemsLayout();
+        // Rows that came since are laid out once, here or by the view's own pending layout.
+        static_cast<MessengerMessageListView *>(m_list)->layOutIfPending();
         QScrollBar *bar = m_list->verticalScrollBar();
         m_scrollAnimation->stop();
         if (!animated) {

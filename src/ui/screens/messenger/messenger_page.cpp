@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velmoro {
@@ -60,7 +59,6 @@ MessengerPage::MessengerPage(SessionController &session, bool messengerWindowMod
 
     connect(&session, &SessionController::changed, this, &MessengerPage::followSession);
     followSession();
-    updateFromState();
 }
 
 bool MessengerPage::isWide() const
@@ -72,34 +70,18 @@ void MessengerPage::followSession()
 {
     MessengerController *current = m_session.messenger();
     if (current != m_messenger) {
-        if (m_messenger)
-            disconnect(m_messenger, nullptr, this, nullptr);
+        // No connection of our own to the messenger: the session tells each of
+        // its changes as one of its own, and following both updated every view
+        // twice per change.
         m_messenger = current;
-        if (current)
-            connect(current, &MessengerController::changed, this, &MessengerPage::scheduleUpdate);
         m_dialogs->setMessenger(current);
         m_chat->setMessenger(current);
-        updateFromState();
-        return;
     }
-    // Every messenger change comes here too, as a change of the session.
-    scheduleUpdate();
-}
-
-void MessengerPage::scheduleUpdate()
-{
-    if (m_updateScheduled)
-        return;
-    m_updateScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_updateScheduled)
-            updateFromState();
-    });
+    updateFromState();
 }
 
 void MessengerPage::updateFromState()
 {
-    m_updateScheduled = false;
     if (!m_messenger) {
         m_stack->setCurrentIndex(0);
         return;

@@ -40,10 +40,6 @@ protected:
 
 private:
     void followSession();
-    // A change marks the page for one update on the next turn of the event
-    // loop: the session and the messenger tell each change, and a burst of
-    // them costs one update.
-    void scheduleUpdate();
     void updateFromState();
 
     SessionController &m_session;
@@ -56,7 +52,6 @@ private:
     MessengerDialogsPanel *m_dialogs;
     MessengerChatPanel *m_chat;
     bool m_narrowListShown = false;
-    bool m_updateScheduled = false;
 };
 
 } // namespace velmoro
