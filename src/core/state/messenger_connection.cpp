@@ -11,6 +11,7 @@
 #include "core/backend/messenger_json_readers.h"
 #include "core/utils/lenient_json.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -84,15 +85,20 @@ void MessengerController::applyFrameBatch(qint64 budgetNs)
     m_inFrameBatch = true;
     m_frameBatchChanged = false;
     qsizetype applied = 0;
-    while (applied < m_queuedFrames.size() && (budgetNs < 0 || spent.nsecsElapsed() < budgetNs))
-        applyFrame(m_queuedFrames.at(applied++));
-    m_queuedFrames.remove(0, applied);
-    // Read marks start inside the batch, so their first change is told with it.
-    const QList<qint64> readMarks = std::exchange(m_frameBatchReadMarks, {});
-    for (const qint64 dialogId : readMarks)
-        startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
-    m_inFrameBatch = false;
-    m_sinceFrameBatch.start();
+    {
+        // Whatever happens to a frame, later changes are told again.
+        const auto endBatch = qScopeGuard([this, &applied] {
+            m_queuedFrames.remove(0, applied);
+            m_inFrameBatch = false;
+            m_sinceFrameBatch.start();
+        });
+        while (applied < m_queuedFrames.size() && (budgetNs < 0 || spent.nsecsElapsed() < budgetNs))
+            applyFrame(m_queuedFrames.at(applied++));
+        // Read marks start inside the batch, so their first change is told with it.
+        const QList<qint64> readMarks = std::exchange(m_frameBatchReadMarks, {});
+        for (const qint64 dialogId : readMarks)
+            startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
+    }
     if (std::exchange(m_frameBatchChanged, false) && !isDisposed())
         Controller::notify();
 }
