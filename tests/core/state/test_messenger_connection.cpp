@@ -280,9 +280,10 @@ private slots:
             const qint64 dialog = i % 2 == 0 ? 3 : 4;
             rig.push(messageFrame("message/notify", messageJson(QString("f%1").arg(i), dialog, 10000 + i, "flood")));
         }
-        QTRY_COMPARE(messenger.messages().size(), 2 + kFrames / 2);
+        // The last frame is for the other dialog.
+        QTRY_COMPARE(messenger.notificationCounter(), kFrames / 2);
         QCOMPARE(messenger.queuedSocketFrames(), 0);
-        QCOMPARE(messenger.notificationCounter(), kFrames / 2);
+        QCOMPARE(messenger.messages().size(), 2 + kFrames / 2);
         QCOMPARE(listedDialog(messenger, 4)->unreadCount(), kFrames / 2);
         QCOMPARE(listedDialog(messenger, 3)->unreadCount(), 0);
         QCOMPARE(messenger.messages().last()->id(), QString("f%1").arg(kFrames - 2));

@@ -329,7 +329,7 @@ private slots:
             page.push_back(live);
         rig.backend.route(
             "POST", "/messenger",
-            delayedJson(messengerList(MessengerJson::array({dialogJson(3, "Cid", 1000)}), page, hasMore), 300));
+            delayedJson(messengerList(MessengerJson::array({dialogJson(3, "Cid", 1000)}), page, hasMore), 1500));
         auto opening = messenger.openDialog(*listedDialog(messenger, 3));
         QTRY_COMPARE(rig.backend.requestsTo("/messenger").size(), 2);
         messenger.applySocketFrame(frameText(messageFrame("message/notify", live)));
