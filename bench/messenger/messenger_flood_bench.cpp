@@ -76,8 +76,8 @@ public:
     bool connected() const { return m_connected.load(); }
     void go() { m_go.store(true); }
     bool done() const { return m_done.load(); }
-    qint64 sentAtMs() const { return m_sentAtMs.load(); }
-    int sent() const { return m_sent.load(); }
+    // Ends the thread's loop; the client's connection closes with it.
+    void quitSoon() { quit(); }
 
 protected:
     void run() override
@@ -111,7 +111,6 @@ protected:
             client->flush();
             m_sent.store(sent);
             if (sent == m_frames.size()) {
-                m_sentAtMs.store(clock.elapsed());
                 m_done.store(true);
                 tick.stop();
             }
@@ -121,10 +120,6 @@ protected:
         delete client;
     }
 
-public:
-    // Ends the thread's loop; the client's connection closes with it.
-    void quitSoon() { quit(); }
-
 private:
     QList<QString> m_frames;
     int m_rate;
@@ -133,7 +128,6 @@ private:
     std::atomic<bool> m_go{false};
     std::atomic<bool> m_done{false};
     std::atomic<int> m_sent{0};
-    std::atomic<qint64> m_sentAtMs{0};
 };
 
 // The longest time the UI thread went without running a 4 ms timer.
