@@ -32,6 +32,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace velmoro {
 
 namespace {
@@ -472,16 +474,22 @@ void MessengerChatPanel::updateMessages(const MessengerDialogPtr &dialog, const 
 
 void MessengerChatPanel::followLatest(bool animated)
 {
+    // A resize (not animated) lays out every row for its new width; new rows
+    // alone are laid out once, here or by the view's own pending layout.
+    m_followLaysOutAll = m_followLaysOutAll || !animated;
     if (m_followScheduled)
         return;
     m_followScheduled = true;
     // After the frame, when the new rows have their sizes.
     QTimer::singleShot(0, this, [this, animated] {
         m_followScheduled = false;
+        const bool all = std::exchange(m_followLaysOutAll, false);
         if (!m_list->isVisible())
             return;
-        // Rows that came since are laid out once, here or by the view's own pending layout.
-        static_cast<MessengerMessageListView *>(m_list)->layOutIfPending();
+        if (all)
+            m_list->doItemsLayout();
+        else
+            static_cast<MessengerMessageListView *>(m_list)->layOutIfPending();
         QScrollBar *bar = m_list->verticalScrollBar();
         m_scrollAnimation->stop();
         if (!animated) {

@@ -128,6 +128,7 @@ private:
     std::optional<QString> m_acceptingInviteId;
     int m_lastMessageCount = 0;
     bool m_followScheduled = false;
+    bool m_followLaysOutAll = false;
     bool m_stickToBottom = true;
     int m_lastScrollValue = 0;
     qint64 m_shownDialogId = 0;
