@@ -12,16 +12,16 @@
 //   messenger_groups.cpp      group dialogs
 //
 // Operations never throw: failures go to `error()` (read marks and events
-// report nothing).
+// report nothing). Replies that land after dispose, after a switch to another
+// account, or (for an opened dialog) after a later open or close change
+// nothing they no longer belong to.
 //
 // Frames from the live connection are applied in batches: those that came
 // since the last batch are applied together, at most one batch a frame
 // (kFrameBatchSpacing) and for at most kFrameBatchBudget at a time, and a
 // batch ends with one `changed()`, emitted synchronously after its fields
 // changed. So a flooding peer costs the screens one update a frame, not one
-// a message. applySocketFrame() applies one frame at once. Replies that land after dispose, after a switch to another
-// account, or (for an opened dialog) after a later open or close change
-// nothing they no longer belong to.
+// a message. applySocketFrame() applies one frame at once.
 //
 // The session owns it:
 //   std::shared_ptr<MessengerController>(new MessengerController(api, user), Controller::Release{});
