@@ -11,9 +11,11 @@
 #include "core/backend/messenger_json_readers.h"
 #include "core/utils/lenient_json.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmoro {
 
@@ -45,6 +47,73 @@ void MessengerController::sendSocketAuth()
 }
 
 void MessengerController::applySocketFrame(const QString &frame)
+{
+    if (isDisposed())
+        return;
+    // In the order they came.
+    if (!m_queuedFrames.isEmpty()) {
+        m_frameBatchTimer->stop();
+        applyFrameBatch(-1);
+    }
+    applyFrame(frame);
+}
+
+void MessengerController::queueSocketFrame(const QString &frame)
+{
+    if (isDisposed() || frame.isNull())
+        return;
+    m_queuedFrames.append(frame);
+    scheduleFrameBatch();
+}
+
+void MessengerController::scheduleFrameBatch()
+{
+    if (m_frameBatchTimer->isActive())
+        return;
+    // The first frame after a quiet spell goes at once; a flood, once a frame.
+    const qint64 spacing = std::chrono::milliseconds(kFrameBatchSpacing).count();
+    const qint64 since = m_sinceFrameBatch.isValid() ? m_sinceFrameBatch.elapsed() : spacing;
+    m_frameBatchTimer->start(int(std::clamp<qint64>(spacing - since, 0, spacing)));
+}
+
+void MessengerController::applyFrameBatch(qint64 budgetNs)
+{
+    if (isDisposed() || m_queuedFrames.isEmpty())
+        return;
+    QElapsedTimer spent;
+    spent.start();
+    m_inFrameBatch = true;
+    m_frameBatchChanged = false;
+    qsizetype applied = 0;
+    {
+        // Whatever happens to a frame, later changes are told again.
+        const auto endBatch = qScopeGuard([this, &applied] {
+            m_queuedFrames.remove(0, applied);
+            m_inFrameBatch = false;
+            m_sinceFrameBatch.start();
+        });
+        while (applied < m_queuedFrames.size() && (budgetNs < 0 || spent.nsecsElapsed() < budgetNs))
+            applyFrame(m_queuedFrames.at(applied++));
+        // Read marks start inside the batch, so their first change is told with it.
+        const QList<qint64> readMarks = std::exchange(m_frameBatchReadMarks, {});
+        for (const qint64 dialogId : readMarks)
+            startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
+    }
+    if (std::exchange(m_frameBatchChanged, false) && !isDisposed())
+        Controller::notify();
+}
+
+void MessengerController::markReadSoon(qint64 dialogId)
+{
+    if (!m_inFrameBatch) {
+        startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
+        return;
+    }
+    if (!m_frameBatchReadMarks.contains(dialogId))
+        m_frameBatchReadMarks.append(dialogId);
+}
+
+void MessengerController::applyFrame(const QString &frame)
 {
     if (isDisposed() || frame.isNull())
         return;
@@ -169,7 +238,7 @@ void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot)
     const bool wasEmpty = m_messages.isEmpty();
     // By id or client message id: a pending copy gives way to the service's.
     for (const MessengerMessage &message : snapshot.messages)
-        m_messages.upsert(message);
+        m_messages.upsert(message, m_user.userId());
     if (wasEmpty)
         m_hasMoreMessages = snapshot.hasMore;
 }
@@ -184,8 +253,8 @@ void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &fra
         m_dialogs.upsert(*dialog);
     const qint64 dialogId = message->dialogId();
     if (m_activeDialogId > 0 && dialogId == m_activeDialogId) {
-        m_messages.upsert(*message);
-        startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
+        m_messages.upsert(*message, m_user.userId());
+        markReadSoon(dialogId);
     } else if (notifyFrame) {
         incrementDialogUnread(dialogId);
         const QString title = dialog ? dialog->title() : message->fromLogin().value_or(QStringLiteral("Velmoro"));

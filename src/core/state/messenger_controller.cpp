@@ -16,7 +16,14 @@ MessengerController::MessengerController(MessengerApi &api, LauncherUser user, O
     m_live = new ReconnectingWebSocket(m_options.connection, this);
     connect(m_live, &ReconnectingWebSocket::connected, this, [this] { sendSocketAuth(); });
     connect(m_live, &ReconnectingWebSocket::textReceived, this,
-            [this](const QString &frame) { applySocketFrame(frame); });
+            [this](const QString &frame) { queueSocketFrame(frame); });
+    m_frameBatchTimer = new QTimer(this);
+    m_frameBatchTimer->setSingleShot(true);
+    connect(m_frameBatchTimer, &QTimer::timeout, this, [this] {
+        applyFrameBatch(std::chrono::nanoseconds(kFrameBatchBudget).count());
+        if (!m_queuedFrames.isEmpty())
+            scheduleFrameBatch();
+    });
 }
 
 MessengerController::~MessengerController() = default;
@@ -25,6 +32,17 @@ void MessengerController::onDispose()
 {
     // Closes the connection and cancels the pending reconnect; nothing connects again.
     m_live->dispose();
+    m_frameBatchTimer->stop();
+    m_queuedFrames.clear();
+}
+
+void MessengerController::notify()
+{
+    if (m_inFrameBatch) {
+        m_frameBatchChanged = true;
+        return;
+    }
+    Controller::notify();
 }
 
 MessengerDialogPtr MessengerController::activeDialog() const
@@ -84,6 +102,9 @@ QCoro::Task<> MessengerController::updateUser(LauncherUser user)
     m_user = std::move(user);
     m_dialogs.clear();
     m_messages.clear();
+    // Frames of the connection that is about to go belong to the lists just emptied.
+    m_queuedFrames.clear();
+    m_frameBatchTimer->stop();
     m_activeDialogId = 0;
     m_openSerial.advance();
     if (otherAccount) {
@@ -127,8 +148,13 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
         m_dialogs.assign(snapshot->dialogs);
         // A later open or close wins over this reply's dialog.
         if (dialogId > 0 && m_openSerial.isCurrent(opening)) {
+            // Messages the connection brought into this chat while the page was
+            // on its way are newer than the page: merged, not replaced.
+            if (m_activeDialogId == dialogId && !m_messages.isEmpty())
+                mergeLatestPage(*snapshot);
+            else
+                m_messages.assign(snapshot->messages);
             m_activeDialogId = dialogId;
-            m_messages.assign(snapshot->messages);
             m_hasMoreMessages = snapshot->hasMore;
             startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
         }
@@ -296,7 +322,7 @@ void MessengerController::incrementDialogUnread(qint64 dialogId)
 void MessengerController::upsertMessageIfOpen(const MessengerMessage &message)
 {
     if (m_activeDialogId > 0 && message.dialogId() == m_activeDialogId)
-        m_messages.upsert(message);
+        m_messages.upsert(message, m_user.userId());
 }
 
 } // namespace velmoro

@@ -16,6 +16,13 @@
 // account, or (for an opened dialog) after a later open or close change
 // nothing they no longer belong to.
 //
+// Frames from the live connection are applied in batches: those that came
+// since the last batch are applied together, at most one batch a frame
+// (kFrameBatchSpacing) and for at most kFrameBatchBudget at a time, and a
+// batch ends with one `changed()`, emitted synchronously after its fields
+// changed. So a flooding peer costs the screens one update a frame, not one
+// a message. applySocketFrame() applies one frame at once.
+//
 // The session owns it:
 //   std::shared_ptr<MessengerController>(new MessengerController(api, user), Controller::Release{});
 //   startDetached(messenger->initialize(), ...);
@@ -34,13 +41,16 @@
 #include "core/state/messenger_lists.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -68,6 +78,9 @@ public:
     static constexpr int kMaxGroupTitleLength = 120;
     static constexpr int kMaxGroupDescriptionLength = 500;
     static constexpr int kInviteLifetimeSeconds = 600;
+    // Live frames: one batch at most this often, each applying frames for at most the budget.
+    static constexpr std::chrono::milliseconds kFrameBatchSpacing{16};
+    static constexpr std::chrono::milliseconds kFrameBatchBudget{8};
 
     // `api` must outlive the controller.
     MessengerController(MessengerApi &api, LauncherUser user, Options options = {});
@@ -135,8 +148,10 @@ public:
     static QStringList friendIds(const QList<LauncherFriend> &friends);
 
     // ---- live connection (messenger_connection.cpp) --------------------------------------
-    // Applies one text frame as if the connection had received it (the bench and tests drive it).
+    // Applies one text frame at once, after any the connection has queued (the bench and tests drive it).
     void applySocketFrame(const QString &frame);
+    // Frames the connection received that wait for their batch.
+    qsizetype queuedSocketFrames() const { return m_queuedFrames.size(); }
 
 protected:
     void onDispose() override;
@@ -145,6 +160,8 @@ private:
     using UserTicket = quint64;
 
     // messenger_controller.cpp
+    // Hides Controller::notify(): inside a batch of frames, changes are told once, at its end.
+    void notify();
     QDateTime now() const;
     bool isCurrentUser(UserTicket ticket) const { return m_userGeneration.isCurrent(ticket); }
     void touchDialogWithMessage(const MessengerMessage &message);
@@ -162,7 +179,14 @@ private:
     // nothing that came while the connection was down stays unseen.
     QCoro::Task<> catchUp();
     void mergeLatestPage(const MessengerSnapshot &snapshot);
+    void applyFrame(const QString &frame);
     void applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame);
+    void queueSocketFrame(const QString &frame);
+    void scheduleFrameBatch();
+    // Applies queued frames for up to `budgetNs` (all of them when negative), then tells the change once.
+    void applyFrameBatch(qint64 budgetNs);
+    // The read mark of a frame's open dialog: in a batch, one per dialog when it ends.
+    void markReadSoon(qint64 dialogId);
 
     // messenger_sending.cpp
     QString nextClientMessageId(const QString &prefix) const;
@@ -199,6 +223,13 @@ private:
     // A catch-up on its way, and whether another sign-in asked for one meanwhile.
     bool m_catchUpRunning = false;
     bool m_catchUpAgain = false;
+    // Live frames waiting for their batch, and the batch being applied.
+    QStringList m_queuedFrames;
+    QTimer *m_frameBatchTimer = nullptr; // child
+    QElapsedTimer m_sinceFrameBatch;
+    bool m_inFrameBatch = false;
+    bool m_frameBatchChanged = false;
+    QList<qint64> m_frameBatchReadMarks;
 };
 
 } // namespace velmoro

@@ -239,27 +239,28 @@ void MessengerMessageList::clear()
     m_items = {};
     m_keys = {};
     m_keyById.clear();
-    m_idsByClientId.clear();
+    m_unsentIdsByClientId.clear();
 }
 
-int MessengerMessageList::firstWithClientId(const QString &clientMessageId) const
+int MessengerMessageList::firstUnsentWithClientId(const QString &clientMessageId, const QString &ownUserId) const
 {
     int first = -1;
-    for (auto it = m_idsByClientId.constFind(clientMessageId);
-         it != m_idsByClientId.cend() && it.key() == clientMessageId; ++it) {
+    for (auto it = m_unsentIdsByClientId.constFind(clientMessageId);
+         it != m_unsentIdsByClientId.cend() && it.key() == clientMessageId; ++it) {
         const int position = positionOf(it.value());
-        if (position >= 0 && (first < 0 || position < first))
+        if (position >= 0 && m_items.at(position)->userId() == ownUserId && (first < 0 || position < first))
             first = position;
     }
     return first;
 }
 
-void MessengerMessageList::upsert(MessengerMessage message)
+void MessengerMessageList::upsert(MessengerMessage message, const QString &ownUserId)
 {
     auto record = std::make_shared<const MessengerMessage>(std::move(message));
     const qint64 key = sortKey(*record);
     const int byId = positionOf(record->id());
-    const int byClientId = record->clientMessageId() ? firstWithClientId(*record->clientMessageId()) : -1;
+    const int byClientId =
+        record->clientMessageId() ? firstUnsentWithClientId(*record->clientMessageId(), ownUserId) : -1;
     if (byId < 0 && byClientId < 0) {
         insertNew(std::move(record), key);
         return;
@@ -321,16 +322,16 @@ void MessengerMessageList::indexEntry(int position)
 {
     const MessengerMessage &message = *m_items.at(position);
     m_keyById.insert(message.id(), m_keys.at(position));
-    if (message.clientMessageId())
-        m_idsByClientId.insert(*message.clientMessageId(), message.id());
+    if (message.clientMessageId() && (message.pending() || message.failed()))
+        m_unsentIdsByClientId.insert(*message.clientMessageId(), message.id());
 }
 
 void MessengerMessageList::unindexEntry(int position)
 {
     const MessengerMessage &message = *m_items.at(position);
     m_keyById.remove(message.id());
-    if (message.clientMessageId())
-        m_idsByClientId.remove(*message.clientMessageId(), message.id());
+    if (message.clientMessageId() && (message.pending() || message.failed()))
+        m_unsentIdsByClientId.remove(*message.clientMessageId(), message.id());
 }
 
 void MessengerMessageList::replaceAt(int position, MessengerMessagePtr message, qint64 key)

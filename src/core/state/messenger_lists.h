@@ -66,10 +66,13 @@ public:
     // The list becomes these messages, sorted; a repeated id keeps its first entry.
     void assign(const QList<MessengerMessage> &messages);
     void clear();
-    // Replaces the first entry with the message's id or, when it has one, its
-    // client message id; else adds the message. Ids stay unique: should both
-    // match different entries, the one with the same id goes as well.
-    void upsert(MessengerMessage message);
+    // Replaces the entry with the message's id or, when it has a client
+    // message id, the first unsent (pending or failed) copy of `ownUserId`'s
+    // with that client id; else adds the message. Every member sees client
+    // ids, so a delivered message, or another member's, is never replaced by
+    // client id. Ids stay unique: should both match different entries, the one
+    // with the same id goes as well.
+    void upsert(MessengerMessage message, const QString &ownUserId);
     bool removeById(const QString &id);
     // Older messages joined to the held ones; messages already held keep their
     // held copy.
@@ -83,12 +86,13 @@ private:
     void removeAt(int position);
     void indexEntry(int position);
     void unindexEntry(int position);
-    int firstWithClientId(const QString &clientMessageId) const;
+    int firstUnsentWithClientId(const QString &clientMessageId, const QString &ownUserId) const;
 
     QList<MessengerMessagePtr> m_items;
     QList<qint64> m_keys;
     QHash<QString, qint64> m_keyById;
-    QMultiHash<QString, QString> m_idsByClientId; // client message id -> ids of the entries carrying it
+    // Client message id -> ids of the unsent (pending or failed) entries carrying it.
+    QMultiHash<QString, QString> m_unsentIdsByClientId;
 };
 
 } // namespace velmoro

@@ -106,7 +106,7 @@ QCoro::Task<> MessengerController::sendPending(MessengerMessage pending,
     const UserTicket user = m_userGeneration.value();
     const QString clientId = pending.id();
     m_sending = true;
-    m_messages.upsert(pending);
+    m_messages.upsert(pending, m_user.userId());
     touchDialogWithMessage(pending);
     notify();
 

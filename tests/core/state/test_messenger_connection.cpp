@@ -265,6 +265,35 @@ private slots:
         QCOMPARE(listedDialog(messenger, 5)->unreadCount(), 0);
     }
 
+    // A peer that floods the open chat and another dialog: the frames are
+    // applied in batches, each told by one change, in the order they came, with
+    // the state whole at every change; the open chat's read marks coalesce.
+    void aFloodIsAppliedInBatches()
+    {
+        MessengerRig rig;
+        auto &messenger = startWithOpenDialog(rig);
+        QVERIFY(rig.waitConnected());
+        constexpr int kFrames = 800;
+        QList<qsizetype> heldAtChange;
+        connect(&messenger, &MessengerController::changed, this, [&] { heldAtChange << messenger.messages().size(); });
+        for (int i = 0; i < kFrames; ++i) {
+            const qint64 dialog = i % 2 == 0 ? 3 : 4;
+            rig.push(messageFrame("message/notify", messageJson(QString("f%1").arg(i), dialog, 10000 + i, "flood")));
+        }
+        // The last frame is for the other dialog.
+        QTRY_COMPARE(messenger.notificationCounter(), kFrames / 2);
+        QCOMPARE(messenger.queuedSocketFrames(), 0);
+        QCOMPARE(messenger.messages().size(), 2 + kFrames / 2);
+        QCOMPARE(listedDialog(messenger, 4)->unreadCount(), kFrames / 2);
+        QCOMPARE(listedDialog(messenger, 3)->unreadCount(), 0);
+        QCOMPARE(messenger.messages().last()->id(), QString("f%1").arg(kFrames - 2));
+        // One change a batch (read-mark replies may add a few), not one or two a
+        // frame; a slow machine fits fewer frames in a batch.
+        QVERIFY2(heldAtChange.size() * 4 <= kFrames, qPrintable(QString::number(heldAtChange.size())));
+        QVERIFY(std::is_sorted(heldAtChange.cbegin(), heldAtChange.cend()));
+        QVERIFY(rig.backend.requestsTo("/dialog/read").size() * 4 <= kFrames);
+    }
+
     // Every socket sign-in fetches the list again, silently: frames may have
     // been missed while the connection was down, also with dialogs held.
     void authSuccessCatchesUp_data()

@@ -15,15 +15,24 @@ using namespace velmoro::testing;
 
 namespace {
 
+// The signed-in player of the list tests.
+const QString kOwnUserId = QStringLiteral("7");
+
+enum class Sent { delivered, pending, failed };
+
 MessengerMessage plainMessage(const QString &id, qint64 atSeconds, const QString &text,
-                              std::optional<QString> clientId = std::nullopt)
+                              std::optional<QString> clientId = std::nullopt, const QString &userId = kOwnUserId,
+                              Sent sent = Sent::delivered)
 {
     MessengerMessage::Fields fields;
     fields.id = id;
     fields.dialogId = 1;
+    fields.userId = userId;
     fields.text = text;
     fields.date = messengerBaseTime().addSecs(atSeconds);
     fields.clientMessageId = std::move(clientId);
+    fields.pending = sent == Sent::pending;
+    fields.failed = sent == Sent::failed;
     return MessengerMessage(std::move(fields));
 }
 
@@ -101,7 +110,10 @@ void modelUpsertMessage(QList<MessengerMessage> &list, const MessengerMessage &m
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
         const bool sameId = list[i].id() == message.id();
-        const bool sameClient = message.clientMessageId() && list[i].clientMessageId() == message.clientMessageId();
+        // By client id only one's own copy that has not been delivered.
+        const bool unsentOwn = (list[i].pending() || list[i].failed()) && list[i].userId() == kOwnUserId;
+        const bool sameClient =
+            message.clientMessageId() && unsentOwn && list[i].clientMessageId() == message.clientMessageId();
         if (sameId || sameClient) {
             list[i] = message;
             // Ids stay unique: a later entry with the same id is the same message.
@@ -137,9 +149,11 @@ private slots:
             std::optional<QString> clientId;
             if (random.bounded(3) == 0)
                 clientId = QStringLiteral("c%1").arg(random.bounded(15));
+            const QString userId = random.bounded(4) == 0 ? QStringLiteral("8") : kOwnUserId;
+            const Sent sent = Sent(random.bounded(3));
             if (op < 70) {
-                const MessengerMessage message = plainMessage(id, at, text, clientId);
-                list.upsert(message);
+                const MessengerMessage message = plainMessage(id, at, text, clientId, userId, sent);
+                list.upsert(message, kOwnUserId);
                 modelUpsertMessage(model, message);
             } else if (op < 85) {
                 list.removeById(id);
@@ -244,11 +258,87 @@ private slots:
         MessengerMessageList list;
         list.assign({plainMessage("a", 1, "one"), plainMessage("b", 2, "two")});
         const QList<MessengerMessagePtr> held = list.items();
-        list.upsert(plainMessage("a", 3, "changed"));
-        list.upsert(plainMessage("c", 0, "new"));
+        list.upsert(plainMessage("a", 3, "changed"), kOwnUserId);
+        list.upsert(plainMessage("c", 0, "new"), kOwnUserId);
         QCOMPARE(describe(held),
                  describe(QList<MessengerMessage>{plainMessage("a", 1, "one"), plainMessage("b", 2, "two")}));
         QCOMPARE(list.items().size(), 3);
+    }
+
+    // Every member sees client message ids: one only finds one's own unsent
+    // copy, and anything else is matched by its id or added.
+    void clientIdFindsOnlyOwnUnsentCopies_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("clientId");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("expected");
+        const QString held = "a:peer b:mine p:sending f:lost";
+        QTest::newRow("a peer reuses another member's client id") << "x"
+                                                                  << "c-a"
+                                                                  << "9" << held + " x:new";
+        QTest::newRow("a peer reuses my delivered message's client id") << "x"
+                                                                        << "c-b"
+                                                                        << "8" << held + " x:new";
+        QTest::newRow("my echo replaces my pending copy") << "x"
+                                                          << "c-p" << kOwnUserId << "a:peer b:mine f:lost x:new";
+        QTest::newRow("my echo replaces my failed copy") << "x"
+                                                         << "c-f" << kOwnUserId << "a:peer b:mine p:sending x:new";
+        QTest::newRow("same id still replaces") << "a"
+                                                << "c-z"
+                                                << "8"
+                                                << "b:mine p:sending f:lost a:new";
+    }
+    void clientIdFindsOnlyOwnUnsentCopies()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, clientId);
+        QFETCH(QString, from);
+        QFETCH(QString, expected);
+        MessengerMessageList list;
+        list.assign({plainMessage("a", 1, "peer", QString("c-a"), "8"), plainMessage("b", 2, "mine", QString("c-b")),
+                     plainMessage("p", 3, "sending", QString("c-p"), kOwnUserId, Sent::pending),
+                     plainMessage("f", 4, "lost", QString("c-f"), kOwnUserId, Sent::failed)});
+        list.upsert(plainMessage(id, 9, "new", clientId, from), kOwnUserId);
+        QStringList shown;
+        for (const MessengerMessagePtr &m : list.items())
+            shown << m->id() + ":" + m->text();
+        QCOMPARE(shown.join(' '), expected);
+    }
+
+    // A message the connection brings while the dialog's first page is on its
+    // way stays in the chat, unread by nobody.
+    void messageArrivingWhileTheDialogOpensIsKept_data()
+    {
+        QTest::addColumn<bool>("inPage");
+        QTest::addColumn<bool>("hasMore");
+        QTest::newRow("newer than the page") << false << false;
+        QTest::newRow("newer than a page with more before it") << false << true;
+        QTest::newRow("also in the page") << true << false;
+    }
+    void messageArrivingWhileTheDialogOpensIsKept()
+    {
+        QFETCH(bool, inPage);
+        QFETCH(bool, hasMore);
+        MessengerRig rig;
+        rig.serveList(MessengerJson::array({dialogJson(3, "Cid", 1000, 2)}));
+        auto &messenger = rig.start();
+        MessengerJson page = MessengerJson::array({messageJson("a", 3, 500, "one"), messageJson("b", 3, 1000, "two")});
+        const MessengerJson live = messageJson("live", 3, 4000, "just now");
+        if (inPage)
+            page.push_back(live);
+        rig.backend.route(
+            "POST", "/messenger",
+            delayedJson(messengerList(MessengerJson::array({dialogJson(3, "Cid", 1000)}), page, hasMore), 1500));
+        auto opening = messenger.openDialog(*listedDialog(messenger, 3));
+        QTRY_COMPARE(rig.backend.requestsTo("/messenger").size(), 2);
+        messenger.applySocketFrame(frameText(messageFrame("message/notify", live)));
+        QCOMPARE(messageIds(messenger), QStringList{"live"});
+        awaitTask(std::move(opening));
+        QCOMPARE(messageIds(messenger), (QStringList{"a", "b", "live"}));
+        QCOMPARE(messenger.hasMoreMessages(), hasMore);
+        QCOMPARE(messenger.unreadCount(), 0);
+        QCOMPARE(messenger.notificationCounter(), 0);
     }
 
     void refreshSortsListsAndOpenLoadsTheDialog()

@@ -38,6 +38,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace velmoro {
 
 namespace {
@@ -81,6 +83,13 @@ void messengerSetHeaderLine(ElidedLabel *label, const QString &text)
     label->setMaximumWidth(label->fontMetrics().horizontalAdvance(line) + 2);
     label->setFullText(line);
 }
+
+// The message list: lays out again only when rows changed since the last layout.
+class MessengerMessageListView final : public QListView {
+public:
+    using QListView::QListView;
+    void layOutIfPending() { executeDelayedItemsLayout(); }
+};
 
 } // namespace
 
@@ -217,7 +226,7 @@ void MessengerChatPanel::buildPinnedBar()
 
 void MessengerChatPanel::buildMessageList()
 {
-    m_list = new QListView;
+    m_list = new MessengerMessageListView;
     m_list->setObjectName(QStringLiteral("messenger_message_list"));
     m_list->setModel(m_model);
     m_delegate = new MessengerMessageDelegate(m_list, m_images.data());
@@ -472,7 +481,9 @@ void MessengerChatPanel::updateMessages(const MessengerDialogPtr &dialog, const 
     // The auto-scroll check: measured before the rows change.
     QScrollBar *bar = m_list->verticalScrollBar();
     const bool laidOut = m_list->isVisible() && m_listOrEmpty->currentIndex() == 0;
-    const bool atEnd = !laidOut || bar->value() >= bar->maximum() - messenger_view::kFollowLatestDistance;
+    // A reader on the way to the newest message (rows came while it scrolled there) is at the end too.
+    const bool following = m_followScheduled || m_scrollAnimation->state() == QAbstractAnimation::Running;
+    const bool atEnd = !laidOut || following || bar->value() >= bar->maximum() - messenger_view::kFollowLatestDistance;
     const int oldMaximum = bar->maximum();
     const int oldValue = bar->value();
     const QList<MessengerMessagePtr> &messages = m_messenger->messages();
@@ -504,15 +515,22 @@ void MessengerChatPanel::showLoadingWhileEmpty()
 
 void MessengerChatPanel::followLatest(bool animated)
 {
+    // A resize (not animated) lays out every row for its new width; new rows
+    // alone are laid out once, here or by the view's own pending layout.
+    m_followLaysOutAll = m_followLaysOutAll || !animated;
     if (m_followScheduled)
         return;
     m_followScheduled = true;
     // After the frame, when the new rows have their sizes.
     QTimer::singleShot(0, this, [this, animated] {
         m_followScheduled = false;
+        const bool all = std::exchange(m_followLaysOutAll, false);
         if (!m_list->isVisible())
             return;
-        m_list->doItemsLayout();
+        if (all)
+            m_list->doItemsLayout();
+        else
+            static_cast<MessengerMessageListView *>(m_list)->layOutIfPending();
         QScrollBar *bar = m_list->verticalScrollBar();
         m_scrollAnimation->stop();
         if (!animated) {

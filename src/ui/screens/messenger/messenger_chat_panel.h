@@ -134,6 +134,7 @@ private:
     std::optional<QString> m_acceptingInviteId;
     int m_lastMessageCount = 0;
     bool m_followScheduled = false;
+    bool m_followLaysOutAll = false;
     bool m_stickToBottom = true;
     bool m_actionSheetOpen = false;
     int m_lastScrollValue = 0;

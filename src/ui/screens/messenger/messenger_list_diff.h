@@ -18,12 +18,13 @@ template <class T, class KeyOf> ListDiff diffByKey(const QList<T> &held, const Q
 {
     const int oldSize = int(held.size());
     const int newSize = int(next.size());
+    // The same record has the same key: most rows of a long list compare by address.
+    const auto same = [&keyOf](const T &a, const T &b) { return a == b || keyOf(a) == keyOf(b); };
     int head = 0;
-    while (head < oldSize && head < newSize && keyOf(held[head]) == keyOf(next[head]))
+    while (head < oldSize && head < newSize && same(held[head], next[head]))
         ++head;
     int tail = 0;
-    while (tail < oldSize - head && tail < newSize - head
-           && keyOf(held[oldSize - 1 - tail]) == keyOf(next[newSize - 1 - tail]))
+    while (tail < oldSize - head && tail < newSize - head && same(held[oldSize - 1 - tail], next[newSize - 1 - tail]))
         ++tail;
     return {head, oldSize - head - tail, newSize - head - tail};
 }

@@ -735,33 +735,56 @@ int MessengerMessageDelegate::estimatedHeight(const MessengerMessage &message, i
     return height;
 }
 
+int MessengerMessageDelegate::windowWidth(int viewportWidth) const
+{
+    // The window's width changes only with the viewport's in every layout that
+    // holds the list; looking it up for each row of a long chat is not free.
+    if (m_windowWidth < 0 || m_windowWidthAt != viewportWidth) {
+        m_windowWidth = m_view && m_view->window() ? m_view->window()->width() : viewportWidth;
+        m_windowWidthAt = viewportWidth;
+    }
+    return m_windowWidth;
+}
+
 QSize MessengerMessageDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const int viewportWidth = m_view ? m_view->viewport()->width() : 600;
-    const auto *model = dynamic_cast<const MessengerMessageListModel *>(index.model());
-    const MessengerMessagePtr message = model ? model->messageAt(index.row()) : nullptr;
-    if (!message)
+    if (index.model() != m_lastModel) {
+        m_lastModel = index.model();
+        m_lastMessageModel = dynamic_cast<const MessengerMessageListModel *>(index.model());
+    }
+    const MessengerMessageListModel *model = m_lastMessageModel;
+    const int row = index.row();
+    if (!model || row < 0 || row >= model->rowCount())
         return QSize(viewportWidth, 0);
+    // A layout of a long chat asks every row: the known ones are answered without copying a record.
+    const QList<MessengerMessagePtr> &rows = model->rows();
+    const MessengerMessagePtr &message = rows.at(row);
+    const MessengerMessage *previous = row > 0 ? rows.at(row - 1).get() : nullptr;
+    const MessengerMessage *next = row + 1 < rows.size() ? rows.at(row + 1).get() : nullptr;
+    const int windowWidth = this->windowWidth(viewportWidth);
+    const int stamp = model->heightStamp();
+    const bool expired = message->gameInvite() && message->gameInvite()->isExpired();
+    const auto known = m_heights.constFind(message.get());
+    if (known != m_heights.constEnd() && known->previous.get() == previous && known->next.get() == next
+        && known->viewportWidth == viewportWidth && known->windowWidth == windowWidth && known->stamp == stamp
+        && known->expired == expired)
+        return QSize(viewportWidth, known->height);
     HeightEntry entry;
     entry.message = message;
-    entry.previous = model->messageAt(index.row() - 1);
-    entry.next = model->messageAt(index.row() + 1);
+    entry.previous = model->messageAt(row - 1);
+    entry.next = model->messageAt(row + 1);
     entry.viewportWidth = viewportWidth;
-    entry.windowWidth = m_view && m_view->window() ? m_view->window()->width() : viewportWidth;
-    entry.stamp = model->heightStamp();
-    entry.expired = message->gameInvite() && message->gameInvite()->isExpired();
-    const auto known = m_heights.constFind(message.get());
-    if (known != m_heights.constEnd() && known->previous == entry.previous && known->next == entry.next
-        && known->viewportWidth == entry.viewportWidth && known->windowWidth == entry.windowWidth
-        && known->stamp == entry.stamp && known->expired == entry.expired)
-        return QSize(viewportWidth, known->height);
-    const int rows = model->rowCount();
-    entry.estimated = rows >= kEstimateFromRows && index.row() < rows - kExactRowsAtEnd
-                      && message->kind() == MessengerMessageKind::text;
-    entry.height = entry.estimated ? estimatedHeight(*message, viewportWidth, entry.windowWidth)
+    entry.windowWidth = windowWidth;
+    entry.stamp = stamp;
+    entry.expired = expired;
+    const int count = int(rows.size());
+    entry.estimated =
+        count >= kEstimateFromRows && row < count - kExactRowsAtEnd && message->kind() == MessengerMessageKind::text;
+    entry.height = entry.estimated ? estimatedHeight(*message, viewportWidth, windowWidth)
                                    : messengerRowGeometry(index, m_view).height;
     // Records that left the list would stay alive in here: start over now and then.
-    if (m_heights.size() > 2 * model->rowCount() + 256)
+    if (m_heights.size() > 2 * count + 256)
         m_heights.clear();
     m_heights.insert(message.get(), entry);
     return QSize(viewportWidth, entry.height);

@@ -133,6 +133,7 @@ private:
         int height = 0;
     };
     int estimatedHeight(const MessengerMessage &message, int viewportWidth, int windowWidth) const;
+    int windowWidth(int viewportWidth) const;
     // A painted row's height replaces its estimate; the first change asks for a new layout.
     void keepMeasuredHeight(const MessengerMessage *message, int height) const;
     // The invite's game icon at the painter's density, or null while it is not there.
@@ -143,6 +144,10 @@ private:
     std::function<double(const QString &key)> m_dragOffsetOf;
     mutable QHash<const MessengerMessage *, HeightEntry> m_heights;
     mutable bool m_correctionPending = false;
+    mutable QPointer<const QAbstractItemModel> m_lastModel;
+    mutable const MessengerMessageListModel *m_lastMessageModel = nullptr;
+    mutable int m_windowWidth = -1;
+    mutable int m_windowWidthAt = -1;
     int m_bodyLineHeight = 0;
     int m_smallLineHeight = 0;
     int m_boldLineHeight = 0;

@@ -79,11 +79,10 @@ void MessengerPage::followSession()
 {
     MessengerController *current = m_session.messenger();
     if (current != m_messenger) {
-        if (m_messenger)
-            disconnect(m_messenger, nullptr, this, nullptr);
+        // No connection of our own to the messenger: the session tells each of
+        // its changes as one of its own, and following both updated every view
+        // twice per change.
         m_messenger = current;
-        if (current)
-            connect(current, &MessengerController::changed, this, &MessengerPage::updateFromState);
         m_dialogs->setMessenger(current);
         m_chat->setMessenger(current);
     }

@@ -488,6 +488,35 @@ private slots:
         QCOMPARE(bar->value(), reading);
     }
 
+    // Under a stream of messages the reader at the end is still on the way to
+    // the last one when the next comes: it follows that one too.
+    void aReaderOnTheWayToTheEndKeepsFollowing()
+    {
+        MessengerScreen s;
+        s.dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0)});
+        for (int i = 0; i < 30; ++i)
+            s.messages.push_back(chatMessage(QString("m%1").arg(i), 4, msAgo(3600000 - i * 1000), "line"));
+        s.show({1200, 600});
+        QVERIFY(s.openChat(4, 30));
+        QScrollBar *bar = s.page->chatPanel()->list()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 300 && bar->value() == bar->maximum());
+        auto *scroll = s.page->chatPanel()->findChild<QVariantAnimation *>();
+        QVERIFY(scroll);
+        const auto arrive = [&](const QString &id, const QString &text) {
+            const Json frame{{"type", "message/notify"}, {"message", chatMessage(id, 4, msAgo(0), text)}};
+            s.messenger().applySocketFrame(QString::fromStdString(frame.dump()));
+        };
+        // A tall one: the eased scroll to it starts well over the follow distance away.
+        arrive("tall", QStringList(24, "line").join('\n'));
+        QVERIFY(QTest::qWaitFor([&] { return scroll->state() == QAbstractAnimation::Running; }, 2000));
+        QVERIFY(bar->maximum() - bar->value() > 200);
+        arrive("next", "and one more");
+        QTRY_COMPARE(s.messageModel().rowCount(), 32);
+        QTRY_VERIFY(scroll->state() != QAbstractAnimation::Running && bar->value() == bar->maximum());
+        const QRect last = s.page->chatPanel()->list()->visualRect(s.messageModel().index(31));
+        QVERIFY(s.page->chatPanel()->list()->viewport()->rect().contains(last));
+    }
+
     void otherPlayersTextsAreShownAsPlainText()
     {
         MessengerScreen s;

@@ -1,8 +1,11 @@
 // The messenger screens' small rules: grouping, time and date labels, avatar letters.
 #include "ui/screens/messenger/messenger_view_rules.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
+
+#include <ctime>
 
 using namespace velmoro;
 
@@ -111,6 +114,35 @@ private slots:
         const QDateTime elsewhere = time.toTimeZone(QTimeZone("Asia/Tokyo"));
         QCOMPARE(messenger_view::dialogTimeLabel(elsewhere, now, en), rowLabel);
         QCOMPARE(messenger_view::dateChipLabel(elsewhere, now, en), chip);
+    }
+
+    // The lists pass the local clock (QDateTime::currentDateTime()) and the
+    // readers' local times: the same cases with the process in that zone.
+    void yesterdayOnTheLocalClockAcrossClockChanges_data() { yesterdayIsTheDayBeforeAcrossClockChanges_data(); }
+    void yesterdayOnTheLocalClockAcrossClockChanges()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, time);
+        QFETCH(QString, rowLabel);
+        QFETCH(QString, chip);
+        const QByteArray savedZone = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", savedZone);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        const QDateTime localNow = QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch());
+        const QDateTime localTime = QDateTime::fromMSecsSinceEpoch(time.toMSecsSinceEpoch());
+        QCOMPARE(localNow.timeSpec(), Qt::LocalTime);
+        QCOMPARE(localNow.time(), now.time()); // the zone took
+        const AppStrings en("en");
+        QCOMPARE(messenger_view::dialogTimeLabel(localTime, localNow, en), rowLabel);
+        QCOMPARE(messenger_view::dateChipLabel(localTime, localNow, en), chip);
     }
 
     void groupHeaderCountsMembersWhenTheCountIsMissing()
