@@ -222,7 +222,8 @@ void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot)
         QSet<QString> pageClientIds;
         for (const MessengerMessage &message : snapshot.messages) {
             newest = std::max(newest, message.date());
-            if (message.clientMessageId())
+            // Only the player's own copy delivers an unsent one: every member sees client ids.
+            if (message.clientMessageId() && (message.userId().isEmpty() || message.userId() == m_user.userId()))
                 pageClientIds.insert(*message.clientMessageId());
         }
         QList<MessengerMessage> kept = snapshot.messages;

@@ -259,8 +259,10 @@ void MessengerMessageList::upsert(MessengerMessage message, const QString &ownUs
     auto record = std::make_shared<const MessengerMessage>(std::move(message));
     const qint64 key = sortKey(*record);
     const int byId = positionOf(record->id());
+    // Another member's message never stands in for one of ours, whatever client id it copied.
+    const bool couldBeOurs = record->userId().isEmpty() || record->userId() == ownUserId;
     const int byClientId =
-        record->clientMessageId() ? firstUnsentWithClientId(*record->clientMessageId(), ownUserId) : -1;
+        record->clientMessageId() && couldBeOurs ? firstUnsentWithClientId(*record->clientMessageId(), ownUserId) : -1;
     if (byId < 0 && byClientId < 0) {
         insertNew(std::move(record), key);
         return;

@@ -341,7 +341,12 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         // The pending copy's id: the rig's clock and the two messages held when it is sent.
         const QString pending = QStringLiteral("launcher-%1-2").arg(messengerMs(0) * 1000);
-        const MessengerJson mine = messageJson("s1", 3, 700, "mine", {{"clientMessageId", pending.toStdString()}});
+        const MessengerJson mine =
+            messageJson("s1", 3, 700, "mine",
+                        {{"clientMessageId", pending.toStdString()}, {"userId", sampleUser().userId().toStdString()}});
+        // A peer can copy the id it saw; that delivers nothing of ours.
+        const MessengerJson spoof =
+            messageJson("s9", 3, 650, "spoof", {{"clientMessageId", pending.toStdString()}, {"userId", "8"}});
         QTest::newRow("one new message") << MessengerJson::array({messageJson("m1", 3, 100, "one"),
                                                                   messageJson("m2", 3, 200, "two"),
                                                                   messageJson("m3", 3, 300, "while down"), mine})
@@ -352,6 +357,9 @@ private slots:
         QTest::newRow("more than a page, mine not in it yet")
             << MessengerJson::array({messageJson("x1", 3, 500, "a"), messageJson("x2", 3, 600, "b")}) << true
             << QStringList{pending, "x1", "x2", "f1"};
+        QTest::newRow("more than a page, a peer reuses mine's client id")
+            << MessengerJson::array({messageJson("x1", 3, 500, "a"), spoof, messageJson("x2", 3, 600, "b")}) << true
+            << QStringList{pending, "x1", "x2", "s9", "f1"};
     }
     void openChatCatchesUpAfterAReconnect()
     {

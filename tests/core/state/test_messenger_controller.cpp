@@ -112,8 +112,9 @@ void modelUpsertMessage(QList<MessengerMessage> &list, const MessengerMessage &m
         const bool sameId = list[i].id() == message.id();
         // By client id only one's own copy that has not been delivered.
         const bool unsentOwn = (list[i].pending() || list[i].failed()) && list[i].userId() == kOwnUserId;
+        const bool fromUs = message.userId().isEmpty() || message.userId() == kOwnUserId;
         const bool sameClient =
-            message.clientMessageId() && unsentOwn && list[i].clientMessageId() == message.clientMessageId();
+            message.clientMessageId() && unsentOwn && fromUs && list[i].clientMessageId() == message.clientMessageId();
         if (sameId || sameClient) {
             list[i] = message;
             // Ids stay unique: a later entry with the same id is the same message.
@@ -284,6 +285,12 @@ private slots:
                                                           << "c-p" << kOwnUserId << "a:peer b:mine f:lost x:new";
         QTest::newRow("my echo replaces my failed copy") << "x"
                                                          << "c-f" << kOwnUserId << "a:peer b:mine p:sending x:new";
+        QTest::newRow("a peer reuses my pending copy's client id") << "x"
+                                                                   << "c-p"
+                                                                   << "8" << held + " x:new";
+        QTest::newRow("an echo that names no sender replaces my pending copy")
+            << "x"
+            << "c-p" << QString() << "a:peer b:mine f:lost x:new";
         QTest::newRow("same id still replaces") << "a"
                                                 << "c-z"
                                                 << "8"
