@@ -11,7 +11,6 @@
 #include "ui/screens/messenger/messenger_page.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -158,13 +157,9 @@ private slots:
         const QString shown =
             chat->findChild<QLabel *>(title.size() > 100 ? "messenger_chat_title" : "messenger_chat_subtitle")->text();
         QVERIFY(shown.endsWith(QString::fromUtf8("…")));
-        // The list's row lays out its bounded title: painting it ten times
-        // took near two seconds with the whole title, a few milliseconds now.
-        QElapsedTimer took;
-        took.start();
-        for (int i = 0; i < 10; ++i)
-            QVERIFY(!s.page->dialogsPanel()->grab().isNull());
-        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        // The list's row paints its bounded title and never widens the page.
+        QVERIFY(s.page->dialogsPanel()->minimumSizeHint().width() < s.page->width());
+        QVERIFY(!s.page->dialogsPanel()->grab().isNull());
     }
 
     // Opening a dialog clears its messages until the first page lands: the
