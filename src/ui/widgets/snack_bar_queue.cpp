@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velmoro {
 
 namespace {
@@ -73,7 +75,7 @@ void ShellSnackBars::enqueueWithAction(const QString &text, const QString &actio
 
 void ShellSnackBars::join(Item &bar, MessageNotice &notice)
 {
-    ++bar.messages;
+    bar.messages += std::max(1, notice.messages);
     bar.mixedKeys = bar.mixedKeys || bar.key != notice.key;
     bar.text = notice.collapsedText ? notice.collapsedText(bar.messages) : notice.text;
     bar.action = bar.mixedKeys ? std::move(notice.openAll) : std::move(notice.open);
@@ -94,8 +96,10 @@ void ShellSnackBars::enqueueMessage(MessageNotice notice, int durationMs)
             return;
         }
     Item item{notice.text, false, durationMs, notice.open ? notice.actionText : QString(), std::move(notice.open)};
-    item.messages = 1;
+    item.messages = std::max(1, notice.messages);
     item.key = notice.key;
+    if (item.messages > 1 && notice.collapsedText)
+        item.text = notice.collapsedText(item.messages);
     m_queue.append(std::move(item));
     if (!m_current)
         showNext();

@@ -46,6 +46,7 @@ public:
         qint64 key = 0;
         std::function<QString(int)> collapsedText;
         std::function<void()> openAll;
+        int messages = 1; // a batch of frames can bring several at once
     };
     void enqueueMessage(MessageNotice notice, int durationMs);
     void dismiss();

@@ -526,6 +526,8 @@ void HomeShell::checkMessengerNotification()
     const int counter = messenger->notificationCounter();
     if (counter == 0 || counter == m_lastNotificationCounter)
         return;
+    // One change can carry several messages when a burst is applied at once.
+    const int arrived = counter > m_lastNotificationCounter ? counter - m_lastNotificationCounter : 1;
     m_lastNotificationCounter = counter;
     const QString title = messenger->lastNotificationTitle().value_or(
         s.strings().pick(QStringLiteral("Повідомлення"), QStringLiteral("Сообщения"), QStringLiteral("Messages")));
@@ -539,17 +541,19 @@ void HomeShell::checkMessengerNotification()
                                                : std::nullopt;
     const QString openText = s.strings().openDialog();
     QPointer<HomeShell> self(this);
-    QTimer::singleShot(0, this, [self, text, dialogId, openText] {
+    QTimer::singleShot(0, this, [self, text, dialogId, openText, arrived] {
         if (self)
-            self->showMessageNotice(text, dialogId, openText);
+            self->showMessageNotice(text, dialogId, openText, arrived);
     });
 }
 
-void HomeShell::showMessageNotice(const QString &text, std::optional<qint64> dialogId, const QString &openText)
+void HomeShell::showMessageNotice(const QString &text, std::optional<qint64> dialogId, const QString &openText,
+                                  int messages)
 {
     QPointer<HomeShell> self(this);
     ShellSnackBars::MessageNotice notice;
     notice.text = text;
+    notice.messages = messages;
     notice.actionText = openText;
     notice.key = dialogId.value_or(0);
     notice.collapsedText = [self](int count) { return self ? self->strings().newMessagesCount(count) : QString(); };

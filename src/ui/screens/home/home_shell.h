@@ -79,7 +79,7 @@ private:
     void checkSuccessMessage();
     void checkErrorMessage();
     void checkMessengerNotification();
-    void showMessageNotice(const QString &text, std::optional<qint64> dialogId, const QString &openText);
+    void showMessageNotice(const QString &text, std::optional<qint64> dialogId, const QString &openText, int messages);
     void checkFriendInvite();
     void offerFriendInvite(const QString &token);
     void checkGameEnded();

@@ -515,6 +515,15 @@ private slots:
         bars.enqueueMessage(notice("Ann: b", 4), 6000);
         QTest::mouseClick(action, Qt::LeftButton);
         QCOMPARE(opened, (QStringList{"all", "Ann: b"}));
+        timer->fire();
+
+        // A burst applied at once is counted by its messages, not by the notices.
+        ShellSnackBars::MessageNotice burst = notice("Ann: c", 4);
+        burst.messages = 3;
+        bars.enqueueMessage(std::move(burst), 6000);
+        QCOMPARE(bars.shownText(), QStringLiteral("3 new messages"));
+        bars.enqueueMessage(notice("Ann: d", 4), 6000);
+        QCOMPARE(bars.shownText(), QStringLiteral("4 new messages"));
     }
 
     // A snack bar sits above whatever lies at the bottom: the running-game
