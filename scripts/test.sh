@@ -13,8 +13,8 @@ source scripts/build-env.sh
 jobs=$(nproc)
 
 # The unity batches hide a header or source that compiles only after another
-# file of its batch: every header is also compiled alone (about 3.5 minutes of
-# one core when nothing is cached).
+# file of its batch: every header is also compiled alone (under 4 minutes on
+# two cores when nothing is cached, nothing when it is).
 cmake -S . -B build/ci "${velmoro_build_flags[@]}" -DVELMORO_LOGIC_TESTS=OFF -DVELMORO_HEADER_CHECK=ON
 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600
