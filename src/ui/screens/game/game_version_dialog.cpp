@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -209,14 +210,21 @@ QScrollArea *GameVersionDialog::buildList(const game_version_choice::VersionChoi
                                           const std::function<void()> &openVersions)
 {
     auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("game_version_scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The viewport would paint the toolkit's window grey: the list lies on the card's own surface.
+    QPalette surface = scroll->viewport()->palette();
+    surface.setColor(QPalette::Window, QColor::fromRgba(theme::layerSurface));
+    scroll->viewport()->setPalette(surface);
+    scroll->viewport()->setAutoFillBackground(true);
     auto *list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("game_version_list"));
     list->setStyleSheet(QStringLiteral("#game_version_list{background:transparent;}"));
     auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 6, 0);
+    // Room above the first header and below the last card.
+    column->setContentsMargins(0, 10, 6, 10);
     column->setSpacing(10);
 
     column->addWidget(versionSectionHeader(VersionGlyph::globe, QColor(theme::gameVersionProduction),

@@ -11,6 +11,7 @@
 #include "ui/screens/game/game_version_choice.h"
 #include "ui/screens/game/game_version_dialog.h"
 #include "ui/screens/game/world_type_dialog.h"
+#include "ui/theme/launcher_theme.h"
 
 #include "velmoro_standin_client.h"
 
@@ -197,6 +198,18 @@ private slots:
         QVERIFY(std::any_of(message.begin(), message.end(), [](QLabel *label) {
             return label->text().contains(QStringLiteral("uses core —, while the current core is 1.4"));
         }));
+        // The list lies on the card's surface, its first header clear of the list's top.
+        auto *scroll = dialog.findChild<QWidget *>("game_version_scroll");
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage list = scroll->grab().toImage();
+        const QPoint empty(scroll->width() / 2, scroll->height() - 3); // below the last card
+        QCOMPARE(list.pixelColor(empty * list.devicePixelRatio()), QColor::fromRgba(theme::layerSurface));
+        QCOMPARE(list.pixelColor(QPoint(scroll->width() / 2, 2) * list.devicePixelRatio()),
+                 QColor::fromRgba(theme::layerSurface));
+        QWidget *header = dialog.findChild<QWidget *>("game_version_list")
+                              ->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)
+                              .first();
+        QVERIFY2(header->y() >= 8, qPrintable(QString::number(header->y())));
         dialog.findChild<QPushButton *>("open_developer_versions_button")->click();
         QCOMPARE(opened, 1);
         QVERIFY(!dialog.result()); // stays open
