@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -214,14 +213,13 @@ QScrollArea *GameVersionDialog::buildList(const game_version_choice::VersionChoi
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The viewport would paint the toolkit's window grey: the list lies on the card's own surface.
-    QPalette surface = scroll->viewport()->palette();
-    surface.setColor(QPalette::Window, QColor::fromRgba(theme::layerSurface));
-    scroll->viewport()->setPalette(surface);
-    scroll->viewport()->setAutoFillBackground(true);
+    // The list paints the card's own surface over the whole viewport, which
+    // would otherwise show the toolkit's window grey.
     auto *list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("game_version_list"));
-    list->setStyleSheet(QStringLiteral("#game_version_list{background:transparent;}"));
+    list->setAttribute(Qt::WA_StyledBackground);
+    list->setStyleSheet(
+        QStringLiteral("#game_version_list{background:%1;}").arg(QColor::fromRgba(theme::layerSurface).name()));
     auto *column = new QVBoxLayout(list);
     // Room above the first header and below the last card.
     column->setContentsMargins(0, 10, 6, 10);

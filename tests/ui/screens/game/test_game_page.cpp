@@ -185,6 +185,8 @@ private slots:
     {
         int opened = 0;
         QWidget host;
+        // Styled, as every page of the launcher is: style sheets then paint the list's viewport.
+        host.setStyleSheet(QStringLiteral("QLabel { color: black; }"));
         host.resize(800, 700);
         host.show();
         GameVersionDialog dialog(
