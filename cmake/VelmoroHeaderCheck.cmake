@@ -32,6 +32,12 @@ function(velmoro_header_check target folder)
   target_compile_options(${target} PRIVATE -O0)
   if(check_PRECOMPILED)
     target_precompile_headers(${target} PRIVATE ${check_PRECOMPILED})
+    # The compiler cache takes units built over a precompiled header only when
+    # told to ignore what such a header cannot show it.
+    if(VELMORO_CCACHE)
+      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+        "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${VELMORO_CCACHE}")
+    endif()
   endif()
   set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
   if(NOT TARGET velmoro_header_check)
