@@ -851,6 +851,19 @@ private slots:
         // Without an address: the initial on the drawn disc, not the old picture.
         tile.setUser(QStringLiteral("Nova"), QStringLiteral("@nova"));
         QVERIFY(pixelAt(&tile, avatarCentre + QPoint(-15, 0)) != QColor(0, 200, 0));
+        const auto letterInk = [&tile, avatarCentre] {
+            const QImage shot = tile.grab().toImage();
+            const QColor fill = shot.pixelColor((avatarCentre + QPoint(-15, 0)) * tile.devicePixelRatioF());
+            int ink = 0;
+            for (int y = -8; y <= 8; ++y)
+                for (int x = -8; x <= 8; ++x)
+                    ink += shot.pixelColor((avatarCentre + QPoint(x, y)) * tile.devicePixelRatioF()) != fill;
+            return ink;
+        };
+        QVERIFY(letterInk() > 0);
+        // A blank name leaves the disc plain: the "?" is the lists' rule, not this tile's.
+        tile.setUser(QStringLiteral(" "), QStringLiteral("@nova"));
+        QCOMPARE(letterInk(), 0);
     }
 
     void categoryTileShowsTheServerPicture()
