@@ -12,7 +12,10 @@ bash scripts/check-format.sh
 source scripts/build-env.sh
 jobs=$(nproc)
 
-cmake -S . -B build/ci "${velmoro_build_flags[@]}" -DVELMORO_LOGIC_TESTS=OFF
+# The unity batches hide a header or source that compiles only after another
+# file of its batch: every header is also compiled alone (under 4 minutes on
+# two cores when nothing is cached, nothing when it is).
+cmake -S . -B build/ci "${velmoro_build_flags[@]}" -DVELMORO_LOGIC_TESTS=OFF -DVELMORO_HEADER_CHECK=ON
 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600
 

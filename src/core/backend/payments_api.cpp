@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace velmoro {
 
@@ -165,15 +167,25 @@ QList<LauncherTopUpPackage> PaymentsApi::_packagesFrom(const Json &reply)
     const Json *entries = lenient::present(reply, "items");
     if (!entries)
         entries = lenient::present(reply, "packages");
-    QList<LauncherTopUpPackage> packages;
+    QList<LauncherTopUpPackage> read;
     for (const Json *entry : lenient::collectionValues(entries)) {
         if (!entry->is_object())
             continue;
         if (auto package = packageFrom(*entry))
-            packages.append(std::move(*package));
+            read.append(std::move(*package));
     }
-    std::stable_sort(packages.begin(), packages.end(),
-                     [](const auto &a, const auto &b) { return a.amount() > b.amount(); });
+    // Largest first, ties in the service's order. The positions are sorted and
+    // each package moved once: std::stable_sort over the packages themselves
+    // swaps their optional texts through std::rotate, where GCC sees a
+    // "maybe uninitialized" value in every build.
+    std::vector<qsizetype> order(read.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&read](qsizetype a, qsizetype b) { return read.at(a).amount() > read.at(b).amount(); });
+    QList<LauncherTopUpPackage> packages;
+    packages.reserve(read.size());
+    for (const qsizetype at : order)
+        packages.append(std::move(read[at]));
     return packages;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/app/velmoro_app.h"
 
+#include "core/install/screenshot_gallery_service.h"
 #include "core/l10n/launcher_localizations.h"
 #include "core/startup/friend_invite_links.h"
 #include "core/startup/root_zone.h"

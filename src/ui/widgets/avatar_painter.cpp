@@ -6,11 +6,11 @@
 
 namespace velmoro {
 
-QString initialOf(const QString &name)
+QString initialOf(const QString &name, const QString &blank)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
-        return QStringLiteral("?");
+        return blank;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
     const qsizetype end = graphemes.toNextBoundary();
     return trimmed.left(end > 0 ? end : 1).toUpper();

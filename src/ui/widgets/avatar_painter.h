@@ -15,8 +15,9 @@ namespace velmoro {
 
 // The letter an avatar shows: the first grapheme of the trimmed name upper-cased
 // (an emoji, a surrogate pair or a letter with its combining marks stays whole),
-// or "?" for a blank name.
-QString initialOf(const QString &name);
+// or `blank` for a blank name. Screens differ there: lists of people show "?",
+// the developer tile and the sidebar's own tile show nothing.
+QString initialOf(const QString &name, const QString &blank = QStringLiteral("?"));
 
 struct AvatarLook {
     QColor fill;

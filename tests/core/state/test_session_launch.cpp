@@ -436,7 +436,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rig.session->gameLaunch().runningGame(), 20000);
         QVERIFY(second);
         awaitTask(std::move(*second));
-        QTest::qWait(600); // the older diagnosis has had its time
+        // The older launch's diagnosis lands: it ends in the game log, then meets the newer serial.
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(rig.logPath()).contains("--- Velmoro launcher diagnosis ---"), 10000);
         QCOMPARE(rig.session->gameLaunch().launchSerial(), quint64(2));
         QCOMPARE(shown(rig.session->errorMessage()), AppStrings("en").gameServerCrashed());
         QVERIFY(!rig.session->gameLaunch().gameFailureDetails());

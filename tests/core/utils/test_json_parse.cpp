@@ -34,6 +34,12 @@ Q_DECLARE_METATYPE(velmoro::json_parse::Failure)
 namespace {
 
 constexpr qint64 kFileCap = 1024 * 1024; // the session, settings and hand-off files' limit
+// A step limit these tests never mean to reach: a loaded machine moves a 32 MB
+// body through a sanitizer build slowly, and a time-out is not what they test.
+constexpr auto kUntimed = 120s;
+// The limit of the cases that do time out. The fake never answers the step
+// under test, so only the steps before it race this clock, with room to spare.
+constexpr auto kStepLimit = 2s;
 
 QByteArray nested(int depth, const QByteArray &inner = "1")
 {
@@ -147,7 +153,7 @@ private slots:
         FakeBackend backend;
         QVERIFY(backend.start());
         backend.route("GET", "/r", FakeReply::bytes(body));
-        JsonRequestClient client(backend.baseUrl(), 5s);
+        JsonRequestClient client(backend.baseUrl(), kUntimed);
         const auto accepted = acceptJsonObject(awaitTask(client.get("/r")));
         switch (Hostile(kind)) {
         case Hostile::notJson:
@@ -220,7 +226,7 @@ private slots:
         FakeBackend backend;
         QVERIFY(backend.start());
         backend.route("GET", "/v1/game/current", FakeReply::bytes(body));
-        RuntimeManifestApi api(backend.baseUrl(), 5s);
+        RuntimeManifestApi api(backend.baseUrl(), kUntimed);
         const QString text = testing::failureText<RuntimeManifestException>(api.fetchGameManifest());
         const QString expected[] = {
             "Runtime backend returned invalid JSON for /v1/game/current: FormatException: the reply of 127.0.0.1 is ",
@@ -251,13 +257,13 @@ private slots:
         QVERIFY(backend.start());
         FakeReply reply = FakeReply::json({{"current_version", "1.0"}});
         if (script == "delay")
-            reply.delayBeforeHeadersMs = 1500;
+            reply.holdUntil = [] { return false; }; // no status, ever
         if (script == "stall")
             reply.stallAfterBodyBytes = 3;
         if (script == "huge")
             reply = FakeReply::bytes(QByteArray(JsonRequestClient::maxReplyBytes + 1, ' '));
         backend.route("GET", "/v1/game/current", reply);
-        RuntimeManifestApi api(backend.baseUrl(), script == "huge" ? 5000ms : 400ms);
+        RuntimeManifestApi api(backend.baseUrl(), script == "huge" ? kUntimed : kStepLimit);
         QCOMPARE(testing::failureText<RuntimeManifestException>(api.fetchGameManifest()), message);
     }
 };

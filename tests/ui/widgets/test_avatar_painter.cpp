@@ -1,5 +1,6 @@
 // The avatar's letter and its painting: one rule for every screen, whole
-// graphemes only, and the picture cropped into the avatar's shape.
+// graphemes only, the blank name's stand-in chosen by the screen, and the
+// picture cropped into the avatar's shape.
 #include "ui/widgets/avatar_painter.h"
 
 #include <QPainter>
@@ -35,7 +36,10 @@ private slots:
     void initialIsTheFirstWholeGrapheme()
     {
         QFETCH(QString, name);
-        QTEST(initialOf(name), "initial");
+        QFETCH(QString, initial);
+        QCOMPARE(initialOf(name), initial);
+        // A screen that shows nothing for a blank name says so; a letter stays a letter.
+        QCOMPARE(initialOf(name, QString()), initial == u'?' ? QString() : initial);
     }
 
     // The picture covers the shape and nothing outside it; without one the fill shows.

@@ -33,6 +33,7 @@ class FriendProfilePage;
 class FriendTabButton;
 class FriendsBusySpinner;
 class NetworkImageCache;
+class SessionController;
 
 class FriendsPage final : public ShellSectionPage {
     Q_OBJECT

@@ -464,17 +464,24 @@ QFrame *GamePage::buildDeveloperCard(const AppStrings &texts, QWidget *pair)
     avatar->setObjectName(QStringLiteral("game_developer_avatar"));
     avatar->setFixedSize(50, 50);
     avatar->setRadius(10);
-    avatar->setFallback(GameNetworkImage::Fallback::avatarLetter, initialOf(name), QColor(theme::gameAvatarFallback));
+    // A creator without a login gets a plain tile, not the lists' "?".
+    avatar->setFallback(GameNetworkImage::Fallback::avatarLetter, initialOf(name, QString()),
+                        QColor(theme::gameAvatarFallback));
     if (game.creatorInfo() && game.creatorInfo()->avatarUrl())
         avatar->setSource(*game.creatorInfo()->avatarUrl());
     boxRow->addWidget(avatar);
+    // Its own spacing: inherited from the row (14) the two lines overflow the
+    // 48 px inside the box and the login's lower part (an underscore) is cut.
     auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addStretch(1);
     auto *login = gameTextLabel(name, 17, 400, theme::gameTitleText, box);
     login->setObjectName(QStringLiteral("game_developer_name"));
     names->addWidget(login);
     const QString realName = game.creatorInfo() ? game.creatorInfo()->realName().value_or(QString()) : QString();
     if (!realName.isEmpty())
         names->addWidget(gameTextLabel(realName, 13, 400, theme::gameFaintText, box));
+    names->addStretch(1);
     boxRow->addLayout(names, 1);
     inner->addWidget(box);
     return developerCard;

@@ -209,14 +209,20 @@ QScrollArea *GameVersionDialog::buildList(const game_version_choice::VersionChoi
                                           const std::function<void()> &openVersions)
 {
     auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("game_version_scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list paints the card's own surface over the whole viewport, which
+    // would otherwise show the toolkit's window grey.
     auto *list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("game_version_list"));
-    list->setStyleSheet(QStringLiteral("#game_version_list{background:transparent;}"));
+    list->setAttribute(Qt::WA_StyledBackground);
+    list->setStyleSheet(
+        QStringLiteral("#game_version_list{background:%1;}").arg(QColor::fromRgba(theme::layerSurface).name()));
     auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 6, 0);
+    // Room above the first header and below the last card.
+    column->setContentsMargins(0, 10, 6, 10);
     column->setSpacing(10);
 
     column->addWidget(versionSectionHeader(VersionGlyph::globe, QColor(theme::gameVersionProduction),

@@ -331,11 +331,12 @@ void DownloadOverlay::place()
         return;
     const int side = m_desktop ? 28 : 16;
     const int bottom = m_bottomMenu ? 74 : 18;
+    // Edges by x + width: QRect::right() and bottom() stand one pixel inside.
     const QRect area = parentWidget()->rect();
-    const int left = area.left() + m_leftInset + side;
-    const int width = std::max(120, area.right() - side - left);
+    const int left = area.x() + m_leftInset + side;
+    const int width = std::max(120, area.x() + area.width() - side - left);
     const int height = layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width) : sizeHint().height();
-    setGeometry(left, area.bottom() - bottom - height, width, height);
+    setGeometry(left, area.y() + area.height() - bottom - height, width, height);
     raise();
 }
 

@@ -243,7 +243,7 @@ void DesktopUserTile::setUser(const QString &name, const QString &login, const Q
     m_name->setText(QFontMetrics(m_name->font()).elidedText(name, Qt::ElideRight, width));
     m_name->setToolTip(name);
     m_login->setText(QFontMetrics(m_login->font()).elidedText(login, Qt::ElideRight, width));
-    m_initial = initialOf(name);
+    m_initial = initialOf(name, QString());
     setProperty("fullName", name);
     setProperty("fullLogin", login);
     update();

@@ -9,6 +9,7 @@
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/messenger_icons.h"
 #include "ui/widgets/image_file_picker.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

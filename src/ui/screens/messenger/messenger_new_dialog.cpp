@@ -7,6 +7,7 @@
 #include "ui/screens/messenger/messenger_friend_tile.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/messenger_icons.h"
+#include "ui/widgets/network_image_cache.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -15,6 +15,8 @@ class QPushButton;
 namespace velmoro {
 
 class NetworkImageCache;
+class ProfileAvatarButton;
+class ProfileCoverView;
 
 // Cover, avatar, names and the profile buttons; compact below 620 pixels
 // between its side paddings.

@@ -3,6 +3,7 @@
 // search after an action, the incoming badge and the body while loading.
 #include "friends_test_rig.h"
 #include "keyboard_walk.h"
+#include "landed_replies.h"
 
 #include "ui/screens/friends/friend_list.h"
 #include "ui/screens/friends/friends_page.h"
@@ -23,6 +24,7 @@
 
 using namespace velmoro;
 using namespace friends_test;
+using velmoro::testing::LandedReplies;
 
 namespace {
 
@@ -66,6 +68,7 @@ private slots:
     void searchWaitsForThePauseAndDropsStaleAnswers()
     {
         FriendsRig rig;
+        LandedReplies landed;
         // Each query finds one player named after it; "ab" answers slowly.
         rig.f.backend.route("GET", "/friends/search", [](const FakeRequest &request) {
             const std::string query = request.queryValue("query").toStdString();
@@ -102,7 +105,7 @@ private slots:
         QCOMPARE(queriesSent(rig), (QStringList{"ab", "abc"}));
         QCOMPARE(page.searchResults().size(), 1);
         QCOMPARE(page.searchResults().first().login(), QString("found-abc"));
-        QTest::qWait(600); // the slow "ab" answer lands
+        QTRY_COMPARE(landed.count("/friends/search", "query=ab"), 1); // the slow "ab" answer has landed
         QCOMPARE(page.searchResults().first().login(), QString("found-abc"));
         QCOMPARE(page.shownList()->objectName(), QString("friends_search_results"));
 

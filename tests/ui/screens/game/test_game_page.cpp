@@ -6,10 +6,12 @@
 #include "signed_in_rig.h"
 
 #include "core/models/launcher_game.h"
+#include "core/models/launcher_game_creator.h"
 #include "ui/screens/game/game_page.h"
 #include "ui/screens/game/game_version_choice.h"
 #include "ui/screens/game/game_version_dialog.h"
 #include "ui/screens/game/world_type_dialog.h"
+#include "ui/theme/launcher_theme.h"
 
 #include "velmoro_standin_client.h"
 
@@ -183,6 +185,8 @@ private slots:
     {
         int opened = 0;
         QWidget host;
+        // Styled, as every page of the launcher is: style sheets then paint the list's viewport.
+        host.setStyleSheet(QStringLiteral("QLabel { color: black; }"));
         host.resize(800, 700);
         host.show();
         GameVersionDialog dialog(
@@ -196,6 +200,18 @@ private slots:
         QVERIFY(std::any_of(message.begin(), message.end(), [](QLabel *label) {
             return label->text().contains(QStringLiteral("uses core —, while the current core is 1.4"));
         }));
+        // The list lies on the card's surface, its first header clear of the list's top.
+        auto *scroll = dialog.findChild<QWidget *>("game_version_scroll");
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage list = scroll->grab().toImage();
+        const QPoint empty(scroll->width() / 2, scroll->height() - 3); // below the last card
+        QCOMPARE(list.pixelColor(empty * list.devicePixelRatio()), QColor::fromRgba(theme::layerSurface));
+        QCOMPARE(list.pixelColor(QPoint(scroll->width() / 2, 2) * list.devicePixelRatio()),
+                 QColor::fromRgba(theme::layerSurface));
+        QWidget *header = dialog.findChild<QWidget *>("game_version_list")
+                              ->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)
+                              .first();
+        QVERIFY2(header->y() >= 8, qPrintable(QString::number(header->y())));
         dialog.findChild<QPushButton *>("open_developer_versions_button")->click();
         QCOMPARE(opened, 1);
         QVERIFY(!dialog.result()); // stays open
@@ -335,6 +351,63 @@ private slots:
         // The figure follows only a newer detail, not the toggle.
         QCOMPARE(page.findChild<QWidget *>("game_stat_favorites")->findChild<QLabel *>("value")->text(),
                  QStringLiteral("0"));
+    }
+
+    // The developer tile: the creator's first letter, the team's without creator
+    // info, and a plain tile for a blank login (the friends list's "?" is not
+    // this screen's rule). The login's line is shown whole, underscore included.
+    void developerTileAndLogin_data()
+    {
+        QTest::addColumn<std::optional<QString>>("login");
+        QTest::addColumn<bool>("letter");
+        QTest::newRow("login with an underscore") << std::optional<QString>("ann_velmoro") << true;
+        QTest::newRow("no creator info: the team") << std::optional<QString>() << true;
+        QTest::newRow("blank login: an empty tile") << std::optional<QString>(" ") << false;
+    }
+    void developerTileAndLogin()
+    {
+        QFETCH(std::optional<QString>, login);
+        QFETCH(bool, letter);
+        PageRig rig;
+        LauncherGame::Fields fields;
+        fields.id = QStringLiteral("g-sky");
+        fields.title = QStringLiteral("Sky Isles");
+        if (login)
+            fields.creatorInfo =
+                LauncherGameCreator({.id = "7", .login = *login, .realName = QStringLiteral("Ann V.")});
+        rig.f.backend.route("GET", "/games", FakeReply::json({{"error", "no detail"}}, 500));
+        GamePage page(*rig.session, std::make_shared<const LauncherGame>(std::move(fields)));
+        page.setDesktop(true);
+        page.resize(1440, 1400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        auto *avatar = page.findChild<QWidget *>("game_developer_avatar");
+        QVERIFY(avatar);
+        // The letter is white on the orange tile; count the white in its middle.
+        const QImage tile = avatar->grab().toImage();
+        int white = 0;
+        for (int y = 10; y < 40; ++y)
+            for (int x = 10; x < 40; ++x)
+                white += qGray(tile.pixel(QPoint(x, y) * tile.devicePixelRatio())) > 240;
+        QCOMPARE(white > 0, letter);
+
+        auto *name = page.findChild<QLabel *>("game_developer_name");
+        QVERIFY(name);
+        QCOMPARE(name->text(), login ? *login : QStringLiteral("Velmoro Team"));
+        // Tall enough for the whole line: descenders and the underscore are not cut.
+        const QFontMetrics metrics(name->font());
+        QVERIFY2(name->contentsRect().height() >= metrics.height(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(name->contentsRect().height()).arg(metrics.height())));
+        // And the underscore is drawn: ink in the column between "ann" and "velmoro".
+        if (name->text().contains(u'_')) {
+            const QImage shot = name->grab().toImage();
+            const int x = metrics.horizontalAdvance(QStringLiteral("ann")) + metrics.horizontalAdvance(u'_') / 2;
+            int ink = 0;
+            for (int y = 0; y < name->height(); ++y)
+                ink += qGray(shot.pixel(QPoint(x, y) * shot.devicePixelRatio())) < 160;
+            QVERIFY(ink > 0);
+        }
     }
 
     void detailIsAskedOncePerGame()

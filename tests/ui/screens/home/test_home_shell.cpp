@@ -794,6 +794,47 @@ private slots:
         QVERIFY(!overlay.isVisible());
     }
 
+    // The layer keeps its margins to the pixel: 28 at the sides when wide, 16
+    // when narrow, 18 above the bottom edge, 74 above it over the bottom menu.
+    void overlayKeepsItsMargins_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("bottomMenu");
+        QTest::addColumn<int>("leftInset");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("bottom");
+        QTest::newRow("wide") << true << false << 0 << 28 << 18;
+        QTest::newRow("wide beside a 260 px sidebar") << true << false << 260 << 28 << 18;
+        QTest::newRow("narrow over the bottom menu") << false << true << 0 << 16 << 74;
+        QTest::newRow("narrow, no menu") << false << false << 0 << 16 << 18;
+    }
+    void overlayKeepsItsMargins()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, bottomMenu);
+        QFETCH(int, leftInset);
+        QFETCH(int, side);
+        QFETCH(int, bottom);
+        SessionFixture fixture;
+        SessionController &session = fixture.start(false);
+        QWidget host;
+        host.resize(1000, 700);
+        DownloadOverlay overlay(session, &host);
+        overlay.setOptions(desktop, bottomMenu, leftInset, [](LauncherGamePtr) {});
+        host.show();
+        overlay.refreshFrom({{DownloadTask({.id = "client-velmoro",
+                                            .title = "Game client",
+                                            .status = DownloadStatus::downloading,
+                                            .progress = 0.5})},
+                             demoGame("g1"),
+                             77});
+        QVERIFY(overlay.isVisible());
+        const QRect shown = overlay.geometry();
+        QCOMPARE(shown.x(), leftInset + side);
+        QCOMPARE(host.width() - (shown.x() + shown.width()), side);
+        QCOMPARE(host.height() - (shown.y() + shown.height()), bottom);
+    }
+
     // Both panels are frosted glass: sharp black and white lines of the page
     // behind them blur into an even grey under the tint, so no text shows through.
     void overlayPanelsBlurThePage()
@@ -879,6 +920,19 @@ private slots:
         // Without an address: the initial on the drawn disc, not the old picture.
         tile.setUser(QStringLiteral("Nova"), QStringLiteral("@nova"));
         QVERIFY(pixelAt(&tile, avatarCentre + QPoint(-15, 0)) != QColor(0, 200, 0));
+        const auto letterInk = [&tile, avatarCentre] {
+            const QImage shot = tile.grab().toImage();
+            const QColor fill = shot.pixelColor((avatarCentre + QPoint(-15, 0)) * tile.devicePixelRatioF());
+            int ink = 0;
+            for (int y = -8; y <= 8; ++y)
+                for (int x = -8; x <= 8; ++x)
+                    ink += shot.pixelColor((avatarCentre + QPoint(x, y)) * tile.devicePixelRatioF()) != fill;
+            return ink;
+        };
+        QVERIFY(letterInk() > 0);
+        // A blank name leaves the disc plain: the "?" is the lists' rule, not this tile's.
+        tile.setUser(QStringLiteral(" "), QStringLiteral("@nova"));
+        QCOMPARE(letterInk(), 0);
     }
 
     void categoryTileShowsTheServerPicture()

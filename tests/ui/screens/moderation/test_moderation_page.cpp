@@ -4,6 +4,7 @@
 // for a world type and starts the stand-in game; plus the page's pure rules.
 #include "await_task.h"
 #include "desktop_fixtures.h"
+#include "landed_replies.h"
 #include "session_fixture.h"
 
 #include "core/backend/moderation_json_readers.h"
@@ -410,6 +411,8 @@ private slots:
     {
         ModerationRig rig;
         rig.reviewDelayMs["v1"] = 500;
+        LandedReplies landed;
+        const auto v1Answers = [&landed] { return landed.count("/launcher/moderation/review", "versionId=v1"); };
         ModerationPage page(*rig.session, true, nullptr);
         page.resize(1200, 900);
         page.show();
@@ -417,14 +420,14 @@ private slots:
         page.closeReview();
         clickCard(page, "v2");
         QTRY_COMPARE(labelText(&page, "moderation_review_title"), QStringLiteral("Forge Keep (full)"));
-        QTest::qWait(700); // v1's answer lands
+        QTRY_COMPARE(v1Answers(), 1); // v1's answer has landed
         QCOMPARE(page.selectedReview()->versionId(), QStringLiteral("v2"));
         QCOMPARE(labelText(&page, "moderation_review_title"), QStringLiteral("Forge Keep (full)"));
 
         // Gone back to the queue: the answer does not reopen anything.
         clickCard(page, "v1");
         page.closeReview();
-        QTest::qWait(700);
+        QTRY_COMPARE(v1Answers(), 2);
         QVERIFY(!page.selectedReview());
         QVERIFY(!page.findChild<QWidget *>("moderation_review_details"));
         QVERIFY(shown(&page, "moderation_review_v1"));
