@@ -1,0 +1,188 @@
+#include "core/net/curl_multi.h"
+
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <mutex>
+
+namespace velmoro {
+
+namespace {
+
+constexpr const char *kCurlMultiName = "velmoroCurlMulti";
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+// The notifiers of one socket curl asked us to watch.
+class CurlMulti::SocketWatch : public QObject {
+public:
+    SocketWatch(CurlMulti &multi, curl_socket_t socket)
+        : QObject(&multi)
+        , m_read(qintptr(socket), QSocketNotifier::Read, this)
+        , m_write(qintptr(socket), QSocketNotifier::Write, this)
+    {
+        m_read.setEnabled(false);
+        m_write.setEnabled(false);
+        connect(&m_read, &QSocketNotifier::activated, this, [&multi, socket] { multi.act(socket, CURL_CSELECT_IN); });
+        connect(&m_write, &QSocketNotifier::activated, this, [&multi, socket] { multi.act(socket, CURL_CSELECT_OUT); });
+    }
+
+    void watch(int what)
+    {
+        m_read.setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+        m_write.setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    }
+
+private:
+    QSocketNotifier m_read;
+    QSocketNotifier m_write;
+};
+
+CurlMulti::CurlMulti(QObject *owner)
+    : QObject(owner)
+{
+    initCurlOnce();
+    setObjectName(QLatin1String(kCurlMultiName));
+    m_multi = curl_multi_init();
+    m_share = curl_share_init();
+    // Used from this thread only: no lock functions needed.
+    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+}
+
+CurlMulti::~CurlMulti()
+{
+    // Running handles belong to their transfers, which clean them up.
+    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
+        curl_multi_remove_handle(m_multi, it.key());
+    m_running.clear();
+    for (CURL *easy : m_idle)
+        curl_easy_cleanup(easy);
+    m_idle.clear();
+    curl_multi_cleanup(m_multi);
+    curl_share_cleanup(m_share);
+}
+
+CurlMulti &CurlMulti::of(QObject &owner)
+{
+    const auto children = owner.children();
+    for (QObject *child : children) {
+        if (child->objectName() == QLatin1String(kCurlMultiName))
+            if (auto *multi = dynamic_cast<CurlMulti *>(child))
+                return *multi;
+    }
+    return *new CurlMulti(&owner);
+}
+
+CURL *CurlMulti::takeEasy()
+{
+    CURL *easy = nullptr;
+    if (!m_idle.empty()) {
+        easy = m_idle.back();
+        m_idle.pop_back();
+        curl_easy_reset(easy);
+    } else {
+        easy = curl_easy_init();
+    }
+    if (easy)
+        curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+    return easy;
+}
+
+void CurlMulti::giveEasy(CURL *easy)
+{
+    if (!easy)
+        return;
+    // A few kept are enough: as many as transfers run here at once.
+    if (m_idle.size() >= 32) {
+        curl_easy_cleanup(easy);
+        return;
+    }
+    m_idle.push_back(easy);
+}
+
+bool CurlMulti::start(CURL *easy, Done done)
+{
+    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
+        return false;
+    m_running.insert(easy, std::move(done));
+    return true;
+}
+
+void CurlMulti::stop(CURL *easy)
+{
+    if (m_running.remove(easy) > 0)
+        curl_multi_remove_handle(m_multi, easy);
+}
+
+int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *watch)
+{
+    auto &multi = *static_cast<CurlMulti *>(self);
+    auto *socketWatch = static_cast<SocketWatch *>(watch);
+    if (what == CURL_POLL_REMOVE) {
+        if (socketWatch) {
+            // Maybe inside its own notifier's signal: silenced now, deleted later.
+            socketWatch->watch(CURL_POLL_NONE);
+            socketWatch->deleteLater();
+            curl_multi_assign(multi.m_multi, socket, nullptr);
+        }
+        return 0;
+    }
+    if (!socketWatch) {
+        socketWatch = new SocketWatch(multi, socket);
+        curl_multi_assign(multi.m_multi, socket, socketWatch);
+    }
+    socketWatch->watch(what);
+    return 0;
+}
+
+int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self)
+{
+    auto &multi = *static_cast<CurlMulti *>(self);
+    // Never acting from inside curl: a zero wait runs on the next turn of the loop.
+    if (timeoutMs < 0)
+        multi.m_timer.stop();
+    else
+        multi.m_timer.start(int(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+    return 0;
+}
+
+void CurlMulti::act(curl_socket_t socket, int events)
+{
+    int running = 0;
+    curl_multi_socket_action(m_multi, socket, events, &running);
+    collectDone();
+}
+
+void CurlMulti::collectDone()
+{
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CURL *easy = message->easy_handle;
+        const CURLcode result = message->data.result;
+        curl_multi_remove_handle(m_multi, easy);
+        const auto found = m_running.find(easy);
+        if (found == m_running.end())
+            continue;
+        const Done done = std::move(found.value());
+        m_running.erase(found);
+        if (done)
+            done(result);
+    }
+}
+
+} // namespace velmoro
