@@ -217,6 +217,11 @@ QString headTooLargeText(const QUrl &url)
     return QStringLiteral("The reply from %1 has headers too large to read.").arg(url.host());
 }
 
+QString invalidLengthText(const QUrl &url)
+{
+    return QStringLiteral("The reply from %1 has an invalid Content-Length.").arg(url.host());
+}
+
 // One value of Content-Length, or a list of equal ones ("N, N"); anything
 // else (a sign, a blank, two lengths) makes the length invalid.
 void readContentLength(Attempt &attempt, QByteArrayView value)
@@ -257,14 +262,13 @@ bool endHead(Attempt &attempt)
         fail(attempt, std::make_exception_ptr(DownloadException(text, false)));
         return false;
     }
-    if (attempt.chunked)
-        attempt.declared.reset(); // the chunks frame the body, not a length beside them
-    if (attempt.lengthInvalid && !attempt.chunked) {
+    if (attempt.chunked) { // the chunks frame the body, not a length beside them
+        attempt.declared.reset();
+        attempt.lengthInvalid = false;
+    }
+    if (attempt.lengthInvalid) {
         // Asking again cannot help: the same server sends the same head.
-        fail(attempt,
-             std::make_exception_ptr(DownloadException(
-                 QStringLiteral("The reply from %1 has an invalid Content-Length.").arg(attempt.url.host()), false)));
-        return false;
+        return false; // named once the transfer has ended
     }
     if (attempt.status >= 200 && attempt.status <= 299)
         return openPart(attempt);
@@ -581,6 +585,12 @@ void throwForAnswer(Attempt &attempt, CURLcode result, CURL *easy, const QUrl &u
     // itself refuses one line past its own bound.
     if (attempt.headTooLarge || (!attempt.headDone && result == CURLE_OUT_OF_MEMORY))
         throw DownloadException(headTooLargeText(attempt.url), false);
+    // A negative or garbled length, which curl refuses before we see the line.
+    if (!attempt.headDone && result == CURLE_WEIRD_SERVER_REPLY
+        && QByteArrayView(attempt.curlError.data()).contains("Content-Length"))
+        attempt.lengthInvalid = true;
+    if (attempt.lengthInvalid)
+        throw DownloadException(invalidLengthText(attempt.url), false);
     if (!attempt.headDone)
         throw DownloadTransportException(withoutQuery(transportText(result, easy, attempt), uri));
     if (attempt.status < 200 || attempt.status > 299)
