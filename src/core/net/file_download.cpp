@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -352,33 +353,72 @@ size_t onBody(char *data, size_t, size_t length, void *context)
     return length;
 }
 
-// The trusted certificates as one PEM text: the system's and those of the
-// request's configuration (a test's or a private deployment's own CA). Made
-// once per set: thousands of files share it.
-std::shared_ptr<const QByteArray> trustedCertificates(const QSslConfiguration &configuration)
+// The folder of the system's certificates that curl would read by default
+// (one file per certificate, found by name): OpenSSL then reads only the
+// issuers it needs, as Qt does here. Empty where there is none.
+const QByteArray &systemCertificateFolder()
+{
+    static const QByteArray folder = [] {
+        QByteArray found;
+        if (CURL *probe = curl_easy_init()) {
+            char *path = nullptr;
+            if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &path) == CURLE_OK && path
+                && QFileInfo(QFile::decodeName(path)).isDir())
+                found = path;
+            curl_easy_cleanup(probe);
+        }
+        return found;
+    }();
+    return folder;
+}
+
+// The trusted certificates: the system's and those of the request's
+// configuration (a test's or a private deployment's own CA). The system's
+// come from their folder where there is one; the others, or all of them
+// elsewhere, as one PEM text, made once per set: thousands of files share
+// it. curl reads that text from a private temporary file where it can: a
+// path is cheap to compare when a connection is reused, where a blob is
+// copied for every request.
+struct TrustedCertificates {
+    QByteArray folder; // the system's, or empty
+    QByteArray pem;
+    QByteArray file; // empty: hand curl the PEM itself
+};
+
+std::shared_ptr<const TrustedCertificates> trustedCertificates(const QSslConfiguration &configuration)
 {
     static std::mutex mutex;
     static QList<QSslCertificate> lastOwn;
-    static std::shared_ptr<const QByteArray> lastPem;
+    static std::shared_ptr<const TrustedCertificates> last;
+    static std::vector<std::unique_ptr<QTemporaryFile>> files; // until the process ends: transfers may read them
     const QList<QSslCertificate> own = configuration.caCertificates();
     const std::lock_guard lock(mutex);
-    if (lastPem && own == lastOwn)
-        return lastPem;
-    static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    if (last && own == lastOwn)
+        return last;
+    auto trusted = std::make_shared<TrustedCertificates>();
+    trusted->folder = systemCertificateFolder();
+    QList<QSslCertificate> system;
+    if (trusted->folder.isEmpty())
+        system = QSslConfiguration::systemCaCertificates();
     QSet<QByteArray> seen;
-    auto pem = std::make_shared<QByteArray>();
-    for (const QList<QSslCertificate> *list : {&system, &own}) {
+    for (const QList<QSslCertificate> *list : {&std::as_const(system), &own}) {
         for (const QSslCertificate &certificate : *list) {
             const QByteArray der = certificate.toDer();
             if (der.isEmpty() || seen.contains(der))
                 continue;
             seen.insert(der);
-            pem->append(certificate.toPem());
+            trusted->pem.append(certificate.toPem());
         }
     }
+    auto file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("velmoro-ca-XXXXXX.pem")));
+    if (!trusted->pem.isEmpty() && file->open() && file->write(trusted->pem) == trusted->pem.size() && file->flush()) {
+        trusted->file = QFile::encodeName(file->fileName());
+        file->close();
+        files.push_back(std::move(file));
+    }
     lastOwn = own;
-    lastPem = std::move(pem);
-    return lastPem;
+    last = std::move(trusted);
+    return last;
 }
 
 struct ProxyChoice {
@@ -425,7 +465,7 @@ ProxyChoice proxyFor(QNetworkAccessManager &network, const QUrl &url)
 
 // What one hop's easy handle needs beyond the attempt: the texts curl copies
 // and the certificates it reads in place.
-void configureHop(CURL *easy, Attempt &attempt, QNetworkAccessManager &network, const QByteArray &trusted)
+void configureHop(CURL *easy, Attempt &attempt, QNetworkAccessManager &network, const TrustedCertificates &trusted)
 {
     attempt.startHop();
     curl_easy_setopt(easy, CURLOPT_URL, attempt.url.toEncoded().constData());
@@ -449,9 +489,16 @@ void configureHop(CURL *easy, Attempt &attempt, QNetworkAccessManager &network, 
     curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.isEmpty() ? nullptr : proxy.password.constData());
     // The proxy's answer to CONNECT is not the server's head.
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_blob blob{const_cast<char *>(trusted.constData()), size_t(trusted.size()), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    // Only these certificates: curl's own bundle is not read.
+    curl_easy_setopt(easy, CURLOPT_CAPATH, trusted.folder.isEmpty() ? nullptr : trusted.folder.constData());
+    if (!trusted.file.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.file.constData());
+    } else if (!trusted.pem.isEmpty()) {
+        curl_blob blob{const_cast<char *>(trusted.pem.constData()), size_t(trusted.pem.size()), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    }
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
 }
@@ -653,7 +700,8 @@ QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, c
     attempt.url = uri;
     attempt.origin = uri;
     const auto keepCount = qScopeGuard([&reported, &attempt] { reported = attempt.reported; });
-    const std::shared_ptr<const QByteArray> trusted = trustedCertificates(QNetworkRequest(uri).sslConfiguration());
+    const std::shared_ptr<const TrustedCertificates> trusted =
+        trustedCertificates(QNetworkRequest(uri).sslConfiguration());
     CurlMulti &multi = CurlMulti::of(network);
     const EasyLease easy(multi);
     if (!easy.get())
