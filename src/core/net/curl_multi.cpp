@@ -118,6 +118,10 @@ bool CurlMulti::start(CURL *easy, Done done)
     if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
         return false;
     m_running.insert(easy, std::move(done));
+    // Under way at once (a kept connection sends the request now) rather
+    // than on the next turn of the loop; never from inside curl, as no
+    // caller runs inside a curl callback.
+    act(CURL_SOCKET_TIMEOUT, 0);
     return true;
 }
 
@@ -127,23 +131,20 @@ void CurlMulti::stop(CURL *easy)
         curl_multi_remove_handle(m_multi, easy);
 }
 
-int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *watch)
+int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
 {
     auto &multi = *static_cast<CurlMulti *>(self);
-    auto *socketWatch = static_cast<SocketWatch *>(watch);
+    // A kept connection leaves the watch between two files and comes back
+    // for the next one: its notifiers are silenced, not deleted. A number
+    // curl reuses for a new socket gets the same watch.
+    SocketWatch *&socketWatch = multi.m_watches[socket];
     if (what == CURL_POLL_REMOVE) {
-        if (socketWatch) {
-            // Maybe inside its own notifier's signal: silenced now, deleted later.
+        if (socketWatch)
             socketWatch->watch(CURL_POLL_NONE);
-            socketWatch->deleteLater();
-            curl_multi_assign(multi.m_multi, socket, nullptr);
-        }
         return 0;
     }
-    if (!socketWatch) {
+    if (!socketWatch)
         socketWatch = new SocketWatch(multi, socket);
-        curl_multi_assign(multi.m_multi, socket, socketWatch);
-    }
     socketWatch->watch(what);
     return 0;
 }

@@ -34,15 +34,16 @@ public:
     // Back for reuse; `easy` must not be running.
     void giveEasy(CURL *easy);
 
-    // Starts `easy`. `done` runs once, from the event loop and never inside
-    // a curl callback, unless stop() comes first. False: not started.
+    // Starts `easy`. `done` runs once, never inside a curl callback, unless
+    // stop() comes first; it may run before start() returns. False: not
+    // started. Never to be called from inside a curl callback.
     bool start(CURL *easy, Done done);
     // Ends a running transfer at once, without its `done`.
     void stop(CURL *easy);
 
 private:
     class SocketWatch;
-    static int onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *watch);
+    static int onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *unused);
     static int onTimer(CURLM *multi, long timeoutMs, void *self);
     void act(curl_socket_t socket, int events);
     void collectDone();
@@ -51,6 +52,7 @@ private:
     CURLSH *m_share = nullptr;
     QTimer m_timer;
     QHash<CURL *, Done> m_running;
+    QHash<curl_socket_t, SocketWatch *> m_watches; // owned as children
     std::vector<CURL *> m_idle;
 };
 
