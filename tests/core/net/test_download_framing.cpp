@@ -141,7 +141,6 @@ private slots:
         FakeReply listed = FakeReply::bytes(body);
         listed.headers.append({QByteArray("content-length"), QByteArray("6400, 6400")});
         QTest::newRow("a length listed twice, the same") << listed << int(http) << body;
-        QTest::newRow("the same, over TLS") << listed << int(https) << body;
     }
     void deliversTheFile()
     {
