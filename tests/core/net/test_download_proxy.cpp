@@ -27,6 +27,12 @@ namespace {
 
 const QByteArray kFileBody = QByteArray("velmoro file through a proxy ").repeated(2000);
 
+QString textOf(const std::exception &error)
+{
+    const QString text = QString::fromUtf8(error.what());
+    return text.isEmpty() ? QStringLiteral("<failure without a text>") : text;
+}
+
 DownloadTimings quick()
 {
     DownloadTimings timings;
@@ -44,7 +50,7 @@ QString fetchFile(const QUrl &url, const QString &target)
                                {kFileBody.size(), sha256Hex(kFileBody)}, quick()));
         return {};
     } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what()) + QStringLiteral(" ");
+        return textOf(error);
     }
 }
 
@@ -56,7 +62,7 @@ QString fetchThroughPool(const QUrl &url, const QString &target)
         awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, {2, quick()}));
         return {};
     } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what()) + QStringLiteral(" ");
+        return textOf(error);
     }
 }
 
@@ -68,7 +74,7 @@ QString fetchJson(const QUrl &base)
         return reply.status == 200 && reply.body == "{\"ok\":true}" ? QString()
                                                                     : QString("status %1").arg(reply.status);
     } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what()) + QStringLiteral(" ");
+        return textOf(error);
     }
 }
 
