@@ -519,7 +519,6 @@ QString certificateText(long result, const QString &host)
         return QStringLiteral("The certificate of %1 is not valid yet.").arg(host);
     case x509Revoked:
         return QStringLiteral("The certificate of %1 has been revoked.").arg(host);
-    case x509Ok: // curl checks the name itself, after OpenSSL accepted the chain
     case x509HostMismatch:
     case x509IpMismatch:
         return QStringLiteral("The certificate of %1 is issued for another name.").arg(host);
@@ -546,8 +545,11 @@ QString transportText(CURLcode code, CURL *easy, const Attempt &attempt)
     case CURLE_UNSUPPORTED_PROTOCOL:
         return QStringLiteral("The reply from %1 is not HTTP.").arg(host);
     case CURLE_PEER_FAILED_VERIFICATION: {
-        long result = 0;
+        // The chain is OpenSSL's to verify and has its code; the name is checked by curl afterwards.
+        long result = x509Ok;
         curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &result);
+        if (detail.contains(QLatin1String("host name")))
+            result = x509HostMismatch;
         if (const QString text = certificateText(result, host); !text.isEmpty())
             return text;
         return QStringLiteral("The certificate of %1 could not be verified: %2").arg(host, detail);
