@@ -3,19 +3,12 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <mutex>
 
 namespace velmoro {
 
 namespace {
 
 constexpr const char *kCurlMultiName = "velmoroCurlMulti";
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 } // namespace
 
@@ -47,17 +40,16 @@ private:
 CurlMulti::CurlMulti(QObject *owner)
     : QObject(owner)
 {
-    initCurlOnce();
     setObjectName(QLatin1String(kCurlMultiName));
-    m_multi = curl_multi_init();
-    m_share = curl_share_init();
+    m_multi = platform::libCurl().curl_multi_init();
+    m_share = platform::libCurl().curl_share_init();
     // Used from this thread only: no lock functions needed.
-    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    platform::libCurl().curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    platform::libCurl().curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    platform::libCurl().curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+    platform::libCurl().curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    platform::libCurl().curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+    platform::libCurl().curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
 }
@@ -66,13 +58,13 @@ CurlMulti::~CurlMulti()
 {
     // Running handles belong to their transfers, which clean them up.
     for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
-        curl_multi_remove_handle(m_multi, it.key());
+        platform::libCurl().curl_multi_remove_handle(m_multi, it.key());
     m_running.clear();
     for (CURL *easy : m_idle)
-        curl_easy_cleanup(easy);
+        platform::libCurl().curl_easy_cleanup(easy);
     m_idle.clear();
-    curl_multi_cleanup(m_multi);
-    curl_share_cleanup(m_share);
+    platform::libCurl().curl_multi_cleanup(m_multi);
+    platform::libCurl().curl_share_cleanup(m_share);
 }
 
 CurlMulti &CurlMulti::of(QObject &owner)
@@ -92,12 +84,12 @@ CURL *CurlMulti::takeEasy()
     if (!m_idle.empty()) {
         easy = m_idle.back();
         m_idle.pop_back();
-        curl_easy_reset(easy);
+        platform::libCurl().curl_easy_reset(easy);
     } else {
-        easy = curl_easy_init();
+        easy = platform::libCurl().curl_easy_init();
     }
     if (easy)
-        curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+        platform::libCurl().curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
     return easy;
 }
 
@@ -107,7 +99,7 @@ void CurlMulti::giveEasy(CURL *easy)
         return;
     // A few kept are enough: as many as transfers run here at once.
     if (m_idle.size() >= 32) {
-        curl_easy_cleanup(easy);
+        platform::libCurl().curl_easy_cleanup(easy);
         return;
     }
     m_idle.push_back(easy);
@@ -115,7 +107,7 @@ void CurlMulti::giveEasy(CURL *easy)
 
 bool CurlMulti::start(CURL *easy, Done done)
 {
-    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
+    if (platform::libCurl().curl_multi_add_handle(m_multi, easy) != CURLM_OK)
         return false;
     m_running.insert(easy, std::move(done));
     // Under way at once (a kept connection sends the request now) rather
@@ -128,7 +120,7 @@ bool CurlMulti::start(CURL *easy, Done done)
 void CurlMulti::stop(CURL *easy)
 {
     if (m_running.remove(easy) > 0)
-        curl_multi_remove_handle(m_multi, easy);
+        platform::libCurl().curl_multi_remove_handle(m_multi, easy);
 }
 
 int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
@@ -163,19 +155,19 @@ int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self)
 void CurlMulti::act(curl_socket_t socket, int events)
 {
     int running = 0;
-    curl_multi_socket_action(m_multi, socket, events, &running);
+    platform::libCurl().curl_multi_socket_action(m_multi, socket, events, &running);
     collectDone();
 }
 
 void CurlMulti::collectDone()
 {
     int left = 0;
-    while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+    while (CURLMsg *message = platform::libCurl().curl_multi_info_read(m_multi, &left)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         CURL *easy = message->easy_handle;
         const CURLcode result = message->data.result;
-        curl_multi_remove_handle(m_multi, easy);
+        platform::libCurl().curl_multi_remove_handle(m_multi, easy);
         const auto found = m_running.find(easy);
         if (found == m_running.end())
             continue;

@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include <curl/curl.h>
+#include "platform/curl_functions.h"
 
 #include <functional>
 #include <vector>

@@ -7,6 +7,7 @@
 #include "core/utils/lenient_json.h"
 #include "core/utils/real_paths.h"
 #include "core/utils/shared_run.h"
+#include "platform/curl_functions.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,8 +29,6 @@
 #include <nlohmann/json.hpp>
 
 #include <QCoro/QCoroSignal>
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <array>
@@ -360,12 +359,12 @@ const QByteArray &systemCertificateFolder()
 {
     static const QByteArray folder = [] {
         QByteArray found;
-        if (CURL *probe = curl_easy_init()) {
+        if (CURL *probe = platform::libCurl().curl_easy_init()) {
             char *path = nullptr;
-            if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &path) == CURLE_OK && path
+            if (platform::libCurl().curl_easy_getinfo(probe, CURLINFO_CAPATH, &path) == CURLE_OK && path
                 && QFileInfo(QFile::decodeName(path)).isDir())
                 found = path;
-            curl_easy_cleanup(probe);
+            platform::libCurl().curl_easy_cleanup(probe);
         }
         return found;
     }();
@@ -468,39 +467,42 @@ ProxyChoice proxyFor(QNetworkAccessManager &network, const QUrl &url)
 void configureHop(CURL *easy, Attempt &attempt, QNetworkAccessManager &network, const TrustedCertificates &trusted)
 {
     attempt.startHop();
-    curl_easy_setopt(easy, CURLOPT_URL, attempt.url.toEncoded().constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L); // each Location is vetted here
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, address_policy::kUserAgent);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, attempt.curlError.data());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeaderLine);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &attempt);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &attempt);
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_URL, attempt.url.toEncoded().constData());
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L); // each Location is vetted here
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_USERAGENT, address_policy::kUserAgent);
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, attempt.curlError.data());
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeaderLine);
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_HEADERDATA, &attempt);
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_WRITEDATA, &attempt);
     // Always explicit, so curl never takes a proxy or an exception from the environment.
     const ProxyChoice proxy = proxyFor(network, attempt.url);
-    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.address.constData());
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.isEmpty() ? nullptr : proxy.user.constData());
-    curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.isEmpty() ? nullptr : proxy.password.constData());
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_PROXY, proxy.address.constData());
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME,
+                                         proxy.user.isEmpty() ? nullptr : proxy.user.constData());
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD,
+                                         proxy.password.isEmpty() ? nullptr : proxy.password.constData());
     // The proxy's answer to CONNECT is not the server's head.
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Only these certificates: curl's own bundle is not read.
-    curl_easy_setopt(easy, CURLOPT_CAPATH, trusted.folder.isEmpty() ? nullptr : trusted.folder.constData());
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_CAPATH,
+                                         trusted.folder.isEmpty() ? nullptr : trusted.folder.constData());
     if (!trusted.file.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.file.constData());
+        platform::libCurl().curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.file.constData());
     } else if (!trusted.pem.isEmpty()) {
         curl_blob blob{const_cast<char *>(trusted.pem.constData()), size_t(trusted.pem.size()), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        platform::libCurl().curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
     } else {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+        platform::libCurl().curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
     }
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    platform::libCurl().curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
 }
 
 QString certificateText(long result, const QString &host)
@@ -547,7 +549,7 @@ QString transportText(CURLcode code, CURL *easy, const Attempt &attempt)
     case CURLE_PEER_FAILED_VERIFICATION: {
         // The chain is OpenSSL's to verify and has its code; the name is checked by curl afterwards.
         long result = x509Ok;
-        curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &result);
+        platform::libCurl().curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &result);
         if (detail.contains(QLatin1String("host name")))
             result = x509HostMismatch;
         if (const QString text = certificateText(result, host); !text.isEmpty())
@@ -561,7 +563,7 @@ QString transportText(CURLcode code, CURL *easy, const Attempt &attempt)
         return QStringLiteral("Connection to %1 failed: %2").arg(host, detail);
     default:
         return QStringLiteral("Download from %1 failed: %2")
-            .arg(host, detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
+            .arg(host, detail.isEmpty() ? QString::fromUtf8(platform::libCurl().curl_easy_strerror(code)) : detail);
     }
 }
 
@@ -676,7 +678,7 @@ public:
             m_multi->stop(m_easy);
             m_multi->giveEasy(m_easy);
         } else {
-            curl_easy_cleanup(m_easy);
+            platform::libCurl().curl_easy_cleanup(m_easy);
         }
     }
     EasyLease(const EasyLease &) = delete;
