@@ -467,42 +467,41 @@ ProxyChoice proxyFor(QNetworkAccessManager &network, const QUrl &url)
 void configureHop(CURL *easy, Attempt &attempt, QNetworkAccessManager &network, const TrustedCertificates &trusted)
 {
     attempt.startHop();
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_URL, attempt.url.toEncoded().constData());
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L); // each Location is vetted here
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_USERAGENT, address_policy::kUserAgent);
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, attempt.curlError.data());
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeaderLine);
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_HEADERDATA, &attempt);
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_WRITEDATA, &attempt);
+    const platform::CurlFunctions &curl = platform::libCurl();
+    curl.curl_easy_setopt(easy, CURLOPT_URL,
+                          attempt.url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment).constData());
+    curl.curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L); // each Location is vetted here
+    curl.curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl.curl_easy_setopt(easy, CURLOPT_USERAGENT, address_policy::kUserAgent);
+    curl.curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    curl.curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, attempt.curlError.data());
+    curl.curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeaderLine);
+    curl.curl_easy_setopt(easy, CURLOPT_HEADERDATA, &attempt);
+    curl.curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+    curl.curl_easy_setopt(easy, CURLOPT_WRITEDATA, &attempt);
     // Always explicit, so curl never takes a proxy or an exception from the environment.
     const ProxyChoice proxy = proxyFor(network, attempt.url);
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_PROXY, proxy.address.constData());
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME,
-                                         proxy.user.isEmpty() ? nullptr : proxy.user.constData());
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD,
-                                         proxy.password.isEmpty() ? nullptr : proxy.password.constData());
+    curl.curl_easy_setopt(easy, CURLOPT_PROXY, proxy.address.constData());
+    curl.curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    curl.curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.isEmpty() ? nullptr : proxy.user.constData());
+    curl.curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.isEmpty() ? nullptr : proxy.password.constData());
     // The proxy's answer to CONNECT is not the server's head.
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl.curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Only these certificates: curl's own bundle is not read.
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_CAPATH,
-                                         trusted.folder.isEmpty() ? nullptr : trusted.folder.constData());
+    curl.curl_easy_setopt(easy, CURLOPT_CAPATH, trusted.folder.isEmpty() ? nullptr : trusted.folder.constData());
     if (!trusted.file.isEmpty()) {
-        platform::libCurl().curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.file.constData());
+        curl.curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.file.constData());
     } else if (!trusted.pem.isEmpty()) {
         curl_blob blob{const_cast<char *>(trusted.pem.constData()), size_t(trusted.pem.size()), CURL_BLOB_NOCOPY};
-        platform::libCurl().curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        curl.curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
     } else {
-        platform::libCurl().curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+        curl.curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
     }
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    platform::libCurl().curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
 }
 
 QString certificateText(long result, const QString &host)
