@@ -46,14 +46,14 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // Body bytes gathered before one write to disk.
-constexpr qint64 kWriteChunk = 256 * 1024;
+constexpr qint64 kWriteChunk = 128 * 1024;
 // Of an error answer only this much is read, for its message; then the transfer ends.
 constexpr qsizetype kErrorBodyLimit = 8 * 1024;
 // Every head of one answer together (interim heads and trailers too).
 constexpr qint64 kMaxHeadBytes = 64 * 1024;
 constexpr int kMaxHeaderFields = 100;
 // curl's receive buffer per transfer.
-constexpr long kReceiveBuffer = 64 * 1024;
+constexpr long kReceiveBuffer = 16 * 1024;
 
 // Verification results of OpenSSL, as curl reports them.
 enum X509Result : long {
