@@ -93,6 +93,7 @@ struct Attempt {
     QUrl origin;
     int followed = 0;
     std::optional<QUrl> redirectTo;
+    QByteArray proxy; // this hop's, empty when none
 
     // The answer's head, read line by line.
     qint64 headBytes = 0;
@@ -484,6 +485,7 @@ void configureHop(CURL *easy, Attempt &attempt, QNetworkAccessManager &network, 
     curl.curl_easy_setopt(easy, CURLOPT_WRITEDATA, &attempt);
     // Always explicit, so curl never takes a proxy or an exception from the environment.
     const ProxyChoice proxy = proxyFor(network, attempt.url);
+    attempt.proxy = proxy.address;
     curl.curl_easy_setopt(easy, CURLOPT_PROXY, proxy.address.constData());
     curl.curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
     curl.curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.isEmpty() ? nullptr : proxy.user.constData());
@@ -539,6 +541,9 @@ QString transportText(CURLcode code, CURL *easy, const Attempt &attempt)
     case CURLE_COULDNT_RESOLVE_PROXY:
         return QStringLiteral("The proxy for %1 was not found.").arg(host);
     case CURLE_COULDNT_CONNECT:
+        if (!attempt.proxy.isEmpty())
+            return QStringLiteral("Could not connect to the proxy %1 for %2.")
+                .arg(QString::fromLatin1(attempt.proxy), host);
         return QStringLiteral("Could not connect to %1.").arg(host);
     case CURLE_GOT_NOTHING:
         return QStringLiteral("Download from %1 ended without an answer.").arg(host);
