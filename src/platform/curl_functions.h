@@ -22,6 +22,7 @@ namespace velmoro::platform {
     X(curl_multi_add_handle)                                                                                           \
     X(curl_multi_remove_handle)                                                                                        \
     X(curl_multi_socket_action)                                                                                        \
+    X(curl_multi_timeout)                                                                                              \
     X(curl_multi_info_read)                                                                                            \
     X(curl_share_init)                                                                                                 \
     X(curl_share_setopt)                                                                                               \

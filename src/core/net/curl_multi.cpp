@@ -143,19 +143,29 @@ int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void
 
 int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self)
 {
-    auto &multi = *static_cast<CurlMulti *>(self);
     // Never acting from inside curl: a zero wait runs on the next turn of the loop.
-    if (timeoutMs < 0)
-        multi.m_timer.stop();
-    else
-        multi.m_timer.start(int(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+    static_cast<CurlMulti *>(self)->setTimer(timeoutMs);
     return 0;
+}
+
+void CurlMulti::setTimer(long timeoutMs)
+{
+    if (timeoutMs < 0)
+        m_timer.stop();
+    else
+        m_timer.start(int(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
 }
 
 void CurlMulti::act(curl_socket_t socket, int events)
 {
     int running = 0;
     platform::libCurl().curl_multi_socket_action(m_multi, socket, events, &running);
+    // The wait curl asked for may already be served (a transfer started at
+    // once asks for "now" first): a stale zero timer would cost a turn of
+    // the loop per file.
+    long timeoutMs = -1;
+    if (platform::libCurl().curl_multi_timeout(m_multi, &timeoutMs) == CURLM_OK)
+        setTimer(timeoutMs);
     collectDone();
 }
 

@@ -45,6 +45,7 @@ private:
     class SocketWatch;
     static int onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *unused);
     static int onTimer(CURLM *multi, long timeoutMs, void *self);
+    void setTimer(long timeoutMs);
     void act(curl_socket_t socket, int events);
     void collectDone();
 
