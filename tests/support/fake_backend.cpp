@@ -1,7 +1,11 @@
 #include "fake_backend.h"
 
+#include "local_tls.h"
+
 #include <QDateTime>
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -127,6 +131,31 @@ FakeReply FakeReply::endless()
     return reply;
 }
 
+FakeReply FakeReply::endlessError(int status)
+{
+    FakeReply reply = endless();
+    reply.status = status;
+    reply.streamCap = FakeBackend::kStreamCap;
+    return reply;
+}
+
+FakeReply FakeReply::endlessInterimHeads()
+{
+    FakeReply reply;
+    reply.stream = Stream{{}, "HTTP/1.1 100 Continue\r\n\r\n"};
+    reply.streamCap = FakeBackend::kStreamCap;
+    return reply;
+}
+
+FakeReply FakeReply::endlessTrailers()
+{
+    FakeReply reply;
+    reply.stream = Stream{"HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n",
+                          "x-trailer: 0123456789abcdef\r\n"};
+    reply.streamCap = FakeBackend::kStreamCap;
+    return reply;
+}
+
 FakeReply FakeReply::hugeHeaderLine(qsizetype lineBytes, const QByteArray &body)
 {
     FakeReply reply = bytes(body);
@@ -162,6 +191,22 @@ bool FakeBackend::start(quint16 port)
     return m_server->isListening() || m_server->listen(QHostAddress::LocalHost, port);
 }
 
+bool FakeBackend::startTls(quint16 port)
+{
+    if (!m_server) {
+        auto *server = new QSslServer(this);
+        QSslConfiguration own = QSslConfiguration::defaultConfiguration();
+        own.setLocalCertificate(localCertificate());
+        own.setPrivateKey(localCertificateKey());
+        server->setSslConfiguration(own);
+        // Handed over only once the handshake is done.
+        connect(server, &QTcpServer::pendingConnectionAvailable, this, &FakeBackend::onNewConnection);
+        m_server = server;
+        m_tls = true;
+    }
+    return m_tls && (m_server->isListening() || m_server->listen(QHostAddress::LocalHost, port));
+}
+
 quint16 FakeBackend::port() const
 {
     return m_server ? m_server->serverPort() : 0;
@@ -169,7 +214,7 @@ quint16 FakeBackend::port() const
 
 QUrl FakeBackend::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? "https" : "http").arg(port()));
 }
 
 void FakeBackend::route(const QByteArray &method, const QByteArray &path, Handler handler)
@@ -372,8 +417,8 @@ void FakeBackend::sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool k
         socket->abort();
         return;
     }
-    if (reply.endlessBody)
-        return sendEndlessBody(socket, reply);
+    if (reply.endlessBody || reply.stream)
+        return sendEndless(socket, reply);
     if (reply.raw) {
         socket->write(*reply.raw);
         socket->flush();
@@ -452,19 +497,35 @@ void FakeBackend::sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool k
 
 // Refills the socket whenever little is left to send, so the count says
 // what the client took in, give or take the system's socket buffers.
-void FakeBackend::sendEndlessBody(QPointer<QTcpSocket> socket, const FakeReply &reply)
+void FakeBackend::sendEndless(QPointer<QTcpSocket> socket, const FakeReply &reply)
 {
-    QByteArray head = "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n";
-    for (const auto &[name, value] : reply.headers)
-        head += name + ": " + value + "\r\n";
-    socket->write(head + "\r\n");
     constexpr qsizetype kPiece = 64 * 1024;
-    const QByteArray chunk = QByteArray::number(kPiece, 16) + "\r\n" + QByteArray(kPiece, 'e') + "\r\n";
-    auto refill = [this, socket, chunk] {
+    QByteArray prefix;
+    QByteArray block;
+    if (reply.stream) {
+        prefix = reply.stream->prefix;
+        const QByteArray &piece = reply.stream->piece;
+        block = piece.repeated(std::max<qsizetype>(1, kPiece / std::max<qsizetype>(1, piece.size())));
+    } else {
+        prefix = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
+                 + "\r\ntransfer-encoding: chunked\r\n";
+        for (const auto &[name, value] : reply.headers)
+            prefix += name + ": " + value + "\r\n";
+        prefix += "\r\n";
+        block = QByteArray::number(kPiece, 16) + "\r\n" + QByteArray(kPiece, 'e') + "\r\n";
+    }
+    socket->write(prefix);
+    auto sent = std::make_shared<qint64>(0);
+    auto refill = [this, socket, block, sent, cap = reply.streamCap] {
         while (socket && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * kPiece
                && m_endlessBytes < kEndlessBodyCap) {
-            socket->write(chunk);
-            m_endlessBytes += kPiece;
+            if (cap > 0 && *sent >= cap) {
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(block);
+            *sent += block.size();
+            m_endlessBytes += block.size();
         }
     };
     connect(socket, &QTcpSocket::bytesWritten, this, refill);

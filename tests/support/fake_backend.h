@@ -1,8 +1,9 @@
 #pragma once
 // In-process fake of the backend services for tests and the demo services:
-// HTTP/1.1 on 127.0.0.1 (keep-alive, a route table, scripted replies, a record
-// of every request) and a WebSocket endpoint at /websocket on its own port
-// (per connection: scripted handshakes, drops, pushes and a record of frames).
+// HTTP/1.1 on 127.0.0.1, plain or over TLS (keep-alive, a route table,
+// scripted replies, a record of every request) and a WebSocket endpoint at
+// /websocket on its own port (per connection: scripted handshakes, drops,
+// pushes and a record of frames).
 
 #include <QByteArray>
 #include <QHash>
@@ -55,6 +56,16 @@ struct FakeReply {
     std::optional<QByteArray> raw;  // send exactly these bytes instead of a built reply, then close
     bool closeWithoutReply = false; // drop the connection without answering
     bool endlessBody = false;       // a chunked body that never ends (see FakeBackend::endlessBodyBytes)
+    // Set: `prefix` once, then `piece` again and again instead of a built
+    // reply: heads or trailers that no server should send for ever.
+    struct Stream {
+        QByteArray prefix;
+        QByteArray piece;
+    };
+    std::optional<Stream> stream;
+    // > 0: an endless body or stream stops at this many bytes and the
+    // connection closes, so a client that never stops reading ends too.
+    qint64 streamCap = 0;
     // Set: nothing is sent, nor the delay begun, until it answers true (polled).
     std::function<bool()> holdUntil;
 
@@ -64,6 +75,13 @@ struct FakeReply {
     static FakeReply bytes(const QByteArray &body, int status = 200); // application/octet-stream
     // 200 with a chunked body that goes on until the client closes.
     static FakeReply endless();
+    // `status` (an error) with a chunked body that goes on until the client
+    // closes or FakeBackend::kStreamCap bytes are out.
+    static FakeReply endlessError(int status);
+    // "100 Continue" heads, one after another, never the answer (capped as above).
+    static FakeReply endlessInterimHeads();
+    // A chunked 200 whose last chunk is followed by trailer lines that never end (capped as above).
+    static FakeReply endlessTrailers();
     // 200 with `body` behind a head that is too large: one header line of
     // `lineBytes`, or `count` small headers.
     static FakeReply hugeHeaderLine(qsizetype lineBytes, const QByteArray &body);
@@ -100,8 +118,11 @@ public:
 
     // Listens on 127.0.0.1 (port 0: any free port). False when it cannot listen.
     bool start(quint16 port = 0);
+    // The same over TLS with localCertificate() (local_tls.h), instead of plain HTTP.
+    // A reply that ends its connection ends the TLS session first (close_notify).
+    bool startTls(quint16 port = 0);
     quint16 port() const;
-    QUrl baseUrl() const; // http://127.0.0.1:<port>
+    QUrl baseUrl() const; // http://127.0.0.1:<port>, https:// after startTls
 
     // Exact (method, path) match; a later route for the same pair replaces the earlier.
     void route(const QByteArray &method, const QByteArray &path, Handler handler);
@@ -122,11 +143,13 @@ public:
     int activeRequests() const;         // requests received whose reply is not finished
     int peakConcurrentRequests() const; // highest activeRequests() seen since start/reset
     void resetPeak();
-    // Body bytes handed to the system for endless replies since start: what
-    // the fake could send before the clients closed. It stops by itself at
-    // kEndlessBodyCap, so a client that never closes costs bounded memory.
+    // Bytes of endless replies (bodies, heads, trailers) handed to the system
+    // since start: what the fake could send before the clients closed. It
+    // stops by itself at kEndlessBodyCap, so a client that never closes costs
+    // bounded memory; one endless error, head or trailer stream stops at kStreamCap.
     qint64 endlessBodyBytes() const;
     static constexpr qint64 kEndlessBodyCap = 512LL * 1024 * 1024;
+    static constexpr qint64 kStreamCap = 64LL * 1024 * 1024;
 
     // WebSocket endpoint: ws://127.0.0.1:<webSocketPort()>/websocket
     bool startWebSocket(quint16 port = 0);
@@ -160,7 +183,7 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void dispatch(QTcpSocket *socket, FakeRequest request);
     void sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool keepAlive);
-    void sendEndlessBody(QPointer<QTcpSocket> socket, const FakeReply &reply);
+    void sendEndless(QPointer<QTcpSocket> socket, const FakeReply &reply);
     Handler findHandler(const QByteArray &method, const QByteArray &path) const;
     void finishRequest();
     void onWebSocketTcpConnection();
@@ -169,6 +192,7 @@ private:
     QWebSocket *webSocketClient(int clientId) const;
 
     QTcpServer *m_server = nullptr;
+    bool m_tls = false;
     QTcpServer *m_webSocketListener = nullptr;     // takes the TCP connections ...
     QWebSocketServer *m_webSocketServer = nullptr; // ... and hands accepted handshakes to this one
     QList<QPointer<QWebSocket>> m_webSockets;

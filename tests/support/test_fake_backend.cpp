@@ -1,17 +1,24 @@
 // The fake backend behaves as the client tests rely on: routes, records,
-// keep-alive, scripted failures, concurrency and the WebSocket endpoint.
+// keep-alive, scripted failures, concurrency, TLS, endless streams that stop
+// by themselves, the WebSocket endpoint; and the local proxy carries both
+// plain requests and tunnels.
 #include "fake_backend.h"
+#include "local_proxy.h"
+#include "local_tls.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QWebSocket>
 
 using velmoro::testing::FakeBackend;
 using velmoro::testing::FakeReply;
+using velmoro::testing::LocalProxy;
 
 namespace {
 QNetworkReply *waitFor(QNetworkReply *reply, int ms = 5000)
@@ -25,6 +32,8 @@ QNetworkReply *waitFor(QNetworkReply *reply, int ms = 5000)
     return reply;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(velmoro::testing::FakeReply)
 
 class FakeBackendTest : public QObject {
     Q_OBJECT
@@ -92,6 +101,76 @@ private slots:
         QCOMPARE(backend.peakConcurrentRequests(), 4);
         QCOMPARE(backend.activeRequests(), 0);
         qDeleteAll(replies);
+    }
+
+    // A plain request in absolute form and an https tunnel, each to the fake
+    // it names and recorded; the tunnel's name resolves nowhere but here.
+    void proxyCarriesPlainRequestsAndTunnels()
+    {
+        const velmoro::testing::TrustLocalCertificate trust;
+        FakeBackend plain;
+        FakeBackend secure;
+        QVERIFY(plain.start());
+        QVERIFY(secure.startTls());
+        plain.route("GET", "/plain", FakeReply::text("plain"));
+        secure.route("GET", "/secure", FakeReply::text("secure"));
+        LocalProxy proxy;
+        QVERIFY(proxy.start());
+        QNetworkAccessManager manager;
+        manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.port()));
+        QUrl tunnelled = secure.baseUrl().resolved(QUrl("/secure"));
+        tunnelled.setHost(velmoro::testing::kProxiedOriginHost);
+        for (const auto &[url, body] : {std::pair{plain.baseUrl().resolved(QUrl("/plain?a=1")), QByteArray("plain")},
+                                        std::pair{tunnelled, QByteArray("secure")}}) {
+            std::unique_ptr<QNetworkReply> reply(waitFor(manager.get(QNetworkRequest(url))));
+            QVERIFY2(reply->error() == QNetworkReply::NoError, qPrintable(reply->errorString()));
+            QCOMPARE(reply->readAll(), body);
+        }
+        const auto carried = proxy.requests();
+        QCOMPARE(carried.size(), 2);
+        QCOMPARE(carried[0].method, QByteArray("GET"));
+        QCOMPARE(carried[0].target, plain.baseUrl().toEncoded() + "/plain?a=1");
+        QCOMPARE(carried[1].method, QByteArray("CONNECT"));
+        QCOMPARE(carried[1].host, QByteArray(velmoro::testing::kProxiedOriginHost));
+        QCOMPARE(carried[1].port, secure.port());
+        QVERIFY(carried[0].reachedOrigin && carried[1].reachedOrigin);
+        QCOMPARE(plain.requestsTo("/plain").first().rawQuery, QByteArray("a=1"));
+        QCOMPARE(secure.requestsTo("/secure").size(), 1);
+    }
+
+    // Endless streams stop by themselves at their cap and close, so a client
+    // that reads for ever still ends.
+    void endlessStreamsStopAtTheirCap_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QByteArray>("begins");
+        QTest::newRow("error body") << FakeReply::endlessError(503) << QByteArray("HTTP/1.1 503 ");
+        QTest::newRow("interim heads") << FakeReply::endlessInterimHeads()
+                                       << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n");
+        QTest::newRow("trailers") << FakeReply::endlessTrailers() << QByteArray("HTTP/1.1 200 OK\r\n");
+    }
+    void endlessStreamsStopAtTheirCap()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(QByteArray, begins);
+        FakeBackend backend;
+        QVERIFY(backend.start());
+        backend.route("GET", "/stream", reply);
+        QTcpSocket client;
+        QByteArray first;
+        qint64 received = 0;
+        connect(&client, &QTcpSocket::readyRead, this, [&] {
+            const QByteArray bytes = client.readAll();
+            if (first.size() < begins.size())
+                first += bytes.left(begins.size() - first.size());
+            received += bytes.size();
+        });
+        client.connectToHost(QHostAddress::LocalHost, backend.port());
+        client.write("GET /stream HTTP/1.1\r\nhost: 127.0.0.1\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 30000);
+        QCOMPARE(first, begins);
+        QVERIFY2(received >= FakeBackend::kStreamCap && received < FakeBackend::kStreamCap + 256 * 1024,
+                 qPrintable(QString::number(received)));
     }
 
     void webSocketRecordsAndPushes()

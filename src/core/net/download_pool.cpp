@@ -77,7 +77,8 @@ QCoro::Task<> poolWorkerLoop(PoolShared &run, QNetworkAccessManager &network)
     }
 }
 
-// One worker thread: its own event loop and network manager, running
+// One worker thread: its own event loop and network manager (the owner of
+// the thread's curl multi and the source of its proxy settings), running
 // `loops` worker loops at once, so replies, writes and hashing run in
 // parallel and none on the caller's thread. The manager is made here because
 // a QObject belongs to the thread that creates it.
@@ -100,7 +101,6 @@ protected:
     void run() override
     {
         QNetworkAccessManager network;
-        network.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
         QEventLoop loop;
         int running = m_loops;
         std::vector<QCoro::Task<>> tasks;

@@ -25,9 +25,9 @@ struct DownloadPoolOptions {
 };
 
 // Downloads every missing file with up to `workers` transfers at once. They
-// run on a few threads, each with its own event loop and network manager (one
-// manager opens at most six connections per host), so the calling thread
-// does nothing per file. Progress reports, at most one per 100 ms and the
+// run on a few threads, each with its own event loop and libcurl multi handle
+// (its transfers share its connections), so the calling thread does nothing
+// per file. Progress reports, at most one per 100 ms and the
 // last state, arrive on the calling thread. Fails, after every worker has
 // ended, with the first failure. A path listed twice is downloaded once.
 QCoro::Task<> downloadMissingFiles(DownloadCancelTokenPtr token, QList<MissingFile> missing,

@@ -1,19 +1,29 @@
 #include "core/net/file_download.h"
 
 #include "core/net/address_policy.h"
-#include "core/net/download_reply.h"
+#include "core/net/curl_multi.h"
 #include "core/net/file_hashing.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
 #include "core/utils/real_paths.h"
 #include "core/utils/shared_run.h"
+#include "platform/curl_functions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QMetaObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QNetworkProxy>
+#include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -21,51 +31,113 @@
 #include <QCoro/QCoroSignal>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace velmoro {
 
 namespace {
 
-constexpr qint64 kChunkBuffer = 256 * 1024;
-constexpr qint64 kErrorBodyLimit = 64 * 1024;
+using SteadyClock = std::chrono::steady_clock;
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+// Body bytes gathered before one write to disk.
+constexpr qint64 kWriteChunk = 128 * 1024;
+// Of an error answer only this much is read, for its message; then the transfer ends.
+constexpr qsizetype kErrorBodyLimit = 8 * 1024;
+// Every head of one answer together (interim heads and trailers too).
+constexpr qint64 kMaxHeadBytes = 64 * 1024;
+constexpr int kMaxHeaderFields = 100;
+// curl's receive buffer per transfer.
+constexpr long kReceiveBuffer = 16 * 1024;
+
+// Verification results of OpenSSL, as curl reports them.
+enum X509Result : long {
+    x509Ok = 0,
+    x509NoIssuer = 2,
+    x509NotYetValid = 9,
+    x509Expired = 10,
+    x509SelfSigned = 18,
+    x509SelfSignedInChain = 19,
+    x509NoLocalIssuer = 20,
+    x509LeafNotVerified = 21,
+    x509Revoked = 23,
+    x509HostMismatch = 62,
+    x509IpMismatch = 64,
 };
 
-// State of one attempt. Signal handlers only record what happened and end
-// the reply; the coroutine decides after the reply has finished.
+// State of one attempt. The curl callbacks and the Qt handlers only record
+// what happened and end the transfer; the coroutine decides once it has ended.
 struct Attempt {
     std::unique_ptr<PartSink> part;
     QString partPath;
     Sha256 hash;
-    QByteArray buffer;
+    std::vector<char> pending; // body bytes not yet written
+    qsizetype writeChunk = kWriteChunk;
     QByteArray errorBody;
     qint64 received = 0;
-    int status = 0;
+    qint64 reported = 0; // bytes handed to the progress callback
     bool opened = false;
     std::exception_ptr failure;
+    const ExpectedFile *expected = nullptr;
+    const ByteProgress *progress = nullptr;
+    SteadyClock::time_point lastData;
+    std::array<char, CURL_ERROR_SIZE> curlError{};
+
+    // The address of this hop, the first one's and the redirects followed.
+    QUrl url;
+    QUrl origin;
+    int followed = 0;
+    std::optional<QUrl> redirectTo;
+    QByteArray proxy; // this hop's, empty when none
+
+    // The answer's head, read line by line.
+    qint64 headBytes = 0;
+    int headFields = 0;
+    bool headDone = false;
+    bool headTooLarge = false;
+    int status = 0;
+    std::optional<qint64> declared;
+    bool lengthInvalid = false;
+    bool chunked = false;
+    QByteArray location;
+    QByteArray encoding;
+
+    void startHop()
+    {
+        redirectTo.reset();
+        headBytes = 0;
+        headFields = 0;
+        headDone = false;
+        headTooLarge = false;
+        status = 0;
+        declared.reset();
+        lengthInvalid = false;
+        chunked = false;
+        location.clear();
+        encoding.clear();
+        curlError[0] = 0;
+    }
 };
 
 QString withoutQuery(QString text, const QUrl &uri)
 {
     // Tokens may travel in the query; keep it out of every error text.
-    if (!uri.query().isEmpty())
+    if (!uri.query().isEmpty()) {
         text.replace(uri.toString(), uri.toString(QUrl::RemoveQuery));
+        text.replace(QString::fromLatin1(uri.toEncoded()), uri.toString(QUrl::RemoveQuery));
+    }
     return text;
 }
 
-void failAttempt(Attempt &attempt, QNetworkReply *reply, std::exception_ptr failure)
+void fail(Attempt &attempt, std::exception_ptr failure)
 {
-    if (attempt.failure)
-        return;
-    attempt.failure = std::move(failure);
-    // At once: every byte that arrives meanwhile is one more to buffer. The
-    // coroutine resumes on a later turn, never inside this handler.
-    reply->abort();
+    if (!attempt.failure)
+        attempt.failure = std::move(failure);
 }
 
 class DiskPartFile : public PartSink {
@@ -100,11 +172,8 @@ void removeEntry(const QString &path)
         QFile::remove(path); // a link itself goes, never what it points to
 }
 
-void openPart(Attempt &attempt, QNetworkReply *reply)
+bool openPart(Attempt &attempt)
 {
-    attempt.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (attempt.status < 200 || attempt.status > 299 || attempt.opened)
-        return;
     attempt.opened = true;
     // Whatever sits at the name (an old part, a planted link) is removed and
     // the file created afresh, so nothing elsewhere is ever truncated. The
@@ -114,104 +183,434 @@ void openPart(Attempt &attempt, QNetworkReply *reply)
         removeEntry(attempt.partPath);
         created = attempt.part->create(attempt.partPath);
     }
-    if (!created)
-        failAttempt(attempt, reply, std::make_exception_ptr(localFailure(created, attempt.partPath)));
+    if (!created) {
+        fail(attempt, std::make_exception_ptr(localFailure(created, attempt.partPath)));
+        return false;
+    }
+    // A small file needs a small buffer: a full chunk per file costs an
+    // allocation from the system for every one of thousands of files.
+    const ExpectedFile &expected = *attempt.expected;
+    attempt.writeChunk = expected.size ? std::clamp<qint64>(*expected.size + 1, 4096, kWriteChunk) : kWriteChunk;
+    attempt.pending.reserve(size_t(attempt.writeChunk));
+    return true;
 }
 
-void takeChunk(Attempt &attempt, QNetworkReply *reply, const ExpectedFile &expected, const ByteProgress &progress)
+bool flushPending(Attempt &attempt)
 {
-    if (attempt.failure)
-        return;
-    if (!attempt.opened)
-        openPart(attempt, reply);
-    if (!attempt.opened) { // an error answer: keep a bounded piece of its body for the message
-        const QByteArray piece = reply->read(kErrorBodyLimit - attempt.errorBody.size());
-        attempt.errorBody.append(piece);
-        reply->readAll();
-        return;
+    if (attempt.pending.empty())
+        return true;
+    const platform::FileResult written = attempt.part->write(attempt.pending.data(), qint64(attempt.pending.size()));
+    attempt.pending.clear();
+    if (!written) {
+        fail(attempt, std::make_exception_ptr(localFailure(written, attempt.partPath)));
+        return false;
     }
-    while (!attempt.failure && reply->bytesAvailable() > 0) {
-        const qint64 read = reply->read(attempt.buffer.data(), attempt.buffer.size());
-        if (read <= 0)
-            break;
-        const platform::FileResult written = attempt.part->write(attempt.buffer.constData(), read);
-        if (!written)
-            return failAttempt(attempt, reply, std::make_exception_ptr(localFailure(written, attempt.partPath)));
-        attempt.hash.update(attempt.buffer.constData(), read);
-        attempt.received += read;
-        if (expected.size && attempt.received > *expected.size)
-            return failAttempt(
-                attempt, reply,
-                std::make_exception_ptr(DownloadCheckException(
-                    QStringLiteral("Download is larger than expected: received more than %1 bytes.")
-                        .arg(*expected.size),
-                    DownloadCheckException::Check::size,
-                    std::max(attempt.received, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()))));
-        if (progress)
-            progress(read);
+    return true;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QString headTooLargeText(const QUrl &url)
+{
+    return QStringLiteral("The reply from %1 has headers too large to read.").arg(url.host());
+}
+
+QString invalidLengthText(const QUrl &url)
+{
+    return QStringLiteral("The reply from %1 has an invalid Content-Length.").arg(url.host());
+}
+
+// One value of Content-Length, or a list of equal ones ("N, N"); anything
+// else (a sign, a blank, two lengths) makes the length invalid.
+void readContentLength(Attempt &attempt, QByteArrayView value)
+{
+    const QList<QByteArray> items = value.toByteArray().split(',');
+    for (const QByteArray &item : items) {
+        const QByteArray digits = item.trimmed();
+        bool valid = !digits.isEmpty() && digits.size() <= 18
+                     && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const qint64 length = valid ? digits.toLongLong(&valid) : -1;
+        if (!valid || (attempt.declared && *attempt.declared != length)) {
+            attempt.lengthInvalid = true;
+            return;
+        }
+        attempt.declared = length;
     }
 }
 
-void connectAttempt(QObject &guard, Attempt &attempt, QNetworkReply *reply, QTimer &idle, const ExpectedFile &expected,
-                    const ByteProgress &progress, DownloadCancelToken &token)
+// The end of a head. Interim answers (1xx) are passed over; a redirect is
+// vetted and ends this hop; a success opens the part file.
+bool endHead(Attempt &attempt)
 {
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &guard, [&attempt, reply, &idle] {
-        idle.start();
-        openPart(attempt, reply);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &guard, [&attempt, reply, &idle, &expected, &progress] {
-        idle.start();
-        takeChunk(attempt, reply, expected, progress);
-    });
-    address_policy::vetRedirects(reply, &guard, [&attempt, reply](address_policy::RedirectVerdict verdict) {
+    if (attempt.status >= 100 && attempt.status < 200)
+        return true; // the answer follows
+    attempt.headDone = true;
+    if (isRedirect(attempt.status) && !attempt.location.isEmpty()) {
+        const QUrl target = attempt.url.resolved(QUrl::fromEncoded(attempt.location));
+        const address_policy::RedirectVerdict verdict =
+            address_policy::vetRedirect(attempt.origin, target, attempt.followed);
+        if (verdict == address_policy::RedirectVerdict::follow) {
+            attempt.redirectTo = target;
+            return false; // its body is of no use
+        }
         QString text = QStringLiteral("Download was redirected to an address that is not allowed.");
         if (verdict == address_policy::RedirectVerdict::tooMany)
             text = QStringLiteral("Redirects from %1 could not be followed (a loop, or too many).")
-                       .arg(reply->url().host());
-        failAttempt(attempt, reply, std::make_exception_ptr(DownloadException(text, false)));
-    });
-    QObject::connect(&idle, &QTimer::timeout, &guard, [&attempt, reply, &idle] {
-        failAttempt(
-            attempt, reply,
-            std::make_exception_ptr(DownloadTransportException(
-                QStringLiteral("Download timed out after %1 seconds without data.").arg(idle.interval() / 1000.0))));
-    });
-    QObject::connect(&token, &DownloadCancelToken::cancelRequested, &guard, [&attempt, reply] {
-        failAttempt(attempt, reply, std::make_exception_ptr(DownloadCancelledException()));
-    });
-    // A cancel from another thread may have come before the connection.
-    if (token.cancelled())
-        failAttempt(attempt, reply, std::make_exception_ptr(DownloadCancelledException()));
+                       .arg(attempt.url.host());
+        fail(attempt, std::make_exception_ptr(DownloadException(text, false)));
+        return false;
+    }
+    if (attempt.chunked) { // the chunks frame the body, not a length beside them
+        attempt.declared.reset();
+        attempt.lengthInvalid = false;
+    }
+    if (attempt.lengthInvalid) {
+        // Asking again cannot help: the same server sends the same head.
+        return false; // named once the transfer has ended
+    }
+    if (attempt.status >= 200 && attempt.status <= 299)
+        return openPart(attempt);
+    return true;
 }
 
-QNetworkRequest fileRequest(const QUrl &uri)
+size_t onHeaderLine(char *data, size_t, size_t length, void *context)
 {
-    QNetworkRequest request(uri);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(address_policy::kUserAgent));
-    address_policy::prepareRequest(request);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    return request;
+    Attempt &attempt = *static_cast<Attempt *>(context);
+    attempt.lastData = SteadyClock::now();
+    attempt.headBytes += qint64(length);
+    const QByteArrayView line = QByteArrayView(data, qsizetype(length)).trimmed();
+    const bool field = !line.isEmpty() && !(!attempt.headDone && line.startsWith("HTTP/"));
+    if (field)
+        ++attempt.headFields;
+    if (attempt.headBytes > kMaxHeadBytes || attempt.headFields > kMaxHeaderFields) {
+        attempt.headTooLarge = true;
+        return 0;
+    }
+    if (attempt.headDone)
+        return length; // a trailer: counted, not read
+    if (line.isEmpty())
+        return endHead(attempt) ? length : 0;
+    if (!field) {
+        // A new head: an interim one may have carried fields of its own.
+        const qsizetype space = line.indexOf(' ');
+        attempt.status =
+            space > 0 ? line.sliced(space + 1).first(std::min<qsizetype>(3, line.size() - space - 1)).toInt() : 0;
+        attempt.declared.reset();
+        attempt.lengthInvalid = false;
+        attempt.chunked = false;
+        attempt.location.clear();
+        attempt.encoding.clear();
+        return length;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return length;
+    const QByteArray name = line.first(colon).trimmed().toByteArray().toLower();
+    const QByteArrayView value = line.sliced(colon + 1).trimmed();
+    if (name == "content-length")
+        readContentLength(attempt, value);
+    else if (name == "transfer-encoding")
+        attempt.chunked = attempt.chunked || value.toByteArray().toLower().contains("chunked");
+    else if (name == "location")
+        attempt.location = value.toByteArray();
+    else if (name == "content-encoding")
+        attempt.encoding = value.toByteArray();
+    return length;
 }
 
-void finishPart(Attempt &attempt, QNetworkReply *reply, const QString &target, const ExpectedFile &expected)
+size_t onBody(char *data, size_t, size_t length, void *context)
 {
-    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    Attempt &attempt = *static_cast<Attempt *>(context);
+    attempt.lastData = SteadyClock::now();
+    if (attempt.failure)
+        return 0;
+    if (!attempt.opened) {
+        // An error answer: a bounded piece of its body for the message, never more.
+        attempt.errorBody.append(data,
+                                 std::min<qsizetype>(qsizetype(length), kErrorBodyLimit - attempt.errorBody.size()));
+        return attempt.errorBody.size() >= kErrorBodyLimit ? 0 : length;
+    }
+    attempt.received += qint64(length);
+    const ExpectedFile &expected = *attempt.expected;
+    if (expected.size && attempt.received > *expected.size) {
+        fail(attempt,
+             std::make_exception_ptr(DownloadCheckException(
+                 QStringLiteral("Download is larger than expected: received more than %1 bytes.").arg(*expected.size),
+                 DownloadCheckException::Check::size, std::max(attempt.received, attempt.declared.value_or(0)))));
+        return 0;
+    }
+    attempt.hash.update(data, qint64(length));
+    attempt.pending.insert(attempt.pending.end(), data, data + length);
+    if (qsizetype(attempt.pending.size()) >= attempt.writeChunk && !flushPending(attempt))
+        return 0;
+    if (*attempt.progress) {
+        (*attempt.progress)(qint64(length));
+        attempt.reported += qint64(length);
+    }
+    return length;
+}
+
+// The folder of the system's certificates that curl would read by default
+// (one file per certificate, found by name): OpenSSL then reads only the
+// issuers it needs, as Qt does here. Empty where there is none.
+const QByteArray &systemCertificateFolder()
+{
+    static const QByteArray folder = [] {
+        QByteArray found;
+        if (CURL *probe = platform::libCurl().curl_easy_init()) {
+            char *path = nullptr;
+            if (platform::libCurl().curl_easy_getinfo(probe, CURLINFO_CAPATH, &path) == CURLE_OK && path
+                && QFileInfo(QFile::decodeName(path)).isDir())
+                found = path;
+            platform::libCurl().curl_easy_cleanup(probe);
+        }
+        return found;
+    }();
+    return folder;
+}
+
+// The trusted certificates: the system's and those of the request's
+// configuration (a test's or a private deployment's own CA). The system's
+// come from their folder where there is one; the others, or all of them
+// elsewhere, as one PEM text, made once per set: thousands of files share
+// it. curl reads that text from a private temporary file where it can: a
+// path is cheap to compare when a connection is reused, where a blob is
+// copied for every request.
+struct TrustedCertificates {
+    QByteArray folder; // the system's, or empty
+    QByteArray pem;
+    QByteArray file; // empty: hand curl the PEM itself
+};
+
+std::shared_ptr<const TrustedCertificates> trustedCertificates(const QSslConfiguration &configuration)
+{
+    static std::mutex mutex;
+    static QList<QSslCertificate> lastOwn;
+    static std::shared_ptr<const TrustedCertificates> last;
+    static std::vector<std::unique_ptr<QTemporaryFile>> files; // until the process ends: transfers may read them
+    const QList<QSslCertificate> own = configuration.caCertificates();
+    const std::lock_guard lock(mutex);
+    if (last && own == lastOwn)
+        return last;
+    auto trusted = std::make_shared<TrustedCertificates>();
+    trusted->folder = systemCertificateFolder();
+    QList<QSslCertificate> system;
+    if (trusted->folder.isEmpty())
+        system = QSslConfiguration::systemCaCertificates();
+    QSet<QByteArray> seen;
+    for (const QList<QSslCertificate> *list : {&std::as_const(system), &own}) {
+        for (const QSslCertificate &certificate : *list) {
+            const QByteArray der = certificate.toDer();
+            if (der.isEmpty() || seen.contains(der))
+                continue;
+            seen.insert(der);
+            trusted->pem.append(certificate.toPem());
+        }
+    }
+    auto file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("velmoro-ca-XXXXXX.pem")));
+    if (!trusted->pem.isEmpty() && file->open() && file->write(trusted->pem) == trusted->pem.size() && file->flush()) {
+        trusted->file = QFile::encodeName(file->fileName());
+        file->close();
+        files.push_back(std::move(file));
+    }
+    lastOwn = own;
+    last = std::move(trusted);
+    return last;
+}
+
+struct ProxyChoice {
+    QByteArray address; // empty: straight to the server
+    QByteArray user;
+    QByteArray password;
+};
+
+QByteArray hostAndPort(const QNetworkProxy &proxy)
+{
+    QByteArray host = QUrl::toAce(proxy.hostName());
+    if (host.isEmpty())
+        host = proxy.hostName().toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    return host + ':' + QByteArray::number(proxy.port());
+}
+
+// The proxy the JSON client would take for `url`: the manager's own setting,
+// else the application's (on this system read from http_proxy, https_proxy
+// and no_proxy). curl itself never reads the environment.
+ProxyChoice proxyFor(QNetworkAccessManager &network, const QUrl &url)
+{
+    const QNetworkProxyQuery query(url);
+    QList<QNetworkProxy> proxies;
+    if (QNetworkProxyFactory *factory = network.proxyFactory())
+        proxies = factory->queryProxy(query);
+    else if (network.proxy().type() != QNetworkProxy::DefaultProxy)
+        proxies = {network.proxy()};
+    else
+        proxies = QNetworkProxyFactory::proxyForQuery(query);
+    for (const QNetworkProxy &proxy : std::as_const(proxies)) {
+        if (proxy.type() == QNetworkProxy::NoProxy)
+            return {};
+        if (proxy.hostName().isEmpty())
+            continue;
+        if (proxy.type() == QNetworkProxy::HttpProxy)
+            return {"http://" + hostAndPort(proxy), proxy.user().toUtf8(), proxy.password().toUtf8()};
+        if (proxy.type() == QNetworkProxy::Socks5Proxy)
+            return {"socks5h://" + hostAndPort(proxy), proxy.user().toUtf8(), proxy.password().toUtf8()};
+    }
+    return {};
+}
+
+// What one hop's easy handle needs beyond the attempt: the texts curl copies
+// and the certificates it reads in place.
+void configureHop(CURL *easy, Attempt &attempt, QNetworkAccessManager &network, const TrustedCertificates &trusted)
+{
+    attempt.startHop();
+    const platform::CurlFunctions &curl = platform::libCurl();
+    curl.curl_easy_setopt(easy, CURLOPT_URL,
+                          attempt.url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment).constData());
+    curl.curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L); // each Location is vetted here
+    curl.curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl.curl_easy_setopt(easy, CURLOPT_USERAGENT, address_policy::kUserAgent);
+    curl.curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    curl.curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, attempt.curlError.data());
+    curl.curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeaderLine);
+    curl.curl_easy_setopt(easy, CURLOPT_HEADERDATA, &attempt);
+    curl.curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+    curl.curl_easy_setopt(easy, CURLOPT_WRITEDATA, &attempt);
+    // Always explicit, so curl never takes a proxy or an exception from the environment.
+    const ProxyChoice proxy = proxyFor(network, attempt.url);
+    attempt.proxy = proxy.address;
+    curl.curl_easy_setopt(easy, CURLOPT_PROXY, proxy.address.constData());
+    curl.curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    curl.curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.isEmpty() ? nullptr : proxy.user.constData());
+    curl.curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.isEmpty() ? nullptr : proxy.password.constData());
+    // The proxy's answer to CONNECT is not the server's head.
+    curl.curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // Only these certificates: curl's own bundle is not read.
+    curl.curl_easy_setopt(easy, CURLOPT_CAPATH, trusted.folder.isEmpty() ? nullptr : trusted.folder.constData());
+    if (!trusted.file.isEmpty()) {
+        curl.curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.file.constData());
+    } else if (!trusted.pem.isEmpty()) {
+        curl_blob blob{const_cast<char *>(trusted.pem.constData()), size_t(trusted.pem.size()), CURL_BLOB_NOCOPY};
+        curl.curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    } else {
+        curl.curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    }
+    curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+}
+
+QString certificateText(long result, const QString &host)
+{
+    switch (result) {
+    case x509SelfSigned:
+        return QStringLiteral("The certificate of %1 is self-signed and not trusted.").arg(host);
+    case x509SelfSignedInChain:
+    case x509NoIssuer:
+    case x509NoLocalIssuer:
+    case x509LeafNotVerified:
+        return QStringLiteral("The certificate of %1 is not issued by a trusted authority.").arg(host);
+    case x509Expired:
+        return QStringLiteral("The certificate of %1 has expired.").arg(host);
+    case x509NotYetValid:
+        return QStringLiteral("The certificate of %1 is not valid yet.").arg(host);
+    case x509Revoked:
+        return QStringLiteral("The certificate of %1 has been revoked.").arg(host);
+    case x509HostMismatch:
+    case x509IpMismatch:
+        return QStringLiteral("The certificate of %1 is issued for another name.").arg(host);
+    default:
+        return {};
+    }
+}
+
+// The text of a transfer that ended without a usable answer.
+QString transportText(CURLcode code, CURL *easy, const Attempt &attempt)
+{
+    const QString host = attempt.url.host();
+    const QString detail = QString::fromUtf8(attempt.curlError.data()).trimmed();
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Host %1 not found.").arg(host);
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("The proxy for %1 was not found.").arg(host);
+    case CURLE_COULDNT_CONNECT:
+        if (!attempt.proxy.isEmpty())
+            return QStringLiteral("Could not connect to the proxy %1 for %2.")
+                .arg(QString::fromLatin1(attempt.proxy), host);
+        return QStringLiteral("Could not connect to %1.").arg(host);
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("Download from %1 ended without an answer.").arg(host);
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("The reply from %1 is not HTTP.").arg(host);
+    case CURLE_PEER_FAILED_VERIFICATION: {
+        // The chain is OpenSSL's to verify and has its code; the name is checked by curl afterwards.
+        long result = x509Ok;
+        platform::libCurl().curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &result);
+        if (detail.contains(QLatin1String("host name")))
+            result = x509HostMismatch;
+        if (const QString text = certificateText(result, host); !text.isEmpty())
+            return text;
+        return QStringLiteral("The certificate of %1 could not be verified: %2").arg(host, detail);
+    }
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("The secure connection to %1 failed: %2").arg(host, detail);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("Connection to %1 failed: %2").arg(host, detail);
+    default:
+        return QStringLiteral("Download from %1 failed: %2")
+            .arg(host, detail.isEmpty() ? QString::fromUtf8(platform::libCurl().curl_easy_strerror(code)) : detail);
+    }
+}
+
+// The note for a body that was sent encoded though no encoding was asked for.
+QString encodingNote(const Attempt &attempt)
+{
+    if (attempt.encoding.isEmpty() || attempt.encoding.compare("identity", Qt::CaseInsensitive) == 0)
+        return {};
+    return QStringLiteral(" The server sent it with Content-Encoding %1, which was not asked for.")
+        .arg(QString::fromLatin1(attempt.encoding));
+}
+
+void finishPart(Attempt &attempt, const QString &target)
+{
+    const ExpectedFile &expected = *attempt.expected;
     if (const platform::FileResult closed = attempt.part->close(); !closed)
         throw localFailure(closed, attempt.partPath);
-    if (declared.isValid() && declared.toLongLong() != attempt.received)
+    if (attempt.declared && *attempt.declared != attempt.received)
         throw DownloadException(QStringLiteral("Incomplete download: received %1 of %2 bytes.")
                                     .arg(attempt.received)
-                                    .arg(declared.toLongLong()),
+                                    .arg(*attempt.declared),
                                 true);
-    if (expected.size && attempt.received != *expected.size)
+    const QString name = QFileInfo(target).fileName();
+    if (expected.size && attempt.received != *expected.size) {
+        // The server's whole body, but not the size the manifest gives.
+        if (attempt.declared || !attempt.encoding.isEmpty())
+            throw DownloadCheckException(QStringLiteral("%1 does not match the manifest: received %2 of %3 bytes.")
+                                                 .arg(name)
+                                                 .arg(attempt.received)
+                                                 .arg(*expected.size)
+                                             + encodingNote(attempt),
+                                         DownloadCheckException::Check::size, attempt.received);
         throw DownloadCheckException(
             QStringLiteral("Incomplete download: received %1 of %2 bytes.").arg(attempt.received).arg(*expected.size),
             DownloadCheckException::Check::size, attempt.received);
+    }
     const QString digest = attempt.hash.hexDigest();
     if (expected.sha256 && digest != *expected.sha256)
-        throw DownloadCheckException(QStringLiteral("Checksum mismatch for %1: expected %2, received %3.")
-                                         .arg(QFileInfo(target).fileName(), *expected.sha256, digest),
-                                     DownloadCheckException::Check::sha256, attempt.received);
+        throw DownloadCheckException(
+            QStringLiteral("Checksum mismatch for %1: expected %2, received %3; the file does not match the manifest.")
+                    .arg(name, *expected.sha256, digest)
+                + encodingNote(attempt),
+            DownloadCheckException::Check::sha256, attempt.received);
     // One rename replaces an old target (or a link there, never what it
     // points to) at once; QFile::rename refuses existing names and stats both.
     const std::filesystem::path from = QFile(attempt.partPath).filesystemFileName();
@@ -233,71 +632,149 @@ void finishPart(Attempt &attempt, QNetworkReply *reply, const QString &target, c
                 .arg(QDir::toNativeSeparators(target), QString::fromStdString(error.message())));
 }
 
-void throwForAnswer(Attempt &attempt, QNetworkReply *reply, const QUrl &uri)
+void throwForAnswer(Attempt &attempt, CURLcode result, CURL *easy, const QUrl &uri)
 {
     if (attempt.failure)
         std::rethrow_exception(attempt.failure);
-    // Asking again cannot help: the same server sends the same head.
-    if (download_reply::headTooLarge(reply))
-        throw DownloadException(reply->errorString(), false);
-    if (attempt.status >= 200 && attempt.status <= 299) {
-        if (reply->error() == QNetworkReply::NoError)
-            return;
-        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (declared.isValid() && declared.toLongLong() != attempt.received)
-            throw DownloadException(QStringLiteral("Incomplete download: received %1 of %2 bytes.")
-                                        .arg(attempt.received)
-                                        .arg(declared.toLongLong()),
-                                    true);
-    }
-    // A status below 200 is Qt's placeholder for a reply that ended before
-    // any answer (seen when a connection drops during a redirect).
-    if (attempt.status > 299) {
-        attempt.errorBody.append(reply->read(kErrorBodyLimit - attempt.errorBody.size()));
+    // Asking again cannot help: the same server sends the same head. curl
+    // itself refuses one line past its own bound.
+    if (attempt.headTooLarge || (!attempt.headDone && result == CURLE_OUT_OF_MEMORY))
+        throw DownloadException(headTooLargeText(attempt.url), false);
+    // A negative or garbled length, which curl refuses before we see the line.
+    if (!attempt.headDone && result == CURLE_WEIRD_SERVER_REPLY
+        && QByteArrayView(attempt.curlError.data()).contains("Content-Length"))
+        attempt.lengthInvalid = true;
+    if (attempt.lengthInvalid)
+        throw DownloadException(invalidLengthText(attempt.url), false);
+    if (!attempt.headDone)
+        throw DownloadTransportException(withoutQuery(transportText(result, easy, attempt), uri));
+    if (attempt.status < 200 || attempt.status > 299)
         throw DownloadStatusException(httpFailureMessage(uri.path(), attempt.status, attempt.errorBody), attempt.status,
                                       isRetryableStatus(attempt.status));
-    }
-    if (reply->error() == QNetworkReply::NoError && address_policy::followedRedirects(reply) > 0)
-        throw DownloadException(
-            QStringLiteral("Redirects from %1 could not be followed (a loop, or too many).").arg(uri.host()), false);
-    if (reply->error() == QNetworkReply::NoError)
-        throw DownloadTransportException(QStringLiteral("Download from %1 ended without an answer.").arg(uri.host()));
-    throw DownloadTransportException(withoutQuery(reply->errorString(), uri));
+    if (!flushPending(attempt))
+        std::rethrow_exception(attempt.failure);
+    if (result == CURLE_OK)
+        return;
+    if (attempt.declared && *attempt.declared != attempt.received)
+        throw DownloadException(QStringLiteral("Incomplete download: received %1 of %2 bytes.")
+                                    .arg(attempt.received)
+                                    .arg(*attempt.declared),
+                                true);
+    if (result == CURLE_PARTIAL_FILE)
+        throw DownloadException(QStringLiteral("Incomplete download: received %1 bytes before the connection closed.")
+                                    .arg(attempt.received),
+                                true);
+    throw DownloadTransportException(withoutQuery(transportText(result, easy, attempt), uri));
 }
+
+// An easy handle of the thread's multi, back to it whatever ends the attempt.
+class EasyLease {
+public:
+    explicit EasyLease(CurlMulti &multi)
+        : m_multi(&multi)
+        , m_easy(multi.takeEasy())
+    {}
+    ~EasyLease()
+    {
+        if (!m_easy)
+            return;
+        if (m_multi) {
+            m_multi->stop(m_easy);
+            m_multi->giveEasy(m_easy);
+        } else {
+            platform::libCurl().curl_easy_cleanup(m_easy);
+        }
+    }
+    EasyLease(const EasyLease &) = delete;
+    EasyLease &operator=(const EasyLease &) = delete;
+    CURL *get() const { return m_easy; }
+
+private:
+    QPointer<CurlMulti> m_multi;
+    CURL *m_easy;
+};
 
 QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, const QString &target,
                               const QString &partPath, const ByteProgress &progress, DownloadCancelToken &token,
                               const ExpectedFile &expected, std::chrono::milliseconds idleLimit,
-                              const PartSinkFactory &sink)
+                              const PartSinkFactory &sink, qint64 &reported)
 {
     token.throwIfCancelled();
     Attempt attempt;
     attempt.part = sink ? sink() : newPartFile();
     attempt.partPath = partPath;
-    // A small file needs a small buffer: a full chunk per file costs an
-    // allocation from the system for every one of thousands of files.
-    attempt.buffer.resize(expected.size ? std::clamp<qint64>(*expected.size + 1, 4096, kChunkBuffer) : kChunkBuffer);
-    const QNetworkRequest request = fileRequest(uri);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(download_reply::get(network, request));
-    // Without a bound Qt reads an endless body into memory as fast as it comes.
-    reply->setReadBufferSize(4 * kChunkBuffer);
+    attempt.expected = &expected;
+    attempt.progress = &progress;
+    attempt.url = uri;
+    attempt.origin = uri;
+    const auto keepCount = qScopeGuard([&reported, &attempt] { reported = attempt.reported; });
+    const std::shared_ptr<const TrustedCertificates> trusted =
+        trustedCertificates(QNetworkRequest(uri).sslConfiguration());
+    CurlMulti &multi = CurlMulti::of(network);
+    const EasyLease easy(multi);
+    if (!easy.get())
+        throw DownloadTransportException(QStringLiteral("Cannot start the download from %1.").arg(uri.host()));
+
+    RunNotifier ended;
+    bool finished = false;
+    CURLcode result = CURLE_OK;
+    const auto wake = [&ended] { QMetaObject::invokeMethod(&ended, &RunNotifier::finished, Qt::QueuedConnection); };
+    // From Qt's side (time-out, cancel): the transfer ends here and now.
+    const auto abortWith = [&](std::exception_ptr failure) {
+        if (finished)
+            return;
+        fail(attempt, std::move(failure));
+        multi.stop(easy.get());
+        finished = true;
+        result = CURLE_ABORTED_BY_CALLBACK;
+        wake();
+    };
+    // Restarted only when it fires: the callbacks just note when data came.
     QTimer idle;
     idle.setSingleShot(true);
-    idle.setInterval(idleLimit);
     QObject guard;
-    RunNotifier ended;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &ended, &RunNotifier::finished, Qt::QueuedConnection);
-    connectAttempt(guard, attempt, reply.get(), idle, expected, progress, token);
-    idle.start();
-    if (!reply->isFinished())
+    QObject::connect(&idle, &QTimer::timeout, &guard, [&] {
+        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - attempt.lastData);
+        if (quiet < idleLimit) {
+            idle.start(idleLimit - quiet + std::chrono::milliseconds(1));
+            return;
+        }
+        abortWith(std::make_exception_ptr(
+            DownloadTransportException(QStringLiteral("Download timed out after %1 seconds without data.")
+                                           .arg(double(idleLimit.count()) / 1000.0))));
+    });
+    // Queued: a cancel from inside a progress callback must not reach curl from inside curl.
+    QObject::connect(
+        &token, &DownloadCancelToken::cancelRequested, &guard,
+        [&] { abortWith(std::make_exception_ptr(DownloadCancelledException())); }, Qt::QueuedConnection);
+
+    for (;;) {
+        configureHop(easy.get(), attempt, network, *trusted);
+        finished = false;
+        result = CURLE_OK;
+        // A cancel from another thread may have come before the connection.
+        if (token.cancelled())
+            throw DownloadCancelledException();
+        attempt.lastData = SteadyClock::now();
+        idle.start(idleLimit);
+        if (!multi.start(easy.get(), [&](CURLcode code) {
+                finished = true;
+                result = code;
+                wake();
+            }))
+            throw DownloadTransportException(QStringLiteral("Cannot start the download from %1.").arg(uri.host()));
         co_await qCoro(&ended, &RunNotifier::finished);
-    idle.stop();
-    takeChunk(attempt, reply.get(), expected, progress);
+        idle.stop();
+        if (!attempt.redirectTo || attempt.failure)
+            break;
+        attempt.url = *attempt.redirectTo;
+        ++attempt.followed;
+    }
     QObject::disconnect(&guard, nullptr, nullptr, nullptr);
     if (token.cancelled() && !attempt.failure)
         attempt.failure = std::make_exception_ptr(DownloadCancelledException());
-    throwForAnswer(attempt, reply.get(), uri);
-    finishPart(attempt, reply.get(), target, expected);
+    throwForAnswer(attempt, result, easy.get(), uri);
+    finishPart(attempt, target);
 }
 
 bool isRetryable(const std::exception_ptr &failure)
@@ -393,13 +870,17 @@ QCoro::Task<> downloadFile(QNetworkAccessManager &network, QUrl uri, QString tar
     }
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
+        qint64 reported = 0;
         try {
             co_await attemptDownload(network, uri, target, partPath, progress, *token, expected, timings.idleLimit,
-                                     destination.sink);
+                                     destination.sink, reported);
             co_return;
         } catch (...) {
             failure = std::current_exception();
         }
+        // The failed attempt's bytes are not part of the file: progress takes them back.
+        if (progress && reported != 0)
+            progress(-reported);
         QFile::remove(partPath);
         if (attempt >= timings.attempts || !isRetryable(failure))
             std::rethrow_exception(failure);

@@ -23,6 +23,7 @@ class QNetworkAccessManager;
 
 namespace velmoro {
 
+// Bytes of the file that arrived; negative when a failed attempt takes its bytes back.
 using ByteProgress = std::function<void(qint64 chunkLength)>;
 
 // What the finished file must be; checked while it streams in.
@@ -103,7 +104,11 @@ struct DownloadDestination {
 };
 
 // Up to three attempts; retries only network failures (a local write
-// failure is final and names its cause). Throws DownloadCancelledException,
+// failure is final and names its cause). The transfer runs on libcurl, on
+// the multi handle kept for `network` (so call it from `network`'s thread),
+// through the proxy `network` would take for the address. A failed
+// attempt's bytes are taken back out of `progress` (a negative chunk).
+// Throws DownloadCancelledException,
 // DownloadException, DownloadTransportException or
 // DownloadFileException.
 QCoro::Task<> downloadFile(QNetworkAccessManager &network, QUrl uri, QString target, ByteProgress progress,

@@ -245,7 +245,7 @@ private slots:
         QVERIFY(!QFile::exists(target + ".part"));
     }
 
-    // Qt drops a head beyond its limits and would wait for the body's end
+    // A head beyond the bounds would otherwise wait for the body's end
     // until the idle limit, three times: the cause is named, once.
     void oversizeHeadIsNamedAndNotRetried_data()
     {
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(readFile(target).size(), 5000);
     }
 
-    // Plain http is read by our own reader: the framings a server may choose.
+    // Plain http: the framings a server may choose.
     void plainHttpBodyFramings_data()
     {
         QTest::addColumn<QByteArray>("reply");

@@ -1,0 +1,191 @@
+#include "core/net/curl_multi.h"
+
+#include <QSocketNotifier>
+
+#include <algorithm>
+
+namespace velmoro {
+
+namespace {
+
+constexpr const char *kCurlMultiName = "velmoroCurlMulti";
+
+} // namespace
+
+// The notifiers of one socket curl asked us to watch.
+class CurlMulti::SocketWatch : public QObject {
+public:
+    SocketWatch(CurlMulti &multi, curl_socket_t socket)
+        : QObject(&multi)
+        , m_read(qintptr(socket), QSocketNotifier::Read, this)
+        , m_write(qintptr(socket), QSocketNotifier::Write, this)
+    {
+        m_read.setEnabled(false);
+        m_write.setEnabled(false);
+        connect(&m_read, &QSocketNotifier::activated, this, [&multi, socket] { multi.act(socket, CURL_CSELECT_IN); });
+        connect(&m_write, &QSocketNotifier::activated, this, [&multi, socket] { multi.act(socket, CURL_CSELECT_OUT); });
+    }
+
+    void watch(int what)
+    {
+        m_read.setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+        m_write.setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    }
+
+private:
+    QSocketNotifier m_read;
+    QSocketNotifier m_write;
+};
+
+CurlMulti::CurlMulti(QObject *owner)
+    : QObject(owner)
+{
+    setObjectName(QLatin1String(kCurlMultiName));
+    m_multi = platform::libCurl().curl_multi_init();
+    m_share = platform::libCurl().curl_share_init();
+    // Used from this thread only: no lock functions needed.
+    platform::libCurl().curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    platform::libCurl().curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    platform::libCurl().curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+    platform::libCurl().curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    platform::libCurl().curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+    platform::libCurl().curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+}
+
+CurlMulti::~CurlMulti()
+{
+    // Running handles belong to their transfers, which clean them up.
+    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
+        platform::libCurl().curl_multi_remove_handle(m_multi, it.key());
+    m_running.clear();
+    for (CURL *easy : m_idle)
+        platform::libCurl().curl_easy_cleanup(easy);
+    m_idle.clear();
+    platform::libCurl().curl_multi_cleanup(m_multi);
+    platform::libCurl().curl_share_cleanup(m_share);
+}
+
+CurlMulti &CurlMulti::of(QObject &owner)
+{
+    const auto children = owner.children();
+    for (QObject *child : children) {
+        if (child->objectName() == QLatin1String(kCurlMultiName))
+            if (auto *multi = dynamic_cast<CurlMulti *>(child))
+                return *multi;
+    }
+    return *new CurlMulti(&owner);
+}
+
+CURL *CurlMulti::takeEasy()
+{
+    CURL *easy = nullptr;
+    if (!m_idle.empty()) {
+        easy = m_idle.back();
+        m_idle.pop_back();
+        platform::libCurl().curl_easy_reset(easy);
+    } else {
+        easy = platform::libCurl().curl_easy_init();
+    }
+    if (easy)
+        platform::libCurl().curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+    return easy;
+}
+
+void CurlMulti::giveEasy(CURL *easy)
+{
+    if (!easy)
+        return;
+    // A few kept are enough: as many as transfers run here at once.
+    if (m_idle.size() >= 32) {
+        platform::libCurl().curl_easy_cleanup(easy);
+        return;
+    }
+    m_idle.push_back(easy);
+}
+
+bool CurlMulti::start(CURL *easy, Done done)
+{
+    if (platform::libCurl().curl_multi_add_handle(m_multi, easy) != CURLM_OK)
+        return false;
+    m_running.insert(easy, std::move(done));
+    // Under way at once (a kept connection sends the request now) rather
+    // than on the next turn of the loop; never from inside curl, as no
+    // caller runs inside a curl callback.
+    act(CURL_SOCKET_TIMEOUT, 0);
+    return true;
+}
+
+void CurlMulti::stop(CURL *easy)
+{
+    if (m_running.remove(easy) > 0)
+        platform::libCurl().curl_multi_remove_handle(m_multi, easy);
+}
+
+int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
+{
+    auto &multi = *static_cast<CurlMulti *>(self);
+    // A kept connection leaves the watch between two files and comes back
+    // for the next one: its notifiers are silenced, not deleted. A number
+    // curl reuses for a new socket gets the same watch.
+    SocketWatch *&socketWatch = multi.m_watches[socket];
+    if (what == CURL_POLL_REMOVE) {
+        if (socketWatch)
+            socketWatch->watch(CURL_POLL_NONE);
+        return 0;
+    }
+    if (!socketWatch)
+        socketWatch = new SocketWatch(multi, socket);
+    socketWatch->watch(what);
+    return 0;
+}
+
+int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self)
+{
+    // Never acting from inside curl: a zero wait runs on the next turn of the loop.
+    static_cast<CurlMulti *>(self)->setTimer(timeoutMs);
+    return 0;
+}
+
+void CurlMulti::setTimer(long timeoutMs)
+{
+    if (timeoutMs < 0)
+        m_timer.stop();
+    else
+        m_timer.start(int(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+}
+
+void CurlMulti::act(curl_socket_t socket, int events)
+{
+    int running = 0;
+    platform::libCurl().curl_multi_socket_action(m_multi, socket, events, &running);
+    // The wait curl asked for may already be served (a transfer started at
+    // once asks for "now" first): a stale zero timer would cost a turn of
+    // the loop per file.
+    long timeoutMs = -1;
+    if (platform::libCurl().curl_multi_timeout(m_multi, &timeoutMs) == CURLM_OK)
+        setTimer(timeoutMs);
+    collectDone();
+}
+
+void CurlMulti::collectDone()
+{
+    int left = 0;
+    while (CURLMsg *message = platform::libCurl().curl_multi_info_read(m_multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CURL *easy = message->easy_handle;
+        const CURLcode result = message->data.result;
+        platform::libCurl().curl_multi_remove_handle(m_multi, easy);
+        const auto found = m_running.find(easy);
+        if (found == m_running.end())
+            continue;
+        const Done done = std::move(found.value());
+        m_running.erase(found);
+        if (done)
+            done(result);
+    }
+}
+
+} // namespace velmoro

@@ -1,0 +1,212 @@
+// Files take the proxy a player's machine sets, as the JSON requests do:
+// http_proxy / https_proxy / no_proxy, read through Qt's proxy factory (the
+// app keeps Qt's default, the system configuration; on Linux that is the
+// environment). On a proxy-only network a player who can sign in must also
+// get the files. The https origin here is named kProxiedOriginHost, which
+// resolves nowhere: only the proxy reaches it. Plain http goes to loopback
+// hosts only, and Qt never proxies those.
+#include "desktop_fixtures.h"
+#include "local_proxy.h"
+#include "local_tls.h"
+
+#include "core/net/download_pool.h"
+#include "core/net/json_request.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using namespace velmoro;
+using namespace velmoro::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray kFileBody = QByteArray("velmoro file through a proxy ").repeated(2000);
+
+QString textOf(const std::exception &error)
+{
+    const QString text = QString::fromUtf8(error.what());
+    return text.isEmpty() ? QStringLiteral("<failure without a text>") : text;
+}
+
+DownloadTimings quick()
+{
+    DownloadTimings timings;
+    timings.idleLimit = 5s;
+    timings.backoffStep = 10ms;
+    return timings;
+}
+
+// The one place this file calls downloadFile: the failure text, empty on success.
+QString fetchFile(const QUrl &url, const QString &target)
+{
+    QNetworkAccessManager network;
+    try {
+        awaitTask(downloadFile(network, url, target, {}, std::make_shared<DownloadCancelToken>(),
+                               {kFileBody.size(), sha256Hex(kFileBody)}, quick()));
+        return {};
+    } catch (const std::exception &error) {
+        return textOf(error);
+    }
+}
+
+// The one place this file calls the pool.
+QString fetchThroughPool(const QUrl &url, const QString &target)
+{
+    const QList<MissingFile> files{{target, {"game.jar", kFileBody.size(), sha256Hex(kFileBody), url}}};
+    try {
+        awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, {2, quick()}));
+        return {};
+    } catch (const std::exception &error) {
+        return textOf(error);
+    }
+}
+
+QString fetchJson(const QUrl &base)
+{
+    JsonRequestClient client(base, 5s);
+    try {
+        const HttpReply reply = awaitTask(client.get("/v1/ping"));
+        return reply.status == 200 && reply.body == "{\"ok\":true}" ? QString()
+                                                                    : QString("status %1").arg(reply.status);
+    } catch (const std::exception &error) {
+        return textOf(error);
+    }
+}
+
+// Clears every proxy variable while it lives and puts them back after, so
+// no case (nor the machine's own setting) leaks into another.
+class ProxyEnvironment {
+public:
+    ProxyEnvironment()
+    {
+        for (const char *name : kNames) {
+            if (qEnvironmentVariableIsSet(name))
+                m_saved.append({name, qgetenv(name)});
+            qunsetenv(name);
+        }
+    }
+    ~ProxyEnvironment()
+    {
+        for (const char *name : kNames)
+            qunsetenv(name);
+        for (const auto &[name, value] : std::as_const(m_saved))
+            qputenv(name.constData(), value);
+    }
+    ProxyEnvironment(const ProxyEnvironment &) = delete;
+    ProxyEnvironment &operator=(const ProxyEnvironment &) = delete;
+
+private:
+    static constexpr const char *kNames[] = {"http_proxy", "https_proxy", "no_proxy", "all_proxy",
+                                             "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY", "ALL_PROXY"};
+    QList<QPair<QByteArray, QByteArray>> m_saved;
+};
+
+} // namespace
+
+class DownloadProxyTest : public QObject {
+    Q_OBJECT
+private:
+    FakeBackend origin; // https, as every remote origin is
+    FakeBackend local;  // plain http on loopback
+    LocalProxy proxy;
+    QTemporaryDir dir;
+    std::optional<TrustLocalCertificate> trust;
+
+private slots:
+    void initTestCase()
+    {
+        // The app never changes this; if Qt's default were off, the JSON client would ignore the environment too.
+        QVERIFY(QNetworkProxyFactory::usesSystemConfiguration());
+        trust.emplace();
+        QVERIFY(origin.startTls());
+        QVERIFY(local.start());
+        QVERIFY(proxy.start());
+        for (FakeBackend *backend : {&origin, &local}) {
+            backend->route("GET", "/files/game.jar", FakeReply::bytes(kFileBody));
+            backend->route("GET", "/v1/ping", FakeReply::json({{"ok", true}}));
+        }
+    }
+    void init()
+    {
+        origin.clearRequests();
+        local.clearRequests();
+        proxy.clearRequests();
+    }
+
+    void reachesTheOriginAsTheEnvironmentSays_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QByteArray>("variable"); // set to the proxy's address
+        QTest::addColumn<QByteArray>("noProxy");
+        QTest::addColumn<bool>("plainLoopback");
+        QTest::addColumn<bool>("viaProxy");
+        const QByteArray origin = kProxiedOriginHost;
+        for (const QString client : {"file", "pool", "json"}) {
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(client + ", " + name));
+            };
+            row("https_proxy: a CONNECT tunnel")
+                << client << QByteArray("https_proxy") << QByteArray() << false << true;
+            // Qt takes http_proxy for https too when https_proxy is not set.
+            row("http_proxy alone: a CONNECT tunnel")
+                << client << QByteArray("http_proxy") << QByteArray() << false << true;
+            row("a no_proxy host: direct") << client << QByteArray("https_proxy") << origin << false << false;
+            row("plain http to loopback: direct")
+                << client << QByteArray("http_proxy") << QByteArray() << true << false;
+        }
+    }
+    void reachesTheOriginAsTheEnvironmentSays()
+    {
+        QFETCH(QString, client);
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, noProxy);
+        QFETCH(bool, plainLoopback);
+        QFETCH(bool, viaProxy);
+        const ProxyEnvironment environment;
+        qputenv(variable.constData(), proxy.address());
+        if (!noProxy.isEmpty())
+            qputenv("no_proxy", noProxy);
+
+        FakeBackend &server = plainLoopback ? local : origin;
+        QUrl base = server.baseUrl();
+        if (!plainLoopback)
+            base.setHost(kProxiedOriginHost);
+        const QUrl file = base.resolved(QUrl("/files/game.jar"));
+        const QString target = dir.filePath(QString(QTest::currentDataTag()).replace(':', '_') + "/game.jar");
+        const QString failure = client == "json"   ? fetchJson(base)
+                                : client == "pool" ? fetchThroughPool(file, target)
+                                                   : fetchFile(file, target);
+
+        const QList<ProxiedRequest> carried = proxy.requests();
+        if (viaProxy) {
+            QCOMPARE(failure, QString());
+            QVERIFY(!carried.isEmpty());
+            for (const ProxiedRequest &request : carried) {
+                QCOMPARE(request.method, QByteArray("CONNECT"));
+                QCOMPARE(request.host, QByteArray(kProxiedOriginHost));
+                QCOMPARE(request.port, origin.port());
+            }
+        } else {
+            QCOMPARE(carried.size(), 0);
+        }
+        if (viaProxy || plainLoopback) {
+            QCOMPARE(server.requestsTo(client == "json" ? "/v1/ping" : "/files/game.jar").size(), 1);
+            if (client != "json")
+                QCOMPARE(readFile(target), kFileBody);
+        } else {
+            // The name resolves nowhere, so going direct cannot reach it.
+            QVERIFY(!failure.isEmpty());
+            QCOMPARE(origin.requests().size(), 0);
+        }
+        if (plainLoopback)
+            QCOMPARE(failure, QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(DownloadProxyTest)
+#include "test_download_proxy.moc"

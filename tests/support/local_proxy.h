@@ -1,0 +1,62 @@
+#pragma once
+// An HTTP proxy on 127.0.0.1 for tests, as a player's network may impose:
+// it forwards plain requests in absolute form ("GET http://host:port/path")
+// and tunnels "CONNECT host:port" for https, and records each request or
+// tunnel it carried. Whatever host is asked for, it connects to 127.0.0.1 at
+// the asked port, so a name that resolves nowhere (kProxiedOriginHost)
+// reaches a fake on this machine through the proxy only, and nothing ever
+// leaves the machine. Bounded: a few connections at once, a small buffer
+// each way, a head of at most 64 KiB; a connection idle for 30 s is closed
+// and everything stops with the object.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace velmoro::testing {
+
+struct ProxiedRequest {
+    QByteArray method;                            // "CONNECT", "GET", ...
+    QByteArray target;                            // as sent: "host:port" or "http://host:port/path"
+    QByteArray host;                              // the host asked for, lower-cased
+    quint16 port = 0;                             // the port asked for
+    QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased, in the order received
+    bool reachedOrigin = false;                   // the connection to 127.0.0.1:port was made
+};
+
+class LocalProxy : public QObject {
+    Q_OBJECT
+public:
+    explicit LocalProxy(QObject *parent = nullptr);
+    ~LocalProxy() override;
+
+    bool start(); // any free port on 127.0.0.1; false when it cannot listen
+    quint16 port() const;
+    QByteArray address() const; // "http://127.0.0.1:<port>", as http_proxy / https_proxy take it
+
+    QList<ProxiedRequest> requests() const;
+    void clearRequests();
+
+    static constexpr int kMaxConnections = 32;
+
+signals:
+    void requestCarried(const velmoro::testing::ProxiedRequest &request);
+
+private:
+    struct Link;
+    void onNewConnection();
+    void readHead(Link *link);
+    void pump(QTcpSocket *from, QTcpSocket *to);
+    void close(Link *link);
+
+    QTcpServer *m_server = nullptr;
+    QList<Link *> m_links;
+    QList<Link *> m_closed; // closed, deleted on the next turn
+    QList<ProxiedRequest> m_requests;
+};
+
+} // namespace velmoro::testing
