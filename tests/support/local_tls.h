@@ -9,6 +9,8 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslServer>
+#include <QTcpSocket>
 
 namespace velmoro::testing {
 
@@ -41,14 +43,15 @@ inline QSslKey localCertificateKey()
     return QSslKey(pem, QSsl::Ec);
 }
 
-// While it lives, the default TLS configuration also trusts localCertificate().
+// While it lives, the default TLS configuration also trusts `authority`
+// (localCertificate() unless told), as a deployment's own CA is trusted.
 class TrustLocalCertificate {
 public:
-    TrustLocalCertificate()
+    explicit TrustLocalCertificate(const QSslCertificate &authority = localCertificate())
         : m_before(QSslConfiguration::defaultConfiguration())
     {
         QSslConfiguration withOurs = m_before;
-        withOurs.addCaCertificate(localCertificate());
+        withOurs.addCaCertificate(authority);
         QSslConfiguration::setDefaultConfiguration(withOurs);
     }
     ~TrustLocalCertificate() { QSslConfiguration::setDefaultConfiguration(m_before); }
@@ -58,5 +61,25 @@ public:
 private:
     QSslConfiguration m_before;
 };
+
+// Listens on 127.0.0.1 as `certificate` and answers every request head with
+// a five-byte "hello"; `served` counts the answers.
+inline bool listenWithHello(QSslServer &server, const QSslCertificate &certificate, const QSslKey &key, int &served)
+{
+    QSslConfiguration own = QSslConfiguration::defaultConfiguration();
+    own.setLocalCertificate(certificate);
+    own.setPrivateKey(key);
+    server.setSslConfiguration(own);
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server, &served] {
+        while (QTcpSocket *socket = server.nextPendingConnection())
+            QObject::connect(socket, &QIODevice::readyRead, socket, [socket, &served] {
+                if (!socket->readAll().endsWith("\r\n\r\n"))
+                    return;
+                ++served;
+                socket->write("HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello");
+            });
+    });
+    return server.listen(QHostAddress::LocalHost);
+}
 
 } // namespace velmoro::testing

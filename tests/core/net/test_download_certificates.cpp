@@ -7,7 +7,6 @@
 #include "local_tls.h"
 
 #include <QNetworkAccessManager>
-#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -16,7 +15,7 @@
 #include <QTest>
 
 using namespace velmoro;
-using velmoro::testing::awaitTask;
+using namespace velmoro::testing;
 using namespace std::chrono_literals;
 
 namespace {
@@ -108,27 +107,9 @@ private slots:
         QFETCH(QByteArray, key);
         QFETCH(QString, failure);
         QSslServer server;
-        QSslConfiguration own = QSslConfiguration::defaultConfiguration();
-        own.setLocalCertificate(QSslCertificate(certificate));
-        own.setPrivateKey(QSslKey(key, QSsl::Ec));
-        server.setSslConfiguration(own);
-        QVERIFY(server.listen(QHostAddress::LocalHost));
         int served = 0;
-        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&server, &served] {
-            while (QTcpSocket *socket = server.nextPendingConnection())
-                connect(socket, &QIODevice::readyRead, socket, [socket, &served] {
-                    if (!socket->readAll().endsWith("\r\n\r\n"))
-                        return;
-                    ++served;
-                    socket->write("HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello");
-                });
-        });
-        // The authority is trusted as a deployment's own CA is: through the default configuration.
-        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
-        const auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
-        QSslConfiguration withOurs = before;
-        withOurs.addCaCertificate(QSslCertificate(QByteArray(kTestCa)));
-        QSslConfiguration::setDefaultConfiguration(withOurs);
+        QVERIFY(listenWithHello(server, QSslCertificate(certificate), QSslKey(key, QSsl::Ec), served));
+        const TrustLocalCertificate trust{QSslCertificate(QByteArray(kTestCa))};
 
         QTemporaryDir dir;
         const QString target = dir.filePath("file");

@@ -1,6 +1,7 @@
 // File downloads: streaming into ".part", checks as bytes arrive, retries
 // and their waits, cancellation at once, and real parallel transfers.
 #include "desktop_fixtures.h"
+#include "local_tls.h"
 
 #include "core/l10n/download_labels.h"
 #include "core/net/download_pool.h"
@@ -8,7 +9,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
-#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -370,28 +372,11 @@ private slots:
     {
         QFETCH(bool, trusted);
         QSslServer server;
-        QSslConfiguration own = QSslConfiguration::defaultConfiguration();
-        own.setLocalCertificate(QSslCertificate(kTestCertificate));
-        own.setPrivateKey(QSslKey(kTestKey, QSsl::Ec));
-        server.setSslConfiguration(own);
-        QVERIFY(server.listen(QHostAddress::LocalHost));
         int served = 0;
-        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&server, &served] {
-            while (QTcpSocket *socket = server.nextPendingConnection())
-                connect(socket, &QIODevice::readyRead, socket, [socket, &served] {
-                    if (!socket->readAll().endsWith("\r\n\r\n"))
-                        return;
-                    ++served;
-                    socket->write("HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello");
-                });
-        });
-        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
-        const auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
-        if (trusted) {
-            QSslConfiguration withOurs = before;
-            withOurs.addCaCertificate(QSslCertificate(kTestCertificate));
-            QSslConfiguration::setDefaultConfiguration(withOurs);
-        }
+        QVERIFY(listenWithHello(server, QSslCertificate(kTestCertificate), QSslKey(kTestKey, QSsl::Ec), served));
+        std::optional<TrustLocalCertificate> trust;
+        if (trusted)
+            trust.emplace(QSslCertificate(kTestCertificate));
         const QUrl address(QString("https://127.0.0.1:%1/file").arg(server.serverPort()));
         const QString failure = download(network, address, target, {5, sha256Hex("hello")});
         if (trusted) {
