@@ -1,6 +1,7 @@
 #include "core/net/file_download.h"
 
 #include "core/net/address_policy.h"
+#include "core/net/curl_connection.h"
 #include "core/net/curl_multi.h"
 #include "core/net/file_hashing.h"
 #include "core/utils/json_parse.h"
@@ -15,15 +16,11 @@
 #include <QList>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSet>
-#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -54,21 +51,6 @@ constexpr qint64 kMaxHeadBytes = 64 * 1024;
 constexpr int kMaxHeaderFields = 100;
 // curl's receive buffer per transfer.
 constexpr long kReceiveBuffer = 16 * 1024;
-
-// Verification results of OpenSSL, as curl reports them.
-enum X509Result : long {
-    x509Ok = 0,
-    x509NoIssuer = 2,
-    x509NotYetValid = 9,
-    x509Expired = 10,
-    x509SelfSigned = 18,
-    x509SelfSignedInChain = 19,
-    x509NoLocalIssuer = 20,
-    x509LeafNotVerified = 21,
-    x509Revoked = 23,
-    x509HostMismatch = 62,
-    x509IpMismatch = 64,
-};
 
 // State of one attempt. The curl callbacks and the Qt handlers only record
 // what happened and end the transfer; the coroutine decides once it has ended.
@@ -353,119 +335,10 @@ size_t onBody(char *data, size_t, size_t length, void *context)
     return length;
 }
 
-// The folder of the system's certificates that curl would read by default
-// (one file per certificate, found by name): OpenSSL then reads only the
-// issuers it needs, as Qt does here. Empty where there is none.
-const QByteArray &systemCertificateFolder()
-{
-    static const QByteArray folder = [] {
-        QByteArray found;
-        if (CURL *probe = platform::libCurl().curl_easy_init()) {
-            char *path = nullptr;
-            if (platform::libCurl().curl_easy_getinfo(probe, CURLINFO_CAPATH, &path) == CURLE_OK && path
-                && QFileInfo(QFile::decodeName(path)).isDir())
-                found = path;
-            platform::libCurl().curl_easy_cleanup(probe);
-        }
-        return found;
-    }();
-    return folder;
-}
-
-// The trusted certificates: the system's and those of the request's
-// configuration (a test's or a private deployment's own CA). The system's
-// come from their folder where there is one; the others, or all of them
-// elsewhere, as one PEM text, made once per set: thousands of files share
-// it. curl reads that text from a private temporary file where it can: a
-// path is cheap to compare when a connection is reused, where a blob is
-// copied for every request.
-struct TrustedCertificates {
-    QByteArray folder; // the system's, or empty
-    QByteArray pem;
-    QByteArray file; // empty: hand curl the PEM itself
-};
-
-std::shared_ptr<const TrustedCertificates> trustedCertificates(const QSslConfiguration &configuration)
-{
-    static std::mutex mutex;
-    static QList<QSslCertificate> lastOwn;
-    static std::shared_ptr<const TrustedCertificates> last;
-    static std::vector<std::unique_ptr<QTemporaryFile>> files; // until the process ends: transfers may read them
-    const QList<QSslCertificate> own = configuration.caCertificates();
-    const std::lock_guard lock(mutex);
-    if (last && own == lastOwn)
-        return last;
-    auto trusted = std::make_shared<TrustedCertificates>();
-    trusted->folder = systemCertificateFolder();
-    QList<QSslCertificate> system;
-    if (trusted->folder.isEmpty())
-        system = QSslConfiguration::systemCaCertificates();
-    QSet<QByteArray> seen;
-    for (const QList<QSslCertificate> *list : {&std::as_const(system), &own}) {
-        for (const QSslCertificate &certificate : *list) {
-            const QByteArray der = certificate.toDer();
-            if (der.isEmpty() || seen.contains(der))
-                continue;
-            seen.insert(der);
-            trusted->pem.append(certificate.toPem());
-        }
-    }
-    auto file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("velmoro-ca-XXXXXX.pem")));
-    if (!trusted->pem.isEmpty() && file->open() && file->write(trusted->pem) == trusted->pem.size() && file->flush()) {
-        trusted->file = QFile::encodeName(file->fileName());
-        file->close();
-        files.push_back(std::move(file));
-    }
-    lastOwn = own;
-    last = std::move(trusted);
-    return last;
-}
-
-struct ProxyChoice {
-    QByteArray address; // empty: straight to the server
-    QByteArray user;
-    QByteArray password;
-};
-
-QByteArray hostAndPort(const QNetworkProxy &proxy)
-{
-    QByteArray host = QUrl::toAce(proxy.hostName());
-    if (host.isEmpty())
-        host = proxy.hostName().toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    return host + ':' + QByteArray::number(proxy.port());
-}
-
-// The proxy the JSON client would take for `url`: the manager's own setting,
-// else the application's (on this system read from http_proxy, https_proxy
-// and no_proxy). curl itself never reads the environment.
-ProxyChoice proxyFor(QNetworkAccessManager &network, const QUrl &url)
-{
-    const QNetworkProxyQuery query(url);
-    QList<QNetworkProxy> proxies;
-    if (QNetworkProxyFactory *factory = network.proxyFactory())
-        proxies = factory->queryProxy(query);
-    else if (network.proxy().type() != QNetworkProxy::DefaultProxy)
-        proxies = {network.proxy()};
-    else
-        proxies = QNetworkProxyFactory::proxyForQuery(query);
-    for (const QNetworkProxy &proxy : std::as_const(proxies)) {
-        if (proxy.type() == QNetworkProxy::NoProxy)
-            return {};
-        if (proxy.hostName().isEmpty())
-            continue;
-        if (proxy.type() == QNetworkProxy::HttpProxy)
-            return {"http://" + hostAndPort(proxy), proxy.user().toUtf8(), proxy.password().toUtf8()};
-        if (proxy.type() == QNetworkProxy::Socks5Proxy)
-            return {"socks5h://" + hostAndPort(proxy), proxy.user().toUtf8(), proxy.password().toUtf8()};
-    }
-    return {};
-}
-
 // What one hop's easy handle needs beyond the attempt: the texts curl copies
 // and the certificates it reads in place.
-void configureHop(CURL *easy, Attempt &attempt, QNetworkAccessManager &network, const TrustedCertificates &trusted)
+void configureHop(CURL *easy, Attempt &attempt, QNetworkAccessManager &network,
+                  const curl_connection::TrustedCertificates &trusted)
 {
     attempt.startHop();
     const platform::CurlFunctions &curl = platform::libCurl();
@@ -484,7 +357,7 @@ void configureHop(CURL *easy, Attempt &attempt, QNetworkAccessManager &network, 
     curl.curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
     curl.curl_easy_setopt(easy, CURLOPT_WRITEDATA, &attempt);
     // Always explicit, so curl never takes a proxy or an exception from the environment.
-    const ProxyChoice proxy = proxyFor(network, attempt.url);
+    const curl_connection::ProxyChoice proxy = curl_connection::proxyFor(network, attempt.url);
     attempt.proxy = proxy.address;
     curl.curl_easy_setopt(easy, CURLOPT_PROXY, proxy.address.constData());
     curl.curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
@@ -504,30 +377,6 @@ void configureHop(CURL *easy, Attempt &attempt, QNetworkAccessManager &network, 
     }
     curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-}
-
-QString certificateText(long result, const QString &host)
-{
-    switch (result) {
-    case x509SelfSigned:
-        return QStringLiteral("The certificate of %1 is self-signed and not trusted.").arg(host);
-    case x509SelfSignedInChain:
-    case x509NoIssuer:
-    case x509NoLocalIssuer:
-    case x509LeafNotVerified:
-        return QStringLiteral("The certificate of %1 is not issued by a trusted authority.").arg(host);
-    case x509Expired:
-        return QStringLiteral("The certificate of %1 has expired.").arg(host);
-    case x509NotYetValid:
-        return QStringLiteral("The certificate of %1 is not valid yet.").arg(host);
-    case x509Revoked:
-        return QStringLiteral("The certificate of %1 has been revoked.").arg(host);
-    case x509HostMismatch:
-    case x509IpMismatch:
-        return QStringLiteral("The certificate of %1 is issued for another name.").arg(host);
-    default:
-        return {};
-    }
 }
 
 // The text of a transfer that ended without a usable answer.
@@ -552,11 +401,11 @@ QString transportText(CURLcode code, CURL *easy, const Attempt &attempt)
         return QStringLiteral("The reply from %1 is not HTTP.").arg(host);
     case CURLE_PEER_FAILED_VERIFICATION: {
         // The chain is OpenSSL's to verify and has its code; the name is checked by curl afterwards.
-        long result = x509Ok;
+        long result = 0;
         platform::libCurl().curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &result);
-        if (detail.contains(QLatin1String("host name")))
-            result = x509HostMismatch;
-        if (const QString text = certificateText(result, host); !text.isEmpty())
+        if (const QString text =
+                curl_connection::certificateText(result, detail.contains(QLatin1String("host name")), host);
+            !text.isEmpty())
             return text;
         return QStringLiteral("The certificate of %1 could not be verified: %2").arg(host, detail);
     }
@@ -708,8 +557,8 @@ QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, c
     attempt.url = uri;
     attempt.origin = uri;
     const auto keepCount = qScopeGuard([&reported, &attempt] { reported = attempt.reported; });
-    const std::shared_ptr<const TrustedCertificates> trusted =
-        trustedCertificates(QNetworkRequest(uri).sslConfiguration());
+    const std::shared_ptr<const curl_connection::TrustedCertificates> trusted =
+        curl_connection::trustedCertificates(QNetworkRequest(uri).sslConfiguration());
     CurlMulti &multi = CurlMulti::of(network);
     const EasyLease easy(multi);
     if (!easy.get())
