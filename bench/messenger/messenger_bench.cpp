@@ -128,9 +128,9 @@ double medianOf(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-QCoro::Task<qsizetype> boundedRead(JsonRequestClient &client)
+QCoro::Task<qsizetype> boundedRead(JsonRequestClient &client, QString path)
 {
-    const HttpReply reply = co_await client.get(QStringLiteral("/bench/large"));
+    const HttpReply reply = co_await client.get(path);
     co_return reply.body.size();
 }
 
@@ -161,13 +161,18 @@ void compareLargeReply(testing::FakeBackend &backend)
     JsonRequestClient client(backend.baseUrl(), std::chrono::seconds(30));
     QNetworkAccessManager plain;
     const QUrl url = client.requestUrl(QStringLiteral("/bench/large"));
+    backend.route("GET", "/bench/small", testing::FakeReply::json(Json{{"games", Json::array()}}));
+    // Both connections open on a small reply first, so the first large one
+    // shows what taking in 1 MB costs a process that never did.
+    QCoro::waitFor(boundedRead(client, QStringLiteral("/bench/small")));
+    QCoro::waitFor(unboundedRead(plain, client.requestUrl(QStringLiteral("/bench/small"))));
     const int runs = 21;
     std::vector<double> oursMs, plainMs, oursFaults, plainFaults;
-    for (int run = -1; run < runs; ++run) { // run -1 opens both connections
+    for (int run = -1; run < runs; ++run) { // run -1: the first large reply
         long faults = minorFaults();
         QElapsedTimer clock;
         clock.start();
-        if (QCoro::waitFor(boundedRead(client)) != bytes.size())
+        if (QCoro::waitFor(boundedRead(client, QStringLiteral("/bench/large"))) != bytes.size())
             std::abort();
         const double ours = double(clock.nsecsElapsed()) / 1e6;
         const long oursFault = minorFaults() - faults;
@@ -177,8 +182,11 @@ void compareLargeReply(testing::FakeBackend &backend)
             std::abort();
         const double floor = double(clock.nsecsElapsed()) / 1e6;
         const long floorFault = minorFaults() - faults;
-        if (run < 0)
+        if (run < 0) {
+            std::printf("%-28s %10.2f ms   readAll %7.2f ms   ratio %5.2f   page faults %ld vs %ld\n",
+                        "1 MB reply, first", ours, floor, ours / floor, oursFault, floorFault);
             continue;
+        }
         oursMs.push_back(ours);
         plainMs.push_back(floor);
         oursFaults.push_back(double(oursFault));

@@ -12,7 +12,7 @@
 namespace velmoro {
 
 namespace {
-constexpr qint64 kReadBuffer = 1024 * 1024;
+constexpr qint64 kReadBuffer = 4 * 1024 * 1024;
 }
 
 ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
@@ -30,8 +30,8 @@ ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
     });
     // Qt's own buffer stays bounded and the body is counted as it comes: an
     // unread reply has no bound, and progress signals come too seldom to be
-    // one. A megabyte a piece keeps the hand-overs from Qt's network thread
-    // few for the large lists.
+    // one. Four megabytes hold the large lists in one piece: smaller pieces
+    // cost hand-overs from Qt's network thread and fresh memory each.
     reply->setReadBufferSize(kReadBuffer);
     connect(reply, &QNetworkReply::readyRead, this, [this] {
         advance(Phase::headers);
