@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Download benchmark. Serves a generated client manifest from nginx on
-# 127.0.0.1 and measures, side by side: our cold install against
-# curl --parallel --parallel-max 8 + sha256sum -c, and our warm check (every
-# file present) against sha256sum of the same files from the page cache.
+# 127.0.0.1 (a port the system picks) and measures, side by side: our cold
+# install against curl --parallel --parallel-max 8 + sha256sum -c, and our warm
+# check (every file present) against sha256sum of the same files from the page
+# cache. Each side is timed as whole processes, from start to exit, the same
+# way; 5 interleaved runs of each, medians, and the peak resident memory of
+# each side (the largest process).
 #
 #   bash bench/download/run.sh [options] [build-folder]     (default build/ci)
 #     --case small|large|mixed|all   default all
@@ -17,7 +20,7 @@
 # mixed: 400 x 256 KiB + 4 x 64 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cases=all count=20000 size_mib=1024 build=build/ci tls=0 cores=
+cases=all count=20000 size_mib=1024 build=build/ci tls=0 cores= runs=5
 args=("$@")
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -26,7 +29,7 @@ while [ $# -gt 0 ]; do
     --count) count=$2; shift 2 ;;
     --size-mib) size_mib=$2; shift 2 ;;
     --tls) tls=1; shift ;;
-    -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
     *) build=$1; shift ;;
     esac
 done
@@ -41,21 +44,47 @@ for tool in nginx curl sha256sum python3 openssl; do
     command -v "$tool" > /dev/null || { echo "missing $tool (scripts/install-deps.sh)"; exit 2; }
 done
 work=$(mktemp -d /tmp/velmoro-download-bench.XXXXXX)
-port=18931
 trap 'nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -s stop 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# Runs a shell command as a process of its own and prints the wall time from
+# its start to its exit and the peak resident memory of its largest process
+# (wait4 counts the waited-for children too): "wall=S process_rss_kb=K", then the
+# command's own output. Args: output file, command.
+cat > "$work/timed.py" <<'PY'
+import os, subprocess, sys, time
+out, command = sys.argv[1], sys.argv[2]
+with open(out, "w") as sink:
+    start = time.perf_counter()
+    child = subprocess.Popen(["bash", "-c", command], stdout=subprocess.PIPE, text=True)
+    text = child.stdout.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    sink.write(f"wall={wall:.6f} process_rss_kb={usage.ru_maxrss} {text.strip()}\n")
+sys.exit(child.returncode)
+PY
+timed() { python3 "$work/timed.py" "$@"; }
+# A free port from the system: bind port 0 and read which one it gave.
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
 site="$work/site"
 mkdir -p "$site/v1/game" "$site/v1/manifest/game" "$work/nginx/logs"
-listen="listen 127.0.0.1:$port;"
-base="http://127.0.0.1:$port"
 curl_tls=()
 if [ "$tls" = 1 ]; then
   openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
     -keyout "$work/key.pem" -out "$work/cert.pem" 2> /dev/null
-  listen="listen 127.0.0.1:$port ssl; ssl_certificate $work/cert.pem; ssl_certificate_key $work/key.pem;"
-  base="https://127.0.0.1:$port"
   curl_tls=(--cacert "$work/cert.pem")
   export VELMORO_BENCH_CA="$work/cert.pem"
+fi
+# Another program may take the probed port before nginx binds it: try again with a new one.
+for attempt in 1 2 3 4 5; do
+port=$(free_port)
+if [ "$tls" = 1 ]; then
+  listen="listen 127.0.0.1:$port ssl; ssl_certificate $work/cert.pem; ssl_certificate_key $work/key.pem;"
+  base="https://127.0.0.1:$port"
+else
+  listen="listen 127.0.0.1:$port;"
+  base="http://127.0.0.1:$port"
 fi
 cat > "$work/nginx/nginx.conf" <<CONF
 worker_processes 4;
@@ -74,10 +103,14 @@ http {
 }
 CONF
 chmod -R a+rX "$work"
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf"
-
-now() { date +%s.%N; }
-field() { sed -E "s/.*$1=([0-9.]+).*/\1/" <<<"$2"; }
+if nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2> "$work/nginx-start.log"; then
+    started=1
+    break
+fi
+started=0
+done
+[ "$started" = 1 ] || { cat "$work/nginx-start.log"; echo "nginx did not start"; exit 2; }
+echo "nginx on $base"
 
 # Writes the files of one case below $site/files/<case>/, the manifest the
 # backend serves for it, SHA256SUMS and curl's config. Args: case, then
@@ -120,41 +153,55 @@ PY
     chmod -R a+rX "$site"
 }
 
-# Runs one case: ours cold and warm, curl + sha256sum, the sha256sum floor.
+# Runs one case: ours cold against curl + sha256sum, then ours warm against
+# the sha256sum floor, $runs times each, interleaved so that drift in machine
+# load hits both sides alike.
 measure() {
-    local name=$1 label=$2 total_bytes ours cold warm t0 t1 curl_s floor_s
+    local name=$1 label=$2 total_bytes ours files run
     shift 2
     total_bytes=$(generate "$name" "$@")
     ours="$work/ours-$name"
-    cold=$(${VELMORO_BENCH_WRAP:-} "$bench" "$base" "$ours")
-    warm=$("$bench" "$base" "$ours")
-
-    mkdir -p "$work/curl-$name"
-    t0=$(now)
-    (cd "$work/curl-$name" && curl "${curl_tls[@]}" -s --no-progress-meter -f --parallel --parallel-max 8 --create-dirs -K "$work/curl.conf" &&
-        sha256sum -c --quiet "$work/SHA256SUMS")
-    t1=$(now)
-    curl_s=$(python3 -c "print($t1-$t0)")
-
-    local files="$ours/clients/velmoro/files"
+    files="$ours/clients/velmoro/files"
+    : > "$work/cold" && : > "$work/curl" && : > "$work/warm" && : > "$work/floor"
+    for run in $(seq "$runs"); do
+        rm -rf "$ours" "$work/curl-$name"
+        mkdir -p "$work/curl-$name"
+        timed "$work/one" "${VELMORO_BENCH_WRAP:-} '$bench' '$base' '$ours'"
+        cat "$work/one" >> "$work/cold"
+        timed "$work/one" "cd '$work/curl-$name' && curl ${curl_tls[*]} -s --no-progress-meter -f --parallel \
+            --parallel-max 8 --create-dirs -K '$work/curl.conf' && sha256sum -c --quiet '$work/SHA256SUMS'"
+        cat "$work/one" >> "$work/curl"
+    done
     find "$files" -type f -exec cat {} + > /dev/null
-    t0=$(now)
-    (cd "$files" && sha256sum -c --quiet "$work/SHA256SUMS")
-    t1=$(now)
-    floor_s=$(python3 -c "print($t1-$t0)")
+    for run in $(seq "$runs"); do
+        timed "$work/one" "'$bench' '$base' '$ours'"
+        cat "$work/one" >> "$work/warm"
+        timed "$work/one" "cd '$files' && sha256sum -c --quiet '$work/SHA256SUMS'"
+        cat "$work/one" >> "$work/floor"
+    done
 
-    python3 - <<PY
+    python3 - "$work" <<PY
+import re, statistics, sys
+work = sys.argv[1]
+def runs(side):
+    return [dict(re.findall(r"(\w+)=([0-9.]+)", line)) for line in open(f"{work}/{side}") if line.strip()]
+def median(side, key):
+    return statistics.median(float(r[key]) for r in runs(side))
+def peak(side):
+    return max(float(r["process_rss_kb"]) for r in runs(side)) / 1024
 mb = $total_bytes / 1048576
-cold, warm, curl, floor = $(field seconds "$cold"), $(field seconds "$warm"), $curl_s, $floor_s
-cold_rss, warm_rss = $(field peak_rss_kb "$cold") / 1024, $(field peak_rss_kb "$warm") / 1024
-print(f"case $name: $label = {mb:.0f} MiB, {'https' if $tls else 'http'}, cores: $(nproc)")
-print(f"  ours cold install          {cold:8.2f} s  {mb/cold:6.0f} MB/s  peak RSS {cold_rss:.0f} MB")
-print(f"  curl -Z 8 + sha256sum -c   {curl:8.2f} s  {mb/curl:6.0f} MB/s")
+cold, curl, warm, floor = (median(s, "wall") for s in ("cold", "curl", "warm", "floor"))
+print(f"case $name: $label = {mb:.0f} MiB, {'https' if $tls else 'http'}, cores: $(nproc), "
+      f"medians of $runs interleaved runs, whole processes")
+print(f"  ours cold install          {cold:8.2f} s  {mb/cold:6.0f} MB/s  peak RSS {peak('cold'):.0f} MB")
+print(f"  curl -Z 8 + sha256sum -c   {curl:8.2f} s  {mb/curl:6.0f} MB/s  peak RSS {peak('curl'):.0f} MB")
 print(f"  ratio ours / curl (time)   {cold/curl:8.2f}  (target <= 1.0)")
-print(f"  ours warm check            {warm:8.2f} s  {mb/warm:6.0f} MB/s  peak RSS {warm_rss:.0f} MB")
+print(f"  ours warm check            {warm:8.2f} s  {mb/warm:6.0f} MB/s  peak RSS {peak('warm'):.0f} MB")
 print(f"  sha256sum floor            {floor:8.2f} s  {mb/floor:6.0f} MB/s")
 print(f"  ratio warm / floor (time)  {warm/floor:8.2f}")
-print(f"  phases (cold): $(sed -E 's/.*(check=.*)/\1/' <<<"$cold")")
+keys = ("seconds", "manifest", "check", "download", "verify")
+phases = {k: median("cold", k) for k in keys if all(k in r for r in runs("cold"))}
+print("  phases (cold, in process, medians): " + " ".join(f"{k}={v:.3f}" for k, v in phases.items()))
 PY
     rm -rf "$ours" "$work/curl-$name" "$site/files/$name"
 }

@@ -7,10 +7,14 @@
 //                and through the controller over loopback HTTP
 //   page         a page of 50 older messages joined to the held ones, in process and over HTTP
 //   notify/...   one live frame applied by the controller (parse, read, upsert, order, notify)
+//   1 MB reply   a JSON reply of 1 MB taken in by the request helper (under its size bound)
+//                against a plain QNetworkAccessManager get with one readAll() (no bound):
+//                medians of interleaved runs over loopback HTTP, with minor page faults per reply
 #include "fake_backend.h"
 
 #include "core/backend/messenger_api.h"
 #include "core/backend/messenger_json_readers.h"
+#include "core/net/json_request.h"
 #include "core/state/messenger_controller.h"
 #include "core/state/messenger_lists.h"
 #include "core/utils/json_parse.h"
@@ -18,7 +22,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QRandomGenerator>
+
+#include <QCoro/QCoroNetworkReply>
 
 #include <QCoro/QCoroTask>
 
@@ -28,6 +37,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
+
+#include <sys/resource.h>
 
 using namespace velmoro;
 using Json = nlohmann::ordered_json;
@@ -101,6 +113,89 @@ double floorMicros(const QList<QByteArray> &bytes)
 void print(const char *name, double ours, double floor)
 {
     std::printf("%-28s %10.2f us   floor %10.2f us   ratio %5.2f\n", name, ours, floor, ours / floor);
+}
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QCoro::Task<qsizetype> boundedRead(JsonRequestClient &client, QString path)
+{
+    const HttpReply reply = co_await client.get(path);
+    co_return reply.body.size();
+}
+
+QCoro::Task<qsizetype> unboundedRead(QNetworkAccessManager &network, QUrl url)
+{
+    QNetworkReply *reply = network.get(QNetworkRequest(url));
+    co_await qCoro(reply).waitForFinished();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    co_return body.size();
+}
+
+// A JSON reply of 1 MB (about 7 000 game rows) through the request helper and through a plain get.
+void compareLargeReply(testing::FakeBackend &backend)
+{
+    Json games = Json::array();
+    QByteArray bytes;
+    for (int id = 1; bytes.size() < 1024 * 1024; ++id) {
+        games.push_back(Json{{"id", id},
+                             {"title", "Game number " + std::to_string(id)},
+                             {"cover", "/covers/" + std::to_string(id) + ".png"},
+                             {"category", id % 200},
+                             {"rating", (id * 37) % 500 / 100.0}});
+        if (id % 500 == 0)
+            bytes = QByteArray::fromStdString(Json{{"games", games}}.dump());
+    }
+    backend.route("GET", "/bench/large", testing::FakeReply::text(bytes, 200, "application/json"));
+    JsonRequestClient client(backend.baseUrl(), std::chrono::seconds(30));
+    QNetworkAccessManager plain;
+    const QUrl url = client.requestUrl(QStringLiteral("/bench/large"));
+    backend.route("GET", "/bench/small", testing::FakeReply::json(Json{{"games", Json::array()}}));
+    // Both connections open on a small reply first, so the first large one
+    // shows what taking in 1 MB costs a process that never did.
+    QCoro::waitFor(boundedRead(client, QStringLiteral("/bench/small")));
+    QCoro::waitFor(unboundedRead(plain, client.requestUrl(QStringLiteral("/bench/small"))));
+    const int runs = 21;
+    std::vector<double> oursMs, plainMs, oursFaults, plainFaults;
+    for (int run = -1; run < runs; ++run) { // run -1: the first large reply
+        long faults = minorFaults();
+        QElapsedTimer clock;
+        clock.start();
+        if (QCoro::waitFor(boundedRead(client, QStringLiteral("/bench/large"))) != bytes.size())
+            std::abort();
+        const double ours = double(clock.nsecsElapsed()) / 1e6;
+        const long oursFault = minorFaults() - faults;
+        faults = minorFaults();
+        clock.restart();
+        if (QCoro::waitFor(unboundedRead(plain, url)) != bytes.size())
+            std::abort();
+        const double floor = double(clock.nsecsElapsed()) / 1e6;
+        const long floorFault = minorFaults() - faults;
+        if (run < 0) {
+            std::printf("%-28s %10.2f ms   readAll %7.2f ms   ratio %5.2f   page faults %ld vs %ld\n",
+                        "1 MB reply, first", ours, floor, ours / floor, oursFault, floorFault);
+            continue;
+        }
+        oursMs.push_back(ours);
+        plainMs.push_back(floor);
+        oursFaults.push_back(double(oursFault));
+        plainFaults.push_back(double(floorFault));
+    }
+    std::printf("%-28s %10.2f ms   readAll %7.2f ms   ratio %5.2f   page faults %.0f vs %.0f   (%lld bytes, "
+                "medians of %d)\n",
+                "1 MB reply (bounded read)", medianOf(oursMs), medianOf(plainMs), medianOf(oursMs) / medianOf(plainMs),
+                medianOf(oursFaults), medianOf(plainFaults), (long long)bytes.size(), runs);
 }
 
 // A fresh controller with the big dialog open, read marks stalled (so they coalesce).
@@ -198,6 +293,7 @@ int main(int argc, char **argv)
         const int page = (older - index) / kPage;
         return testing::FakeReply::text(pageBytes.value(page), 200, "application/json");
     });
+    compareLargeReply(backend);
     MessengerApi api(backend.baseUrl(), QUrl(QStringLiteral("ws://127.0.0.1:1/websocket")));
     LauncherUser::Fields userFields;
     userFields.userId = QStringLiteral("42");

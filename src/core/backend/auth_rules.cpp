@@ -6,7 +6,6 @@
 #include <QUrl>
 
 #include <cmath>
-#include <limits>
 
 namespace velmoro::auth_rules {
 
@@ -162,11 +161,11 @@ QString retryLaterMessage(const Json &reply)
 {
     bool ok = false;
     const double ms = textOf(reply, "time_ms").value_or(QString()).trimmed().toDouble(&ok);
-    if (ok && std::isfinite(ms) && ms > 0) {
-        // A wait beyond 64 bits of seconds would overflow the conversion: it reads as the longest one.
-        const double wait = std::ceil(ms / 1000.0);
-        constexpr double beyond = 9223372036854775808.0; // 2^63, the first value no qint64 holds
-        const qint64 seconds = wait >= beyond ? std::numeric_limits<qint64>::max() : qint64(wait);
+    // Compared as a real before any conversion: nan fails both tests, and a
+    // wait beyond a day (up to 1e308 or inf) is no count a player can use.
+    constexpr double dayMs = 86400.0 * 1000.0;
+    if (ok && ms > 0 && ms <= dayMs) {
+        const auto seconds = qint64(std::ceil(ms / 1000.0));
         return QStringLiteral("Слишком много попыток регистрации. Попробуйте через %1 сек.").arg(seconds);
     }
     return QStringLiteral("Слишком много попыток регистрации. Попробуйте позже.");

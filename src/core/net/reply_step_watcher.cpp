@@ -6,12 +6,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
 #include <utility>
 
 namespace velmoro {
 
 namespace {
-constexpr qint64 kReadBuffer = 256 * 1024;
+constexpr qint64 kReadBuffer = 4 * 1024 * 1024;
 }
 
 ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
@@ -22,11 +23,15 @@ ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
     connect(&m_stepTimer, &QTimer::timeout, this, &ReplyStepWatcher::wake);
     connect(reply, &QNetworkReply::requestSent, this, [this] { advance(Phase::sent); });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-        if (m_reply && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        if (m_reply && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            reserveBody();
             advance(Phase::headers);
+        }
     });
-    // Qt's own buffer stays small and the body is counted as it comes: an
-    // unread reply has no bound, and progress signals come too seldom to be one.
+    // Qt's own buffer stays bounded and the body is counted as it comes: an
+    // unread reply has no bound, and progress signals come too seldom to be
+    // one. Four megabytes hold the large lists in one piece: smaller pieces
+    // cost hand-overs from Qt's network thread and fresh memory each.
     reply->setReadBufferSize(kReadBuffer);
     connect(reply, &QNetworkReply::readyRead, this, [this] {
         advance(Phase::headers);
@@ -57,12 +62,32 @@ void ReplyStepWatcher::readBody()
 {
     if (!m_reply || m_tooLarge)
         return;
-    m_body.append(m_reply->readAll());
-    if (m_body.size() > m_maxBytes) {
+    const qint64 available = m_reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    const qsizetype held = m_body.size();
+    if (held + available > m_maxBytes) {
         m_tooLarge = true;
-        m_body.clear();
+        m_body = {};
         m_reply->abort();
+        return;
     }
+    // Straight into the one body buffer: a fresh piece per signal costs more
+    // than the copy itself.
+    m_body.resize(held + qsizetype(available));
+    const qint64 read = m_reply->read(m_body.data() + held, available);
+    m_body.resize(held + qsizetype(std::max<qint64>(read, 0)));
+}
+
+void ReplyStepWatcher::reserveBody()
+{
+    // The announced length sizes the buffer once; it is only a hint: a
+    // length past the bound reserves nothing (the reply is refused), a
+    // shorter one still lets the whole body in.
+    bool known = false;
+    const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && announced > m_body.capacity() && announced <= m_maxBytes)
+        m_body.reserve(qsizetype(announced));
 }
 
 QByteArray ReplyStepWatcher::takeBody()

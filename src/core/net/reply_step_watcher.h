@@ -44,6 +44,7 @@ private:
 
     void advance(Phase phase);
     void readBody();
+    void reserveBody();
     // Resumes the waiting step from the event loop, never from inside a
     // reply's signal, so the step may delete the reply and this watcher.
     void wake();

@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 namespace velmoro::artwork {
 
@@ -318,8 +320,41 @@ QImage readStoredArtwork(const QString &file)
 
 namespace {
 
+// Guards the two tables only, never a read or a paint: the title bar's logo
+// must not wait while a pool thread reads the 8 MB backdrop.
 QMutex g_artworkLock;
 QHash<QString, QImage> g_artworkImages;
+// One lock a picture being loaded, so two threads asking for it load it once.
+QHash<QString, std::shared_ptr<QMutex>> g_artworkLoads;
+
+std::optional<QImage> loadedImage(const QString &assetName)
+{
+    const QMutexLocker lock(&g_artworkLock);
+    if (const auto found = g_artworkImages.constFind(assetName); found != g_artworkImages.constEnd())
+        return *found;
+    return std::nullopt;
+}
+
+// From the user's cache, else painted (and stored for the next start); null for an unknown name.
+QImage loadArtwork(const QString &assetName)
+{
+    const QString cacheFile = artworkCacheFile(assetName);
+    if (!cacheFile.isEmpty()) {
+        if (QImage stored = readStoredArtwork(cacheFile); !stored.isNull())
+            return stored;
+    }
+    QImage made;
+    if (assetName == authBackground)
+        made = paintArtworkBackground(QSize(1920, 1080), false);
+    else if (assetName == authBackgroundSmall)
+        made = paintArtworkBackground(QSize(1000, 1300), true);
+    else if (assetName == logo)
+        made = paintArtworkLogo();
+    else if (assetName == loadingGlyph)
+        made = paintArtworkLoadingGlyph();
+    storeArtworkInBackground(cacheFile, made);
+    return made;
+}
 
 } // namespace
 
@@ -331,31 +366,25 @@ bool isImageLoaded(const QString &assetName)
 
 QImage image(const QString &assetName)
 {
-    // One lock for the whole load: two threads asking for one picture paint it once.
-    const QMutexLocker lock(&g_artworkLock);
-    QHash<QString, QImage> &cache = g_artworkImages;
-    if (const auto found = cache.constFind(assetName); found != cache.constEnd())
+    if (auto found = loadedImage(assetName))
         return *found;
-    const QString cacheFile = artworkCacheFile(assetName);
-    if (!cacheFile.isEmpty()) {
-        if (QImage stored = readStoredArtwork(cacheFile); !stored.isNull()) {
-            cache.insert(assetName, stored);
-            return stored;
-        }
+    std::shared_ptr<QMutex> load;
+    {
+        const QMutexLocker lock(&g_artworkLock);
+        std::shared_ptr<QMutex> &slot = g_artworkLoads[assetName];
+        if (!slot)
+            slot = std::make_shared<QMutex>();
+        load = slot;
     }
-    QImage made;
-    if (assetName == authBackground)
-        made = paintArtworkBackground(QSize(1920, 1080), false);
-    else if (assetName == authBackgroundSmall)
-        made = paintArtworkBackground(QSize(1000, 1300), true);
-    else if (assetName == logo)
-        made = paintArtworkLogo();
-    else if (assetName == loadingGlyph)
-        made = paintArtworkLoadingGlyph();
-    else
-        return {};
-    cache.insert(assetName, made);
-    storeArtworkInBackground(cacheFile, made);
+    const QMutexLocker loading(load.get());
+    if (auto found = loadedImage(assetName))
+        return *found; // loaded by the thread this one waited for
+    const QImage made = loadArtwork(assetName);
+    const QMutexLocker lock(&g_artworkLock);
+    if (!made.isNull())
+        g_artworkImages.insert(assetName, made);
+    if (g_artworkLoads.value(assetName) == load)
+        g_artworkLoads.remove(assetName);
     return made;
 }
 

@@ -1,9 +1,10 @@
 #include "ui/widgets/auth_scaffold.h"
 
+#include "core/startup/first_frame_gate.h"
+#include "core/startup/root_zone.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -14,6 +15,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 namespace velmoro {
 
@@ -135,16 +138,23 @@ void AuthBackground::loadPictureInBackground(const QString &asset)
     if (m_pictureLoading)
         return;
     m_pictureLoading = true;
-    auto *watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        m_pictureLoading = false;
-        m_cover = {};
-        m_blurred = {};
-        // Children drawn over the blurred picture repaint with it.
-        update();
-    });
-    watcher->setFuture(QtConcurrent::run([asset] { (void)artwork::image(asset); }));
+    startGuarded(loadPicture(this, asset), QStringLiteral("sign-in picture"));
+}
+
+QCoro::Task<> AuthBackground::loadPicture(QPointer<AuthBackground> self, QString asset)
+{
+    // Not before the window's first frame: the read copies megabytes, which
+    // on two cores comes out of that frame's time.
+    co_await first_frame_gate::wait();
+    if (self)
+        co_await QtConcurrent::run([asset] { (void)artwork::image(asset); });
+    if (!self)
+        co_return;
+    self->m_pictureLoading = false;
+    self->m_cover = {};
+    self->m_blurred = {};
+    // Children drawn over the blurred picture repaint with it.
+    self->update();
 }
 
 // ---- clamped title -----------------------------------------------------------------------------

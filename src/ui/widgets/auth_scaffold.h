@@ -9,7 +9,10 @@
 
 #include <QMargins>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
 
 class QLabel;
 class QScrollArea;
@@ -44,6 +47,7 @@ private:
 
     bool pictureReady();
     void loadPictureInBackground(const QString &asset);
+    static QCoro::Task<> loadPicture(QPointer<AuthBackground> self, QString asset);
 
     bool m_tint = false;
     bool m_pictureLoading = false;

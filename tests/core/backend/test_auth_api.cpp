@@ -2,6 +2,7 @@
 // checks, refusal tables, failures and the sign-out that cannot hang.
 #include "await_task.h"
 #include "core/backend/auth_api.h"
+#include "core/backend/auth_rules.h"
 #include "fake_backend.h"
 #include "sample_users.h"
 
@@ -17,6 +18,7 @@ using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(velmoro::AuthFailureKind)
+Q_DECLARE_METATYPE(nlohmann::ordered_json)
 
 namespace {
 
@@ -184,11 +186,11 @@ private slots:
             << "Слишком много попыток регистрации. Попробуйте через 5 сек.";
         QTest::newRow("register retry 1") << false << QByteArray(R"({"type":"error","error":"-10","time_ms":"1"})")
                                           << rejected << "Слишком много попыток регистрации. Попробуйте через 1 сек.";
-        // Waits beyond 64 bits read as the longest wait, never as a negative number.
+        // Waits far beyond a day read as "later", never as a count of centuries.
         for (const char *huge : {"1e23", "\"1e300\"", "9.3e21"})
             QTest::newRow(qPrintable(QStringLiteral("register retry %1").arg(huge)))
                 << false << QByteArray(R"({"type":"error","error":-10,"time_ms":)") + huge + "}" << rejected
-                << "Слишком много попыток регистрации. Попробуйте через 9223372036854775807 сек.";
+                << "Слишком много попыток регистрации. Попробуйте позже.";
         QTest::newRow("register retry none") << false << QByteArray(R"({"type":"error","error":-10,"time_ms":"soon"})")
                                              << rejected << "Слишком много попыток регистрации. Попробуйте позже.";
         QTest::newRow("register unknown") << false << QByteArray(R"({"type":"nope","error":77})") << rejected
@@ -212,6 +214,36 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->kind(), kind);
         QCOMPARE(error->message(), message);
+    }
+
+    // The retry text's edges: rounding up, the one-day limit, and values no
+    // count of seconds holds (compared before any conversion, so UBSan stays quiet).
+    void retryTextEdges_data()
+    {
+        QTest::addColumn<Json>("timeMs");
+        QTest::addColumn<QString>("seconds"); // empty: the "later" text
+        QTest::newRow("zero") << Json(0) << QString();
+        QTest::newRow("negative") << Json(-5000) << QString();
+        QTest::newRow("fraction of a ms") << Json(0.25) << "1";
+        QTest::newRow("fractional text") << Json("1000.5") << "2";
+        QTest::newRow("exactly a day") << Json(86400000) << "86400";
+        QTest::newRow("a day and a ms") << Json(86400001) << QString();
+        QTest::newRow("a day and a second") << Json(86401000) << QString();
+        QTest::newRow("1e23") << Json(1e23) << QString();
+        QTest::newRow("beyond 64 bits as text") << Json("9.3e21") << QString();
+        QTest::newRow("inf") << Json("inf") << QString();
+        QTest::newRow("-inf") << Json("-inf") << QString();
+        QTest::newRow("nan") << Json("nan") << QString();
+    }
+    void retryTextEdges()
+    {
+        QFETCH(Json, timeMs);
+        QFETCH(QString, seconds);
+        const QString text = auth_rules::retryLaterMessage(Json{{"error", -10}, {"time_ms", timeMs}});
+        QCOMPARE(text,
+                 seconds.isEmpty()
+                     ? QStringLiteral("Слишком много попыток регистрации. Попробуйте позже.")
+                     : QStringLiteral("Слишком много попыток регистрации. Попробуйте через %1 сек.").arg(seconds));
     }
 
     void requestFailuresAreServiceUnavailable_data()

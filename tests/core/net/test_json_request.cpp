@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <zlib.h>
+
 using namespace velmoro;
 using velmoro::testing::awaitTask;
 using velmoro::testing::FakeBackend;
@@ -30,6 +32,22 @@ template <typename F> std::optional<TransportError> transportErrorOf(F &&run)
         return e;
     }
     return std::nullopt;
+}
+
+QByteArray gzipped(const QByteArray &plain)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&stream, uLong(plain.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
 }
 
 } // namespace
@@ -195,6 +213,46 @@ private slots:
         QCOMPARE(error->message(), QString("The reply of 127.0.0.1 was too large."));
         QVERIFY2(backend.endlessBodyBytes() < JsonRequestClient::maxReplyBytes + 24 * 1024 * 1024,
                  qPrintable(QString::number(backend.endlessBodyBytes())));
+    }
+
+    // The announced length only sizes the body buffer: a length past the
+    // bound (up to the largest 64-bit one) is refused without taking that
+    // memory, and a compressed body several times its announced length still
+    // arrives whole.
+    void announcedLengthIsOnlyAHint_data()
+    {
+        QTest::addColumn<QByteArray>("length");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("past the bound") << QByteArray::number(JsonRequestClient::maxReplyBytes + 1) << true;
+        QTest::newRow("largest 64-bit length") << QByteArray("9223372036854775807") << true;
+        QTest::newRow("gzip body, length of the packed bytes") << QByteArray() << false;
+    }
+    void announcedLengthIsOnlyAHint()
+    {
+        QFETCH(QByteArray, length);
+        QFETCH(bool, refused);
+        FakeBackend backend;
+        QVERIFY(backend.start());
+        const QByteArray body = "{\"games\":[" + QByteArray("{\"id\":1,\"title\":\"Game\"},").repeated(20000) + "{}]}";
+        FakeReply reply;
+        if (refused) {
+            reply.raw = "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: " + length + "\r\n\r\n"
+                        + body.left(64 * 1024);
+        } else {
+            const QByteArray packed = gzipped(body);
+            QVERIFY(packed.size() * 10 < body.size());
+            reply = FakeReply::text(packed, 200, "application/json");
+            reply.headers.append(qMakePair(QByteArray("content-encoding"), QByteArray("gzip")));
+        }
+        backend.route("GET", "/list", reply);
+        JsonRequestClient client(backend.baseUrl(), 5s);
+        if (refused) {
+            const auto error = transportErrorOf([&] { awaitTask(client.get("/list")); });
+            QVERIFY(error.has_value());
+            QCOMPARE(error->kind(), TransportFailureKind::tooLarge);
+        } else {
+            QCOMPARE(awaitTask(client.get("/list")).body, body);
+        }
     }
 
     void eachStepHasItsOwnTimeout()

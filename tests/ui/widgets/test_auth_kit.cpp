@@ -9,12 +9,30 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace velmoro;
 
 class AuthKitTest : public QObject {
     Q_OBJECT
 private slots:
+    // First, while no picture is loaded yet: threads asking at once for the
+    // backdrop and the logo get one load of each, never a second copy.
+    void picturesLoadOnceUnderConcurrentAsks()
+    {
+        QVERIFY(!artwork::isImageLoaded(artwork::authBackground));
+        QList<QFuture<QImage>> asks;
+        for (int i = 0; i < 8; ++i)
+            asks.append(
+                QtConcurrent::run([i] { return artwork::image(i % 2 ? artwork::logo : artwork::authBackground); }));
+        const QImage backdrop = artwork::image(artwork::authBackground);
+        const QImage logo = artwork::image(artwork::logo);
+        QVERIFY(!backdrop.isNull() && !logo.isNull());
+        for (int i = 0; i < asks.size(); ++i)
+            QCOMPARE(asks[i].result().cacheKey(), (i % 2 ? logo : backdrop).cacheKey());
+        QVERIFY(artwork::image(QStringLiteral("assets/images/none.png")).isNull());
+    }
+
     void breakpoint_data()
     {
         QTest::addColumn<int>("width");
