@@ -11,7 +11,7 @@ PKGS=(
   mingw-w64 wine64
   xvfb x11-apps imagemagick xauth
   zip unzip
-  nginx-light aria2
+  nginx-light curl
   libgl1-mesa-dri fonts-dejavu-core
 )
 missing=()
