@@ -39,13 +39,7 @@ LocalProxy::~LocalProxy()
     if (m_server)
         m_server->close();
     for (Link *link : std::as_const(m_links)) {
-        for (QTcpSocket *socket : {link->client, link->upstream}) {
-            if (!socket)
-                continue;
-            socket->disconnect(this);
-            socket->abort();
-            socket->deleteLater();
-        }
+        dropSockets(link);
         delete link->idle;
         delete link;
     }
@@ -224,12 +218,8 @@ void LocalProxy::pump(QTcpSocket *from, QTcpSocket *to)
         to->write(from->read(64 * 1024));
 }
 
-void LocalProxy::close(Link *link)
+void LocalProxy::dropSockets(Link *link)
 {
-    if (link->closed)
-        return;
-    link->closed = true;
-    m_links.removeOne(link);
     for (QTcpSocket *socket : {link->client, link->upstream}) {
         if (!socket)
             continue;
@@ -237,6 +227,15 @@ void LocalProxy::close(Link *link)
         socket->abort();
         socket->deleteLater();
     }
+}
+
+void LocalProxy::close(Link *link)
+{
+    if (link->closed)
+        return;
+    link->closed = true;
+    m_links.removeOne(link);
+    dropSockets(link);
     link->idle->disconnect(this);
     link->idle->stop();
     link->idle->deleteLater();

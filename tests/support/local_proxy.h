@@ -52,6 +52,7 @@ private:
     void readHead(Link *link);
     void pump(QTcpSocket *from, QTcpSocket *to);
     void close(Link *link);
+    void dropSockets(Link *link);
 
     QTcpServer *m_server = nullptr;
     QList<Link *> m_links;
