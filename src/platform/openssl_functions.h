@@ -16,6 +16,7 @@ namespace velmoro::platform {
     X(EVP_DigestUpdate)                                                                                                \
     X(EVP_DigestFinal_ex)                                                                                              \
     X(EVP_sha256)                                                                                                      \
+    X(EVP_MD_fetch)                                                                                                    \
     X(EVP_CIPHER_CTX_new)                                                                                              \
     X(EVP_CIPHER_CTX_free)                                                                                             \
     X(EVP_CIPHER_CTX_ctrl)                                                                                             \

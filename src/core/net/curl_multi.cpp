@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <optional>
 
 namespace velmoro {
 
@@ -52,6 +53,8 @@ CurlMulti::CurlMulti(QObject *owner)
     platform::libCurl().curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] { sweepIdle(); });
 }
 
 CurlMulti::~CurlMulti()
@@ -105,11 +108,15 @@ void CurlMulti::giveEasy(CURL *easy)
     m_idle.push_back(easy);
 }
 
-bool CurlMulti::start(CURL *easy, Done done)
+bool CurlMulti::start(CURL *easy, Done done, IdleWatch idle)
 {
     if (platform::libCurl().curl_multi_add_handle(m_multi, easy) != CURLM_OK)
         return false;
-    m_running.insert(easy, std::move(done));
+    const bool watched = idle.lastData && idle.onIdle;
+    const Clock::time_point due = watched ? *idle.lastData + idle.limit : Clock::time_point();
+    m_running.insert(easy, Running{std::move(done), std::move(idle)});
+    if (watched)
+        armIdle(due);
     // Under way at once (a kept connection sends the request now) rather
     // than on the next turn of the loop; never from inside curl, as no
     // caller runs inside a curl callback.
@@ -181,10 +188,47 @@ void CurlMulti::collectDone()
         const auto found = m_running.find(easy);
         if (found == m_running.end())
             continue;
-        const Done done = std::move(found.value());
+        const Done done = std::move(found.value().done);
         m_running.erase(found);
         if (done)
             done(result);
+    }
+}
+
+// The timer is only ever moved earlier here; a sweep moves it on.
+void CurlMulti::armIdle(Clock::time_point due)
+{
+    if (m_idleTimer.isActive() && m_idleDue <= due)
+        return;
+    m_idleDue = due;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+    m_idleTimer.start(std::max(wait, std::chrono::milliseconds(0)) + std::chrono::milliseconds(1));
+}
+
+void CurlMulti::sweepIdle()
+{
+    const Clock::time_point now = Clock::now();
+    std::vector<CURL *> quiet;
+    std::optional<Clock::time_point> next;
+    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it) {
+        const IdleWatch &idle = it.value().idle;
+        if (!idle.lastData || !idle.onIdle)
+            continue;
+        const Clock::time_point due = *idle.lastData + idle.limit;
+        if (due <= now)
+            quiet.push_back(it.key());
+        else if (!next || due < *next)
+            next = due;
+    }
+    if (next)
+        armIdle(*next);
+    for (CURL *easy : quiet) {
+        const auto found = m_running.constFind(easy);
+        if (found == m_running.cend())
+            continue; // ended by an earlier one's handler
+        // A copy: the handler stops the transfer, which drops its entry.
+        const std::function<void()> onIdle = found.value().idle.onIdle;
+        onIdle();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/curl_functions.h"
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -19,6 +20,17 @@ namespace velmoro {
 class CurlMulti : public QObject {
 public:
     using Done = std::function<void(CURLcode)>;
+    using Clock = std::chrono::steady_clock;
+
+    // A running transfer's guard against silence: `onIdle` runs (from Qt's
+    // side, never inside curl) once `*lastData` is `limit` or more in the
+    // past. One timer per multi serves every transfer, so the callbacks
+    // need only note when data came.
+    struct IdleWatch {
+        const Clock::time_point *lastData = nullptr;
+        std::chrono::milliseconds limit{0};
+        std::function<void()> onIdle;
+    };
 
     explicit CurlMulti(QObject *owner);
     ~CurlMulti() override;
@@ -36,8 +48,9 @@ public:
 
     // Starts `easy`. `done` runs once, never inside a curl callback, unless
     // stop() comes first; it may run before start() returns. False: not
-    // started. Never to be called from inside a curl callback.
-    bool start(CURL *easy, Done done);
+    // started. Never to be called from inside a curl callback. `idle` may
+    // be empty (no lastData): then nothing watches the transfer for silence.
+    bool start(CURL *easy, Done done, IdleWatch idle);
     // Ends a running transfer at once, without its `done`.
     void stop(CURL *easy);
 
@@ -48,11 +61,20 @@ private:
     void setTimer(long timeoutMs);
     void act(curl_socket_t socket, int events);
     void collectDone();
+    void armIdle(Clock::time_point due);
+    void sweepIdle();
+
+    struct Running {
+        Done done;
+        IdleWatch idle;
+    };
 
     CURLM *m_multi = nullptr;
     CURLSH *m_share = nullptr;
     QTimer m_timer;
-    QHash<CURL *, Done> m_running;
+    QTimer m_idleTimer;
+    Clock::time_point m_idleDue;
+    QHash<CURL *, Running> m_running;
     QHash<curl_socket_t, SocketWatch *> m_watches; // owned as children
     std::vector<CURL *> m_idle;
 };

@@ -7,7 +7,6 @@
 #include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
 #include "core/utils/real_paths.h"
-#include "core/utils/shared_run.h"
 #include "platform/curl_functions.h"
 
 #include <QDir>
@@ -21,19 +20,18 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSslConfiguration>
-#include <QTimer>
 
 #include <nlohmann/json.hpp>
-
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <coroutine>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace velmoro {
@@ -516,6 +514,54 @@ void throwForAnswer(Attempt &attempt, CURLcode result, CURL *easy, const QUrl &u
     throw DownloadTransportException(withoutQuery(transportText(result, easy, attempt), uri));
 }
 
+// The end of one hop's transfer, awaited by the attempt. It resumes the
+// attempt from one call posted to `context`, so never from inside curl, and
+// nothing is left to run once the context (the attempt's) has gone.
+class TransferEnd {
+public:
+    explicit TransferEnd(QObject &context)
+        : m_context(&context)
+    {}
+
+    // Once per hop; may come before the attempt waits.
+    void finish()
+    {
+        if (m_posted)
+            return;
+        m_posted = true;
+        QMetaObject::invokeMethod(
+            m_context,
+            [this] {
+                m_ended = true;
+                if (m_waiting)
+                    std::exchange(m_waiting, {}).resume();
+            },
+            Qt::QueuedConnection);
+    }
+
+    TransferEnd(const TransferEnd &) = delete;
+    TransferEnd &operator=(const TransferEnd &) = delete;
+
+    // What the attempt awaits; a copy of it still refers to this end.
+    struct Wait {
+        TransferEnd *end;
+        bool await_ready() const noexcept { return end->m_ended; }
+        void await_suspend(std::coroutine_handle<> waiting) const noexcept { end->m_waiting = waiting; }
+        void await_resume() const noexcept
+        {
+            end->m_posted = false; // ready for the next hop
+            end->m_ended = false;
+        }
+    };
+    Wait wait() { return Wait{this}; }
+
+private:
+    QObject *m_context;
+    std::coroutine_handle<> m_waiting;
+    bool m_posted = false;
+    bool m_ended = false;
+};
+
 // An easy handle of the thread's multi, back to it whatever ends the attempt.
 class EasyLease {
 public:
@@ -564,10 +610,12 @@ QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, c
     if (!easy.get())
         throw DownloadTransportException(QStringLiteral("Cannot start the download from %1.").arg(uri.host()));
 
-    RunNotifier ended;
+    // The attempt's own context: what is posted to it or connected through
+    // it goes with the attempt, however it ends.
+    QObject context;
+    TransferEnd ended(context);
     bool finished = false;
     CURLcode result = CURLE_OK;
-    const auto wake = [&ended] { QMetaObject::invokeMethod(&ended, &RunNotifier::finished, Qt::QueuedConnection); };
     // From Qt's side (time-out, cancel): the transfer ends here and now.
     const auto abortWith = [&](std::exception_ptr failure) {
         if (finished)
@@ -576,25 +624,16 @@ QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, c
         multi.stop(easy.get());
         finished = true;
         result = CURLE_ABORTED_BY_CALLBACK;
-        wake();
+        ended.finish();
     };
-    // Restarted only when it fires: the callbacks just note when data came.
-    QTimer idle;
-    idle.setSingleShot(true);
-    QObject guard;
-    QObject::connect(&idle, &QTimer::timeout, &guard, [&] {
-        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - attempt.lastData);
-        if (quiet < idleLimit) {
-            idle.start(idleLimit - quiet + std::chrono::milliseconds(1));
-            return;
-        }
+    const auto onIdle = [&] {
         abortWith(std::make_exception_ptr(
             DownloadTransportException(QStringLiteral("Download timed out after %1 seconds without data.")
                                            .arg(double(idleLimit.count()) / 1000.0))));
-    });
+    };
     // Queued: a cancel from inside a progress callback must not reach curl from inside curl.
     QObject::connect(
-        &token, &DownloadCancelToken::cancelRequested, &guard,
+        &token, &DownloadCancelToken::cancelRequested, &context,
         [&] { abortWith(std::make_exception_ptr(DownloadCancelledException())); }, Qt::QueuedConnection);
 
     for (;;) {
@@ -605,21 +644,22 @@ QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, c
         if (token.cancelled())
             throw DownloadCancelledException();
         attempt.lastData = SteadyClock::now();
-        idle.start(idleLimit);
-        if (!multi.start(easy.get(), [&](CURLcode code) {
-                finished = true;
-                result = code;
-                wake();
-            }))
+        if (!multi.start(
+                easy.get(),
+                [&](CURLcode code) {
+                    finished = true;
+                    result = code;
+                    ended.finish();
+                },
+                CurlMulti::IdleWatch{&attempt.lastData, idleLimit, onIdle}))
             throw DownloadTransportException(QStringLiteral("Cannot start the download from %1.").arg(uri.host()));
-        co_await qCoro(&ended, &RunNotifier::finished);
-        idle.stop();
+        co_await ended.wait();
         if (!attempt.redirectTo || attempt.failure)
             break;
         attempt.url = *attempt.redirectTo;
         ++attempt.followed;
     }
-    QObject::disconnect(&guard, nullptr, nullptr, nullptr);
+    QObject::disconnect(&token, nullptr, &context, nullptr);
     if (token.cancelled() && !attempt.failure)
         attempt.failure = std::make_exception_ptr(DownloadCancelledException());
     throwForAnswer(attempt, result, easy.get(), uri);

@@ -18,10 +18,25 @@ struct Sha256::State {
     ~State() { platform::openSsl().EVP_MD_CTX_free(context); }
 };
 
+namespace {
+
+// Fetched once: the built-in object makes OpenSSL look the digest up in its
+// provider store, under a lock, for every file.
+const EVP_MD *sha256Digest()
+{
+    static const EVP_MD *const digest = [] {
+        const EVP_MD *fetched = platform::openSsl().EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+        return fetched ? fetched : platform::openSsl().EVP_sha256();
+    }();
+    return digest;
+}
+
+} // namespace
+
 Sha256::Sha256()
     : m_state(std::make_unique<State>())
 {
-    platform::openSsl().EVP_DigestInit_ex(m_state->context, platform::openSsl().EVP_sha256(), nullptr);
+    platform::openSsl().EVP_DigestInit_ex(m_state->context, sha256Digest(), nullptr);
 }
 
 Sha256::~Sha256() = default;

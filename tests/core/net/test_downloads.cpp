@@ -330,6 +330,47 @@ private slots:
         QCOMPARE(readFile(target), QByteArray("old content"));
     }
 
+    // The transfers of one thread share one idle timer: a short limit that
+    // starts after a long one, or a stall after another transfer has ended,
+    // still times out at its own limit.
+    void idleLimitsOfConcurrentTransfers_data()
+    {
+        QTest::addColumn<QByteArray>("firstPath");
+        QTest::addColumn<int>("firstLimitMs");
+        QTest::addColumn<int>("secondLimitMs");
+        FakeReply stall = FakeReply::bytes(QByteArray(1000, 's'));
+        stall.stallAfterBodyBytes = 100;
+        backend.route("GET", "/stall-shared", stall);
+        backend.route("GET", "/quick-shared", FakeReply::bytes("quick"));
+        QTest::newRow("a short limit after a long one") << QByteArray("/stall-shared") << 60000 << 300;
+        QTest::newRow("a stall after a quick file ended") << QByteArray("/quick-shared") << 300 << 1000;
+    }
+    void idleLimitsOfConcurrentTransfers()
+    {
+        QFETCH(QByteArray, firstPath);
+        QFETCH(int, firstLimitMs);
+        QFETCH(int, secondLimitMs);
+        DownloadTimings first = quick();
+        first.idleLimit = std::chrono::milliseconds(firstLimitMs);
+        first.attempts = 1;
+        DownloadTimings second = quick();
+        second.idleLimit = std::chrono::milliseconds(secondLimitMs);
+        second.attempts = 1;
+        auto firstToken = std::make_shared<DownloadCancelToken>();
+        // Under way (waiting for its answer) once the call returns.
+        auto firstRun =
+            downloadFile(network, url(firstPath.constData()), dir.filePath("sub/first.bin"), {}, firstToken, {}, first);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(
+            download(network, url("/stall-shared"), target, {}, second).startsWith("transport: Download timed out"));
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        firstToken->cancel();
+        try {
+            awaitTask(std::move(firstRun));
+        } catch (const DownloadCancelledException &) {}
+    }
+
     // A cancel ends a stalled transfer, or a back-off wait, at once.
     void cancelEndsTransferAndWaitAtOnce_data()
     {
