@@ -53,6 +53,16 @@ LauncherGamePtr demoGame(const QString &id)
     return std::make_shared<const LauncherGame>(std::move(fields));
 }
 
+// Both panels up: a client download at half, and game g1 running.
+void showDownloadAndRunningGame(DownloadOverlay &overlay)
+{
+    overlay.refreshFrom(
+        {{DownloadTask(
+             {.id = "client-velmoro", .title = "Game client", .status = DownloadStatus::downloading, .progress = 0.5})},
+         demoGame("g1"),
+         77});
+}
+
 DownloadTask task(const QString &id, DownloadStatus status, double progress = 0)
 {
     return DownloadTask({.id = id, .title = id, .status = status, .progress = progress});
@@ -822,12 +832,7 @@ private slots:
         DownloadOverlay overlay(session, &host);
         overlay.setOptions(desktop, bottomMenu, leftInset, [](LauncherGamePtr) {});
         host.show();
-        overlay.refreshFrom({{DownloadTask({.id = "client-velmoro",
-                                            .title = "Game client",
-                                            .status = DownloadStatus::downloading,
-                                            .progress = 0.5})},
-                             demoGame("g1"),
-                             77});
+        showDownloadAndRunningGame(overlay);
         QVERIFY(overlay.isVisible());
         const QRect shown = overlay.geometry();
         QCOMPARE(shown.x(), leftInset + side);
@@ -850,12 +855,7 @@ private slots:
         overlay.setBackdropSource(&page);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        overlay.refreshFrom({{DownloadTask({.id = "client-velmoro",
-                                            .title = "Game client",
-                                            .status = DownloadStatus::downloading,
-                                            .progress = 0.5})},
-                             demoGame("g1"),
-                             77});
+        showDownloadAndRunningGame(overlay);
         for (const char *key : {"bottom_downloads_overlay", "bottom_running_game_overlay"}) {
             auto *card = overlay.findChild<QWidget *>(key);
             QVERIFY(card->isVisible());
