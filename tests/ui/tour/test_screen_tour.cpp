@@ -720,24 +720,33 @@ QWidget *tourGameDialog(TourContext &context, TourGameDialog which)
     return page;
 }
 
+// The first dialog open, its first page shown and the list settled on the newest message.
+MessengerChatPanel *tourOpenChat(QWidget *screen)
+{
+    TourContext::openFirstDialog(screen);
+    auto *chat = screen->findChild<MessengerChatPanel *>();
+    if (!chat)
+        return nullptr;
+    QScrollBar *bar = chat->list()->verticalScrollBar();
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            const auto animations = chat->findChildren<QAbstractAnimation *>();
+            return chat->model()->rowOfKey(QStringLiteral("messenger_message_t4")) >= 0
+                   && bar->value() == bar->maximum()
+                   && std::none_of(animations.begin(), animations.end(),
+                                   [](QAbstractAnimation *a) { return a->state() == QAbstractAnimation::Running; });
+        },
+        10000);
+    return settled ? chat : nullptr;
+}
+
 // The open chat in the middle of a gesture on a bubble: dragged to the right,
 // or long pressed (its action sheet open).
 void tourMessengerGesture(QWidget *screen, bool longPress)
 {
-    TourContext::openFirstDialog(screen);
-    auto *chat = screen->findChild<MessengerChatPanel *>();
-    QVERIFY(chat);
+    MessengerChatPanel *chat = tourOpenChat(screen);
+    QVERIFY2(chat, "the chat did not load");
     const QString key = QStringLiteral("messenger_message_t4");
-    // The list has its rows and has followed the newest message.
-    QScrollBar *bar = chat->list()->verticalScrollBar();
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            const auto animations = chat->findChildren<QAbstractAnimation *>();
-            return chat->model()->rowOfKey(key) >= 0 && bar->value() == bar->maximum()
-                   && std::none_of(animations.begin(), animations.end(),
-                                   [](QAbstractAnimation *a) { return a->state() == QAbstractAnimation::Running; });
-        },
-        10000));
     const QModelIndex index = chat->model()->index(chat->model()->rowOfKey(key));
     auto *delegate = qobject_cast<MessengerMessageDelegate *>(chat->list()->itemDelegate());
     const QPoint at = delegate->bubbleRect(index, chat->list()->visualRect(index)).center();
@@ -807,7 +816,7 @@ const QList<TourScreen> &tourScreens()
                                        4242});
          }},
         {"messenger_page", [](TourContext &c) { return c.messengerShell(); },
-         [](QWidget *s, TourContext &) { TourContext::openFirstDialog(s); }},
+         [](QWidget *s, TourContext &) { QVERIFY2(tourOpenChat(s), "the chat did not load"); }},
         {"messenger_dialog_search", [](TourContext &c) { return c.messengerShell(); }},
         {"messenger_new_dialog", [](TourContext &c) { return tourMessengerDialog(c, false); }},
         {"messenger_group_dialog", [](TourContext &c) { return tourMessengerDialog(c, true); }},
