@@ -7,6 +7,7 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkRequest>
 #include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -126,6 +127,30 @@ ProxyChoice proxyFor(QNetworkAccessManager &network, const QUrl &url)
             return {"socks5h://" + hostAndPort(proxy), proxy.user().toUtf8(), proxy.password().toUtf8()};
     }
     return {};
+}
+
+std::shared_ptr<const TrustedCertificates> RunSettings::trusted()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_trusted)
+        m_trusted = trustedCertificates(QNetworkRequest().sslConfiguration());
+    return m_trusted;
+}
+
+ProxyChoice RunSettings::proxy(QNetworkAccessManager &network, const QUrl &url)
+{
+    const QString key =
+        url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') + QString::number(url.port(-1));
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto found = m_proxies.constFind(key); found != m_proxies.cend())
+            return found.value();
+    }
+    // Asked outside the lock: a proxy factory may take its time.
+    const ProxyChoice choice = proxyFor(network, url);
+    const std::lock_guard lock(m_mutex);
+    m_proxies.insert(key, choice);
+    return choice;
 }
 
 QString certificateText(long verifyResult, bool nameMismatch, const QString &host)

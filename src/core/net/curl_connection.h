@@ -3,9 +3,11 @@
 // proxy it goes through, taken from where the JSON client takes them.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class QNetworkAccessManager;
 class QSslConfiguration;
@@ -38,6 +40,22 @@ struct ProxyChoice {
 // else the application's (on this system read from http_proxy, https_proxy
 // and no_proxy). curl itself never reads the environment.
 ProxyChoice proxyFor(QNetworkAccessManager &network, const QUrl &url);
+
+// What the transfers of one run share, taken once rather than for each of
+// thousands of files: the trusted certificates (of the default
+// configuration, as every file request has) and each origin's proxy. The
+// run's transfers must use network managers of the same proxy settings.
+// Thread-safe.
+class RunSettings {
+public:
+    std::shared_ptr<const TrustedCertificates> trusted();
+    ProxyChoice proxy(QNetworkAccessManager &network, const QUrl &url);
+
+private:
+    std::mutex m_mutex;
+    std::shared_ptr<const TrustedCertificates> m_trusted;
+    QHash<QString, ProxyChoice> m_proxies; // by scheme, host and port
+};
 
 // The text for a certificate curl refused: its verification result, or a
 // name the certificate is not issued for. Empty when neither says more.

@@ -1,5 +1,7 @@
 #include "core/net/curl_multi.h"
 
+#include "core/net/download_cancel_token.h"
+
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -61,7 +63,8 @@ CurlMulti::~CurlMulti()
 {
     // Running handles belong to their transfers, which clean them up.
     for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
-        platform::libCurl().curl_multi_remove_handle(m_multi, it.key());
+        if (!it.value().ended)
+            platform::libCurl().curl_multi_remove_handle(m_multi, it.key());
     m_running.clear();
     for (CURL *easy : m_idle)
         platform::libCurl().curl_easy_cleanup(easy);
@@ -81,16 +84,16 @@ CurlMulti &CurlMulti::of(QObject &owner)
     return *new CurlMulti(&owner);
 }
 
-CURL *CurlMulti::takeEasy()
+CURL *CurlMulti::takeEasy(bool &fresh)
 {
+    fresh = m_idle.empty();
     CURL *easy = nullptr;
-    if (!m_idle.empty()) {
+    if (!fresh) {
         easy = m_idle.back();
         m_idle.pop_back();
-        platform::libCurl().curl_easy_reset(easy);
-    } else {
-        easy = platform::libCurl().curl_easy_init();
+        return easy;
     }
+    easy = platform::libCurl().curl_easy_init();
     if (easy)
         platform::libCurl().curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
     return easy;
@@ -108,13 +111,40 @@ void CurlMulti::giveEasy(CURL *easy)
     m_idle.push_back(easy);
 }
 
-bool CurlMulti::start(CURL *easy, Done done, IdleWatch idle)
+void CurlMulti::watchCancel(DownloadCancelToken &token)
 {
-    if (platform::libCurl().curl_multi_add_handle(m_multi, easy) != CURLM_OK)
+    m_tokens.removeIf([](const QPointer<DownloadCancelToken> &known) { return known.isNull(); });
+    for (const QPointer<DownloadCancelToken> &known : std::as_const(m_tokens))
+        if (known.data() == &token)
+            return;
+    const QPointer<DownloadCancelToken> watched(&token);
+    m_tokens.append(watched);
+    // Queued: a cancel from another thread, or from inside a progress
+    // callback, must not reach curl from there. A token with transfers here
+    // is kept alive by them, so a gone one has none left to stop.
+    connect(
+        &token, &DownloadCancelToken::cancelRequested, this,
+        [this, watched] {
+            if (watched.isNull())
+                return;
+            std::vector<CURL *> cancelled;
+            for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
+                if (!it.value().ended && it.value().watch.token == watched.data())
+                    cancelled.push_back(it.key());
+            stopEach(cancelled, StopReason::cancelled);
+        },
+        Qt::QueuedConnection);
+}
+
+bool CurlMulti::start(CURL *easy, Done done, Watch watch)
+{
+    if (platform::libCurl().curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+        applyAskedTimer();
         return false;
-    const bool watched = idle.lastData && idle.onIdle;
-    const Clock::time_point due = watched ? *idle.lastData + idle.limit : Clock::time_point();
-    m_running.insert(easy, Running{std::move(done), std::move(idle)});
+    }
+    const bool watched = watch.lastData && watch.onStop;
+    const Clock::time_point due = watched ? *watch.lastData + watch.limit : Clock::time_point();
+    m_running.insert(easy, Running{std::move(done), std::move(watch), ++m_serial, false});
     if (watched)
         armIdle(due);
     // Under way at once (a kept connection sends the request now) rather
@@ -126,8 +156,15 @@ bool CurlMulti::start(CURL *easy, Done done, IdleWatch idle)
 
 void CurlMulti::stop(CURL *easy)
 {
-    if (m_running.remove(easy) > 0)
+    const auto found = m_running.find(easy);
+    if (found == m_running.end())
+        return;
+    const bool inCurl = !found.value().ended;
+    m_running.erase(found);
+    if (inCurl) {
         platform::libCurl().curl_multi_remove_handle(m_multi, easy);
+        applyAskedTimer();
+    }
 }
 
 int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
@@ -150,30 +187,55 @@ int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void
 
 int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self)
 {
-    // Never acting from inside curl: a zero wait runs on the next turn of the loop.
-    static_cast<CurlMulti *>(self)->setTimer(timeoutMs);
+    // Noted only: curl asks several times within one call (adding a
+    // transfer asks for "now", running it for later), and the timer is set
+    // once that call has returned.
+    auto &multi = *static_cast<CurlMulti *>(self);
+    multi.m_askedTimeout = timeoutMs;
+    multi.m_timerAsked = true;
     return 0;
+}
+
+void CurlMulti::applyAskedTimer()
+{
+    if (!m_timerAsked)
+        return;
+    m_timerAsked = false;
+    setTimer(m_askedTimeout);
 }
 
 void CurlMulti::setTimer(long timeoutMs)
 {
-    if (timeoutMs < 0)
-        m_timer.stop();
-    else
-        m_timer.start(int(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+    if (timeoutMs < 0) {
+        if (m_timer.isActive())
+            m_timer.stop();
+        return;
+    }
+    const long wait = std::min<long>(timeoutMs, 24L * 3600 * 1000);
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(wait);
+    // Asked again for about the moment already set: an early turn costs
+    // curl nothing, setting the timer again costs every file.
+    if (m_timer.isActive() && due >= m_timerDue && due - m_timerDue < std::chrono::milliseconds(1))
+        return;
+    m_timerDue = due;
+    m_timer.start(int(wait));
 }
 
 void CurlMulti::act(curl_socket_t socket, int events)
 {
     int running = 0;
     platform::libCurl().curl_multi_socket_action(m_multi, socket, events, &running);
+    collectDone();
     // The wait curl asked for may already be served (a transfer started at
     // once asks for "now" first): a stale zero timer would cost a turn of
     // the loop per file.
     long timeoutMs = -1;
-    if (platform::libCurl().curl_multi_timeout(m_multi, &timeoutMs) == CURLM_OK)
+    if (platform::libCurl().curl_multi_timeout(m_multi, &timeoutMs) == CURLM_OK) {
+        m_timerAsked = false;
         setTimer(timeoutMs);
-    collectDone();
+    } else {
+        applyAskedTimer();
+    }
 }
 
 void CurlMulti::collectDone()
@@ -184,15 +246,61 @@ void CurlMulti::collectDone()
             continue;
         CURL *easy = message->easy_handle;
         const CURLcode result = message->data.result;
-        platform::libCurl().curl_multi_remove_handle(m_multi, easy);
-        const auto found = m_running.find(easy);
-        if (found == m_running.end())
-            continue;
+        if (m_running.contains(easy))
+            end(easy, result);
+        else
+            platform::libCurl().curl_multi_remove_handle(m_multi, easy);
+    }
+}
+
+// Out of curl now; its done runs from the event loop. All ends of a turn
+// share one posted call.
+void CurlMulti::end(CURL *easy, CURLcode result)
+{
+    const auto found = m_running.find(easy);
+    if (found == m_running.end() || found.value().ended)
+        return;
+    platform::libCurl().curl_multi_remove_handle(m_multi, easy);
+    found.value().ended = true;
+    m_ended.push_back(Ended{easy, found.value().serial, result});
+    if (!m_deliveryPosted) {
+        m_deliveryPosted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { deliver(); }, Qt::QueuedConnection);
+    }
+}
+
+void CurlMulti::deliver()
+{
+    m_deliveryPosted = false;
+    const std::vector<Ended> ended = std::exchange(m_ended, {});
+    // A done may end the owner, and this multi with it.
+    const QPointer<CurlMulti> alive(this);
+    for (const Ended &one : ended) {
+        if (alive.isNull())
+            return;
+        const auto found = m_running.find(one.easy);
+        if (found == m_running.end() || found.value().serial != one.serial || !found.value().ended)
+            continue; // stopped meanwhile
         const Done done = std::move(found.value().done);
         m_running.erase(found);
         if (done)
-            done(result);
+            done(one.result);
     }
+}
+
+// Each transfer first learns why, then ends.
+void CurlMulti::stopEach(const std::vector<CURL *> &easies, StopReason reason)
+{
+    for (CURL *easy : easies) {
+        const auto found = m_running.constFind(easy);
+        if (found == m_running.cend() || found.value().ended)
+            continue;
+        if (const std::function<void(StopReason)> onStop = found.value().watch.onStop)
+            onStop(reason);
+        end(easy, CURLE_ABORTED_BY_CALLBACK);
+    }
+    applyAskedTimer();
 }
 
 // The timer is only ever moved earlier here; a sweep moves it on.
@@ -211,10 +319,10 @@ void CurlMulti::sweepIdle()
     std::vector<CURL *> quiet;
     std::optional<Clock::time_point> next;
     for (auto it = m_running.cbegin(); it != m_running.cend(); ++it) {
-        const IdleWatch &idle = it.value().idle;
-        if (!idle.lastData || !idle.onIdle)
+        const Watch &watch = it.value().watch;
+        if (it.value().ended || !watch.lastData || !watch.onStop)
             continue;
-        const Clock::time_point due = *idle.lastData + idle.limit;
+        const Clock::time_point due = *watch.lastData + watch.limit;
         if (due <= now)
             quiet.push_back(it.key());
         else if (!next || due < *next)
@@ -222,14 +330,7 @@ void CurlMulti::sweepIdle()
     }
     if (next)
         armIdle(*next);
-    for (CURL *easy : quiet) {
-        const auto found = m_running.constFind(easy);
-        if (found == m_running.cend())
-            continue; // ended by an earlier one's handler
-        // A copy: the handler stops the transfer, which drops its entry.
-        const std::function<void()> onIdle = found.value().idle.onIdle;
-        onIdle();
-    }
+    stopEach(quiet, StopReason::idle);
 }
 
 } // namespace velmoro

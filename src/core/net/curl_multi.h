@@ -6,7 +6,9 @@
 // download thread), made in and used from the owner's thread only.
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include "platform/curl_functions.h"
@@ -17,19 +19,26 @@
 
 namespace velmoro {
 
+class DownloadCancelToken;
+
 class CurlMulti : public QObject {
 public:
     using Done = std::function<void(CURLcode)>;
     using Clock = std::chrono::steady_clock;
 
-    // A running transfer's guard against silence: `onIdle` runs (from Qt's
-    // side, never inside curl) once `*lastData` is `limit` or more in the
-    // past. One timer per multi serves every transfer, so the callbacks
-    // need only note when data came.
-    struct IdleWatch {
-        const Clock::time_point *lastData = nullptr;
+    enum class StopReason { idle, cancelled };
+
+    // What ends a running transfer from Qt's side: silence (`*lastData` is
+    // `limit` or more in the past) or a cancel of `token`. `onStop` only
+    // records why, from Qt's side and never inside curl; the multi then ends
+    // the transfer and its `done` follows with CURLE_ABORTED_BY_CALLBACK.
+    // One timer and one connection per token serve every transfer, so the
+    // callbacks need only note when data came.
+    struct Watch {
+        const Clock::time_point *lastData = nullptr; // null: not watched for silence
         std::chrono::milliseconds limit{0};
-        std::function<void()> onIdle;
+        const DownloadCancelToken *token = nullptr; // see watchCancel
+        std::function<void(StopReason)> onStop;
     };
 
     explicit CurlMulti(QObject *owner);
@@ -40,43 +49,65 @@ public:
     // The multi kept for `owner`, made on first use.
     static CurlMulti &of(QObject &owner);
 
-    // An easy handle with no options but the share; kept ones are reused,
-    // so their buffers are not allocated again for every file.
-    CURL *takeEasy();
+    // An easy handle with the share set. A kept one is reused as its last
+    // transfer left it (its buffers and options), so `fresh` says whether
+    // the options every transfer sets alike still need setting.
+    CURL *takeEasy(bool &fresh);
     // Back for reuse; `easy` must not be running.
     void giveEasy(CURL *easy);
 
-    // Starts `easy`. `done` runs once, never inside a curl callback, unless
-    // stop() comes first; it may run before start() returns. False: not
-    // started. Never to be called from inside a curl callback. `idle` may
-    // be empty (no lastData): then nothing watches the transfer for silence.
-    bool start(CURL *easy, Done done, IdleWatch idle);
+    // Lets transfers of `token` be stopped by its cancel; call before
+    // checking the token, so a cancel cannot fall between the two.
+    void watchCancel(DownloadCancelToken &token);
+
+    // Starts `easy`. `done` runs once, from this thread's event loop (never
+    // inside curl nor inside start()), unless stop() comes first. False: not
+    // started. Never to be called from inside a curl callback.
+    bool start(CURL *easy, Done done, Watch watch);
     // Ends a running transfer at once, without its `done`.
     void stop(CURL *easy);
 
 private:
     class SocketWatch;
+    struct Running {
+        Done done;
+        Watch watch;
+        quint64 serial = 0; // tells this transfer from a later one of the same handle
+        bool ended = false; // out of curl, its done queued
+    };
+    struct Ended {
+        CURL *easy;
+        quint64 serial;
+        CURLcode result;
+    };
+
     static int onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *unused);
     static int onTimer(CURLM *multi, long timeoutMs, void *self);
     void setTimer(long timeoutMs);
     void act(curl_socket_t socket, int events);
     void collectDone();
+    void end(CURL *easy, CURLcode result);
+    void deliver();
+    void stopEach(const std::vector<CURL *> &easies, StopReason reason);
+    void applyAskedTimer();
     void armIdle(Clock::time_point due);
     void sweepIdle();
-
-    struct Running {
-        Done done;
-        IdleWatch idle;
-    };
 
     CURLM *m_multi = nullptr;
     CURLSH *m_share = nullptr;
     QTimer m_timer;
+    Clock::time_point m_timerDue;
     QTimer m_idleTimer;
     Clock::time_point m_idleDue;
     QHash<CURL *, Running> m_running;
     QHash<curl_socket_t, SocketWatch *> m_watches; // owned as children
     std::vector<CURL *> m_idle;
+    long m_askedTimeout = -1; // curl's last wish, applied once its call returns
+    bool m_timerAsked = false;
+    std::vector<Ended> m_ended; // done callbacks not yet run
+    bool m_deliveryPosted = false;
+    quint64 m_serial = 0;
+    QList<QPointer<DownloadCancelToken>> m_tokens; // connected to
 };
 
 } // namespace velmoro

@@ -1,5 +1,7 @@
 #include "core/net/download_pool.h"
 
+#include "core/net/curl_connection.h"
+
 #include "core/utils/shared_run.h"
 
 #include <QElapsedTimer>
@@ -36,6 +38,7 @@ struct PoolShared {
     // early end of the awaiting coroutine, which must not touch the caller's.
     DownloadCancelTokenPtr stop = std::make_shared<DownloadCancelToken>();
     std::shared_ptr<CheckedFolders> folders = std::make_shared<CheckedFolders>();
+    std::shared_ptr<curl_connection::RunSettings> settings = std::make_shared<curl_connection::RunSettings>();
     std::atomic<qsizetype> next{0};
     std::atomic<qint64> done{0};
     std::mutex failureMutex;
@@ -68,8 +71,10 @@ QCoro::Task<> poolWorkerLoop(PoolShared &run, QNetworkAccessManager &network)
                 co_return;
             const MissingFile &entry = run.files.at(index);
             ExpectedFile expected{entry.file.size, entry.file.sha256};
-            auto download = downloadFile(network, entry.file.downloadUri, entry.localPath, onChunk, run.stop, expected,
-                                         run.timings, DownloadDestination{entry.folder, {}, run.folders});
+            // The installers verify every file afterwards and on each run.
+            auto download =
+                downloadFile(network, entry.file.downloadUri, entry.localPath, onChunk, run.stop, expected, run.timings,
+                             DownloadDestination{entry.folder, {}, run.folders, run.settings, true});
             co_await download;
         }
     } catch (...) {

@@ -55,6 +55,9 @@ constexpr long kReceiveBuffer = 16 * 1024;
 struct Attempt {
     std::unique_ptr<PartSink> part;
     QString partPath;
+    QString targetPath;
+    bool inPlace = false;     // a fresh target may be written under its own name
+    bool wroteTarget = false; // the target is this attempt's own new file
     Sha256 hash;
     std::vector<char> pending; // body bytes not yet written
     qsizetype writeChunk = kWriteChunk;
@@ -86,6 +89,9 @@ struct Attempt {
     bool chunked = false;
     QByteArray location;
     QByteArray encoding;
+
+    // The file the bytes go to, for texts about writing it.
+    const QString &writtenPath() const { return wroteTarget ? targetPath : partPath; }
 
     void startHop()
     {
@@ -155,16 +161,25 @@ void removeEntry(const QString &path)
 bool openPart(Attempt &attempt)
 {
     attempt.opened = true;
-    // Whatever sits at the name (an old part, a planted link) is removed and
-    // the file created afresh, so nothing elsewhere is ever truncated. The
-    // name is usually free, so the removal waits for a refused creation.
-    platform::FileResult created = attempt.part->create(attempt.partPath);
-    if (created.fault == platform::FileFault::exists) {
-        removeEntry(attempt.partPath);
+    platform::FileResult created;
+    // A target created exclusively is new and ours; anything already at its
+    // name (an old file, a link) waits for the complete working file.
+    if (attempt.inPlace) {
+        created = attempt.part->create(attempt.targetPath);
+        attempt.wroteTarget = bool(created);
+    }
+    if (!attempt.wroteTarget && (!attempt.inPlace || created.fault == platform::FileFault::exists)) {
+        // Whatever sits at the name (an old part, a planted link) is removed and
+        // the file created afresh, so nothing elsewhere is ever truncated. The
+        // name is usually free, so the removal waits for a refused creation.
         created = attempt.part->create(attempt.partPath);
+        if (created.fault == platform::FileFault::exists) {
+            removeEntry(attempt.partPath);
+            created = attempt.part->create(attempt.partPath);
+        }
     }
     if (!created) {
-        fail(attempt, std::make_exception_ptr(localFailure(created, attempt.partPath)));
+        fail(attempt, std::make_exception_ptr(localFailure(created, attempt.writtenPath())));
         return false;
     }
     // A small file needs a small buffer: a full chunk per file costs an
@@ -182,7 +197,7 @@ bool flushPending(Attempt &attempt)
     const platform::FileResult written = attempt.part->write(attempt.pending.data(), qint64(attempt.pending.size()));
     attempt.pending.clear();
     if (!written) {
-        fail(attempt, std::make_exception_ptr(localFailure(written, attempt.partPath)));
+        fail(attempt, std::make_exception_ptr(localFailure(written, attempt.writtenPath())));
         return false;
     }
     return true;
@@ -207,9 +222,12 @@ QString invalidLengthText(const QUrl &url)
 // else (a sign, a blank, two lengths) makes the length invalid.
 void readContentLength(Attempt &attempt, QByteArrayView value)
 {
-    const QList<QByteArray> items = value.toByteArray().split(',');
-    for (const QByteArray &item : items) {
-        const QByteArray digits = item.trimmed();
+    for (qsizetype from = 0; from <= value.size();) {
+        qsizetype comma = value.indexOf(',', from);
+        if (comma < 0)
+            comma = value.size();
+        const QByteArrayView digits = value.sliced(from, comma - from).trimmed();
+        from = comma + 1;
         bool valid = !digits.isEmpty() && digits.size() <= 18
                      && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
         const qint64 length = valid ? digits.toLongLong(&valid) : -1;
@@ -288,15 +306,16 @@ size_t onHeaderLine(char *data, size_t, size_t length, void *context)
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0)
         return length;
-    const QByteArray name = line.first(colon).trimmed().toByteArray().toLower();
+    const QByteArrayView name = line.first(colon).trimmed();
     const QByteArrayView value = line.sliced(colon + 1).trimmed();
-    if (name == "content-length")
+    const auto is = [&name](QByteArrayView known) { return name.compare(known, Qt::CaseInsensitive) == 0; };
+    if (is("content-length"))
         readContentLength(attempt, value);
-    else if (name == "transfer-encoding")
+    else if (is("transfer-encoding"))
         attempt.chunked = attempt.chunked || value.toByteArray().toLower().contains("chunked");
-    else if (name == "location")
+    else if (is("location"))
         attempt.location = value.toByteArray();
-    else if (name == "content-encoding")
+    else if (is("content-encoding"))
         attempt.encoding = value.toByteArray();
     return length;
 }
@@ -335,46 +354,52 @@ size_t onBody(char *data, size_t, size_t length, void *context)
 
 // What one hop's easy handle needs beyond the attempt: the texts curl copies
 // and the certificates it reads in place.
+// `fresh`: a new handle, which also needs what every transfer sets alike
+// (a kept one still has it from its last transfer).
 void configureHop(CURL *easy, Attempt &attempt, QNetworkAccessManager &network,
-                  const curl_connection::TrustedCertificates &trusted)
+                  const curl_connection::TrustedCertificates &trusted, curl_connection::RunSettings &settings,
+                  bool fresh)
 {
     attempt.startHop();
     const platform::CurlFunctions &curl = platform::libCurl();
+    if (fresh) {
+        curl.curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl.curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl.curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L); // each Location is vetted here
+        curl.curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl.curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl.curl_easy_setopt(easy, CURLOPT_USERAGENT, address_policy::kUserAgent);
+        curl.curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+        curl.curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeaderLine);
+        curl.curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+        curl.curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+        // The proxy's answer to CONNECT is not the server's head.
+        curl.curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    }
     curl.curl_easy_setopt(easy, CURLOPT_URL,
                           attempt.url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment).constData());
-    curl.curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl.curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L); // each Location is vetted here
-    curl.curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl.curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl.curl_easy_setopt(easy, CURLOPT_USERAGENT, address_policy::kUserAgent);
-    curl.curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl.curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, attempt.curlError.data());
-    curl.curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeaderLine);
     curl.curl_easy_setopt(easy, CURLOPT_HEADERDATA, &attempt);
-    curl.curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
     curl.curl_easy_setopt(easy, CURLOPT_WRITEDATA, &attempt);
     // Always explicit, so curl never takes a proxy or an exception from the environment.
-    const curl_connection::ProxyChoice proxy = curl_connection::proxyFor(network, attempt.url);
+    const curl_connection::ProxyChoice proxy = settings.proxy(network, attempt.url);
     attempt.proxy = proxy.address;
     curl.curl_easy_setopt(easy, CURLOPT_PROXY, proxy.address.constData());
-    curl.curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
     curl.curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.isEmpty() ? nullptr : proxy.user.constData());
     curl.curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.isEmpty() ? nullptr : proxy.password.constData());
-    // The proxy's answer to CONNECT is not the server's head.
-    curl.curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    // Only these certificates: curl's own bundle is not read.
+    // Only these certificates: curl's own bundle is not read. Whichever
+    // form the last transfer of a kept handle had is cleared.
     curl.curl_easy_setopt(easy, CURLOPT_CAPATH, trusted.folder.isEmpty() ? nullptr : trusted.folder.constData());
-    if (!trusted.file.isEmpty()) {
-        curl.curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.file.constData());
-    } else if (!trusted.pem.isEmpty()) {
-        curl_blob blob{const_cast<char *>(trusted.pem.constData()), size_t(trusted.pem.size()), CURL_BLOB_NOCOPY};
-        curl.curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    if (!trusted.file.isEmpty() || trusted.pem.isEmpty()) {
+        curl.curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, nullptr);
+        curl.curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.file.isEmpty() ? nullptr : trusted.file.constData());
     } else {
+        curl_blob blob{const_cast<char *>(trusted.pem.constData()), size_t(trusted.pem.size()), CURL_BLOB_NOCOPY};
         curl.curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+        curl.curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
     }
-    curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
 }
 
 // The text of a transfer that ended without a usable answer.
@@ -431,18 +456,18 @@ void finishPart(Attempt &attempt, const QString &target)
 {
     const ExpectedFile &expected = *attempt.expected;
     if (const platform::FileResult closed = attempt.part->close(); !closed)
-        throw localFailure(closed, attempt.partPath);
+        throw localFailure(closed, attempt.writtenPath());
     if (attempt.declared && *attempt.declared != attempt.received)
         throw DownloadException(QStringLiteral("Incomplete download: received %1 of %2 bytes.")
                                     .arg(attempt.received)
                                     .arg(*attempt.declared),
                                 true);
-    const QString name = QFileInfo(target).fileName();
+    const auto name = [&target] { return QFileInfo(target).fileName(); };
     if (expected.size && attempt.received != *expected.size) {
         // The server's whole body, but not the size the manifest gives.
         if (attempt.declared || !attempt.encoding.isEmpty())
             throw DownloadCheckException(QStringLiteral("%1 does not match the manifest: received %2 of %3 bytes.")
-                                                 .arg(name)
+                                                 .arg(name())
                                                  .arg(attempt.received)
                                                  .arg(*expected.size)
                                              + encodingNote(attempt),
@@ -455,9 +480,11 @@ void finishPart(Attempt &attempt, const QString &target)
     if (expected.sha256 && digest != *expected.sha256)
         throw DownloadCheckException(
             QStringLiteral("Checksum mismatch for %1: expected %2, received %3; the file does not match the manifest.")
-                    .arg(name, *expected.sha256, digest)
+                    .arg(name(), *expected.sha256, digest)
                 + encodingNote(attempt),
             DownloadCheckException::Check::sha256, attempt.received);
+    if (attempt.wroteTarget)
+        return; // already under its name
     // One rename replaces an old target (or a link there, never what it
     // points to) at once; QFile::rename refuses existing names and stats both.
     const std::filesystem::path from = QFile(attempt.partPath).filesystemFileName();
@@ -514,51 +541,31 @@ void throwForAnswer(Attempt &attempt, CURLcode result, CURL *easy, const QUrl &u
     throw DownloadTransportException(withoutQuery(transportText(result, easy, attempt), uri));
 }
 
-// The end of one hop's transfer, awaited by the attempt. It resumes the
-// attempt from one call posted to `context`, so never from inside curl, and
-// nothing is left to run once the context (the attempt's) has gone.
+// The end of one hop's transfer, as the multi delivers it from the event
+// loop (never from inside curl); it may come before the attempt waits.
 class TransferEnd {
 public:
-    explicit TransferEnd(QObject &context)
-        : m_context(&context)
-    {}
-
-    // Once per hop; may come before the attempt waits.
-    void finish()
+    void finish(CURLcode code)
     {
-        if (m_posted)
-            return;
-        m_posted = true;
-        QMetaObject::invokeMethod(
-            m_context,
-            [this] {
-                m_ended = true;
-                if (m_waiting)
-                    std::exchange(m_waiting, {}).resume();
-            },
-            Qt::QueuedConnection);
+        m_ended = true;
+        m_result = code;
+        if (m_waiting)
+            std::exchange(m_waiting, {}).resume();
     }
-
-    TransferEnd(const TransferEnd &) = delete;
-    TransferEnd &operator=(const TransferEnd &) = delete;
+    CURLcode result() const { return m_result; }
 
     // What the attempt awaits; a copy of it still refers to this end.
     struct Wait {
         TransferEnd *end;
         bool await_ready() const noexcept { return end->m_ended; }
         void await_suspend(std::coroutine_handle<> waiting) const noexcept { end->m_waiting = waiting; }
-        void await_resume() const noexcept
-        {
-            end->m_posted = false; // ready for the next hop
-            end->m_ended = false;
-        }
+        void await_resume() const noexcept { end->m_ended = false; } // ready for the next hop
     };
     Wait wait() { return Wait{this}; }
 
 private:
-    QObject *m_context;
     std::coroutine_handle<> m_waiting;
-    bool m_posted = false;
+    CURLcode m_result = CURLE_OK;
     bool m_ended = false;
 };
 
@@ -567,7 +574,7 @@ class EasyLease {
 public:
     explicit EasyLease(CurlMulti &multi)
         : m_multi(&multi)
-        , m_easy(multi.takeEasy())
+        , m_easy(multi.takeEasy(m_fresh))
     {}
     ~EasyLease()
     {
@@ -583,75 +590,69 @@ public:
     EasyLease(const EasyLease &) = delete;
     EasyLease &operator=(const EasyLease &) = delete;
     CURL *get() const { return m_easy; }
+    bool fresh() const { return m_fresh; }
 
 private:
     QPointer<CurlMulti> m_multi;
+    bool m_fresh = true;
     CURL *m_easy;
+};
+
+// What an attempt leaves for the caller to account for when it fails.
+struct AttemptTrace {
+    qint64 reported = 0;        // bytes handed to the progress callback
+    bool createdTarget = false; // the target is the attempt's own new file
 };
 
 QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, const QString &target,
                               const QString &partPath, const ByteProgress &progress, DownloadCancelToken &token,
                               const ExpectedFile &expected, std::chrono::milliseconds idleLimit,
-                              const PartSinkFactory &sink, qint64 &reported)
+                              const DownloadDestination &destination, curl_connection::RunSettings &settings,
+                              AttemptTrace &trace)
 {
     token.throwIfCancelled();
     Attempt attempt;
-    attempt.part = sink ? sink() : newPartFile();
+    attempt.part = destination.sink ? destination.sink() : newPartFile();
     attempt.partPath = partPath;
+    attempt.targetPath = target;
+    attempt.inPlace = destination.inPlace;
     attempt.expected = &expected;
     attempt.progress = &progress;
     attempt.url = uri;
     attempt.origin = uri;
-    const auto keepCount = qScopeGuard([&reported, &attempt] { reported = attempt.reported; });
-    const std::shared_ptr<const curl_connection::TrustedCertificates> trusted =
-        curl_connection::trustedCertificates(QNetworkRequest(uri).sslConfiguration());
+    const auto keepTrace = qScopeGuard([&trace, &attempt] {
+        trace.reported = attempt.reported;
+        trace.createdTarget = attempt.wroteTarget;
+    });
+    const std::shared_ptr<const curl_connection::TrustedCertificates> trusted = settings.trusted();
     CurlMulti &multi = CurlMulti::of(network);
     const EasyLease easy(multi);
     if (!easy.get())
         throw DownloadTransportException(QStringLiteral("Cannot start the download from %1.").arg(uri.host()));
 
-    // The attempt's own context: what is posted to it or connected through
-    // it goes with the attempt, however it ends.
-    QObject context;
-    TransferEnd ended(context);
-    bool finished = false;
-    CURLcode result = CURLE_OK;
-    // From Qt's side (time-out, cancel): the transfer ends here and now.
-    const auto abortWith = [&](std::exception_ptr failure) {
-        if (finished)
+    // Why Qt's side ended the transfer; the multi then ends it.
+    const auto onStop = [&attempt, idleLimit](CurlMulti::StopReason reason) {
+        if (reason == CurlMulti::StopReason::cancelled) {
+            fail(attempt, std::make_exception_ptr(DownloadCancelledException()));
             return;
-        fail(attempt, std::move(failure));
-        multi.stop(easy.get());
-        finished = true;
-        result = CURLE_ABORTED_BY_CALLBACK;
-        ended.finish();
+        }
+        fail(attempt, std::make_exception_ptr(
+                          DownloadTransportException(QStringLiteral("Download timed out after %1 seconds without data.")
+                                                         .arg(double(idleLimit.count()) / 1000.0))));
     };
-    const auto onIdle = [&] {
-        abortWith(std::make_exception_ptr(
-            DownloadTransportException(QStringLiteral("Download timed out after %1 seconds without data.")
-                                           .arg(double(idleLimit.count()) / 1000.0))));
-    };
-    // Queued: a cancel from inside a progress callback must not reach curl from inside curl.
-    QObject::connect(
-        &token, &DownloadCancelToken::cancelRequested, &context,
-        [&] { abortWith(std::make_exception_ptr(DownloadCancelledException())); }, Qt::QueuedConnection);
-
+    multi.watchCancel(token);
+    TransferEnd ended;
+    bool fresh = easy.fresh();
     for (;;) {
-        configureHop(easy.get(), attempt, network, *trusted);
-        finished = false;
-        result = CURLE_OK;
-        // A cancel from another thread may have come before the connection.
+        configureHop(easy.get(), attempt, network, *trusted, settings, fresh);
+        fresh = false;
+        // A cancel from another thread may have come before the watch.
         if (token.cancelled())
             throw DownloadCancelledException();
         attempt.lastData = SteadyClock::now();
         if (!multi.start(
-                easy.get(),
-                [&](CURLcode code) {
-                    finished = true;
-                    result = code;
-                    ended.finish();
-                },
-                CurlMulti::IdleWatch{&attempt.lastData, idleLimit, onIdle}))
+                easy.get(), [&ended](CURLcode code) { ended.finish(code); },
+                CurlMulti::Watch{&attempt.lastData, idleLimit, &token, onStop}))
             throw DownloadTransportException(QStringLiteral("Cannot start the download from %1.").arg(uri.host()));
         co_await ended.wait();
         if (!attempt.redirectTo || attempt.failure)
@@ -659,9 +660,9 @@ QCoro::Task<> attemptDownload(QNetworkAccessManager &network, const QUrl &uri, c
         attempt.url = *attempt.redirectTo;
         ++attempt.followed;
     }
-    QObject::disconnect(&token, nullptr, &context, nullptr);
     if (token.cancelled() && !attempt.failure)
         attempt.failure = std::make_exception_ptr(DownloadCancelledException());
+    const CURLcode result = ended.result();
     throwForAnswer(attempt, result, easy.get(), uri);
     finishPart(attempt, target);
 }
@@ -757,20 +758,22 @@ QCoro::Task<> downloadFile(QNetworkAccessManager &network, QUrl uri, QString tar
         if (destination.checked)
             destination.checked->insert(folder, destination.confinedTo);
     }
+    const std::shared_ptr<curl_connection::RunSettings> settings =
+        destination.settings ? destination.settings : std::make_shared<curl_connection::RunSettings>();
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
-        qint64 reported = 0;
+        AttemptTrace trace;
         try {
             co_await attemptDownload(network, uri, target, partPath, progress, *token, expected, timings.idleLimit,
-                                     destination.sink, reported);
+                                     destination, *settings, trace);
             co_return;
         } catch (...) {
             failure = std::current_exception();
         }
         // The failed attempt's bytes are not part of the file: progress takes them back.
-        if (progress && reported != 0)
-            progress(-reported);
-        QFile::remove(partPath);
+        if (progress && trace.reported != 0)
+            progress(-trace.reported);
+        QFile::remove(trace.createdTarget ? target : partPath);
         if (attempt >= timings.attempts || !isRetryable(failure))
             std::rethrow_exception(failure);
         co_await waitUnlessCancelled(timings.backoffStep * attempt, token);

@@ -95,12 +95,24 @@ private:
     QSet<QString> m_keys;
 };
 
+namespace curl_connection {
+class RunSettings;
+}
+
 struct DownloadDestination {
     // When set, the target's real folder (links resolved) must lie inside
     // this folder's real path before anything is created or written.
     QString confinedTo;
     PartSinkFactory sink;                    // empty: newPartFile
     std::shared_ptr<CheckedFolders> checked; // empty: every call checks and makes its folder
+    // Trust and proxies shared by a run's files; empty: taken for this file.
+    std::shared_ptr<curl_connection::RunSettings> settings;
+    // A target that does not exist yet is written under its own name, and
+    // removed again when the download fails; one that exists is replaced
+    // only once the complete copy is on disk. Only for installers that
+    // verify every file on each run, which finds and replaces a partial file
+    // a killed process left. It spares a rename per file.
+    bool inPlace = false;
 };
 
 // Up to three attempts; retries only network failures (a local write

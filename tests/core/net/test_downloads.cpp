@@ -639,6 +639,42 @@ private slots:
         for (const MissingFile &file : files)
             QVERIFY(!QFile::exists(file.localPath));
     }
+
+    // The installers' files: a new one is written under its own name, an
+    // existing one (an old file, a link) through a working file, so a
+    // cancelled run leaves the old file as it was and no partial new one.
+    void poolWritesNewFilesUnderTheirNames()
+    {
+        FakeReply stall;
+        stall.stallAfterBodyBytes = 100;
+        const QList<MissingFile> files = poolFiles("inplace", 2, &stall);
+        const QString fresh = files.at(0).localPath;
+        const QString old = files.at(1).localPath;
+        writeFile(old, "old content");
+        auto token = std::make_shared<DownloadCancelToken>();
+        DownloadTimings slow;
+        slow.idleLimit = 60s;
+        auto run = downloadMissingFiles(token, files, {}, {2, slow});
+        QTRY_VERIFY(QFile::exists(fresh) && QFile::exists(old + ".part"));
+        QVERIFY(!QFile::exists(fresh + ".part"));
+        QCOMPARE(readFile(old), QByteArray("old content"));
+        token->cancel();
+        QVERIFY_THROWS_EXCEPTION(DownloadCancelledException, awaitTask(std::move(run)));
+        QVERIFY(!QFile::exists(fresh));
+        QCOMPARE(readFile(old), QByteArray("old content"));
+        QVERIFY(partFilesIn(dir.filePath("inplace")).isEmpty());
+
+        // A link where a new file goes is replaced, never written through.
+        const QList<MissingFile> linked = poolFiles("inplace-link", 1);
+        const QString victim = dir.filePath("victim-of-link.txt");
+        writeFile(victim, "victim");
+        QVERIFY(QDir().mkpath(QFileInfo(linked.at(0).localPath).absolutePath()));
+        QVERIFY(QFile::link(victim, linked.at(0).localPath));
+        awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), linked, {}, {1, quick()}));
+        QVERIFY(!QFileInfo(linked.at(0).localPath).isSymLink());
+        QCOMPARE(sha256Hex(readFile(linked.at(0).localPath)), linked.at(0).file.sha256);
+        QCOMPARE(readFile(victim), QByteArray("victim"));
+    }
 };
 
 QTEST_GUILESS_MAIN(DownloadTest)
