@@ -5,24 +5,42 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace velmoro {
 
-QString clientRelativeKey(const QString &folder, const QString &file)
+namespace {
+
+// The folder as the start of its files' keys.
+QString keyPrefix(const QString &folder)
 {
     const QString root = QDir::fromNativeSeparators(QFileInfo(folder).absoluteFilePath());
+    return root.endsWith(u'/') ? root : root + u'/';
+}
+
+QString keyBelow(const QString &prefix, const QString &file)
+{
     const QString path = QDir::fromNativeSeparators(QFileInfo(file).absoluteFilePath());
-    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
     if (!path.startsWith(prefix))
         return {};
     return path.mid(prefix.size());
+}
+
+} // namespace
+
+QString clientRelativeKey(const QString &folder, const QString &file)
+{
+    return keyBelow(keyPrefix(folder), file);
 }
 
 QSet<QString> listedClientKeys(const QString &folder, const QList<RuntimeManifestFile> &files)
 {
     QSet<QString> keys;
     keys.reserve(files.size());
+    const QString prefix = keyPrefix(folder);
+    const QString root = confinedRoot(folder);
     for (const RuntimeManifestFile &file : files)
-        keys.insert(clientRelativeKey(folder, confinedLocalPath(folder, file.path)));
+        keys.insert(keyBelow(prefix, confinedLocalPathIn(root, file.path)));
     return keys;
 }
 
@@ -71,11 +89,14 @@ QStringList protectedPathsForJar(const QStringList &protectedPaths, const QStrin
     return paths;
 }
 
-QString deleteExtraClientFiles(const QString &folder, const QSet<QString> &listed, const QStringList &protectedPaths)
+QString deleteExtraClientFiles(const QString &folder, const std::function<QSet<QString>()> &listed,
+                               const QStringList &protectedPaths)
 {
     if (!QFileInfo(folder).isDir())
         return {};
     QStringList extra;
+    std::optional<QSet<QString>> keys;
+    const QString prefix = keyPrefix(folder);
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -83,8 +104,12 @@ QString deleteExtraClientFiles(const QString &folder, const QSet<QString> &liste
         const QFileInfo info = it.fileInfo();
         if (info.isSymLink())
             continue; // links are not entries
-        const QString key = clientRelativeKey(folder, file);
-        if (!key.isEmpty() && !keepsClientFile(key, listed, protectedPaths))
+        const QString key = keyBelow(prefix, file);
+        if (key.isEmpty())
+            continue;
+        if (!keys)
+            keys = listed();
+        if (!keepsClientFile(key, *keys, protectedPaths))
             extra.append(file);
     }
     for (const QString &file : std::as_const(extra)) {

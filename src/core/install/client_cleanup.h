@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace velmoro {
 
 // The key of a file below the folder: its relative path with "/"; empty
@@ -31,7 +33,10 @@ bool keepsClientFile(const QString &key, const QSet<QString> &listed, const QStr
 QStringList protectedPathsForJar(const QStringList &protectedPaths, const QString &entrypointJar);
 
 // Lists every file (links not followed, folders kept) and deletes the ones
-// not kept. Blocking: run it on a pool thread. Gives the first failure text.
-QString deleteExtraClientFiles(const QString &folder, const QSet<QString> &listed, const QStringList &protectedPaths);
+// not kept. The listed keys are asked for once the first file is found: a
+// first install has none to compare. Blocking: run it on a pool thread.
+// Gives the first failure text.
+QString deleteExtraClientFiles(const QString &folder, const std::function<QSet<QString>()> &listed,
+                               const QStringList &protectedPaths);
 
 } // namespace velmoro

@@ -21,10 +21,13 @@ DownloadTaskBuilder clientTask(const AppStrings &strings, const QString &version
 
 QCoro::Task<> deleteExtraFiles(const QString &folder, const GameClientManifest &manifest)
 {
-    const QSet<QString> listed = listedClientKeys(folder, manifest.files);
     const QStringList protectedPaths = protectedPathsForJar(manifest.protectedPaths(), manifest.entrypointJar());
-    auto deleting = QtConcurrent::run(
-        [folder, listed, protectedPaths] { return deleteExtraClientFiles(folder, listed, protectedPaths); });
+    // The keys of thousands of entries are made off the UI thread, and only
+    // when the folder has files to compare them with.
+    auto deleting = QtConcurrent::run([folder, files = manifest.files, protectedPaths] {
+        return deleteExtraClientFiles(
+            folder, [&folder, &files] { return listedClientKeys(folder, files); }, protectedPaths);
+    });
     const QString failure = co_await deleting;
     if (!failure.isEmpty())
         throw GameClientManagerException(failure);

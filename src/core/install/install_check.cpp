@@ -70,8 +70,9 @@ QList<MissingFile> localEntries(const QString &folder, const QList<RuntimeManife
 {
     QList<MissingFile> entries;
     entries.reserve(files.size());
+    const QString root = confinedRoot(folder);
     for (const RuntimeManifestFile &file : files) {
-        const QString local = confinedLocalPath(folder, file.path);
+        const QString local = confinedLocalPathIn(root, file.path);
         if (!isSha256Hex(file.sha256))
             throw RuntimeManifestException(QStringLiteral("Manifest entry has no valid SHA-256: ") + file.path, false);
         if (file.size < 0)

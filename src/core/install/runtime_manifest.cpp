@@ -220,8 +220,38 @@ JavaRuntimeManifest parseJavaRuntimeManifest(const Json &root, const QUrl &baseU
     return manifest;
 }
 
-QString confinedLocalPath(const QString &installFolder, const QString &manifestPath)
+QString confinedRoot(const QString &installFolder)
 {
+    return QDir::cleanPath(QDir(installFolder).absolutePath());
+}
+
+namespace {
+
+// A path of plain segments: nothing to turn, skip or clean.
+bool isPlainRelative(const QString &path)
+{
+    qsizetype segmentStart = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        const QChar c = i < path.size() ? path.at(i) : QChar(u'/');
+        if (c == u'\\' || c == u':' || c.isNull() || c.isSpace())
+            return false;
+        if (c != u'/')
+            continue;
+        const QStringView segment = QStringView(path).sliced(segmentStart, i - segmentStart);
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
+            return false;
+        segmentStart = i + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+QString confinedLocalPathIn(const QString &root, const QString &manifestPath)
+{
+    // What the general rule below gives for such a path, without its work.
+    if (!root.endsWith(u'/') && isPlainRelative(manifestPath))
+        return QDir::toNativeSeparators(root + u'/' + manifestPath);
     const auto refuse = [&] {
         return RuntimeManifestException(QStringLiteral("Manifest path is not allowed: ") + manifestPath, false);
     };
@@ -237,11 +267,15 @@ QString confinedLocalPath(const QString &installFolder, const QString &manifestP
     }
     if (segments.isEmpty())
         throw refuse();
-    const QString root = QDir::cleanPath(QDir(installFolder).absolutePath());
     const QString local = QDir::cleanPath(root + u'/' + segments.join(u'/'));
     if (!local.startsWith(root + u'/'))
         throw refuse();
     return QDir::toNativeSeparators(local);
+}
+
+QString confinedLocalPath(const QString &installFolder, const QString &manifestPath)
+{
+    return confinedLocalPathIn(confinedRoot(installFolder), manifestPath);
 }
 
 } // namespace velmoro

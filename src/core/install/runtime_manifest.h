@@ -71,4 +71,9 @@ JavaRuntimeManifest parseJavaRuntimeManifest(const nlohmann::ordered_json &root,
 // non-retryable RuntimeManifestException naming the path.
 QString confinedLocalPath(const QString &installFolder, const QString &manifestPath);
 
+// The same for many paths of one folder: the folder's own clean absolute
+// path is made once (`confinedRoot`), not for every one of thousands of files.
+QString confinedRoot(const QString &installFolder);
+QString confinedLocalPathIn(const QString &root, const QString &manifestPath);
+
 } // namespace velmoro

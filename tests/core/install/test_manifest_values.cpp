@@ -129,6 +129,58 @@ private slots:
         }
     }
 
+    // Local paths of manifest entries: the quick form for plain paths gives
+    // what the general rule gives, and every other path takes that rule.
+    void localPathsOfEntries_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected"); // below the folder, or the refusal
+        QTest::newRow("plain") << "game/lib/a.jar"
+                               << "game/lib/a.jar";
+        QTest::newRow("dots inside names") << "a/..b/c..d/...e"
+                                           << "a/..b/c..d/...e";
+        QTest::newRow("not Latin") << "данные/файл.bin"
+                                   << "данные/файл.bin";
+        QTest::newRow("backslashes") << "game\\lib\\a.jar"
+                                     << "game/lib/a.jar";
+        QTest::newRow("dot and doubled slashes") << "./game//lib/./a.jar"
+                                                 << "game/lib/a.jar";
+        QTest::newRow("trailing slash") << "game/lib/"
+                                        << "game/lib";
+        QTest::newRow("blanks kept") << "my game/a b.txt "
+                                     << "my game/a b.txt ";
+        QTest::newRow("parent") << "game/../../evil"
+                                << "Manifest path is not allowed: game/../../evil";
+        QTest::newRow("rooted") << "/etc/passwd"
+                                << "Manifest path is not allowed: /etc/passwd";
+        QTest::newRow("drive") << "C:evil"
+                               << "Manifest path is not allowed: C:evil";
+        QTest::newRow("only dots") << "./."
+                                   << "Manifest path is not allowed: ./.";
+        QTest::newRow("blank") << "  "
+                               << "Manifest path is not allowed:   ";
+        QTest::newRow("NUL") << QString("a") + QChar(0) + "b"
+                             << QString("Manifest path is not allowed: a") + QChar(0) + "b";
+    }
+    void localPathsOfEntries()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        const QTemporaryDir folder;
+        const QString root = QDir::cleanPath(folder.path());
+        for (const QString &base : QStringList{folder.path(), folder.path() + "/", folder.path() + "/./"}) {
+            try {
+                QCOMPARE(confinedLocalPath(base, path), QDir::toNativeSeparators(root + "/" + expected));
+                QCOMPARE(confinedLocalPathIn(confinedRoot(base), path), confinedLocalPath(base, path));
+            } catch (const RuntimeManifestException &error) {
+                QCOMPARE(error.message(), expected);
+                QVERIFY(!error.retryable());
+            }
+        }
+        // The root of the file system holds no install.
+        QVERIFY_THROWS_EXCEPTION(RuntimeManifestException, confinedLocalPath("/", "game/a.jar"));
+    }
+
     void failureTexts()
     {
         QCOMPARE(httpFailureMessage("/v1/x", 502, "{\"detail\":\"  bad \\n  gateway \"}"),
