@@ -75,13 +75,21 @@ CurlMulti::~CurlMulti()
 
 CurlMulti &CurlMulti::of(QObject &owner)
 {
+    // A multi lives in its owner's thread: the last one this thread asked
+    // for is usually the one again.
+    static thread_local QPointer<CurlMulti> last;
+    if (last && last->parent() == &owner)
+        return *last;
     const auto children = owner.children();
     for (QObject *child : children) {
         if (child->objectName() == QLatin1String(kCurlMultiName))
-            if (auto *multi = dynamic_cast<CurlMulti *>(child))
+            if (auto *multi = dynamic_cast<CurlMulti *>(child)) {
+                last = multi;
                 return *multi;
+            }
     }
-    return *new CurlMulti(&owner);
+    last = new CurlMulti(&owner);
+    return *last;
 }
 
 CURL *CurlMulti::takeEasy(bool &fresh)

@@ -750,13 +750,18 @@ QCoro::Task<> downloadFile(QNetworkAccessManager &network, QUrl uri, QString tar
                                     + uri.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo),
                                 false);
     const QString partPath = target + QStringLiteral(".part");
-    const QString folder = QFileInfo(partPath).absolutePath();
-    if (!destination.checked || !destination.checked->contains(folder, destination.confinedTo)) {
+    // Known by the target's own text up to its name: the same text is the
+    // same folder, and most files of a run share a few folders.
+    qsizetype nameStart = target.lastIndexOf(u'/');
+    if (QDir::separator() != u'/')
+        nameStart = std::max(nameStart, target.lastIndexOf(QDir::separator()));
+    const QString folderText = target.left(std::max<qsizetype>(nameStart, 0));
+    if (!destination.checked || !destination.checked->contains(folderText, destination.confinedTo)) {
         ensureInsideFolder(target, destination.confinedTo);
-        if (!QDir().mkpath(folder))
+        if (!QDir().mkpath(QFileInfo(partPath).absolutePath()))
             throw DownloadFileException(QStringLiteral("Cannot create the folder of ") + target);
         if (destination.checked)
-            destination.checked->insert(folder, destination.confinedTo);
+            destination.checked->insert(folderText, destination.confinedTo);
     }
     const std::shared_ptr<curl_connection::RunSettings> settings =
         destination.settings ? destination.settings : std::make_shared<curl_connection::RunSettings>();
