@@ -3,7 +3,6 @@
 #include "core/install/runtime_manifest_exception.h"
 #include "core/net/file_hashing.h"
 
-#include <QFileInfo>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -30,13 +29,9 @@ std::vector<bool> matchBatch(const QList<MissingFile> &entries, qsizetype first,
     std::vector<char> buffer; // shared by the batch
     for (qsizetype i = first; i < last; ++i) {
         const MissingFile &entry = entries.at(i);
-        const QFileInfo info(entry.localPath);
-        bool matches = info.isFile() && info.size() == entry.file.size;
-        if (matches) {
-            const QString digest = sha256OfFileBlocking(entry.localPath, buffer);
-            matches = !digest.isEmpty() && digest == entry.file.sha256;
-        }
-        results.push_back(matches);
+        // A wrong-sized file is never read.
+        const QString digest = sha256OfFileBlocking(entry.localPath, entry.file.size, buffer);
+        results.push_back(!digest.isEmpty() && digest == entry.file.sha256);
     }
     return results;
 }

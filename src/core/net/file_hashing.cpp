@@ -1,5 +1,6 @@
 #include "core/net/file_hashing.h"
 
+#include "platform/file_reading.h"
 #include "platform/openssl_functions.h"
 
 #include <QFile>
@@ -68,24 +69,22 @@ bool isSha256Hex(const QString &text)
 
 QString sha256OfFileBlocking(const QString &path, std::vector<char> &buffer)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    return sha256OfFileBlocking(path, std::nullopt, buffer);
+}
+
+QString sha256OfFileBlocking(const QString &path, std::optional<qint64> size, std::vector<char> &buffer)
+{
+    // Made with the first piece: most files a first install checks are missing.
+    std::optional<Sha256> hash;
+    if (!platform::readRegularFile(path, size, buffer, [&hash](const char *data, qint64 length) {
+            if (!hash)
+                hash.emplace();
+            hash->update(data, length);
+        }))
         return {};
-    // One byte more than the size, so a small file is read to its end in one call.
-    constexpr qint64 largest = 1 << 20;
-    const size_t wanted = size_t(std::clamp<qint64>(file.size() + 1, 4096, largest));
-    if (buffer.size() < wanted)
-        buffer.resize(wanted);
-    Sha256 hash;
-    for (;;) {
-        const qint64 read = file.read(buffer.data(), qint64(buffer.size()));
-        if (read < 0)
-            return {};
-        if (read == 0)
-            break;
-        hash.update(buffer.data(), read);
-    }
-    return hash.hexDigest();
+    if (!hash)
+        hash.emplace(); // an empty file
+    return hash->hexDigest();
 }
 
 QString sha256OfFileBlocking(const QString &path)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QCoro/QCoroTask>
@@ -34,6 +35,9 @@ QString sha256OfFileBlocking(const QString &path);
 // The same through a buffer the caller keeps between files: zeroing a fresh
 // buffer for each costs more than hashing a small file. Grown as needed.
 QString sha256OfFileBlocking(const QString &path, std::vector<char> &buffer);
+// Only of a regular file of this size; empty otherwise: the size check
+// comes from the open file, not from a look at the path before.
+QString sha256OfFileBlocking(const QString &path, std::optional<qint64> size, std::vector<char> &buffer);
 
 // Hashes the file on a pool thread, so the UI thread keeps running.
 QCoro::Task<QString> sha256OfFile(QString path);

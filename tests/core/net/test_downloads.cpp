@@ -3,6 +3,7 @@
 #include "desktop_fixtures.h"
 #include "local_tls.h"
 
+#include "core/install/install_check.h"
 #include "core/l10n/download_labels.h"
 #include "core/net/download_pool.h"
 
@@ -24,6 +25,10 @@
 
 #include <atomic>
 #include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace velmoro;
 using namespace velmoro::testing;
@@ -638,6 +643,37 @@ private slots:
         QVERIFY(partFilesIn(dir.filePath("cancelled")).isEmpty());
         for (const MissingFile &file : files)
             QVERIFY(!QFile::exists(file.localPath));
+    }
+
+    // The check before and after a run reads only a regular file of the
+    // listed size (a link is followed); a folder or a pipe at the path is
+    // missing, and opening the pipe does not wait for a writer.
+    void checkReadsOnlyRegularFilesOfTheListedSize()
+    {
+        const QByteArray body = "checked bytes";
+        QList<MissingFile> entries;
+        const auto entry = [&](const QString &name) {
+            entries.append(
+                {dir.filePath("check/" + name), {name, body.size(), sha256Hex(body), url("/never")}, dir.path()});
+            return dir.filePath("check/" + name);
+        };
+        writeFile(entry("good"), body);
+        writeFile(entry("other bytes"), QByteArray(body).replace('c', 'k'));
+        writeFile(entry("longer"), body + "!");
+        QVERIFY(QDir().mkpath(entry("folder")));
+        QVERIFY(QFile::link(dir.filePath("check/good"), entry("link to good")));
+        entry("missing");
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(entry("pipe")).constData(), 0600), 0);
+#endif
+        QStringList missing;
+        for (const MissingFile &file : awaitTask(missingEntries(entries)))
+            missing.append(file.file.path);
+        QStringList expected{"other bytes", "longer", "folder", "missing"};
+#ifdef Q_OS_UNIX
+        expected.append("pipe");
+#endif
+        QCOMPARE(missing, expected);
     }
 
     // The installers' files: a new one is written under its own name, an
