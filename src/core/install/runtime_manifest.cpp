@@ -27,12 +27,6 @@ const Json *member(const Json &object, const char *key)
     return it == object.end() ? nullptr : &*it;
 }
 
-QString memberText(const Json &object, const char *key)
-{
-    const Json *value = member(object, key);
-    return (value ? jsonValueText(*value) : std::nullopt).value_or(QStringLiteral("null"));
-}
-
 // The player sees this text: it names the manifest's fault, never the JSON library's words.
 RuntimeManifestException invalidManifest(const char *fault)
 {
@@ -41,38 +35,276 @@ RuntimeManifestException invalidManifest(const char *fault)
         false);
 }
 
-Json readMetadata(const Json &root)
+// The top-level values both manifests are made of, taken from a tree or read from bytes.
+struct ManifestFields {
+    QString target = QStringLiteral("game");
+    std::optional<Json> metadata; // as sent; checked when the manifest is made
+    qint64 totalSize = 0;
+    bool filesNotList = false;
+    QList<RuntimeManifestFile> files;
+};
+
+QString targetText(const Json &value)
 {
-    const Json *value = member(root, "metadata");
+    return jsonValueText(value).value_or(QStringLiteral("game"));
+}
+
+RuntimeManifestFile fileEntry(const Json *path, const Json *size, const Json *sha256, const Json *downloadUrl,
+                              const QUrl &baseUri)
+{
+    const auto text = [](const Json *value) {
+        return (value ? jsonValueText(*value) : std::nullopt).value_or(QStringLiteral("null"));
+    };
+    return {text(path), size ? lenientInteger(*size) : 0, text(sha256), resolveDownloadUri(baseUri, text(downloadUrl))};
+}
+
+ManifestFields fieldsOf(const Json &root, const QUrl &baseUri)
+{
+    ManifestFields fields;
+    if (const Json *target = member(root, "target"))
+        fields.target = targetText(*target);
+    if (const Json *metadata = member(root, "metadata"))
+        fields.metadata = *metadata;
+    if (const Json *size = member(root, "total_size"))
+        fields.totalSize = lenientInteger(*size);
+    const Json *files = member(root, "files");
+    if (!files || files->is_null())
+        return fields;
+    if (!files->is_array()) {
+        fields.filesNotList = true;
+        return fields;
+    }
+    for (const Json &item : *files) {
+        if (item.is_object())
+            fields.files.append(fileEntry(member(item, "path"), member(item, "size"), member(item, "sha256"),
+                                          member(item, "download_url"), baseUri));
+    }
+    return fields;
+}
+
+// Takes a manifest's events straight from the parser and keeps only what
+// fieldsOf() would take from the tree: "metadata" (small) as a tree of its
+// own, each entry of "files" as soon as it ends. A key given twice counts
+// once, with its last value, as in a tree.
+class ManifestEvents {
+public:
+    explicit ManifestEvents(const QUrl &baseUri)
+        : m_baseUri(baseUri)
+    {}
+
+    bool isObject() const { return m_rootIsObject; }
+    ManifestFields takeFields() { return std::move(m_fields); }
+
+    bool null() { return m_capture ? m_capture->null() : scalar(Json()); }
+    bool boolean(bool value) { return m_capture ? m_capture->boolean(value) : scalar(Json(value)); }
+    bool number_integer(Json::number_integer_t value)
+    {
+        return m_capture ? m_capture->number_integer(value) : scalar(Json(value));
+    }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        return m_capture ? m_capture->number_unsigned(value) : scalar(Json(value));
+    }
+    bool number_float(Json::number_float_t value, const Json::string_t &text)
+    {
+        return m_capture ? m_capture->number_float(value, text) : scalar(Json(value));
+    }
+    bool string(Json::string_t &value) { return m_capture ? m_capture->string(value) : scalar(Json(std::move(value))); }
+    // Text JSON has no binary values.
+    bool binary(Json::binary_t &value) { return m_capture ? m_capture->binary(value) : true; }
+    bool key(Json::string_t &name)
+    {
+        if (m_capture)
+            return m_capture->key(name);
+        if (m_depth == 1 && m_rootIsObject)
+            m_rootKey = rootKey(name);
+        else if (m_depth == 3 && m_inItem)
+            m_itemKey = itemKey(name);
+        return true;
+    }
+    bool start_object(std::size_t size) { return open(true, size); }
+    bool start_array(std::size_t size) { return open(false, size); }
+    bool end_object() { return close(true); }
+    bool end_array() { return close(false); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+
+private:
+    enum class RootKey { other, target, metadata, totalSize, files };
+    enum ItemKey { path, size, sha256, downloadUrl, otherItemKey };
+
+    static RootKey rootKey(const std::string &name)
+    {
+        if (name == "target")
+            return RootKey::target;
+        if (name == "metadata")
+            return RootKey::metadata;
+        if (name == "total_size")
+            return RootKey::totalSize;
+        if (name == "files")
+            return RootKey::files;
+        return RootKey::other;
+    }
+
+    static ItemKey itemKey(const std::string &name)
+    {
+        if (name == "path")
+            return path;
+        if (name == "size")
+            return size;
+        if (name == "sha256")
+            return sha256;
+        if (name == "download_url")
+            return downloadUrl;
+        return otherItemKey;
+    }
+
+    // A value that is no container, at the depth it was read.
+    bool scalar(Json value)
+    {
+        if (m_depth == 0)
+            m_rootIsObject = false;
+        else if (m_depth == 1 && m_rootIsObject)
+            rootValue(std::move(value));
+        else if (m_depth == 3 && m_inItem && m_itemKey != otherItemKey)
+            m_item[m_itemKey] = std::move(value);
+        return true;
+    }
+
+    void rootValue(Json value)
+    {
+        switch (m_rootKey) {
+        case RootKey::target:
+            m_fields.target = targetText(value);
+            break;
+        case RootKey::metadata:
+            m_fields.metadata = std::move(value);
+            break;
+        case RootKey::totalSize:
+            m_fields.totalSize = lenientInteger(value);
+            break;
+        case RootKey::files:
+            m_fields.files = {};
+            m_fields.filesNotList = !value.is_null();
+            break;
+        case RootKey::other:
+            break;
+        }
+    }
+
+    bool open(bool object, std::size_t size)
+    {
+        if (m_capture) {
+            ++m_depth;
+            return object ? m_capture->start_object(size) : m_capture->start_array(size);
+        }
+        if (m_depth == 0) {
+            m_rootIsObject = object;
+        } else if (m_depth == 1 && m_rootIsObject) {
+            if (m_rootKey == RootKey::files) {
+                m_fields.files = {};
+                m_fields.filesNotList = object;
+                m_inFiles = !object;
+            } else if (m_rootKey != RootKey::other) {
+                // Taken whole, as the tree has it; only "metadata" is ever more than a value.
+                m_captured = Json();
+                m_capture.emplace(m_captured, false);
+                m_captureDepth = m_depth;
+                ++m_depth;
+                return object ? m_capture->start_object(size) : m_capture->start_array(size);
+            }
+        } else if (m_depth == 2 && m_inFiles && object) {
+            m_inItem = true;
+            m_itemKey = otherItemKey;
+            for (auto &value : m_item)
+                value.reset();
+        } else if (m_depth == 3 && m_inItem && m_itemKey != otherItemKey) {
+            // An entry's text or size that is a container reads as missing: keep its kind, not its content.
+            m_item[m_itemKey] = object ? Json::object() : Json::array();
+        }
+        ++m_depth;
+        return true;
+    }
+
+    bool close(bool object)
+    {
+        --m_depth;
+        if (m_capture) {
+            const bool going = object ? m_capture->end_object() : m_capture->end_array();
+            if (m_depth == m_captureDepth) {
+                m_capture.reset();
+                rootValue(std::move(m_captured));
+                m_captured = Json();
+            }
+            return going;
+        }
+        if (m_depth == 2 && m_inItem) {
+            m_inItem = false;
+            const auto at = [this](ItemKey key) { return m_item[key] ? &*m_item[key] : nullptr; };
+            m_fields.files.append(fileEntry(at(path), at(size), at(sha256), at(downloadUrl), m_baseUri));
+        } else if (m_depth == 1 && m_inFiles) {
+            m_inFiles = false;
+        }
+        return true;
+    }
+
+    const QUrl &m_baseUri;
+    ManifestFields m_fields;
+    int m_depth = 0; // containers open around the next event
+    bool m_rootIsObject = false;
+    RootKey m_rootKey = RootKey::other;
+    bool m_inFiles = false; // the innermost container at depth 2 is the "files" list
+    bool m_inItem = false;  // ... and the one at depth 3 an entry of it
+    ItemKey m_itemKey = otherItemKey;
+    std::optional<Json> m_item[otherItemKey];
+    // A container under a top-level key, built by the library's own builder.
+    std::optional<nlohmann::detail::json_sax_dom_parser<Json>> m_capture;
+    Json m_captured;
+    int m_captureDepth = 0;
+};
+
+template <class Manifest, class Make>
+ManifestReading<Manifest> readManifest(QByteArrayView bytes, qint64 maxBytes, const QUrl &baseUri, Make make)
+{
+    ManifestReading<Manifest> reading;
+    ManifestEvents events(baseUri);
+    reading.failure = json_parse::parseEvents(bytes, maxBytes, events);
+    reading.object = events.isObject();
+    if (reading.ok())
+        reading.manifest = make(events.takeFields());
+    return reading;
+}
+
+Json checkedMetadata(std::optional<Json> &value)
+{
     if (!value || value->is_null())
         return Json::object();
     if (!value->is_object())
         throw invalidManifest("\"metadata\" is not an object");
-    return *value;
+    return std::move(*value);
 }
 
-QList<RuntimeManifestFile> readFiles(const Json &root, const QUrl &baseUri)
+GameClientManifest gameClientManifest(ManifestFields fields)
 {
-    QList<RuntimeManifestFile> files;
-    const Json *value = member(root, "files");
-    if (!value || value->is_null())
-        return files;
-    if (!value->is_array())
+    GameClientManifest manifest;
+    manifest.target = fields.target;
+    manifest.metadata = checkedMetadata(fields.metadata);
+    manifest.totalSize = fields.totalSize;
+    if (fields.filesNotList)
         throw invalidManifest("\"files\" is not a list");
-    for (const Json &item : *value) {
-        if (!item.is_object())
-            continue;
-        const Json *size = member(item, "size");
-        files.append({memberText(item, "path"), size ? lenientInteger(*size) : 0, memberText(item, "sha256"),
-                      resolveDownloadUri(baseUri, memberText(item, "download_url"))});
-    }
-    return files;
+    manifest.files = std::move(fields.files);
+    return manifest;
 }
 
-qint64 readTotalSize(const Json &root)
+JavaRuntimeManifest javaRuntimeManifest(ManifestFields fields, const RuntimePlatform &platform)
 {
-    const Json *value = member(root, "total_size");
-    return value ? lenientInteger(*value) : 0;
+    JavaRuntimeManifest manifest;
+    manifest.platform = platform;
+    manifest.metadata = checkedMetadata(fields.metadata);
+    manifest.totalSize = fields.totalSize;
+    if (fields.filesNotList)
+        throw invalidManifest("\"files\" is not a list");
+    manifest.files = std::move(fields.files);
+    return manifest;
 }
 
 } // namespace
@@ -201,23 +433,25 @@ QString normalizeRuntimeExecutablePath(const QString &value)
 
 GameClientManifest parseGameClientManifest(const Json &root, const QUrl &baseUri)
 {
-    GameClientManifest manifest;
-    const Json *target = member(root, "target");
-    manifest.target = (target ? jsonValueText(*target) : std::nullopt).value_or(QStringLiteral("game"));
-    manifest.metadata = readMetadata(root);
-    manifest.totalSize = readTotalSize(root);
-    manifest.files = readFiles(root, baseUri);
-    return manifest;
+    return gameClientManifest(fieldsOf(root, baseUri));
 }
 
 JavaRuntimeManifest parseJavaRuntimeManifest(const Json &root, const QUrl &baseUri, const RuntimePlatform &platform)
 {
-    JavaRuntimeManifest manifest;
-    manifest.platform = platform;
-    manifest.metadata = readMetadata(root);
-    manifest.totalSize = readTotalSize(root);
-    manifest.files = readFiles(root, baseUri);
-    return manifest;
+    return javaRuntimeManifest(fieldsOf(root, baseUri), platform);
+}
+
+ManifestReading<GameClientManifest> readGameClientManifest(QByteArrayView bytes, qint64 maxBytes, const QUrl &baseUri)
+{
+    return readManifest<GameClientManifest>(bytes, maxBytes, baseUri, &gameClientManifest);
+}
+
+ManifestReading<JavaRuntimeManifest> readJavaRuntimeManifest(QByteArrayView bytes, qint64 maxBytes, const QUrl &baseUri,
+                                                             const RuntimePlatform &platform)
+{
+    return readManifest<JavaRuntimeManifest>(bytes, maxBytes, baseUri, [&](ManifestFields fields) {
+        return javaRuntimeManifest(std::move(fields), platform);
+    });
 }
 
 QString confinedRoot(const QString &installFolder)

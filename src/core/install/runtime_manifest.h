@@ -4,7 +4,10 @@
 
 #include "core/install/runtime_platform.h"
 #include "core/net/remote_file.h"
+#include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
+
+#include <QByteArrayView>
 
 #include <QList>
 #include <QString>
@@ -61,10 +64,27 @@ QString joinUrlPath(const QString &basePath, const QString &path);
 // A relative download address resolved against the backend's base address.
 QUrl resolveDownloadUri(const QUrl &baseUri, const QString &text);
 
-// Parsers; a "metadata" or "files" of the wrong kind fails with nlohmann's type error.
+// Parsers; a "metadata" or "files" of the wrong kind fails with a non-retryable
+// RuntimeManifestException naming the field.
 GameClientManifest parseGameClientManifest(const nlohmann::ordered_json &root, const QUrl &baseUri);
 JavaRuntimeManifest parseJavaRuntimeManifest(const nlohmann::ordered_json &root, const QUrl &baseUri,
                                              const RuntimePlatform &platform);
+
+// The same manifests read straight from the reply bytes, entry by entry: a
+// client of many thousand files never exists as a JSON tree beside its list.
+// Same bounds as json_parse::parse; `failure` and `object` say why nothing
+// was read (bytes not JSON, or JSON that is no object); the manifest's own
+// faults throw as in the parsers above.
+template <class Manifest> struct ManifestReading {
+    json_parse::Failure failure = json_parse::Failure::none;
+    bool object = true;
+    Manifest manifest;
+    bool ok() const { return failure == json_parse::Failure::none && object; }
+};
+
+ManifestReading<GameClientManifest> readGameClientManifest(QByteArrayView bytes, qint64 maxBytes, const QUrl &baseUri);
+ManifestReading<JavaRuntimeManifest> readJavaRuntimeManifest(QByteArrayView bytes, qint64 maxBytes, const QUrl &baseUri,
+                                                             const RuntimePlatform &platform);
 
 // Confines a manifest path to the install folder: relative, not empty, no
 // ".." segment, no drive or colon. Gives the native local path or throws a

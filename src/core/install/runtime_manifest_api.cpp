@@ -20,9 +20,8 @@ RuntimeManifestApi::RuntimeManifestApi(QUrl baseUri, std::chrono::milliseconds t
     , m_http(m_baseUri, timeout)
 {}
 
-QCoro::Task<Json> RuntimeManifestApi::getJson(QString path)
+QCoro::Task<HttpReply> RuntimeManifestApi::getReply(QString path)
 {
-    const QString requestPath = m_http.requestUrl(path).path();
     HttpReply reply;
     try {
         // Each step (open, status, body) has the full limit; the body is size-capped.
@@ -31,17 +30,31 @@ QCoro::Task<Json> RuntimeManifestApi::getJson(QString path)
         throw RuntimeManifestException(error.message(), false);
     }
     if (reply.status < 200 || reply.status > 299)
-        throw RuntimeManifestException(httpFailureMessage(requestPath, reply.status, reply.body),
+        throw RuntimeManifestException(httpFailureMessage(m_http.requestUrl(path).path(), reply.status, reply.body),
                                        isRetryableStatus(reply.status));
-    JsonObjectReply accepted = acceptJsonObject(reply);
-    if (accepted.rejection == ReplyRejection::notJson)
-        throw RuntimeManifestException(
-            QStringLiteral("Runtime backend returned invalid JSON for %1: %2").arg(requestPath, accepted.parseError),
-            false);
-    if (accepted.rejection != ReplyRejection::none)
+    // Only the bytes are read from here on; a manifest's text form is twice their size.
+    reply.text = QString();
+    co_return reply;
+}
+
+void RuntimeManifestApi::refuseUnreadable(const QString &requestPath, const HttpReply &reply,
+                                          json_parse::Failure failure, bool object)
+{
+    if (failure != json_parse::Failure::none)
+        throw RuntimeManifestException(QStringLiteral("Runtime backend returned invalid JSON for %1: %2")
+                                           .arg(requestPath, replyNotJsonText(reply.host, failure)),
+                                       false);
+    if (!object)
         throw RuntimeManifestException(
             QStringLiteral("Runtime backend returned an invalid response for %1.").arg(requestPath), false);
-    co_return std::move(accepted.object);
+}
+
+QCoro::Task<Json> RuntimeManifestApi::getJson(QString path)
+{
+    const HttpReply reply = co_await getReply(path);
+    auto parsed = json_parse::parse(reply.body, JsonRequestClient::maxReplyBytes);
+    refuseUnreadable(m_http.requestUrl(path).path(), reply, parsed.failure, parsed.value.is_object());
+    co_return std::move(parsed.value);
 }
 
 QCoro::Task<GameClientManifest> RuntimeManifestApi::fetchGameManifest()
@@ -56,8 +69,15 @@ QCoro::Task<GameClientManifest> RuntimeManifestApi::fetchGameManifest()
     if (!allowed.match(version).hasMatch())
         throw RuntimeManifestException(
             QStringLiteral("The runtime backend returned an invalid game version: ") + version, false);
-    const Json root = co_await getJson(QStringLiteral("/v1/manifest/game/") + version);
-    GameClientManifest manifest = parseGameClientManifest(root, m_baseUri);
+    const QString path = QStringLiteral("/v1/manifest/game/") + version;
+    GameClientManifest manifest;
+    {
+        // Read entry by entry: a tree of a large client's reply weighs more than its list of files.
+        const HttpReply reply = co_await getReply(path);
+        auto reading = readGameClientManifest(reply.body, JsonRequestClient::maxReplyBytes, m_baseUri);
+        refuseUnreadable(m_http.requestUrl(path).path(), reply, reading.failure, reading.object);
+        manifest = std::move(reading.manifest);
+    }
     if (manifest.version() != version)
         throw RuntimeManifestException(QStringLiteral("Game manifest version mismatch: expected %1, received %2.")
                                            .arg(version, manifest.version()),
@@ -67,9 +87,11 @@ QCoro::Task<GameClientManifest> RuntimeManifestApi::fetchGameManifest()
 
 QCoro::Task<JavaRuntimeManifest> RuntimeManifestApi::fetchJava17Manifest(RuntimePlatform platform)
 {
-    const Json root =
-        co_await getJson(QStringLiteral("/v1/manifest/runtime/java17/%1/%2").arg(platform.os, platform.arch));
-    co_return parseJavaRuntimeManifest(root, m_baseUri, platform);
+    const QString path = QStringLiteral("/v1/manifest/runtime/java17/%1/%2").arg(platform.os, platform.arch);
+    const HttpReply reply = co_await getReply(path);
+    auto reading = readJavaRuntimeManifest(reply.body, JsonRequestClient::maxReplyBytes, m_baseUri, platform);
+    refuseUnreadable(m_http.requestUrl(path).path(), reply, reading.failure, reading.object);
+    co_return std::move(reading.manifest);
 }
 
 QCoro::Task<> RuntimeManifestApi::downloadFile(QUrl uri, QString target, ByteProgress progress,

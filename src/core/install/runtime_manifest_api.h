@@ -36,7 +36,11 @@ public:
                                ExpectedFile expected = {});
 
 private:
+    QCoro::Task<HttpReply> getReply(QString path);
     QCoro::Task<nlohmann::ordered_json> getJson(QString path);
+    // Throws for a body that is not JSON or not an object.
+    static void refuseUnreadable(const QString &requestPath, const HttpReply &reply, json_parse::Failure failure,
+                                 bool object);
 
     QUrl m_baseUri;
     std::chrono::milliseconds m_timeout;

@@ -110,8 +110,7 @@ JsonObjectReply acceptJsonObject(const HttpReply &reply)
     if (!parsed.ok()) {
         // A fixed text: the parser's own message quotes the reply, which may hold tokens.
         result.rejection = ReplyRejection::notJson;
-        result.parseError = QStringLiteral("FormatException: the reply of %1 %2.")
-                                .arg(reply.host, json_parse::failurePhrase(parsed.failure));
+        result.parseError = replyNotJsonText(reply.host, parsed.failure);
         return result;
     }
     nlohmann::ordered_json value = std::move(parsed.value);
@@ -121,6 +120,11 @@ JsonObjectReply acceptJsonObject(const HttpReply &reply)
     }
     result.object = std::move(value);
     return result;
+}
+
+QString replyNotJsonText(const QString &host, json_parse::Failure failure)
+{
+    return QStringLiteral("FormatException: the reply of %1 %2.").arg(host, json_parse::failurePhrase(failure));
 }
 
 JsonRequestClient::JsonRequestClient(QUrl baseUrl, std::chrono::milliseconds stepTimeout)

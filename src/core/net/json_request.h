@@ -24,6 +24,7 @@
 //   const JsonObjectReply reply = acceptJsonObject(raw);
 //   switch (reply.rejection) { ... }   // reply.object when none
 
+#include "core/utils/json_parse.h"
 #include "core/utils/velmoro_error.h"
 
 #include <QByteArray>
@@ -95,6 +96,9 @@ struct JsonObjectReply {
 
 // Status 200-299, then parse, then object.
 JsonObjectReply acceptJsonObject(const HttpReply &reply);
+
+// acceptJsonObject's parseError, for callers that read a body their own way.
+QString replyNotJsonText(const QString &host, json_parse::Failure failure);
 
 struct RequestOptions {
     // "accept: application/json" and "user-agent: VelmoroLauncher/1.0".

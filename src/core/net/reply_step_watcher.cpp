@@ -12,7 +12,7 @@
 namespace velmoro {
 
 namespace {
-constexpr qint64 kReadBuffer = 4 * 1024 * 1024;
+constexpr qint64 kReadBuffer = 256 * 1024;
 }
 
 ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
@@ -30,8 +30,10 @@ ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
     });
     // Qt's own buffer stays bounded and the body is counted as it comes: an
     // unread reply has no bound, and progress signals come too seldom to be
-    // one. Four megabytes hold the large lists in one piece: smaller pieces
-    // cost hand-overs from Qt's network thread and fresh memory each.
+    // one. The pieces Qt's network thread holds live in that thread's heap,
+    // which keeps its size for the life of the process: a busy main thread
+    // let a 4 MB bound grow it by a whole large manifest, for the few
+    // hand-overs it saved.
     reply->setReadBufferSize(kReadBuffer);
     connect(reply, &QNetworkReply::readyRead, this, [this] {
         advance(Phase::headers);

@@ -41,6 +41,89 @@ struct Result {
 // Parses exactly one JSON value filling all of `bytes`.
 Result parse(QByteArrayView bytes, qint64 maxBytes);
 
+namespace detail {
+
+// Hands a SAX handler the parser's events under the same depth bound as
+// parse(); stops at the first container past it and at the first error.
+template <class Handler> class BoundedEvents {
+public:
+    using Json = nlohmann::ordered_json;
+
+    explicit BoundedEvents(Handler &handler)
+        : m_handler(handler)
+    {}
+
+    Failure failure() const { return m_failure; }
+
+    bool null() { return m_handler.null(); }
+    bool boolean(bool value) { return m_handler.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return m_handler.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return m_handler.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t &text)
+    {
+        return m_handler.number_float(value, text);
+    }
+    bool string(Json::string_t &value) { return m_handler.string(value); }
+    bool binary(Json::binary_t &value) { return m_handler.binary(value); }
+    bool key(Json::string_t &value) { return m_handler.key(value); }
+
+    bool start_object(std::size_t size) { return enter() && m_handler.start_object(size); }
+    bool start_array(std::size_t size) { return enter() && m_handler.start_array(size); }
+    bool end_object()
+    {
+        --m_depth;
+        return m_handler.end_object();
+    }
+    bool end_array()
+    {
+        --m_depth;
+        return m_handler.end_array();
+    }
+
+    // Syntax errors and numbers out of range (1e309) alike; the message is dropped.
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &)
+    {
+        m_failure = Failure::invalid;
+        return false;
+    }
+
+private:
+    bool enter()
+    {
+        if (++m_depth > kMaxDepth) {
+            m_failure = Failure::tooDeep;
+            return false;
+        }
+        return true;
+    }
+
+    Handler &m_handler;
+    int m_depth = 0;
+    Failure m_failure = Failure::none;
+};
+
+} // namespace detail
+
+// The same bounds as parse(), but the value goes to `handler` (nlohmann's SAX
+// interface) as it is read, so a large reply can be taken in without a tree of
+// it. A handler that returns false ends the parse as invalid.
+template <class Handler> Failure parseEvents(QByteArrayView bytes, qint64 maxBytes, Handler &handler)
+{
+    if (bytes.size() > maxBytes)
+        return Failure::tooLarge;
+    detail::BoundedEvents<Handler> bounded(handler);
+    bool complete = false;
+    try {
+        complete = nlohmann::ordered_json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &bounded);
+    } catch (const nlohmann::json::exception &) {
+        // Errors come as parse_error instead of throwing; this is only a guard.
+        complete = false;
+    }
+    if (!complete || bounded.failure() != Failure::none)
+        return bounded.failure() == Failure::none ? Failure::invalid : bounded.failure();
+    return Failure::none;
+}
+
 // Why the input was refused, as a fixed phrase ("is not valid JSON") that
 // holds nothing of the input.
 QString failurePhrase(Failure failure);

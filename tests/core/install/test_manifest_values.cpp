@@ -30,6 +30,22 @@ QByteArray pngHeader(quint32 width, quint32 height)
     return bytes;
 }
 
+// Everything a manifest reader gives, or the text it fails with, on one line.
+template <class Read> QString outcome(Read read)
+{
+    try {
+        const GameClientManifest manifest = read();
+        QString text = manifest.target + " | " + QString::fromStdString(manifest.metadata.dump()) + " | "
+                       + QString::number(manifest.totalSize);
+        for (const RuntimeManifestFile &file : manifest.files)
+            text += " | " + file.path + " " + QString::number(file.size) + " " + file.sha256 + " "
+                    + file.downloadUri.toString();
+        return text;
+    } catch (const RuntimeManifestException &error) {
+        return "throws " + error.message();
+    }
+}
+
 } // namespace
 
 class ManifestValuesTest : public QObject {
@@ -81,6 +97,91 @@ private slots:
 
     // Where a manifest takes a value as text, an object or a list reads as
     // missing (its default) and is never written out.
+    // Read from bytes without a tree, a manifest gives what the tree gives,
+    // down to repeated keys, containers where values belong and the order of
+    // its faults.
+    void readingBytesMatchesTheTree_data()
+    {
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::newRow("plain") << QByteArray(
+            R"({"target":"game/2","metadata":{"version":"2","entrypoint":{"jar":"a.jar"}},"total_size":3,)"
+            R"("files":[{"path":"a.jar","size":3,"sha256":"ab","download_url":"/f/a.jar?s=1"}]})");
+        QTest::newRow("keys given twice") << QByteArray(
+            R"({"files":[{"path":"a"}],"metadata":5,"metadata":{"version":"v"},"target":{},"target":"t",)"
+            R"("files":[{"path":"b","path":"c","size":1,"size":"0x10"}],"total_size":{},"total_size":" +7"})");
+        QTest::newRow("files list then null") << QByteArray(R"({"files":[{"path":"a"}],"files":null})");
+        QTest::newRow("files object then list") << QByteArray(R"({"files":{"a":1},"files":[{"path":"a"}]})");
+        QTest::newRow("containers where values belong") << QByteArray(
+            R"({"files":[[{"path":"x"}],7,null,{"path":{"a":[{"path":"y"}]},"size":[1],"sha256":true,)"
+            R"("download_url":1.5,"extra":{"path":"z"}},{}],"other":{"files":[{"path":"w"}]},"target":[1]})");
+        QTest::newRow("numbers") << QByteArray(
+            R"({"total_size":18446744073709551615,"files":[{"size":-3,"path":12},{"size":1e3,"path":2.50},)"
+            R"({"size":"  +12 ","path":false},{"size":9223372036854775807}]})");
+        QTest::newRow("metadata kept whole") << QByteArray(
+            R"({"metadata":{"version":"1","protected_paths":["a",["b"],{"c":null}],"x":{"y":[1.25,null,true,-4]}}})");
+        QTest::newRow("files not a list") << QByteArray(R"({"files":"a.jar"})");
+        QTest::newRow("metadata fault comes first") << QByteArray(R"({"files":{},"metadata":[]})");
+        QTest::newRow("empty") << QByteArray("{}");
+    }
+    void readingBytesMatchesTheTree()
+    {
+        QFETCH(QByteArray, manifest);
+        const QUrl base("https://cdn.example/base/");
+        const QString fromTree =
+            outcome([&] { return parseGameClientManifest(Json::parse(manifest.toStdString()), base); });
+        const QString fromBytes = outcome([&] {
+            auto reading = readGameClientManifest(manifest, manifest.size(), base);
+            if (!reading.ok())
+                throw RuntimeManifestException("unread", false);
+            return std::move(reading.manifest);
+        });
+        QCOMPARE(fromBytes, fromTree);
+        // The runtime's reader shares the walk: the same entries, or the same fault.
+        const QString javaFromBytes = outcome([&] {
+            const JavaRuntimeManifest java =
+                readJavaRuntimeManifest(manifest, manifest.size(), base, RuntimePlatform::current()).manifest;
+            GameClientManifest same = parseGameClientManifest(Json::parse(manifest.toStdString()), base);
+            same.files = java.files;
+            same.metadata = java.metadata;
+            same.totalSize = java.totalSize;
+            return same;
+        });
+        QCOMPARE(javaFromBytes, fromTree);
+    }
+
+    // The reader keeps the parser's bounds and tells bytes that are no JSON from JSON that is no object.
+    void readingBytesRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<bool>("object");
+        const QByteArray deep =
+            R"({"metadata":)" + QByteArray(json_parse::kMaxDepth, '[') + QByteArray(json_parse::kMaxDepth, ']') + "}";
+        QTest::newRow("cut short") << QByteArray(R"({"files":[{"path":"a"})") << qint64(100)
+                                   << int(json_parse::Failure::invalid) << true;
+        QTest::newRow("trailing bytes") << QByteArray(R"({} {})") << qint64(100) << int(json_parse::Failure::invalid)
+                                        << true;
+        QTest::newRow("nested too deeply") << deep << qint64(1000) << int(json_parse::Failure::tooDeep) << true;
+        QTest::newRow("over the limit") << QByteArray(R"({"files":[]})") << qint64(5)
+                                        << int(json_parse::Failure::tooLarge) << false;
+        QTest::newRow("a list") << QByteArray(R"([{"files":[]}])") << qint64(100) << int(json_parse::Failure::none)
+                                << false;
+        QTest::newRow("a text") << QByteArray(R"("files")") << qint64(100) << int(json_parse::Failure::none) << false;
+    }
+    void readingBytesRefuses()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, limit);
+        QFETCH(int, failure);
+        QFETCH(bool, object);
+        const auto reading = readGameClientManifest(bytes, limit, QUrl());
+        QCOMPARE(int(reading.failure), failure);
+        QCOMPARE(reading.object, object);
+        QVERIFY(!reading.ok());
+        QVERIFY(reading.manifest.files.isEmpty());
+    }
+
     void containersTakenAsTextReadAsMissing()
     {
         const Json big = {{"x", std::string(1000, 'x')}};

@@ -236,6 +236,36 @@ private slots:
         QVERIFY(!text.contains("SECRET") && !text.contains("["));
     }
 
+    // The files list is read from the reply without a tree: the same bounds and texts.
+    void gameManifestReply_data()
+    {
+        addHostileRows(R"({"metadata":{"version":"7"},"files":[{"path":)", "}]}", JsonRequestClient::maxReplyBytes);
+    }
+    void gameManifestReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        FakeBackend backend;
+        QVERIFY(backend.start());
+        backend.route("GET", "/v1/game/current", FakeReply::json({{"current_version", "7"}}));
+        backend.route("GET", "/v1/manifest/game/7", FakeReply::bytes(body));
+        RuntimeManifestApi api(backend.baseUrl(), kUntimed);
+        if (Hostile(kind) == Hostile::containerAsText) {
+            const GameClientManifest manifest = awaitTask(api.fetchGameManifest());
+            QCOMPARE(manifest.files.size(), 1);
+            QCOMPARE(manifest.files[0].path, QString("null"));
+            return;
+        }
+        const QString text = testing::failureText<RuntimeManifestException>(api.fetchGameManifest());
+        const QString expected =
+            Hostile(kind) == Hostile::notJson
+                ? "Runtime backend returned invalid JSON for /v1/manifest/game/7: FormatException: "
+                  "the reply of 127.0.0.1 is "
+                : "Runtime backend returned an invalid response for /v1/manifest/game/7.";
+        QVERIFY2(text.startsWith(expected), qPrintable(text.left(200)));
+        QVERIFY(!text.contains("SECRET") && !text.contains("["));
+    }
+
     // A stalled manifest request is a time-out, not a cancellation, and the
     // body is capped like every other reply.
     void manifestRequestLimits_data()
