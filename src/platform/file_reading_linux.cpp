@@ -21,8 +21,10 @@ bool readRegularFile(const QString &path, std::optional<qint64> size, std::vecto
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (!size || qint64(info.st_size) == *size);
     if (ok) {
-        // One byte more than the size, so a small file is read to its end in one call.
-        constexpr qint64 largest = 1 << 20;
+        // One byte more than the size, so a small file is read to its end in
+        // one call; a large one in pieces that hashing keeps up with, each
+        // thread's buffer staying small.
+        constexpr qint64 largest = 256 << 10;
         const size_t wanted = size_t(std::clamp<qint64>(qint64(info.st_size) + 1, 4096, largest));
         if (buffer.size() < wanted)
             buffer.resize(wanted);

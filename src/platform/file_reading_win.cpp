@@ -16,7 +16,7 @@ bool readRegularFile(const QString &path, std::optional<qint64> size, std::vecto
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    constexpr qint64 largest = 1 << 20;
+    constexpr qint64 largest = 256 << 10;
     const size_t wanted = size_t(std::clamp<qint64>(file.size() + 1, 4096, largest));
     if (buffer.size() < wanted)
         buffer.resize(wanted);
