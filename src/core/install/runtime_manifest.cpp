@@ -283,10 +283,9 @@ Json checkedMetadata(std::optional<Json> &value)
     return std::move(*value);
 }
 
-GameClientManifest gameClientManifest(ManifestFields fields)
+// What both kinds of manifest take alike from their fields, in this order.
+template <typename Manifest> Manifest withSharedFields(Manifest manifest, ManifestFields &fields)
 {
-    GameClientManifest manifest;
-    manifest.target = fields.target;
     manifest.metadata = checkedMetadata(fields.metadata);
     manifest.totalSize = fields.totalSize;
     if (fields.filesNotList)
@@ -295,16 +294,18 @@ GameClientManifest gameClientManifest(ManifestFields fields)
     return manifest;
 }
 
+GameClientManifest gameClientManifest(ManifestFields fields)
+{
+    GameClientManifest manifest;
+    manifest.target = fields.target;
+    return withSharedFields(std::move(manifest), fields);
+}
+
 JavaRuntimeManifest javaRuntimeManifest(ManifestFields fields, const RuntimePlatform &platform)
 {
     JavaRuntimeManifest manifest;
     manifest.platform = platform;
-    manifest.metadata = checkedMetadata(fields.metadata);
-    manifest.totalSize = fields.totalSize;
-    if (fields.filesNotList)
-        throw invalidManifest("\"files\" is not a list");
-    manifest.files = std::move(fields.files);
-    return manifest;
+    return withSharedFields(std::move(manifest), fields);
 }
 
 } // namespace
