@@ -545,6 +545,10 @@ void throwForAnswer(Attempt &attempt, CURLcode result, CURL *easy, const QUrl &u
 // loop (never from inside curl); it may come before the attempt waits.
 class TransferEnd {
 public:
+    TransferEnd() = default;
+    TransferEnd(const TransferEnd &) = delete;
+    TransferEnd &operator=(const TransferEnd &) = delete;
+
     void finish(CURLcode code)
     {
         m_ended = true;
