@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace velmoro {
 
 using Json = nlohmann::ordered_json;
@@ -338,8 +340,31 @@ QString joinUrlPath(const QString &basePath, const QString &path)
     return address_policy::joinPath(basePath, path);
 }
 
+namespace {
+
+// A path from the root with nothing to decode or parse apart: what most
+// entries of a large manifest have.
+bool isPlainRootedPath(const QString &text)
+{
+    if (text.size() < 2 || text.at(0) != u'/' || text.at(1) == u'/')
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'/'
+               || u == u'-' || u == u'.' || u == u'_' || u == u'~';
+    });
+}
+
+} // namespace
+
 QUrl resolveDownloadUri(const QUrl &baseUri, const QString &text)
 {
+    if (isPlainRootedPath(text) && !baseUri.hasQuery() && !baseUri.hasFragment()) {
+        // What the general rule below gives for such a path, without parsing it as an address.
+        QUrl resolved = baseUri;
+        resolved.setPath(joinUrlPath(baseUri.path(), text));
+        return resolved;
+    }
     const QUrl parsed(text);
     if (!parsed.scheme().isEmpty())
         return parsed;

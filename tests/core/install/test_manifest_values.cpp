@@ -282,6 +282,49 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(RuntimeManifestException, confinedLocalPath("/", "game/a.jar"));
     }
 
+    // Download addresses of entries: a plain rooted path takes the quick
+    // form, and it gives what the general rule gives.
+    void downloadAddressesOfEntries_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "https://cdn.test/v1"
+                               << "/files/a-b_c~d.e/f1.bin"
+                               << "https://cdn.test/v1/files/a-b_c~d.e/f1.bin";
+        QTest::newRow("base ends with a slash") << "https://cdn.test/v1/"
+                                                << "/files/a.bin"
+                                                << "https://cdn.test/v1/files/a.bin";
+        QTest::newRow("base with port, no path") << "http://127.0.0.1:8080"
+                                                 << "/files/a.bin"
+                                                 << "http://127.0.0.1:8080/files/a.bin";
+        QTest::newRow("base query and fragment dropped") << "https://cdn.test/v1?k=1#top"
+                                                         << "/files/a.bin"
+                                                         << "https://cdn.test/v1/files/a.bin";
+        QTest::newRow("relative") << "https://cdn.test/v1"
+                                  << "files/a.bin"
+                                  << "https://cdn.test/v1/files/a.bin";
+        QTest::newRow("escaped") << "https://cdn.test/v1"
+                                 << "/files/a%20b.bin"
+                                 << "https://cdn.test/v1/files/a%20b.bin";
+        QTest::newRow("own query kept") << "https://cdn.test/v1"
+                                        << "/f/a.jar?s=1"
+                                        << "https://cdn.test/v1/f/a.jar?s=1";
+        QTest::newRow("other host by //") << "https://cdn.test/v1"
+                                          << "//evil.test/x"
+                                          << "https://cdn.test/v1/x";
+        QTest::newRow("absolute") << "https://cdn.test/v1"
+                                  << "https://mirror.test/x"
+                                  << "https://mirror.test/x";
+    }
+    void downloadAddressesOfEntries()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(resolveDownloadUri(QUrl(base), text).toString(QUrl::FullyEncoded), expected);
+    }
+
     void failureTexts()
     {
         QCOMPARE(httpFailureMessage("/v1/x", 502, "{\"detail\":\"  bad \\n  gateway \"}"),
