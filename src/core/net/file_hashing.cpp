@@ -3,13 +3,11 @@
 #include "platform/file_reading.h"
 #include "platform/openssl_functions.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
-#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace velmoro {
@@ -67,11 +65,6 @@ bool isSha256Hex(const QString &text)
     return true;
 }
 
-QString sha256OfFileBlocking(const QString &path, std::vector<char> &buffer)
-{
-    return sha256OfFileBlocking(path, std::nullopt, buffer);
-}
-
 QString sha256OfFileBlocking(const QString &path, std::optional<qint64> size, std::vector<char> &buffer)
 {
     // Made with the first piece: most files a first install checks are missing.
@@ -90,22 +83,13 @@ QString sha256OfFileBlocking(const QString &path, std::optional<qint64> size, st
 QString sha256OfFileBlocking(const QString &path)
 {
     std::vector<char> buffer;
-    return sha256OfFileBlocking(path, buffer);
+    return sha256OfFileBlocking(path, std::nullopt, buffer);
 }
 
 QCoro::Task<QString> sha256OfFile(QString path)
 {
     auto hashing = QtConcurrent::run([path] { return sha256OfFileBlocking(path); });
     co_return co_await hashing;
-}
-
-QCoro::Task<bool> fileMatches(QString path, qint64 size, QString sha256)
-{
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() != size)
-        co_return false;
-    const QString digest = co_await sha256OfFile(path);
-    co_return !digest.isEmpty() && digest == sha256;
 }
 
 } // namespace velmoro

@@ -1,5 +1,5 @@
 #pragma once
-// Streamed SHA-256 and the size-and-digest check of a local file.
+// Streamed SHA-256, and the digest of a local file.
 
 #include <QString>
 
@@ -30,20 +30,15 @@ private:
 // True for 64 lower-case hexadecimal characters.
 bool isSha256Hex(const QString &text);
 
-// Hashes the file on the calling thread; empty when it cannot be read.
+// Hashes the regular file on the calling thread; empty when it cannot be read.
 QString sha256OfFileBlocking(const QString &path);
-// The same through a buffer the caller keeps between files: zeroing a fresh
-// buffer for each costs more than hashing a small file. Grown as needed.
-QString sha256OfFileBlocking(const QString &path, std::vector<char> &buffer);
-// Only of a regular file of this size; empty otherwise: the size check
-// comes from the open file, not from a look at the path before.
+// Only of a regular file of this size, when given; empty otherwise: the size
+// check comes from the open file, not from a look at the path before. The
+// buffer is the caller's, kept between files: zeroing a fresh one for each
+// costs more than hashing a small file. Grown as needed.
 QString sha256OfFileBlocking(const QString &path, std::optional<qint64> size, std::vector<char> &buffer);
 
 // Hashes the file on a pool thread, so the UI thread keeps running.
 QCoro::Task<QString> sha256OfFile(QString path);
-
-// Exists, has the size and the exact (case-sensitive) digest. The size is
-// checked first, so a wrong-sized file is never read.
-QCoro::Task<bool> fileMatches(QString path, qint64 size, QString sha256);
 
 } // namespace velmoro
