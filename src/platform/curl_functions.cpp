@@ -14,6 +14,9 @@ CurlFunctions resolveCurl()
 #define VELMORO_CURL_RESOLVE(name) functions.name = reinterpret_cast<decltype(&::name)>(library.require(#name));
     VELMORO_CURL_FUNCTIONS(VELMORO_CURL_RESOLVE)
 #undef VELMORO_CURL_RESOLVE
+    functions.curl_easy_header = reinterpret_cast<decltype(&::curl_easy_header)>(library.resolve("curl_easy_header"));
+    const curl_version_info_data *version = functions.curl_version_info(CURLVERSION_NOW);
+    functions.caBlob = version && version->version_num >= 0x074D00;
     // Once, before any handle: done here, inside the once-only first call.
     functions.curl_global_init(CURL_GLOBAL_DEFAULT);
     return functions;

@@ -12,10 +12,10 @@ namespace velmoro::platform {
     X(curl_global_init)                                                                                                \
     X(curl_easy_init)                                                                                                  \
     X(curl_easy_cleanup)                                                                                               \
-    X(curl_easy_reset)                                                                                                 \
     X(curl_easy_setopt)                                                                                                \
     X(curl_easy_getinfo)                                                                                               \
     X(curl_easy_strerror)                                                                                              \
+    X(curl_version_info)                                                                                               \
     X(curl_multi_init)                                                                                                 \
     X(curl_multi_cleanup)                                                                                              \
     X(curl_multi_setopt)                                                                                               \
@@ -32,6 +32,10 @@ struct CurlFunctions {
 #define VELMORO_CURL_MEMBER(name) decltype(&::name) name = nullptr;
     VELMORO_CURL_FUNCTIONS(VELMORO_CURL_MEMBER)
 #undef VELMORO_CURL_MEMBER
+    // Since libcurl 7.84; null before.
+    decltype(&::curl_easy_header) curl_easy_header = nullptr;
+    // In-memory CA certificates (CURLOPT_CAINFO_BLOB), since libcurl 7.77.
+    bool caBlob = false;
 };
 
 // Loads libcurl and initialises it on the first call (from any thread); ends

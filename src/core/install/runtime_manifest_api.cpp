@@ -99,8 +99,8 @@ QCoro::Task<> RuntimeManifestApi::downloadFile(QUrl uri, QString target, BytePro
 {
     DownloadTimings timings;
     timings.idleLimit = m_timeout;
-    co_await velmoro::downloadFile(m_http.network(), std::move(uri), std::move(target), std::move(progress),
-                                   std::move(token), std::move(expected), timings);
+    co_await velmoro::downloadFile(m_files, std::move(uri), std::move(target), std::move(progress), std::move(token),
+                                   std::move(expected), timings);
 }
 
 } // namespace velmoro

@@ -31,7 +31,7 @@ public:
 
     QCoro::Task<GameClientManifest> fetchGameManifest();
     QCoro::Task<JavaRuntimeManifest> fetchJava17Manifest(RuntimePlatform platform);
-    // One file through this client's own connection pool.
+    // One file through this client's own transfers, on its thread.
     QCoro::Task<> downloadFile(QUrl uri, QString target, ByteProgress progress, DownloadCancelTokenPtr token,
                                ExpectedFile expected = {});
 
@@ -44,8 +44,9 @@ private:
 
     QUrl m_baseUri;
     std::chrono::milliseconds m_timeout;
-    // JSON requests and file downloads share its connections.
     JsonRequestClient m_http;
+    // File downloads take their proxy from the JSON client's manager.
+    TransferContext m_files{&m_http.network()};
 };
 
 } // namespace velmoro

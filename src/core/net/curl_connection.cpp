@@ -72,7 +72,6 @@ std::shared_ptr<const TrustedCertificates> trustedCertificates(const QSslConfigu
     static std::mutex mutex;
     static QList<QSslCertificate> lastOwn;
     static std::shared_ptr<const TrustedCertificates> last;
-    static std::vector<std::unique_ptr<QTemporaryFile>> files; // until the process ends: transfers may read them
     const QList<QSslCertificate> own = configuration.caCertificates();
     const std::lock_guard lock(mutex);
     if (last && own == lastOwn)
@@ -92,28 +91,35 @@ std::shared_ptr<const TrustedCertificates> trustedCertificates(const QSslConfigu
             trusted->pem.append(certificate.toPem());
         }
     }
-    auto file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("velmoro-ca-XXXXXX.pem")));
-    if (!trusted->pem.isEmpty() && file->open() && file->write(trusted->pem) == trusted->pem.size() && file->flush()) {
-        trusted->file = QFile::encodeName(file->fileName());
-        file->close();
-        files.push_back(std::move(file));
-    }
     lastOwn = own;
     last = std::move(trusted);
     return last;
 }
 
-// The proxy the JSON client would take for `url`: the manager's own setting,
-// else the application's (on this system read from http_proxy, https_proxy
-// and no_proxy). curl itself never reads the environment.
-ProxyChoice proxyFor(QNetworkAccessManager &network, const QUrl &url)
+QByteArray pemFile(const QByteArray &pem)
+{
+    static std::mutex mutex;
+    static QHash<QByteArray, QString> files; // by the text they hold
+    const std::lock_guard lock(mutex);
+    QString &name = files[pem];
+    if (!name.isEmpty() && QFileInfo::exists(name))
+        return QFile::encodeName(name);
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("velmoro-ca-XXXXXX.pem")));
+    file.setAutoRemove(false);
+    if (!file.open() || file.write(pem) != pem.size() || !file.flush())
+        return {};
+    name = file.fileName();
+    return QFile::encodeName(name);
+}
+
+ProxyChoice proxyFor(const QNetworkAccessManager *network, const QUrl &url)
 {
     const QNetworkProxyQuery query(url);
     QList<QNetworkProxy> proxies;
-    if (QNetworkProxyFactory *factory = network.proxyFactory())
+    if (QNetworkProxyFactory *factory = network ? network->proxyFactory() : nullptr)
         proxies = factory->queryProxy(query);
-    else if (network.proxy().type() != QNetworkProxy::DefaultProxy)
-        proxies = {network.proxy()};
+    else if (network && network->proxy().type() != QNetworkProxy::DefaultProxy)
+        proxies = {network->proxy()};
     else
         proxies = QNetworkProxyFactory::proxyForQuery(query);
     for (const QNetworkProxy &proxy : std::as_const(proxies)) {
@@ -137,7 +143,7 @@ std::shared_ptr<const TrustedCertificates> RunSettings::trusted()
     return m_trusted;
 }
 
-ProxyChoice RunSettings::proxy(QNetworkAccessManager &network, const QUrl &url)
+ProxyChoice RunSettings::proxy(const QNetworkAccessManager *network, const QUrl &url)
 {
     const QString key =
         url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') + QString::number(url.port(-1));

@@ -18,17 +18,19 @@ namespace velmoro::curl_connection {
 // The trusted certificates: the system's and those of the request's
 // configuration (a test's or a private deployment's own CA). The system's
 // come from their folder where there is one; the others, or all of them
-// elsewhere, as one PEM text, made once per set: thousands of files share
-// it. curl reads that text from a private temporary file where it can: a
-// path is cheap to compare when a connection is reused, where a blob is
-// copied for every request.
+// elsewhere (Windows), as one PEM text, made once per set: thousands of
+// files share it. curl gets the text in memory, so no file of ours can be
+// taken away from a launcher left running.
 struct TrustedCertificates {
     QByteArray folder; // the system's, or empty
     QByteArray pem;
-    QByteArray file; // empty: hand curl the PEM itself
 };
 
 std::shared_ptr<const TrustedCertificates> trustedCertificates(const QSslConfiguration &configuration);
+
+// For a libcurl too old to take certificates in memory: a private file
+// holding `pem`, written again whenever it is gone.
+QByteArray pemFile(const QByteArray &pem);
 
 struct ProxyChoice {
     QByteArray address; // empty: straight to the server
@@ -37,19 +39,20 @@ struct ProxyChoice {
 };
 
 // The proxy the JSON client would take for `url`: the manager's own setting,
-// else the application's (on this system read from http_proxy, https_proxy
-// and no_proxy). curl itself never reads the environment.
-ProxyChoice proxyFor(QNetworkAccessManager &network, const QUrl &url);
+// else (or with no manager) the application's (on this system read from
+// http_proxy, https_proxy and no_proxy). curl itself never reads the
+// environment.
+ProxyChoice proxyFor(const QNetworkAccessManager *network, const QUrl &url);
 
 // What the transfers of one run share, taken once rather than for each of
 // thousands of files: the trusted certificates (of the default
 // configuration, as every file request has) and each origin's proxy. The
-// run's transfers must use network managers of the same proxy settings.
+// run's transfers must use proxy sources of the same settings.
 // Thread-safe.
 class RunSettings {
 public:
     std::shared_ptr<const TrustedCertificates> trusted();
-    ProxyChoice proxy(QNetworkAccessManager &network, const QUrl &url);
+    ProxyChoice proxy(const QNetworkAccessManager *network, const QUrl &url);
 
 private:
     std::mutex m_mutex;

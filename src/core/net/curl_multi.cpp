@@ -9,12 +9,6 @@
 
 namespace velmoro {
 
-namespace {
-
-constexpr const char *kCurlMultiName = "velmoroCurlMulti";
-
-} // namespace
-
 // The notifiers of one socket curl asked us to watch.
 class CurlMulti::SocketWatch : public QObject {
 public:
@@ -40,10 +34,8 @@ private:
     QSocketNotifier m_write;
 };
 
-CurlMulti::CurlMulti(QObject *owner)
-    : QObject(owner)
+CurlMulti::CurlMulti()
 {
-    setObjectName(QLatin1String(kCurlMultiName));
     m_multi = platform::libCurl().curl_multi_init();
     m_share = platform::libCurl().curl_share_init();
     // Used from this thread only: no lock functions needed.
@@ -61,11 +53,7 @@ CurlMulti::CurlMulti(QObject *owner)
 
 CurlMulti::~CurlMulti()
 {
-    // Running handles belong to their transfers, which clean them up.
-    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
-        if (!it.value().ended)
-            platform::libCurl().curl_multi_remove_handle(m_multi, it.key());
-    m_running.clear();
+    closeRunning();
     for (CURL *easy : m_idle)
         platform::libCurl().curl_easy_cleanup(easy);
     m_idle.clear();
@@ -73,23 +61,35 @@ CurlMulti::~CurlMulti()
     platform::libCurl().curl_share_cleanup(m_share);
 }
 
-CurlMulti &CurlMulti::of(QObject &owner)
+// Ends, one by one, what is still running: those curl had finished with
+// their own result, the others as closed. A done may resume its transfer's
+// owner here, which then gives its handle back or finds start() refused.
+// Running handles belong to their transfers, which clean them up.
+void CurlMulti::closeRunning()
 {
-    // A multi lives in its owner's thread: the last one this thread asked
-    // for is usually the one again.
-    static thread_local QPointer<CurlMulti> last;
-    if (last && last->parent() == &owner)
-        return *last;
-    const auto children = owner.children();
-    for (QObject *child : children) {
-        if (child->objectName() == QLatin1String(kCurlMultiName))
-            if (auto *multi = dynamic_cast<CurlMulti *>(child)) {
-                last = multi;
-                return *multi;
-            }
+    m_closing = true;
+    const std::vector<Ended> ended = std::exchange(m_ended, {});
+    for (const Ended &one : ended) {
+        const auto found = m_running.find(one.easy);
+        if (found == m_running.end() || found.value().serial != one.serial || !found.value().ended)
+            continue;
+        const Done done = std::move(found.value().done);
+        m_running.erase(found);
+        if (done)
+            done(one.result);
     }
-    last = new CurlMulti(&owner);
-    return *last;
+    while (!m_running.isEmpty()) {
+        const auto first = m_running.begin();
+        CURL *easy = first.key();
+        Running running = std::move(first.value());
+        m_running.erase(first);
+        if (!running.ended)
+            platform::libCurl().curl_multi_remove_handle(m_multi, easy);
+        if (running.watch.onStop)
+            running.watch.onStop(StopReason::closed);
+        if (running.done)
+            running.done(CURLE_ABORTED_BY_CALLBACK);
+    }
 }
 
 CURL *CurlMulti::takeEasy(bool &fresh)
@@ -112,7 +112,7 @@ void CurlMulti::giveEasy(CURL *easy)
     if (!easy)
         return;
     // A few kept are enough: as many as transfers run here at once.
-    if (m_idle.size() >= 32) {
+    if (m_closing || m_idle.size() >= 32) {
         platform::libCurl().curl_easy_cleanup(easy);
         return;
     }
@@ -146,13 +146,15 @@ void CurlMulti::watchCancel(DownloadCancelToken &token)
 
 bool CurlMulti::start(CURL *easy, Done done, Watch watch)
 {
+    if (m_closing)
+        return false;
     if (platform::libCurl().curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
         applyAskedTimer();
         return false;
     }
     const bool watched = watch.lastData && watch.onStop;
     const Clock::time_point due = watched ? *watch.lastData + watch.limit : Clock::time_point();
-    m_running.insert(easy, Running{std::move(done), std::move(watch), ++m_serial, false});
+    m_running.insert(easy, Running{std::move(done), std::move(watch), ++m_serial, false, {}});
     if (watched)
         armIdle(due);
     // Under way at once (a kept connection sends the request now) rather
@@ -175,9 +177,10 @@ void CurlMulti::stop(CURL *easy)
     }
 }
 
-int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
+int CurlMulti::onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *)
 {
     auto &multi = *static_cast<CurlMulti *>(self);
+    multi.m_socketUsers.insert(socket, easy);
     // A kept connection leaves the watch between two files and comes back
     // for the next one: its notifiers are silenced, not deleted. A number
     // curl reuses for a new socket gets the same watch.
@@ -231,6 +234,14 @@ void CurlMulti::setTimer(long timeoutMs)
 
 void CurlMulti::act(curl_socket_t socket, int events)
 {
+    if (events & CURL_CSELECT_IN) {
+        // Noted before curl reads: a transfer whose callbacks then see
+        // nothing got bytes that made no complete line.
+        const auto user = m_socketUsers.constFind(socket);
+        if (user != m_socketUsers.cend())
+            if (const auto found = m_running.find(user.value()); found != m_running.end())
+                found.value().bytesAt = Clock::now();
+    }
     int running = 0;
     platform::libCurl().curl_multi_socket_action(m_multi, socket, events, &running);
     collectDone();
@@ -325,6 +336,7 @@ void CurlMulti::sweepIdle()
 {
     const Clock::time_point now = Clock::now();
     std::vector<CURL *> quiet;
+    std::vector<CURL *> trickling;
     std::optional<Clock::time_point> next;
     for (auto it = m_running.cbegin(); it != m_running.cend(); ++it) {
         const Watch &watch = it.value().watch;
@@ -332,13 +344,14 @@ void CurlMulti::sweepIdle()
             continue;
         const Clock::time_point due = *watch.lastData + watch.limit;
         if (due <= now)
-            quiet.push_back(it.key());
+            (it.value().bytesAt > *watch.lastData ? trickling : quiet).push_back(it.key());
         else if (!next || due < *next)
             next = due;
     }
     if (next)
         armIdle(*next);
     stopEach(quiet, StopReason::idle);
+    stopEach(trickling, StopReason::trickle);
 }
 
 } // namespace velmoro

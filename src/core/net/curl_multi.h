@@ -2,8 +2,8 @@
 // libcurl's multi interface driven by one thread's Qt event loop: sockets
 // watched by QSocketNotifier, curl's timer by a QTimer. The transfers of one
 // multi share its connection cache and, through a share handle, DNS answers
-// and TLS sessions. One multi per owner (a network manager, so one per
-// download thread), made in and used from the owner's thread only.
+// and TLS sessions. One multi per transfer context (so one per download
+// thread), made in and used from that thread only.
 
 #include <QHash>
 #include <QList>
@@ -26,12 +26,15 @@ public:
     using Done = std::function<void(CURLcode)>;
     using Clock = std::chrono::steady_clock;
 
-    enum class StopReason { idle, cancelled };
+    // Why Qt's side ended a transfer: silence; bytes that arrived but made
+    // no line or body (a head sent slower than the limit); a cancel; the
+    // multi itself going away.
+    enum class StopReason { idle, trickle, cancelled, closed };
 
     // What ends a running transfer from Qt's side: silence (`*lastData` is
-    // `limit` or more in the past) or a cancel of `token`. `onStop` only
-    // records why, from Qt's side and never inside curl; the multi then ends
-    // the transfer and its `done` follows with CURLE_ABORTED_BY_CALLBACK.
+    // `limit` or more in the past) or a cancel of `token`. `onStop` records
+    // why, from Qt's side and never inside curl; the multi then ends the
+    // transfer and its `done` follows with CURLE_ABORTED_BY_CALLBACK.
     // One timer and one connection per token serve every transfer, so the
     // callbacks need only note when data came.
     struct Watch {
@@ -41,13 +44,12 @@ public:
         std::function<void(StopReason)> onStop;
     };
 
-    explicit CurlMulti(QObject *owner);
+    CurlMulti();
+    // Every transfer still running ends here, with StopReason::closed and
+    // its done, rather than never.
     ~CurlMulti() override;
     CurlMulti(const CurlMulti &) = delete;
     CurlMulti &operator=(const CurlMulti &) = delete;
-
-    // The multi kept for `owner`, made on first use.
-    static CurlMulti &of(QObject &owner);
 
     // An easy handle with the share set. A kept one is reused as its last
     // transfer left it (its buffers and options), so `fresh` says whether
@@ -62,7 +64,8 @@ public:
 
     // Starts `easy`. `done` runs once, from this thread's event loop (never
     // inside curl nor inside start()), unless stop() comes first. False: not
-    // started. Never to be called from inside a curl callback.
+    // started (or the multi is closing). Never to be called from inside a
+    // curl callback.
     bool start(CURL *easy, Done done, Watch watch);
     // Ends a running transfer at once, without its `done`.
     void stop(CURL *easy);
@@ -72,8 +75,9 @@ private:
     struct Running {
         Done done;
         Watch watch;
-        quint64 serial = 0; // tells this transfer from a later one of the same handle
-        bool ended = false; // out of curl, its done queued
+        quint64 serial = 0;        // tells this transfer from a later one of the same handle
+        bool ended = false;        // out of curl, its done queued
+        Clock::time_point bytesAt; // when its socket last had bytes to read
     };
     struct Ended {
         CURL *easy;
@@ -92,6 +96,7 @@ private:
     void applyAskedTimer();
     void armIdle(Clock::time_point due);
     void sweepIdle();
+    void closeRunning();
 
     CURLM *m_multi = nullptr;
     CURLSH *m_share = nullptr;
@@ -101,12 +106,14 @@ private:
     Clock::time_point m_idleDue;
     QHash<CURL *, Running> m_running;
     QHash<curl_socket_t, SocketWatch *> m_watches; // owned as children
+    QHash<curl_socket_t, CURL *> m_socketUsers;    // the transfer curl last watched it for
     std::vector<CURL *> m_idle;
     long m_askedTimeout = -1; // curl's last wish, applied once its call returns
     bool m_timerAsked = false;
     std::vector<Ended> m_ended; // done callbacks not yet run
     bool m_deliveryPosted = false;
     quint64 m_serial = 0;
+    bool m_closing = false;
     QList<QPointer<DownloadCancelToken>> m_tokens; // connected to
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // Cancellation shared by every worker and download of one installer run.
 
-#include "core/utils/velmoro_error.h"
+#include "core/net/download_errors.h"
 
 #include <QObject>
 
@@ -13,13 +13,6 @@
 #include <QCoro/QCoroTask>
 
 namespace velmoro {
-
-class DownloadCancelledException : public VelmoroError {
-public:
-    DownloadCancelledException()
-        : VelmoroError(QStringLiteral("Download cancelled."))
-    {}
-};
 
 // A flag that is set once and never reset. It also signals, so live
 // transfers and back-off waits end at once instead of at their next chunk.

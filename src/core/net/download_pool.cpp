@@ -6,7 +6,6 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
@@ -59,7 +58,7 @@ std::exception_ptr firstFailure(PoolShared &run)
     return run.firstFailure;
 }
 
-QCoro::Task<> poolWorkerLoop(PoolShared &run, QNetworkAccessManager &network)
+QCoro::Task<> poolWorkerLoop(PoolShared &run, TransferContext &context)
 {
     try {
         const ByteProgress onChunk = [&run](qint64 length) { run.done.fetch_add(length, std::memory_order_relaxed); };
@@ -71,10 +70,8 @@ QCoro::Task<> poolWorkerLoop(PoolShared &run, QNetworkAccessManager &network)
                 co_return;
             const MissingFile &entry = run.files.at(index);
             ExpectedFile expected{entry.file.size, entry.file.sha256};
-            // The installers verify every file afterwards and on each run.
-            auto download =
-                downloadFile(network, entry.file.downloadUri, entry.localPath, onChunk, run.stop, expected, run.timings,
-                             DownloadDestination{entry.folder, {}, run.folders, run.settings, true});
+            auto download = downloadFile(context, entry.file.downloadUri, entry.localPath, onChunk, run.stop, expected,
+                                         run.timings, DownloadDestination{entry.folder, {}, run.folders, run.settings});
             co_await download;
         }
     } catch (...) {
@@ -82,11 +79,11 @@ QCoro::Task<> poolWorkerLoop(PoolShared &run, QNetworkAccessManager &network)
     }
 }
 
-// One worker thread: its own event loop and network manager (the owner of
-// the thread's curl multi and the source of its proxy settings), running
-// `loops` worker loops at once, so replies, writes and hashing run in
-// parallel and none on the caller's thread. The manager is made here because
-// a QObject belongs to the thread that creates it.
+// One worker thread: its own event loop and transfer context (the thread's
+// curl multi; proxies are the application's), running `loops` worker loops
+// at once, so replies, writes and hashing run in parallel and none on the
+// caller's thread. The context is made here because its multi belongs to
+// the thread that creates it.
 class PoolWorkerThread : public QThread {
 public:
     PoolWorkerThread(std::shared_ptr<PoolShared> run, int loops)
@@ -105,19 +102,19 @@ public:
 protected:
     void run() override
     {
-        QNetworkAccessManager network;
+        TransferContext context;
         QEventLoop loop;
         int running = m_loops;
         std::vector<QCoro::Task<>> tasks;
         tasks.reserve(size_t(m_loops));
         for (int i = 0; i < m_loops; ++i)
             tasks.push_back(
-                [](PoolShared &run, QNetworkAccessManager &network, int &running, QEventLoop &loop) -> QCoro::Task<> {
-                    auto working = poolWorkerLoop(run, network);
+                [](PoolShared &run, TransferContext &context, int &running, QEventLoop &loop) -> QCoro::Task<> {
+                    auto working = poolWorkerLoop(run, context);
                     co_await working;
                     if (--running == 0)
                         loop.quit();
-                }(*m_run, network, running, loop));
+                }(*m_run, context, running, loop));
         if (running > 0)
             loop.exec();
         m_ended.store(true, std::memory_order_release);

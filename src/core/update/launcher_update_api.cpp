@@ -3,8 +3,6 @@
 #include "core/backend/backend_config.h"
 #include "core/net/json_request.h"
 
-#include <QNetworkAccessManager>
-
 namespace velmoro {
 
 namespace {
@@ -20,6 +18,7 @@ LauncherUpdateApi::LauncherUpdateApi(QUrl baseUri, std::chrono::milliseconds tim
     : m_baseUri(std::move(baseUri))
     , m_timeout(timeout)
     , m_http(std::make_unique<JsonRequestClient>(m_baseUri, timeout))
+    , m_files(std::make_unique<TransferContext>(&m_http->network()))
 {}
 
 LauncherUpdateApi::~LauncherUpdateApi() = default;
@@ -63,9 +62,11 @@ QCoro::Task<> LauncherUpdateApi::downloadFile(QUrl uri, QString packageFile, Byt
     timings.idleLimit = m_timeout;
     timings.attempts = 1;
     auto neverCancelled = std::make_shared<DownloadCancelToken>();
+    DownloadDestination destination;
+    destination.kind = DownloadKind::updatePackage;
     try {
-        co_await velmoro::downloadFile(m_http->network(), std::move(uri), std::move(packageFile), std::move(progress),
-                                       std::move(neverCancelled), std::move(expected), timings);
+        co_await velmoro::downloadFile(*m_files, std::move(uri), std::move(packageFile), std::move(progress),
+                                       std::move(neverCancelled), std::move(expected), timings, std::move(destination));
     } catch (const DownloadStatusException &error) {
         badStatus(error.status());
     }

@@ -35,7 +35,8 @@ public:
     // GET /v1/launcher/current/<os>/<arch>?version=<running version>.
     QCoro::Task<LauncherUpdateInfo> fetchCurrent(RuntimePlatform platform, QString launcherVersion);
 
-    // One attempt: the body streams into "<packageFile>.part" with size and
+    // One attempt, without any header of our own and without a length
+    // check: the body streams into "<packageFile>.part" with size and
     // SHA-256 checked as it arrives; only a package that passes both takes
     // the name `packageFile`. Throws "Launcher update backend returned HTTP
     // <status>." for a refusal and DownloadCheckException for a package that
@@ -46,6 +47,7 @@ private:
     QUrl m_baseUri;
     std::chrono::milliseconds m_timeout;
     std::unique_ptr<JsonRequestClient> m_http;
+    std::unique_ptr<TransferContext> m_files; // with the proxy of m_http
 };
 
 } // namespace velmoro

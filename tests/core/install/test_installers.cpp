@@ -232,6 +232,21 @@ private slots:
         QCOMPARE(records.last().status(), DownloadStatus::failed);
     }
 
+    // A run killed in the middle of a file left it short under its name
+    // (or its working file beside it): the next run finds and replaces it.
+    void clientReplacesFilesAKilledRunLeftShort()
+    {
+        const QByteArray jar = QByteArray("client bytes ").repeated(100);
+        const QString root = store->gameClientDirectory();
+        writeFile(root + "/Velmoro-client.jar", jar.left(500));
+        writeFile(root + "/Velmoro-client.jar.part", jar.left(700));
+        serveGameManifest(backend, "2.1", serveFiles(backend, {{"Velmoro-client.jar", jar}}));
+        auto manager = clientManager();
+        awaitTask(manager->ensureClient({}, AppStrings("en")));
+        QCOMPARE(readFile(root + "/Velmoro-client.jar"), jar);
+        QVERIFY(!QFile::exists(root + "/Velmoro-client.jar.part"));
+    }
+
     void clientCompleteFolderDownloadsNothing()
     {
         serveGameManifest(backend, "2.0", serveFiles(backend, {{"Velmoro-client.jar", "jar"}}));

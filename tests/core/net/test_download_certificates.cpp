@@ -113,7 +113,7 @@ private slots:
 
         QTemporaryDir dir;
         const QString target = dir.filePath("file");
-        QNetworkAccessManager network;
+        TransferContext network;
         DownloadTimings timings;
         timings.idleLimit = 5s;
         timings.backoffStep = 1ms;

@@ -39,7 +39,7 @@ DownloadTimings quick()
 // The one place this file calls downloadFile: the failure text, empty on success.
 QString fetch(const QUrl &url, const QString &target, const QByteArray &intended)
 {
-    QNetworkAccessManager network;
+    TransferContext network;
     try {
         awaitTask(downloadFile(network, url, target, {}, std::make_shared<DownloadCancelToken>(),
                                {intended.size(), sha256Hex(intended)}, quick()));

@@ -44,7 +44,7 @@ DownloadTimings quick()
 // The one place this file calls downloadFile: the failure text, empty on success.
 QString fetchFile(const QUrl &url, const QString &target)
 {
-    QNetworkAccessManager network;
+    TransferContext network;
     try {
         awaitTask(downloadFile(network, url, target, {}, std::make_shared<DownloadCancelToken>(),
                                {kFileBody.size(), sha256Hex(kFileBody)}, quick()));

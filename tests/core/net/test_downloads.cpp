@@ -44,17 +44,17 @@ DownloadTimings quick()
 }
 
 // Runs one download; gives the failure text, empty on success.
-QString download(QNetworkAccessManager &network, const QUrl &url, const QString &target, ExpectedFile expected = {},
+QString download(TransferContext &network, const QUrl &url, const QString &target, ExpectedFile expected = {},
                  DownloadTimings timings = quick(),
                  DownloadCancelTokenPtr token = std::make_shared<DownloadCancelToken>())
 {
     try {
         awaitTask(downloadFile(network, url, target, {}, token, expected, timings));
         return {};
-    } catch (const DownloadException &error) {
-        return error.message();
     } catch (const DownloadTransportException &error) {
         return "transport: " + error.message();
+    } catch (const DownloadException &error) {
+        return error.message();
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }
@@ -89,7 +89,7 @@ private:
     qint64 m_written = 0;
 };
 
-QString downloadInto(QNetworkAccessManager &network, const QUrl &url, const QString &target,
+QString downloadInto(TransferContext &network, const QUrl &url, const QString &target,
                      std::function<void(FaultySink &)> setUp)
 {
     DownloadDestination destination;
@@ -133,7 +133,7 @@ class DownloadTest : public QObject {
     Q_OBJECT
 private:
     FakeBackend backend;
-    QNetworkAccessManager network;
+    TransferContext network;
     QTemporaryDir dir;
     QString target;
     QUrl url(const char *path) { return backend.baseUrl().resolved(QUrl(path)); }
@@ -676,14 +676,14 @@ private slots:
         QCOMPARE(missing, expected);
     }
 
-    // The installers' files: a new one is written under its own name, an
-    // existing one (an old file, a link) through a working file, so a
-    // cancelled run leaves the old file as it was and no partial new one.
-    void poolWritesNewFilesUnderTheirNames()
+    // Every file, a new one as much as one that exists, is written through
+    // its working file: while it streams in nothing sits under its name,
+    // and a cancelled run leaves the old file as it was and no partial one.
+    void poolWritesEveryFileThroughItsPart()
     {
         FakeReply stall;
         stall.stallAfterBodyBytes = 100;
-        const QList<MissingFile> files = poolFiles("inplace", 2, &stall);
+        const QList<MissingFile> files = poolFiles("through-part", 2, &stall);
         const QString fresh = files.at(0).localPath;
         const QString old = files.at(1).localPath;
         writeFile(old, "old content");
@@ -691,17 +691,17 @@ private slots:
         DownloadTimings slow;
         slow.idleLimit = 60s;
         auto run = downloadMissingFiles(token, files, {}, {2, slow});
-        QTRY_VERIFY(QFile::exists(fresh) && QFile::exists(old + ".part"));
-        QVERIFY(!QFile::exists(fresh + ".part"));
+        QTRY_VERIFY(QFile::exists(fresh + ".part") && QFile::exists(old + ".part"));
+        QVERIFY(!QFile::exists(fresh));
         QCOMPARE(readFile(old), QByteArray("old content"));
         token->cancel();
         QVERIFY_THROWS_EXCEPTION(DownloadCancelledException, awaitTask(std::move(run)));
         QVERIFY(!QFile::exists(fresh));
         QCOMPARE(readFile(old), QByteArray("old content"));
-        QVERIFY(partFilesIn(dir.filePath("inplace")).isEmpty());
+        QVERIFY(partFilesIn(dir.filePath("through-part")).isEmpty());
 
         // A link where a new file goes is replaced, never written through.
-        const QList<MissingFile> linked = poolFiles("inplace-link", 1);
+        const QList<MissingFile> linked = poolFiles("through-part-link", 1);
         const QString victim = dir.filePath("victim-of-link.txt");
         writeFile(victim, "victim");
         QVERIFY(QDir().mkpath(QFileInfo(linked.at(0).localPath).absolutePath()));

@@ -130,7 +130,7 @@ private slots:
                                                            : location));
         QTemporaryDir dir;
         const QString target = dir.filePath("a.bin");
-        QNetworkAccessManager network;
+        TransferContext network;
         DownloadTimings timings;
         timings.idleLimit = 2s;
         timings.backoffStep = 1ms;

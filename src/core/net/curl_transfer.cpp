@@ -1,0 +1,273 @@
+#include "core/net/curl_transfer.h"
+
+#include "core/net/address_policy.h"
+#include "core/net/download_cancel_token.h"
+#include "core/net/download_errors.h"
+#include "core/net/transfer_context.h"
+
+#include <utility>
+
+namespace velmoro {
+
+namespace {
+
+// Every head of one answer together (interim heads and trailers too).
+constexpr qint64 kMaxHeadBytes = 64 * 1024;
+constexpr int kMaxHeaderFields = 100;
+// curl's receive buffer per transfer.
+constexpr long kReceiveBuffer = 16 * 1024;
+
+// curl's own "Accept: */*" goes: a file request sends only the user agent.
+// Never freed or changed by curl.
+char kNoAccept[] = "Accept:";
+curl_slist kOwnHeaders{kNoAccept, nullptr};
+
+QString seconds(std::chrono::milliseconds limit)
+{
+    return QString::number(double(limit.count()) / 1000.0);
+}
+
+} // namespace
+
+CurlTransfer::CurlTransfer(TransferContext &context, curl_connection::RunSettings &settings, DownloadCancelToken &token,
+                           Options options)
+    : m_multi(&context.multi())
+    , m_settings(settings)
+    , m_proxySource(context.proxySource())
+    , m_token(token)
+    , m_options(options)
+    , m_trusted(settings.trusted())
+{
+    m_easy = m_multi->takeEasy(m_fresh);
+    m_multi->watchCancel(token);
+}
+
+CurlTransfer::~CurlTransfer()
+{
+    if (!m_easy)
+        return;
+    if (m_multi) {
+        m_multi->stop(m_easy);
+        m_multi->giveEasy(m_easy);
+    } else {
+        platform::libCurl().curl_easy_cleanup(m_easy);
+    }
+}
+
+CurlTransfer::End CurlTransfer::start(const QUrl &url, BodySink &sink)
+{
+    const QString host = url.host();
+    if (!m_easy || !m_multi)
+        throw DownloadTransportException(QStringLiteral("Cannot start the download from %1.").arg(host));
+    m_url = url;
+    m_sink = &sink;
+    m_bodyStarted = false;
+    m_headBytes = 0;
+    m_headFields = 0;
+    m_headTooLarge = false;
+    m_error[0] = 0;
+    if (m_fresh)
+        setCommonOptions();
+    m_fresh = false;
+    setHopOptions();
+    // A cancel from another thread may have come before the watch.
+    if (m_token.cancelled())
+        throw DownloadCancelledException();
+    m_lastData = CurlMulti::Clock::now();
+    const CurlMulti::Watch watch{&m_lastData, m_options.idleLimit, &m_token,
+                                 [this](CurlMulti::StopReason reason) { onStop(reason); }};
+    const auto done = [this](CURLcode code) {
+        m_ended = true;
+        m_result = code;
+        if (m_waiting)
+            std::exchange(m_waiting, {}).resume();
+    };
+    if (!m_multi->start(m_easy, done, watch))
+        throw DownloadTransportException(QStringLiteral("Cannot start the download from %1.").arg(host));
+    return End{this};
+}
+
+// What every transfer sets alike; a kept handle still has it from its last one.
+void CurlTransfer::setCommonOptions()
+{
+    const platform::CurlFunctions &curl = platform::libCurl();
+    curl.curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Each redirect is vetted by the attempt and asked on this same handle,
+    // so its connection stays for the next hop.
+    curl.curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    curl.curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl.curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, &kOwnHeaders);
+    curl.curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    curl.curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHead);
+    curl.curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+    curl.curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "");
+    // The proxy's answer to CONNECT is not the server's head.
+    curl.curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl.curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+}
+
+// What one hop needs beyond that: the texts curl copies and the
+// certificates it reads in place.
+void CurlTransfer::setHopOptions()
+{
+    const platform::CurlFunctions &curl = platform::libCurl();
+    curl.curl_easy_setopt(m_easy, CURLOPT_URL,
+                          m_url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment).constData());
+    curl.curl_easy_setopt(m_easy, CURLOPT_USERAGENT, m_options.userAgent ? address_policy::kUserAgent : nullptr);
+    curl.curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error.data());
+    curl.curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    curl.curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    // Always explicit, so curl never takes a proxy or an exception from the environment.
+    const curl_connection::ProxyChoice proxy = m_settings.proxy(m_proxySource, m_url);
+    m_proxy = proxy.address;
+    curl.curl_easy_setopt(m_easy, CURLOPT_PROXY, proxy.address.constData());
+    curl.curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, proxy.user.isEmpty() ? nullptr : proxy.user.constData());
+    curl.curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD,
+                          proxy.password.isEmpty() ? nullptr : proxy.password.constData());
+    // Only these certificates: curl's own bundle is not read.
+    const curl_connection::TrustedCertificates &trusted = *m_trusted;
+    curl.curl_easy_setopt(m_easy, CURLOPT_CAPATH, trusted.folder.isEmpty() ? nullptr : trusted.folder.constData());
+    if (trusted.pem.isEmpty() || !curl.caBlob) {
+        const QByteArray file = trusted.pem.isEmpty() ? QByteArray() : curl_connection::pemFile(trusted.pem);
+        if (curl.caBlob)
+            curl.curl_easy_setopt(m_easy, CURLOPT_CAINFO_BLOB, nullptr);
+        curl.curl_easy_setopt(m_easy, CURLOPT_CAINFO, file.isEmpty() ? nullptr : file.constData());
+        return;
+    }
+    curl_blob blob{const_cast<char *>(trusted.pem.constData()), size_t(trusted.pem.size()), CURL_BLOB_NOCOPY};
+    curl.curl_easy_setopt(m_easy, CURLOPT_CAINFO, nullptr);
+    curl.curl_easy_setopt(m_easy, CURLOPT_CAINFO_BLOB, &blob);
+}
+
+// Only the bounds: what the head says is read from curl afterwards.
+size_t CurlTransfer::onHead(char *data, size_t, size_t length, void *self)
+{
+    CurlTransfer &transfer = *static_cast<CurlTransfer *>(self);
+    transfer.m_lastData = CurlMulti::Clock::now();
+    transfer.m_headBytes += qint64(length);
+    const QByteArrayView line = QByteArrayView(data, qsizetype(length)).trimmed();
+    if (!line.isEmpty() && !line.startsWith("HTTP/"))
+        ++transfer.m_headFields;
+    if (transfer.m_headBytes > kMaxHeadBytes || transfer.m_headFields > kMaxHeaderFields) {
+        transfer.m_headTooLarge = true;
+        return 0;
+    }
+    return length;
+}
+
+size_t CurlTransfer::onBody(char *data, size_t, size_t length, void *self)
+{
+    CurlTransfer &transfer = *static_cast<CurlTransfer *>(self);
+    transfer.m_lastData = CurlMulti::Clock::now();
+    transfer.m_bodyStarted = true;
+    return transfer.m_sink->take(data, length) ? length : 0;
+}
+
+void CurlTransfer::onStop(CurlMulti::StopReason reason)
+{
+    if (m_stopped)
+        return;
+    const QString host = m_url.host();
+    switch (reason) {
+    case CurlMulti::StopReason::cancelled:
+        m_stopped = std::make_exception_ptr(DownloadCancelledException());
+        return;
+    case CurlMulti::StopReason::closed:
+        m_stopped = std::make_exception_ptr(DownloadException(
+            QStringLiteral("Download from %1 was stopped: its connections were closed.").arg(host), false));
+        return;
+    case CurlMulti::StopReason::trickle:
+        m_stopped = std::make_exception_ptr(DownloadTransportException(
+            QStringLiteral("The reply from %1 came too slowly: bytes arrived, but no complete %2 in %3 seconds.")
+                .arg(host, m_bodyStarted ? QStringLiteral("piece of the body") : QStringLiteral("header line"),
+                     seconds(m_options.idleLimit))));
+        return;
+    case CurlMulti::StopReason::idle:
+        m_stopped = std::make_exception_ptr(DownloadTransportException(
+            QStringLiteral("Download timed out after %1 seconds without data.").arg(seconds(m_options.idleLimit))));
+        return;
+    }
+}
+
+int CurlTransfer::status() const
+{
+    long code = 0;
+    platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &code);
+    return int(code);
+}
+
+std::optional<qint64> CurlTransfer::length() const
+{
+    curl_off_t length = -1;
+    if (platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK
+        || length < 0)
+        return std::nullopt;
+    return qint64(length);
+}
+
+std::optional<QUrl> CurlTransfer::redirectTarget() const
+{
+    char *target = nullptr;
+    if (platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || !target)
+        return std::nullopt;
+    return QUrl::fromEncoded(QByteArray(target));
+}
+
+QList<QByteArray> CurlTransfer::fieldValues(const char *name) const
+{
+    QList<QByteArray> values;
+    const auto header = platform::libCurl().curl_easy_header;
+    if (!header)
+        return values;
+    curl_header *field = nullptr;
+    for (size_t index = 0; header(m_easy, name, index, CURLH_HEADER, -1, &field) == CURLHE_OK; ++index) {
+        values.append(QByteArray(field->value).trimmed());
+        if (index + 1 >= field->amount)
+            break;
+    }
+    return values;
+}
+
+QString CurlTransfer::failureText(CURLcode code) const
+{
+    const QString host = m_url.host();
+    const QString detail = QString::fromUtf8(m_error.data()).trimmed();
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Host %1 not found.").arg(host);
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("The proxy for %1 was not found.").arg(host);
+    case CURLE_COULDNT_CONNECT:
+        if (!m_proxy.isEmpty())
+            return QStringLiteral("Could not connect to the proxy %1 for %2.").arg(QString::fromLatin1(m_proxy), host);
+        return QStringLiteral("Could not connect to %1.").arg(host);
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("Download from %1 ended without an answer.").arg(host);
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("The reply from %1 is not HTTP.").arg(host);
+    case CURLE_PEER_FAILED_VERIFICATION: {
+        // The chain is OpenSSL's to verify and has its code; the name is checked by curl afterwards.
+        long result = 0;
+        platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_SSL_VERIFYRESULT, &result);
+        if (const QString text =
+                curl_connection::certificateText(result, detail.contains(QLatin1String("host name")), host);
+            !text.isEmpty())
+            return text;
+        return QStringLiteral("The certificate of %1 could not be verified: %2").arg(host, detail);
+    }
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("The secure connection to %1 failed: %2").arg(host, detail);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("Connection to %1 failed: %2").arg(host, detail);
+    default:
+        return QStringLiteral("Download from %1 failed: %2")
+            .arg(host, detail.isEmpty() ? QString::fromUtf8(platform::libCurl().curl_easy_strerror(code)) : detail);
+    }
+}
+
+} // namespace velmoro
