@@ -276,6 +276,11 @@ int FakeBackend::peakConcurrentRequests() const
     return m_peak;
 }
 
+int FakeBackend::connectionsAccepted() const
+{
+    return m_connections;
+}
+
 void FakeBackend::resetPeak()
 {
     m_peak = m_active;
@@ -300,6 +305,7 @@ Handler FakeBackend::findHandler(const QByteArray &method, const QByteArray &pat
 void FakeBackend::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        ++m_connections;
         // A reply goes out in one write; no Nagle wait for an acknowledgement the client delays.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto *state = new Connection;
@@ -419,6 +425,27 @@ void FakeBackend::sendReply(QPointer<QTcpSocket> socket, FakeReply reply, bool k
     }
     if (reply.endlessBody || reply.stream)
         return sendEndless(socket, reply);
+    if (reply.raw && reply.bytesPerChunk > 0) {
+        // A piece at a time, then the close.
+        auto offset = std::make_shared<qsizetype>(0);
+        auto *timer = new QTimer(this);
+        timer->setInterval(reply.chunkIntervalMs);
+        connect(timer, &QTimer::timeout, this,
+                [this, socket, timer, offset, bytes = *reply.raw, chunk = reply.bytesPerChunk] {
+                    if (socket && *offset < bytes.size()) {
+                        socket->write(bytes.mid(*offset, chunk));
+                        *offset += chunk;
+                        return;
+                    }
+                    timer->stop();
+                    timer->deleteLater();
+                    finishRequest();
+                    if (socket)
+                        socket->disconnectFromHost();
+                });
+        timer->start();
+        return;
+    }
     if (reply.raw) {
         socket->write(*reply.raw);
         socket->flush();

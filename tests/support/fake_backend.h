@@ -51,7 +51,7 @@ struct FakeReply {
     int delayBeforeHeadersMs = 0;   // wait this long before sending anything
     int stallAfterBodyBytes = -1;   // >= 0: send that many body bytes, then go silent (never close)
     bool truncateBody = false;      // announce the full length, send half, then close
-    int bytesPerChunk = 0;          // > 0: send the body in chunks of this size ...
+    int bytesPerChunk = 0;          // > 0: send the body (or `raw`) in chunks of this size ...
     int chunkIntervalMs = 0;        // ... with this pause between chunks
     std::optional<QByteArray> raw;  // send exactly these bytes instead of a built reply, then close
     bool closeWithoutReply = false; // drop the connection without answering
@@ -143,6 +143,7 @@ public:
     int activeRequests() const;         // requests received whose reply is not finished
     int peakConcurrentRequests() const; // highest activeRequests() seen since start/reset
     void resetPeak();
+    int connectionsAccepted() const; // TCP connections to the HTTP port since start
     // Bytes of endless replies (bodies, heads, trailers) handed to the system
     // since start: what the fake could send before the clients closed. It
     // stops by itself at kEndlessBodyCap, so a client that never closes costs
@@ -210,6 +211,7 @@ private:
     QList<FakeRequest> m_requests;
     int m_active = 0;
     int m_peak = 0;
+    int m_connections = 0;
     qint64 m_endlessBytes = 0;
     std::function<void(QTcpSocket *)> m_upgradeHandler; // setUpgradeHandler
 };

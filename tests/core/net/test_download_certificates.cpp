@@ -6,7 +6,7 @@
 #include "core/net/file_download.h"
 #include "local_tls.h"
 
-#include <QNetworkAccessManager>
+#include <QDir>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -84,7 +84,34 @@ const char *const kLeafKey = "-----BEGIN PRIVATE KEY-----\n"
 
 class DownloadCertificateTest : public QObject {
     Q_OBJECT
+    // The process's temporary folder, for this test alone: what a cleaner
+    // may empty. Both are made in the real one, before it is set.
+    QTemporaryDir temporary;
+    QTemporaryDir files;
+
+    // The failure text of one download from `server`; empty when the file arrives.
+    static QString fetch(const QSslServer &server, const QString &target)
+    {
+        TransferContext network;
+        DownloadTimings timings;
+        timings.idleLimit = 5s;
+        timings.backoffStep = 1ms;
+        try {
+            awaitTask(downloadFile(network, QUrl(QString("https://127.0.0.1:%1/file").arg(server.serverPort())), target,
+                                   {}, std::make_shared<DownloadCancelToken>(), {5, std::nullopt}, timings));
+        } catch (const DownloadException &error) {
+            return error.message();
+        }
+        return {};
+    }
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(temporary.isValid());
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    }
+
     void certificateIsVerified_data()
     {
         QTest::addColumn<QByteArray>("certificate");
@@ -113,20 +140,28 @@ private slots:
 
         QTemporaryDir dir;
         const QString target = dir.filePath("file");
-        TransferContext network;
-        DownloadTimings timings;
-        timings.idleLimit = 5s;
-        timings.backoffStep = 1ms;
-        QString text;
-        try {
-            awaitTask(downloadFile(network, QUrl(QString("https://127.0.0.1:%1/file").arg(server.serverPort())), target,
-                                   {}, std::make_shared<DownloadCancelToken>(), {5, std::nullopt}, timings));
-        } catch (const DownloadTransportException &error) {
-            text = error.message();
-        }
-        QCOMPARE(text, failure);
+        QCOMPARE(fetch(server, target), failure);
         QCOMPARE(served, failure.isEmpty() ? 1 : 0);
         QCOMPARE(QFile::exists(target), failure.isEmpty());
+    }
+
+    // The trusted certificates reach curl without a file of ours: a
+    // temporary-file cleaner cannot break the downloads of a launcher left
+    // running.
+    void trustNeedsNoTemporaryFile()
+    {
+        QSslServer server;
+        int served = 0;
+        QVERIFY(listenWithHello(server, QSslCertificate(QByteArray(kValid)), QSslKey(QByteArray(kLeafKey), QSsl::Ec),
+                                served));
+        const TrustLocalCertificate trust{QSslCertificate(QByteArray(kTestCa))};
+        QCOMPARE(fetch(server, files.filePath("first")), QString());
+        QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        // What a cleaner does, all the same; a new connection reads the trust again.
+        QVERIFY(QDir(temporary.path()).removeRecursively() && QDir().mkpath(temporary.path()));
+        QCOMPARE(fetch(server, files.filePath("second")), QString());
+        QCOMPARE(served, 2);
     }
 };
 

@@ -1,7 +1,9 @@
 // How a file download reads what a server may legally (or hostilely) send:
-// a TLS session ended by close_notify, interim answers other than 100, a
-// length listed twice or negative, an encoding nobody asked for, and
-// streams that never end (an error body, interim heads, trailer lines).
+// a TLS session ended by close_notify, interim answers other than 100, an
+// unasked switch of protocols, a length listed twice or negative or beside
+// another transfer coding, an encoding nobody asked for, a head that
+// trickles in, and streams that never end (an error body, interim heads,
+// trailer lines).
 // Each must end with the file or a clear text, not after idle time-outs
 // and never by reading without end; the fake's streams stop at their own
 // cap and close, so a client that reads for ever ends the case instead of
@@ -12,7 +14,7 @@
 
 #include "core/net/file_download.h"
 
-#include <QNetworkAccessManager>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +143,12 @@ private slots:
         FakeReply listed = FakeReply::bytes(body);
         listed.headers.append({QByteArray("content-length"), QByteArray("6400, 6400")});
         QTest::newRow("a length listed twice, the same") << listed << int(http) << body;
+        // The connection stays open: without chunks only the length, or the manifest's size, tells the end.
+        FakeReply identity = FakeReply::bytes(body);
+        identity.headers.append({QByteArray("transfer-encoding"), QByteArray("identity")});
+        QTest::newRow("Transfer-Encoding identity beside a length") << identity << int(http) << body;
+        FakeReply identityOverTls = identity;
+        QTest::newRow("Transfer-Encoding identity, over TLS") << identityOverTls << int(https) << body;
     }
     void deliversTheFile()
     {
@@ -160,24 +168,47 @@ private slots:
         QTest::addColumn<QByteArray>("intended");
         QTest::addColumn<QString>("contains");
         QTest::addColumn<QString>("excludes");
+        QTest::addColumn<int>("attempts");
         const QByteArray body(2048, 'a');
         FakeReply truncated = FakeReply::bytes(body);
         truncated.truncateBody = true; // half the body, then the TLS session and the connection end
         const QString incomplete = "Incomplete download: received 1024 of 2048 bytes.";
         QTest::newRow("TLS, shorter than its length, the session ends")
-            << truncated << int(https) << body << incomplete << "timed out";
+            << truncated << int(https) << body << incomplete << "timed out" << 3;
         QTest::newRow("TLS, shorter than its length, close_notify alone")
-            << truncated << int(httpsLeftOpen) << body << incomplete << "timed out";
+            << truncated << int(httpsLeftOpen) << body << incomplete << "timed out" << 3;
         const QByteArray mebibyte(1024 * 1024, 'm');
         QTest::newRow("a negative length")
             << raw("HTTP/1.1 200 OK\r\ncontent-length: -1\r\n\r\n" + mebibyte) << int(http) << mebibyte << "length"
-            << "of -1";
+            << "of -1" << 1;
         // A server that compresses unasked: the bytes are not the manifest's file, and the text says so.
         const QByteArray text = QByteArray("a line of a text file\n").repeated(500);
         FakeReply compressed = FakeReply::bytes(gzip(text));
         compressed.headers.append({QByteArray("content-encoding"), QByteArray("gzip")});
         QTest::newRow("a gzip body not asked for") << compressed << int(http) << text << "does not match"
-                                                   << "timed out";
+                                                   << "timed out" << 3;
+        // Bytes that do not compress: their gzip form is larger than the file.
+        QByteArray noise(4000, Qt::Uninitialized);
+        QRandomGenerator generator(7);
+        for (char &byte : noise)
+            byte = char(generator.bounded(256));
+        FakeReply larger = FakeReply::bytes(gzip(noise));
+        larger.headers.append({QByteArray("content-encoding"), QByteArray("gzip")});
+        QTest::newRow("a gzip body larger than the file") << larger << int(http) << noise << "Content-Encoding gzip"
+                                                          << "timed out" << 3;
+        QTest::newRow("a 101 nobody asked for before the answer")
+            << raw("HTTP/1.1 101 Switching Protocols\r\nupgrade: h2c\r\n\r\n"
+                   "HTTP/1.1 200 OK\r\ncontent-length: 2048\r\n\r\n"
+                   + body)
+            << int(http) << body << "switched protocols (HTTP 101)"
+            << "Failure writing" << 1;
+        // One byte every 30 ms: a header line takes longer than the idle limit.
+        FakeReply trickle = raw("HTTP/1.1 200 OK\r\nx-padding: " + QByteArray(200, 'p') + "\r\n\r\n" + body);
+        trickle.bytesPerChunk = 1;
+        trickle.chunkIntervalMs = 30;
+        QTest::newRow("head lines slower than the idle limit")
+            << trickle << int(http) << body << "no complete header line"
+            << "without data" << 3;
     }
     void failsWithAClearText()
     {
@@ -186,13 +217,14 @@ private slots:
         QFETCH(QByteArray, intended);
         QFETCH(QString, contains);
         QFETCH(QString, excludes);
+        QFETCH(int, attempts);
         const QUrl url = serve(over, reply);
         const QString failure = fetch(url, target, intended);
         QVERIFY2(failure.contains(contains, Qt::CaseInsensitive), qPrintable(failure));
         QVERIFY2(!failure.contains(excludes, Qt::CaseInsensitive), qPrintable(failure));
         expectOldTargetKept();
         const QList<FakeRequest> requests = server(over).requestsTo(url.path().toLatin1());
-        QVERIFY(!requests.isEmpty());
+        QCOMPARE(requests.size(), attempts);
         for (const FakeRequest &request : requests) // nothing the download cannot decode is offered
             QCOMPARE(request.header("accept-encoding"), QByteArray());
     }

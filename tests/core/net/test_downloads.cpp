@@ -180,7 +180,10 @@ private slots:
         QCOMPARE(download(network, url("/ok"), target, {body.size(), sha256Hex(body)}), QString());
         QCOMPARE(readFile(target), body);
         QVERIFY(!QFile::exists(target + ".part"));
-        QCOMPARE(backend.requests().first().header("user-agent"), QByteArray("VelmoroLauncher/1.0"));
+        // The user agent, and no header beside it of curl's own.
+        const FakeRequest request = backend.requests().first();
+        QCOMPARE(request.header("user-agent"), QByteArray("VelmoroLauncher/1.0"));
+        QCOMPARE(request.header("accept"), QByteArray());
     }
 
     // Every failing body leaves the old target as it was and no ".part".
@@ -196,6 +199,9 @@ private slots:
         backend.route("GET", "/oversize", FakeReply::bytes(QByteArray(4096, 'a')));
         backend.route("GET", "/corrupt", FakeReply::bytes(QByteArray(2048, 'b')));
         backend.route("GET", "/missing", FakeReply::text("{\"detail\":\"no  such\\n file\"}", 404));
+        // Past the bound kept of an endless body, yet of a known length: read whole, so its detail shows.
+        const std::string padding(10 * 1024, 'p');
+        backend.route("GET", "/refused", FakeReply::json({{"padding", padding}, {"detail", "quota  reached"}}, 403));
         QTest::newRow("incomplete, retried")
             << QByteArray("/truncated") << 3 << "Incomplete download: received 1024 of 2048 bytes.";
         QTest::newRow("larger than the manifest")
@@ -203,6 +209,8 @@ private slots:
         QTest::newRow("checksum mismatch") << QByteArray("/corrupt") << 3 << "Checksum mismatch for file.bin";
         QTest::newRow("404 not retried") << QByteArray("/missing") << 1
                                          << "Runtime backend request /missing returned HTTP 404: no such file";
+        QTest::newRow("a 10 KB JSON refusal")
+            << QByteArray("/refused") << 1 << "Runtime backend request /refused returned HTTP 403: quota reached";
     }
     void failuresKeepTheOldTarget()
     {
@@ -374,6 +382,38 @@ private slots:
         try {
             awaitTask(std::move(firstRun));
         } catch (const DownloadCancelledException &) {}
+    }
+
+    // The thread's transfers go with their context: one still running ends
+    // at once with a text that says so, not at its idle limit or never.
+    void closedContextEndsItsTransfers()
+    {
+        FakeReply stall = FakeReply::bytes(QByteArray(1000, 's'));
+        stall.stallAfterBodyBytes = 100;
+        backend.route("GET", "/stall-closed", stall);
+        auto context = std::make_unique<TransferContext>();
+        DownloadTimings slow = quick();
+        slow.idleLimit = 60s;
+        std::optional<QString> failure;
+        const auto fetch = [&]() -> QCoro::Task<> {
+            try {
+                co_await downloadFile(*context, url("/stall-closed"), target, {},
+                                      std::make_shared<DownloadCancelToken>(), {}, slow);
+                failure = QString();
+            } catch (const DownloadException &error) {
+                failure = error.message();
+            }
+        };
+        auto run = fetch();
+        QTRY_COMPARE(backend.requestsTo("/stall-closed").size(), 1);
+        QTRY_VERIFY(QFile::exists(target + ".part"));
+        context.reset();
+        QVERIFY(failure.has_value()); // ended inside the context's end
+        QCOMPARE(*failure, QString("Download from 127.0.0.1 was stopped: its connections were closed."));
+        awaitTask(std::move(run));
+        QCOMPARE(backend.requestsTo("/stall-closed").size(), 1);
+        QCOMPARE(readFile(target), QByteArray("old content"));
+        QVERIFY(!QFile::exists(target + ".part"));
     }
 
     // A cancel ends a stalled transfer, or a back-off wait, at once.

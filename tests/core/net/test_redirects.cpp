@@ -6,7 +6,6 @@
 #include "core/net/json_request.h"
 #include "fake_backend.h"
 
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -145,6 +144,24 @@ private slots:
         QVERIFY(elsewhere.requests().isEmpty());
         QCOMPARE(QFile::exists(target), failure.isEmpty());
         QVERIFY(!QFile::exists(target + ".part"));
+    }
+
+    // A redirect within the origin is read to its end and asked again on
+    // the same handle: the files behind it share one connection.
+    void fileRedirectsKeepTheConnection()
+    {
+        QTemporaryDir dir;
+        TransferContext network;
+        const int before = backend.connectionsAccepted();
+        for (int i = 0; i < 5; ++i) {
+            const QString name = QString::number(i);
+            backend.route("GET", "/moved/" + name.toLatin1(), redirectTo("/files/moved-" + name));
+            backend.route("GET", "/files/moved-" + name.toLatin1(), FakeReply::bytes("payload " + name.toLatin1()));
+            awaitTask(downloadFile(network, backend.baseUrl().resolved(QUrl("/moved/" + name)), dir.filePath(name), {},
+                                   std::make_shared<DownloadCancelToken>()));
+            QCOMPARE(QFile(dir.filePath(name)).size(), qint64(9));
+        }
+        QCOMPARE(backend.connectionsAccepted() - before, 1);
     }
 };
 

@@ -19,6 +19,7 @@
 using namespace velmoro;
 using velmoro::testing::FakeBackend;
 using velmoro::testing::FakeReply;
+using velmoro::testing::FakeRequest;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -329,6 +330,10 @@ void LauncherUpdateTest::appliesVerifiedPackage()
                            + "/stable/1.4.2+38/windows/x64/launcher.zip";
     QVERIFY(QFile::exists(stored));
     QVERIFY(!QFile::exists(stored + ".part"));
+    // Fetched without any header of the launcher's own.
+    const FakeRequest fetched = m_backend->requestsTo("/files/launcher.zip").first();
+    QCOMPARE(fetched.header("user-agent"), QByteArray());
+    QCOMPARE(fetched.header("accept"), QByteArray());
 }
 
 void LauncherUpdateTest::verificationFailures_data()
@@ -336,6 +341,8 @@ void LauncherUpdateTest::verificationFailures_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QString>("text");
     QTest::newRow("size") << QByteArray("size") << "Launcher update size mismatch: %1 != 5.";
+    // No length check while it arrives: what came is named by the size check.
+    QTest::newRow("short of its length") << QByteArray("short") << "Launcher update size mismatch: %2 != %1.";
     QTest::newRow("digest") << QByteArray("sha256") << "Launcher update checksum mismatch.";
     QTest::newRow("missing digest") << QByteArray("no-sha256") << "Launcher update checksum mismatch.";
 }
@@ -354,11 +361,18 @@ void LauncherUpdateTest::verificationFailures()
     if (key == "no-sha256")
         reply["artifact"].erase("sha256");
     m_backend->route("GET", "/v1/launcher/current/windows/x64", FakeReply::json(reply));
-    m_backend->route("GET", "/files/launcher.zip", FakeReply::bytes(package));
+    FakeReply file = FakeReply::bytes(package);
+    file.truncateBody = key == "short"; // the length of the whole, half the bytes, then the close
+    m_backend->route("GET", "/files/launcher.zip", file);
     auto updater = manager("1.0.0");
     const QString failure =
         failureOf([&] { velmoro::testing::awaitTask(updater.checkDownloadAndInstall({}, {}, AppStrings("en"))); });
-    QCOMPARE(failure, text.contains("%1") ? text.arg(package.size()) : text);
+    QString expected = text;
+    if (text.contains("%2"))
+        expected = text.arg(package.size()).arg(package.size() / 2);
+    else if (text.contains("%1"))
+        expected = text.arg(package.size());
+    QCOMPARE(failure, expected);
     QVERIFY(m_exits.isEmpty());
     QVERIFY(m_started.isEmpty());
     // A package that fails its checks never sits under the package's name.
