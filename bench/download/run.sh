@@ -3,9 +3,13 @@
 # 127.0.0.1 (a port the system picks) and measures, side by side: our cold
 # install against curl --parallel --parallel-max 8 + sha256sum -c, and our warm
 # check (every file present) against sha256sum of the same files from the page
-# cache. Each side is timed as whole processes, from start to exit, the same
-# way; 5 interleaved runs of each, medians, and the peak resident memory of
-# each side (the largest process).
+# cache. curl's side (and the floor) hash with the fastest SHA-256 tool on the
+# machine (openssl dgst or sha256sum, timed here on 64 MiB), checked by digest.
+# Each side is timed as whole processes, from start to exit, the same way; 5
+# interleaved runs of each, medians, and the peak resident memory of each side
+# (the largest process). Each case prints its own target: on 2 cores small
+# <= 1.1 (curl writes in place, we rename every file, as we must), large and
+# mixed <= 0.8; on more cores every case <= 1.0.
 #
 #   bash bench/download/run.sh [options] [build-folder]     (default build/ci)
 #     --case small|large|mixed|all   default all
@@ -64,6 +68,22 @@ with open(out, "w") as sink:
 sys.exit(child.returncode)
 PY
 timed() { python3 "$work/timed.py" "$@"; }
+
+# The faster hasher of the two on this machine; both check every file by its
+# digest against SHA256SUMS ("<hex>  <path>" lines), from the current folder.
+head -c $((64 << 20)) /dev/urandom > "$work/probe.bin"
+timed "$work/probe-openssl" "openssl dgst -sha256 -r '$work/probe.bin' > /dev/null"
+timed "$work/probe-sha256sum" "sha256sum '$work/probe.bin' > /dev/null"
+rm -f "$work/probe.bin"
+wall_of() { sed -n 's/^wall=\([0-9.]*\).*/\1/p' "$1"; }
+if python3 -c "import sys; sys.exit(0 if float('$(wall_of "$work/probe-openssl")') < float('$(wall_of "$work/probe-sha256sum")') else 1)"; then
+    hasher="openssl dgst -sha256"
+    verify="cut -c67- '$work/SHA256SUMS' | xargs -d '\\n' openssl dgst -sha256 -r | sed 's/ \\*/  /' | cmp -s - '$work/SHA256SUMS'"
+else
+    hasher="sha256sum"
+    verify="sha256sum -c --quiet '$work/SHA256SUMS'"
+fi
+echo "curl's side and the floor hash with $hasher"
 # A free port from the system: bind port 0 and read which one it gave.
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
@@ -169,14 +189,14 @@ measure() {
         timed "$work/one" "${VELMORO_BENCH_WRAP:-} '$bench' '$base' '$ours'"
         cat "$work/one" >> "$work/cold"
         timed "$work/one" "cd '$work/curl-$name' && curl ${curl_tls[*]} -s --no-progress-meter -f --parallel \
-            --parallel-max 8 --create-dirs -K '$work/curl.conf' && sha256sum -c --quiet '$work/SHA256SUMS'"
+            --parallel-max 8 --create-dirs -K '$work/curl.conf' && $verify"
         cat "$work/one" >> "$work/curl"
     done
     find "$files" -type f -exec cat {} + > /dev/null
     for run in $(seq "$runs"); do
         timed "$work/one" "'$bench' '$base' '$ours'"
         cat "$work/one" >> "$work/warm"
-        timed "$work/one" "cd '$files' && sha256sum -c --quiet '$work/SHA256SUMS'"
+        timed "$work/one" "cd '$files' && $verify"
         cat "$work/one" >> "$work/floor"
     done
 
@@ -191,13 +211,16 @@ def peak(side):
     return max(float(r["process_rss_kb"]) for r in runs(side)) / 1024
 mb = $total_bytes / 1048576
 cold, curl, warm, floor = (median(s, "wall") for s in ("cold", "curl", "warm", "floor"))
+cores = $(nproc)
+target = (1.1 if "$name" == "small" else 0.8) if cores <= 2 else 1.0
+ratio = cold / curl
 print(f"case $name: $label = {mb:.0f} MiB, {'https' if $tls else 'http'}, cores: $(nproc), "
       f"medians of $runs interleaved runs, whole processes")
 print(f"  ours cold install          {cold:8.2f} s  {mb/cold:6.0f} MB/s  peak RSS {peak('cold'):.0f} MB")
-print(f"  curl -Z 8 + sha256sum -c   {curl:8.2f} s  {mb/curl:6.0f} MB/s  peak RSS {peak('curl'):.0f} MB")
-print(f"  ratio ours / curl (time)   {cold/curl:8.2f}  (target <= 1.0)")
+print(f"  curl -Z 8 + hash check     {curl:8.2f} s  {mb/curl:6.0f} MB/s  peak RSS {peak('curl'):.0f} MB  ($hasher)")
+print(f"  ratio ours / curl (time)   {ratio:8.2f}  (target <= {target}: {'met' if ratio <= target else 'missed'})")
 print(f"  ours warm check            {warm:8.2f} s  {mb/warm:6.0f} MB/s  peak RSS {peak('warm'):.0f} MB")
-print(f"  sha256sum floor            {floor:8.2f} s  {mb/floor:6.0f} MB/s")
+print(f"  hash floor                 {floor:8.2f} s  {mb/floor:6.0f} MB/s")
 print(f"  ratio warm / floor (time)  {warm/floor:8.2f}")
 keys = ("seconds", "manifest", "check", "download", "verify")
 phases = {k: median("cold", k) for k in keys if all(k in r for r in runs("cold"))}

@@ -89,9 +89,10 @@ bool containsChunked(const QList<QByteArray> &values)
 // error text.
 class Attempt : public BodySink {
 public:
-    Attempt(CurlTransfer &transfer, PartFile &part, const ByteProgress &progress)
+    Attempt(CurlTransfer &transfer, PartFile &part, const ExpectedFile &expected, const ByteProgress &progress)
         : m_transfer(transfer)
         , m_part(part)
+        , m_expected(expected)
         , m_progress(progress)
     {}
 
@@ -100,6 +101,7 @@ public:
         hopUrl = url;
         m_read = false;
         m_toFile = false;
+        m_bodyEnd.reset();
         errorBody.clear();
         boundReached = false;
     }
@@ -130,10 +132,13 @@ public:
                 failure = std::make_exception_ptr(DownloadException(invalidLengthText(hopUrl), false));
                 return;
             }
-            // With another transfer coding curl reads until the connection
-            // closes; the length still tells where a whole body ends.
             declared = transfer.isEmpty() ? m_transfer.length() : listed;
-            m_bodyEnd = transfer.isEmpty() ? std::nullopt : listed;
+            // Without chunks or a length curl knows (another transfer coding
+            // makes it ignore the length) it reads until the connection
+            // closes: the length, else the file's size, tells where a whole
+            // body ends, and the checks still judge it.
+            if (!transfer.isEmpty() || !declared)
+                m_bodyEnd = listed ? listed : m_expected.size;
         }
         if (status < 200 || status > 299) {
             m_errorLimit = declared && *declared <= kWholeErrorBodyLimit ? qsizetype(*declared) + 1 : kErrorBodyLimit;
@@ -185,6 +190,7 @@ public:
 private:
     CurlTransfer &m_transfer;
     PartFile &m_part;
+    const ExpectedFile &m_expected;
     const ByteProgress &m_progress;
     bool m_read = false;
     bool m_toFile = false;
@@ -257,7 +263,7 @@ QCoro::Task<> attemptDownload(TransferContext &context, const QUrl &uri, const Q
     PartFile part(target, expected, destination.sink ? destination.sink() : nullptr);
     CurlTransfer transfer(context, settings, token,
                           {timings.idleLimit, destination.kind == DownloadKind::manifestFile});
-    Attempt attempt(transfer, part, progress);
+    Attempt attempt(transfer, part, expected, progress);
     const auto keepReported = qScopeGuard([&reported, &attempt] { reported = attempt.reported; });
     QUrl url = uri;
     CURLcode result = CURLE_OK;

@@ -143,7 +143,7 @@ private slots:
         FakeReply listed = FakeReply::bytes(body);
         listed.headers.append({QByteArray("content-length"), QByteArray("6400, 6400")});
         QTest::newRow("a length listed twice, the same") << listed << int(http) << body;
-        // The connection stays open: without chunks only the length, or the manifest's size, tells the end.
+        // The connection stays open: without chunks only the length tells where the body ends.
         FakeReply identity = FakeReply::bytes(body);
         identity.headers.append({QByteArray("transfer-encoding"), QByteArray("identity")});
         QTest::newRow("Transfer-Encoding identity beside a length") << identity << int(http) << body;
