@@ -380,8 +380,8 @@ private slots:
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         firstToken->cancel();
         try {
-            awaitTask(std::move(firstRun));
-        } catch (const DownloadCancelledException &) {}
+            awaitTask(std::move(firstRun)); // cancelled, or (a quick file on a loaded machine) its own end
+        } catch (const DownloadException &) {}
     }
 
     // The thread's transfers go with their context: one still running ends
@@ -464,7 +464,9 @@ private slots:
         if (trusted)
             trust.emplace(QSslCertificate(kTestCertificate));
         const QUrl address(QString("https://127.0.0.1:%1/file").arg(server.serverPort()));
-        const QString failure = download(network, address, target, {5, sha256Hex("hello")});
+        DownloadTimings patient = quick();
+        patient.idleLimit = 10s; // a handshake on a loaded machine is not what this checks
+        const QString failure = download(network, address, target, {5, sha256Hex("hello")}, patient);
         if (trusted) {
             QCOMPARE(failure, QString());
             QCOMPARE(readFile(target), QByteArray("hello"));
