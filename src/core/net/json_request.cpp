@@ -253,7 +253,6 @@ HttpReply answer(int status, QByteArray body, const QString &host)
     result.host = host;
     if (!QUtf8StringView(result.body).isValidUtf8())
         throw ReplyFormatError(host);
-    result.text = QString::fromUtf8(result.body);
     return result;
 }
 

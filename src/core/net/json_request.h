@@ -91,8 +91,7 @@ using QueryItems = QList<QPair<QString, QString>>;
 
 struct HttpReply {
     int status = 0;
-    QByteArray body; // raw bytes
-    QString text;    // body decoded as UTF-8
+    QByteArray body; // raw bytes, checked to be valid UTF-8: decode them where a text is needed
     QString host;    // host of the request, for messages
 };
 
