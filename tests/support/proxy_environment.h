@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QtGlobal>
 
+#include <utility>
+
 namespace velmoro::testing {
 
 class ProxyEnvironment {
