@@ -7,7 +7,7 @@
 //                and through the controller over loopback HTTP
 //   page         a page of 50 older messages joined to the held ones, in process and over HTTP
 //   notify/...   one live frame applied by the controller (parse, read, upsert, order, notify)
-//   1 MB reply   a JSON reply of 1 MB taken in by the request helper (under its size bound)
+//   N MB reply   a JSON reply of 1 MB and one of 20 MB taken in by the request helper (under its size bound)
 //                against a plain QNetworkAccessManager get with one readAll() (no bound):
 //                medians of interleaved runs over loopback HTTP, with minor page faults per reply
 #include "fake_backend.h"
@@ -143,36 +143,40 @@ QCoro::Task<qsizetype> unboundedRead(QNetworkAccessManager &network, QUrl url)
     co_return body.size();
 }
 
-// A JSON reply of 1 MB (about 7 000 game rows) through the request helper and through a plain get.
-void compareLargeReply(testing::FakeBackend &backend)
+// A JSON reply of `megabytes` MB (about 7 000 game rows a MB) through the request helper and through a plain get.
+void compareLargeReply(testing::FakeBackend &backend, int megabytes)
 {
-    Json games = Json::array();
-    QByteArray bytes;
-    for (int id = 1; bytes.size() < 1024 * 1024; ++id) {
-        games.push_back(Json{{"id", id},
-                             {"title", "Game number " + std::to_string(id)},
-                             {"cover", "/covers/" + std::to_string(id) + ".png"},
-                             {"category", id % 200},
-                             {"rating", (id * 37) % 500 / 100.0}});
-        if (id % 500 == 0)
-            bytes = QByteArray::fromStdString(Json{{"games", games}}.dump());
+    QByteArray bytes = "{\"games\":[";
+    for (int id = 1; bytes.size() < megabytes * 1024 * 1024; ++id) {
+        if (id > 1)
+            bytes += ',';
+        bytes += QByteArray::fromStdString(Json{
+            {"id", id},
+            {"title", "Game number " + std::to_string(id)},
+            {"cover", "/covers/" + std::to_string(id) + ".png"},
+            {"category", id % 200},
+            {"rating",
+             (id * 37) % 500 / 100.0}}.dump());
     }
-    backend.route("GET", "/bench/large", testing::FakeReply::text(bytes, 200, "application/json"));
+    bytes += "]}";
+    const QString large = QStringLiteral("/bench/large-%1").arg(megabytes);
+    backend.route("GET", large.toLatin1(), testing::FakeReply::text(bytes, 200, "application/json"));
     JsonRequestClient client(backend.baseUrl(), std::chrono::seconds(30));
     QNetworkAccessManager plain;
-    const QUrl url = client.requestUrl(QStringLiteral("/bench/large"));
+    const QUrl url = client.requestUrl(large);
     backend.route("GET", "/bench/small", testing::FakeReply::json(Json{{"games", Json::array()}}));
     // Both connections open on a small reply first, so the first large one
-    // shows what taking in 1 MB costs a process that never did.
+    // shows what taking in the large one costs a process that never did.
     QCoro::waitFor(boundedRead(client, QStringLiteral("/bench/small")));
     QCoro::waitFor(unboundedRead(plain, client.requestUrl(QStringLiteral("/bench/small"))));
-    const int runs = 21;
+    const int runs = megabytes > 4 ? 11 : 21;
+    const QByteArray name = QByteArray::number(megabytes) + " MB reply";
     std::vector<double> oursMs, plainMs, oursFaults, plainFaults;
     for (int run = -1; run < runs; ++run) { // run -1: the first large reply
         long faults = minorFaults();
         QElapsedTimer clock;
         clock.start();
-        if (QCoro::waitFor(boundedRead(client, QStringLiteral("/bench/large"))) != bytes.size())
+        if (QCoro::waitFor(boundedRead(client, large)) != bytes.size())
             std::abort();
         const double ours = double(clock.nsecsElapsed()) / 1e6;
         const long oursFault = minorFaults() - faults;
@@ -184,7 +188,7 @@ void compareLargeReply(testing::FakeBackend &backend)
         const long floorFault = minorFaults() - faults;
         if (run < 0) {
             std::printf("%-28s %10.2f ms   readAll %7.2f ms   ratio %5.2f   page faults %ld vs %ld\n",
-                        "1 MB reply, first", ours, floor, ours / floor, oursFault, floorFault);
+                        QByteArray(name + ", first").constData(), ours, floor, ours / floor, oursFault, floorFault);
             continue;
         }
         oursMs.push_back(ours);
@@ -194,8 +198,9 @@ void compareLargeReply(testing::FakeBackend &backend)
     }
     std::printf("%-28s %10.2f ms   readAll %7.2f ms   ratio %5.2f   page faults %.0f vs %.0f   (%lld bytes, "
                 "medians of %d)\n",
-                "1 MB reply (bounded read)", medianOf(oursMs), medianOf(plainMs), medianOf(oursMs) / medianOf(plainMs),
-                medianOf(oursFaults), medianOf(plainFaults), (long long)bytes.size(), runs);
+                QByteArray(name + " (bounded read)").constData(), medianOf(oursMs), medianOf(plainMs),
+                medianOf(oursMs) / medianOf(plainMs), medianOf(oursFaults), medianOf(plainFaults),
+                (long long)bytes.size(), runs);
 }
 
 // A fresh controller with the big dialog open, read marks stalled (so they coalesce).
@@ -293,7 +298,8 @@ int main(int argc, char **argv)
         const int page = (older - index) / kPage;
         return testing::FakeReply::text(pageBytes.value(page), 200, "application/json");
     });
-    compareLargeReply(backend);
+    compareLargeReply(backend, 1);
+    compareLargeReply(backend, 20); // a manifest's size
     MessengerApi api(backend.baseUrl(), QUrl(QStringLiteral("ws://127.0.0.1:1/websocket")));
     LauncherUser::Fields userFields;
     userFields.userId = QStringLiteral("42");

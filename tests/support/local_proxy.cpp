@@ -65,6 +65,47 @@ QByteArray LocalProxy::address() const
     return "http://127.0.0.1:" + QByteArray::number(port());
 }
 
+QByteArray LocalProxy::address(const QString &user, const QString &password) const
+{
+    return "http://" + QUrl::toPercentEncoding(user) + ':' + QUrl::toPercentEncoding(password)
+           + "@127.0.0.1:" + QByteArray::number(port());
+}
+
+void LocalProxy::requireCredentials(const QString &user, const QString &password)
+{
+    m_authorization = "Basic " + (user + ':' + password).toUtf8().toBase64();
+}
+
+bool LocalProxy::authorized(const ProxiedRequest &request) const
+{
+    if (m_authorization.isEmpty())
+        return true;
+    for (const auto &[name, value] : request.headers)
+        if (name == "proxy-authorization")
+            return value == m_authorization;
+    return false;
+}
+
+// A CONNECT keeps its connection for the answer to the challenge; a plain
+// request may have a body behind its head, so its connection closes. The
+// challenge has a body, as a real proxy's page, that the client must skip.
+void LocalProxy::challenge(Link *link, bool tunnel)
+{
+    static const QByteArray page = "<html><body>Proxy credentials required.</body></html>";
+    link->client->write("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                        "proxy-authenticate: Basic realm=\"velmoro test proxy\"\r\n"
+                        "content-type: text/html\r\n"
+                        "content-length: "
+                        + QByteArray::number(page.size()) + (tunnel ? "\r\n" : "\r\nconnection: close\r\n") + "\r\n"
+                        + page);
+    if (!tunnel) {
+        link->client->disconnectFromHost();
+        return;
+    }
+    if (link->head.contains("\r\n\r\n"))
+        readHead(link); // the next head is already here
+}
+
 QList<ProxiedRequest> LocalProxy::requests() const
 {
     return m_requests;
@@ -170,8 +211,14 @@ void LocalProxy::readHead(Link *link)
         return;
     }
     link->record = int(m_requests.size());
+    request.challenged = !authorized(request);
     m_requests.append(request);
     emit requestCarried(request);
+    if (request.challenged) {
+        link->record = -1;
+        challenge(link, tunnel);
+        return;
+    }
 
     auto *upstream = new QTcpSocket;
     link->upstream = upstream;

@@ -8,6 +8,10 @@
 // leaves the machine. Bounded: a few connections at once, a small buffer
 // each way, a head of at most 64 KiB; a connection idle for 30 s is closed
 // and everything stops with the object.
+// With requireCredentials() it asks for Basic credentials as a corporate
+// proxy does: a request without the right "Proxy-Authorization" gets 407 and
+// a "Proxy-Authenticate: Basic" challenge (a CONNECT on the same connection,
+// which stays open for the next try; a plain request closes it).
 
 #include <QByteArray>
 #include <QList>
@@ -26,6 +30,7 @@ struct ProxiedRequest {
     quint16 port = 0;                             // the port asked for
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased, in the order received
     bool reachedOrigin = false;                   // the connection to 127.0.0.1:port was made
+    bool challenged = false;                      // answered 407: credentials missing or wrong
 };
 
 class LocalProxy : public QObject {
@@ -37,6 +42,11 @@ public:
     bool start(); // any free port on 127.0.0.1; false when it cannot listen
     quint16 port() const;
     QByteArray address() const; // "http://127.0.0.1:<port>", as http_proxy / https_proxy take it
+    // The address with the credentials in it: "http://user:password@127.0.0.1:<port>" (percent-encoded).
+    QByteArray address(const QString &user, const QString &password) const;
+
+    // From now on only requests carrying these credentials are carried.
+    void requireCredentials(const QString &user, const QString &password);
 
     QList<ProxiedRequest> requests() const;
     void clearRequests();
@@ -50,6 +60,8 @@ private:
     struct Link;
     void onNewConnection();
     void readHead(Link *link);
+    bool authorized(const ProxiedRequest &request) const;
+    void challenge(Link *link, bool tunnel);
     void pump(QTcpSocket *from, QTcpSocket *to);
     void close(Link *link);
     void dropSockets(Link *link);
@@ -58,6 +70,7 @@ private:
     QList<Link *> m_links;
     QList<Link *> m_closed; // closed, deleted on the next turn
     QList<ProxiedRequest> m_requests;
+    QByteArray m_authorization; // the expected "Proxy-Authorization" value; empty: none asked
 };
 
 } // namespace velmoro::testing

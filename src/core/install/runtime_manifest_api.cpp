@@ -32,8 +32,6 @@ QCoro::Task<HttpReply> RuntimeManifestApi::getReply(QString path)
     if (reply.status < 200 || reply.status > 299)
         throw RuntimeManifestException(httpFailureMessage(m_http.requestUrl(path).path(), reply.status, reply.body),
                                        isRetryableStatus(reply.status));
-    // Only the bytes are read from here on; a manifest's text form is twice their size.
-    reply.text = QString();
     co_return reply;
 }
 

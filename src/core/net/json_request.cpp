@@ -42,6 +42,9 @@ QString transportText(TransportFailureKind kind, RequestStep step, const QString
         return QStringLiteral("Redirects from %1 could not be followed (a loop, or too many).").arg(host);
     case TransportFailureKind::tooLarge:
         return QStringLiteral("The reply of %1 was too large.").arg(host);
+    case TransportFailureKind::proxyAuthentication:
+        return QStringLiteral("The proxy refused the connection to %1: its user name or password is missing or wrong.")
+            .arg(host);
     }
     return QStringLiteral("Request to %1 failed.").arg(host);
 }
@@ -61,6 +64,8 @@ TransportFailureKind classify(QNetworkReply::NetworkError error)
         return TransportFailureKind::insecureAddress;
     case QNetworkReply::TimeoutError:
         return TransportFailureKind::timeout;
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return TransportFailureKind::proxyAuthentication;
     default:
         return TransportFailureKind::socket;
     }
@@ -134,6 +139,12 @@ JsonRequestClient::JsonRequestClient(QUrl baseUrl, std::chrono::milliseconds ste
 
 JsonRequestClient::~JsonRequestClient() = default;
 
+// Proxy credentials need nothing here: for https Qt's tunnel answers a 407
+// once with the user and password of the proxy's address (the proxy factory
+// takes them from https_proxy), and a refusal ends the reply with
+// ProxyAuthenticationRequiredError. The manager's proxyAuthenticationRequired
+// comes only after that answer was refused, or when the address has none:
+// answering it would send refused credentials again, so it stays unanswered.
 QNetworkAccessManager &JsonRequestClient::network()
 {
     if (!m_network)
@@ -242,7 +253,6 @@ HttpReply answer(int status, QByteArray body, const QString &host)
     result.host = host;
     if (!QUtf8StringView(result.body).isValidUtf8())
         throw ReplyFormatError(host);
-    result.text = QString::fromUtf8(result.body);
     return result;
 }
 

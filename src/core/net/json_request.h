@@ -7,8 +7,10 @@
 //   * TransportError      - time-out of a step, socket, TLS or HTTP protocol
 //                           error, an address we refuse to talk to (plain
 //                           http to a host that is not loopback, a redirect
-//                           leaving the origin), a redirect loop or a body
-//                           beyond maxReplyBytes. Its
+//                           leaving the origin), a redirect loop, a body
+//                           beyond maxReplyBytes, or a proxy refusing the
+//                           credentials of its address (or asking for
+//                           missing ones). Its
 //                           message names only the failure and the host,
 //                           never the query or the body.
 //   * ReplyFormatError    - the body is not valid UTF-8 (callers let it pass).
@@ -49,7 +51,17 @@ namespace velmoro {
 
 // insecureAddress: at the open step the address itself, at the status step a redirect off the origin.
 // tooLarge: the body passed JsonRequestClient::maxReplyBytes.
-enum class TransportFailureKind { timeout, socket, tls, protocol, insecureAddress, redirectLoop, tooLarge };
+// proxyAuthentication: the proxy refused the credentials of its address, or asked for them and there were none.
+enum class TransportFailureKind {
+    timeout,
+    socket,
+    tls,
+    protocol,
+    insecureAddress,
+    redirectLoop,
+    tooLarge,
+    proxyAuthentication
+};
 enum class RequestStep { open, status, body };
 
 class TransportError : public VelmoroError {
@@ -79,8 +91,7 @@ using QueryItems = QList<QPair<QString, QString>>;
 
 struct HttpReply {
     int status = 0;
-    QByteArray body; // raw bytes
-    QString text;    // body decoded as UTF-8
+    QByteArray body; // raw bytes, checked to be valid UTF-8: decode them where a text is needed
     QString host;    // host of the request, for messages
 };
 

@@ -94,7 +94,7 @@ private slots:
         backend.route("GET", "/old", redirectTo("/new", 301));
         backend.route("GET", "/new", FakeReply::json({{"type", "success"}}));
         JsonRequestClient client(backend.baseUrl(), 2s);
-        QCOMPARE(awaitTask(client.get("/old")).text, QString(R"({"type":"success"})"));
+        QCOMPARE(awaitTask(client.get("/old")).body, QByteArray(R"({"type":"success"})"));
     }
 
     void loopEndsAsRedirectFailure()
