@@ -46,7 +46,8 @@ using Json = nlohmann::ordered_json;
 // an invite's ids, title and pictures) is under 16 KiB; the dialog (title,
 // description, last message, a pinned message, pictures) under 32 KiB; each
 // member (128-unit id, login, two pictures) under 5 KiB. 1 MiB holds that with
-// some 190 such members, and a parse of it takes a few milliseconds.
+// some 190 such members; what the UI thread decodes and parses of one frame
+// stays that small.
 inline constexpr qint64 kMaxSocketFrameBytes = 1024LL * 1024;
 
 // ---- value rules (a null pointer is a missing value) -------------------------
