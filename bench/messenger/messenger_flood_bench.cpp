@@ -7,13 +7,21 @@
 //
 // Cases:
 //   open chat           every frame a new message of the open dialog
+//   open chat, 60 s     the same for 60 s whatever the seconds given: a sustained flood
 //   list, messenger w.  the chat closed: every frame a message of one of 200 dialogs (unread counts, notices)
 //   list, main window   the same in the main window's messenger section
 //
-// Figures: frames the view absorbed per second, the longest stall of the UI
-// thread while the flood ran, and how long after the last frame the view
-// showed everything. Goals: 10 000 a second absorbed, no stall over 100 ms,
-// everything shown within 1 s.
+// The service behind it is stateful for the open chat: its latest page and
+// older pages hold every message sent so far, so a controller that drops
+// frames it cannot keep up with and catches up from the service still shows
+// every message (the newest in the view, the rest as the reader scrolls back).
+//
+// Figures: frames the view absorbed per second (the newest message shown), the
+// longest stall of the UI thread while the flood ran, the most frames queued
+// for the controller, the catch-ups from the service, and how long after the
+// last frame the view showed everything. Goals: 10 000 a second absorbed, no
+// stall over 100 ms, the queue within its bound, everything shown (or caught
+// up) within 1 s.
 #include "await_task.h"
 #include "session_fixture.h"
 
@@ -37,6 +45,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace velmoro;
@@ -64,11 +73,45 @@ Json floodMessage(const std::string &id, int dialogId, qint64 atMs, const std::s
                 {"text", text}, {"mills", atMs}};
 }
 
-// Sends prepared frames to the first client at `rate` a second, from its own thread.
+// The open chat as the service holds it: `held` messages h0.., then the flood's f0...
+struct FloodChat {
+    int held = 0;
+    qint64 newestHeldMs = 0;
+
+    Json messageAt(qsizetype index) const
+    {
+        if (index < held)
+            return floodMessage("h" + std::to_string(index), 1, kFloodBaseMs + qint64(index) * 1000,
+                                "held message " + std::to_string(index) + " with a few words in it");
+        const qsizetype i = index - held;
+        return floodMessage("f" + std::to_string(i), 1, newestHeldMs + qint64(i + 1) * 10,
+                            "flood number " + std::to_string(i));
+    }
+    // The place of a message id in the chat; -1 for none of ours.
+    qsizetype indexOf(const QString &id) const
+    {
+        bool ok = false;
+        const qsizetype n = id.mid(1).toLongLong(&ok);
+        if (!ok || (!id.startsWith('h') && !id.startsWith('f')))
+            return -1;
+        return id.startsWith('h') ? n : held + n;
+    }
+    // Messages [from, to) and whether older ones remain.
+    Json page(qsizetype from, qsizetype to) const
+    {
+        Json messages = Json::array();
+        for (qsizetype i = std::max<qsizetype>(0, from); i < to; ++i)
+            messages.push_back(messageAt(i));
+        return messages;
+    }
+};
+
+// Sends frames to the first client at `rate` a second, from its own thread.
 class FloodSender final : public QThread {
 public:
-    FloodSender(QList<QString> frames, int rate)
-        : m_frames(std::move(frames))
+    FloodSender(std::function<QString(int)> frameAt, int total, int rate)
+        : m_frameAt(std::move(frameAt))
+        , m_total(total)
         , m_rate(rate)
     {}
 
@@ -76,6 +119,7 @@ public:
     bool connected() const { return m_connected.load(); }
     void go() { m_go.store(true); }
     bool done() const { return m_done.load(); }
+    int sent() const { return m_sent.load(); }
     // Ends the thread's loop; the client's connection closes with it.
     void quitSoon() { quit(); }
 
@@ -104,13 +148,14 @@ protected:
                 started = true;
                 clock.start();
             }
-            const qint64 due = std::min<qint64>(m_frames.size(), clock.elapsed() * m_rate / 1000 + 1);
+            const qint64 due = std::min<qint64>(m_total, clock.elapsed() * m_rate / 1000 + 1);
             int sent = m_sent.load();
-            while (sent < due)
-                client->sendTextMessage(m_frames[sent++]);
+            while (sent < due) {
+                client->sendTextMessage(m_frameAt(sent));
+                m_sent.store(++sent); // the service holds what it has sent
+            }
             client->flush();
-            m_sent.store(sent);
-            if (sent == m_frames.size()) {
+            if (sent == m_total) {
                 m_done.store(true);
                 tick.stop();
             }
@@ -121,7 +166,8 @@ protected:
     }
 
 private:
-    QList<QString> m_frames;
+    std::function<QString(int)> m_frameAt;
+    int m_total;
     int m_rate;
     std::atomic<quint16> m_port{0};
     std::atomic<bool> m_connected{false};
@@ -130,14 +176,16 @@ private:
     std::atomic<int> m_sent{0};
 };
 
-// The longest time the UI thread went without running a 4 ms timer.
+// The longest time the UI thread went without running a 4 ms timer, and the
+// most frames queued for the controller at a beat.
 class Heartbeat {
 public:
-    Heartbeat()
+    explicit Heartbeat(std::function<qsizetype()> queued)
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(4);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, queued = std::move(queued)] {
+            m_mostQueued = std::max(m_mostQueued, queued());
             const qint64 now = m_clock.nsecsElapsed();
             m_longest = std::max(m_longest, now - m_last);
             if (qEnvironmentVariableIsSet("FLOOD_BENCH_STALLS") && now - m_last > 25'000'000)
@@ -153,8 +201,10 @@ public:
         m_timer.start();
     }
     double longestMs() const { return m_longest / 1e6; }
+    qsizetype mostQueued() const { return m_mostQueued; }
 
 private:
+    qsizetype m_mostQueued = 0;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
@@ -165,25 +215,44 @@ struct FloodCase {
     const char *name;
     bool messengerWindow;
     bool openChat;
+    int seconds = 0; // 0: as given
 };
+
+// Whether the open chat's rows are a run of the service's messages up to the
+// flood's last, with older ones still to load when the run starts later; -1
+// when not, else the index of the first row.
+qsizetype floodShownRun(const MessengerMessageListModel &model, const FloodChat &chat, qsizetype last)
+{
+    const QList<MessengerMessagePtr> &rows = model.rows();
+    if (rows.isEmpty() || chat.indexOf(rows.last()->id()) != last)
+        return -1;
+    const qsizetype first = chat.indexOf(rows.first()->id());
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (chat.indexOf(rows[row]->id()) != first + row)
+            return -1;
+    }
+    return first;
+}
 
 // Runs one flood; false when the view never caught up.
 bool runFlood(const FloodCase &c, int rate, int seconds, int held)
 {
+    if (c.seconds > 0)
+        seconds = c.seconds;
     const int total = rate * seconds;
-    QList<QString> frames;
-    frames.reserve(total);
-    const qint64 newest = kFloodBaseMs + qint64(held) * 1000;
-    for (int i = 0; i < total; ++i) {
-        const int dialog = c.openChat ? 1 : 2 + (i * 7919) % (kFloodDialogs - 1);
-        const qint64 at = newest + qint64(i + 1) * 10;
-        frames.append(QString::fromStdString(
-            Json{{"type", "message/notify"},
-                 {"message", floodMessage("f" + std::to_string(i), dialog, at, "flood number " + std::to_string(i))},
-                 {"dialog", floodDialog(dialog, at, c.openChat ? 0 : 1 + i / (kFloodDialogs - 1))}}
-                .dump()));
-    }
-    FloodSender sender(std::move(frames), rate);
+    const FloodChat chat{held, kFloodBaseMs + qint64(held) * 1000};
+    const auto frameAt = [&chat, open = c.openChat](int i) {
+        const int dialog = open ? 1 : 2 + (i * 7919) % (kFloodDialogs - 1);
+        const qint64 at = chat.newestHeldMs + qint64(i + 1) * 10;
+        const Json message =
+            open ? chat.messageAt(chat.held + i)
+                 : floodMessage("f" + std::to_string(i), dialog, at, "flood number " + std::to_string(i));
+        return QString::fromStdString(Json{{"type", "message/notify"},
+                                           {"message", message},
+                                           {"dialog", floodDialog(dialog, at, open ? 0 : 1 + i / (kFloodDialogs - 1))}}
+                                          .dump());
+    };
+    FloodSender sender(frameAt, total, rate);
     sender.start();
     while (sender.port() == 0)
         QThread::msleep(1);
@@ -195,15 +264,22 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
     Json dialogs = Json::array();
     for (int id = 1; id <= kFloodDialogs; ++id)
         dialogs.push_back(floodDialog(id, kFloodBaseMs - qint64(id) * 60000, 0));
-    Json messages = Json::array();
-    for (int i = 0; i < held; ++i)
-        messages.push_back(floodMessage("h" + std::to_string(i), 1, kFloodBaseMs + qint64(i) * 1000,
-                                        "held message " + std::to_string(i) + " with a few words in it"));
     f.backend.route("POST", "/login/launcherPC", signInReply());
     f.backend.route("POST", "/messenger", [&](const FakeRequest &request) {
         const bool open = request.json().value("dialogId", Json(0)) != Json(0);
-        return FakeReply::json(
-            {{"dialogs", dialogs}, {"messages", open ? messages : Json::array()}, {"messagesHasMore", false}});
+        // Before the flood the whole chat; once it runs, the latest page with more before it.
+        const qsizetype sent = sender.sent();
+        const qsizetype end = c.openChat ? held + sent : held;
+        const qsizetype from = sent > 0 ? end - 50 : 0;
+        return FakeReply::json({{"dialogs", dialogs},
+                                {"messages", open ? chat.page(from, end) : Json::array()},
+                                {"messagesHasMore", open && from > 0}});
+    });
+    f.backend.route("POST", "/message/list", [&](const FakeRequest &request) {
+        const QString before = QString::fromStdString(request.json().value("beforeMessageId", std::string()));
+        const qsizetype end = std::max<qsizetype>(0, chat.indexOf(before));
+        const qsizetype limit = std::clamp<qsizetype>(request.json().value("limit", 50), 1, 100);
+        return FakeReply::json({{"messages", chat.page(end - limit, end)}, {"hasMore", end - limit > 0}});
     });
     f.backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
     SessionController &session = f.start(false);
@@ -242,17 +318,24 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     const int startCounter = messenger.notificationCounter();
-    // What the view shows once it has caught up.
+    const qsizetype startLoads = f.backend.requestsTo("/messenger").size();
+    // What the view shows once it has caught up: every message, or the newest
+    // ones in a run with the rest to load on scrolling back.
     const auto caughtUp = [&] {
-        if (!sender.done())
+        if (!sender.done() || messenger.queuedSocketFrames() > 0 || messenger.catchingUp())
             return false;
         if (c.openChat) {
             QScrollBar *bar = panel->list()->verticalScrollBar();
-            return panel->model()->rowCount() == held + total && bar->value() == bar->maximum();
+            const qsizetype first = floodShownRun(*panel->model(), chat, held + total - 1);
+            return first >= 0 && (first == 0 || messenger.hasMoreMessages()) && bar->value() == bar->maximum();
         }
         return messenger.notificationCounter() - startCounter == total;
     };
-    Heartbeat heartbeat;
+    const auto newestShown = [&] {
+        const QList<MessengerMessagePtr> &rows = panel->model()->rows();
+        return rows.isEmpty() ? 0 : int(std::max<qsizetype>(0, chat.indexOf(rows.last()->id()) - held + 1));
+    };
+    Heartbeat heartbeat([&messenger] { return messenger.queuedSocketFrames(); });
     heartbeat.start();
     QElapsedTimer flood;
     flood.start();
@@ -261,8 +344,7 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
     while (!sender.done() && flood.elapsed() < qint64(seconds) * 1000 * 20)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const double floodMs = flood.nsecsElapsed() / 1e6;
-    const int absorbedDuringFlood =
-        c.openChat ? int(panel->model()->rowCount()) - held : messenger.notificationCounter() - startCounter;
+    const int absorbedDuringFlood = c.openChat ? newestShown() : messenger.notificationCounter() - startCounter;
     QElapsedTimer after;
     after.start();
     while (!caughtUp() && after.elapsed() < 5000)
@@ -270,10 +352,12 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
     const double afterMs = after.nsecsElapsed() / 1e6;
     const double longest = heartbeat.longestMs();
     const bool ok = caughtUp();
-    std::printf("%-22s %6d frames in %7.0f ms   absorbed %7.0f/s   longest stall %7.1f ms   shown all %s %7.0f ms "
-                "after the last\n",
-                c.name, total, floodMs, absorbedDuringFlood * 1000.0 / std::max(1.0, floodMs), longest, ok ? "" : "NOT",
-                afterMs);
+    std::printf("%-22s %6d frames in %7.0f ms   absorbed %7.0f/s   longest stall %7.1f ms   queued at most %5lld   "
+                "catch-ups %3lld   shown all %s %7.0f ms after the last   rows %lld\n",
+                c.name, total, floodMs, absorbedDuringFlood * 1000.0 / std::max(1.0, floodMs), longest,
+                static_cast<long long>(heartbeat.mostQueued()),
+                static_cast<long long>(f.backend.requestsTo("/messenger").size() - startLoads), ok ? "" : "NOT",
+                afterMs, static_cast<long long>(panel->model()->rowCount()));
     if (!ok && c.openChat) {
         QScrollBar *bar = panel->list()->verticalScrollBar();
         std::printf("    rows %d of %d, scrolled %d of %d, held %lld\n", panel->model()->rowCount(), held + total,
@@ -302,8 +386,9 @@ int main(int argc, char **argv)
     std::printf("messenger flood bench (offscreen, 1280 x 800): %d frames a second for %d s, %d messages held\n", rate,
                 seconds, held);
     bool ok = true;
-    for (const FloodCase &c : {FloodCase{"open chat", true, true}, FloodCase{"list, messenger window", true, false},
-                               FloodCase{"list, main window", false, false}}) {
+    for (const FloodCase &c :
+         {FloodCase{"open chat", true, true}, FloodCase{"open chat, 60 s", true, true, 60},
+          FloodCase{"list, messenger window", true, false}, FloodCase{"list, main window", false, false}}) {
         if (QString::fromLatin1(c.name).contains(only))
             ok = runFlood(c, rate, seconds, held) && ok;
     }

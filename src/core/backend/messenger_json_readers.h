@@ -39,8 +39,16 @@ namespace velmoro::messenger_json {
 
 using Json = nlohmann::ordered_json;
 
-// Bytes of one WebSocket frame we parse at most.
-inline constexpr qint64 kMaxSocketFrameBytes = 32LL * 1024 * 1024;
+// Bytes of one WebSocket message we take and parse at most; the socket refuses
+// a longer one before it is buffered. The largest real event is a message
+// with its dialog. Worst case, every code unit escaped as \uXXXX (6 bytes) and
+// addresses of 2 KiB: the message (500-unit text, 128-unit ids, login, avatar,
+// an invite's ids, title and pictures) is under 16 KiB; the dialog (title,
+// description, last message, a pinned message, pictures) under 32 KiB; each
+// member (128-unit id, login, two pictures) under 5 KiB. 1 MiB holds that with
+// some 190 such members; what the UI thread decodes and parses of one frame
+// stays that small.
+inline constexpr qint64 kMaxSocketFrameBytes = 1024LL * 1024;
 
 // ---- value rules (a null pointer is a missing value) -------------------------
 // A JSON object, else nullptr.

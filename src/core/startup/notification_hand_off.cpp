@@ -1,6 +1,7 @@
 #include "core/startup/notification_hand_off.h"
 
 #include "core/startup/launch_arguments.h"
+#include "core/state/shown_text.h"
 #include "core/utils/bounded_read.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
@@ -125,10 +126,12 @@ QString notificationHandOffName(qint64 processId, qint64 microsecondsSinceEpoch)
 
 QByteArray notificationHandOffContent(qint64 dialogId, const QString &title, const QString &body)
 {
+    // The toast shows no more than a line of each, and its reader takes 1 MiB
+    // at most: a huge message would leave it empty, and cost us its writing.
     nlohmann::ordered_json content = nlohmann::ordered_json::object();
     content["dialogId"] = dialogId;
-    content["title"] = title.toStdString();
-    content["body"] = body.toStdString();
+    content["title"] = shown_text::boundedText(title, shown_text::kMaxLine).toStdString();
+    content["body"] = shown_text::boundedText(body, shown_text::kMaxLine).toStdString();
     const std::string text = content.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return QByteArray::fromStdString(text);
 }

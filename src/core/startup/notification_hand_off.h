@@ -25,7 +25,8 @@ bool prepareNotificationHandOffFolder(const QString &folder, QString *error);
 
 // "velmoro-notification-<pid>-<microseconds since the epoch>.json"
 QString notificationHandOffName(qint64 processId, qint64 microsecondsSinceEpoch);
-// One compact UTF-8 JSON object: "dialogId", "title", "body" in this order.
+// One compact UTF-8 JSON object: "dialogId", "title", "body" in this order;
+// title and body each cut to what one shown line holds (shown_text::kMaxLine).
 QByteArray notificationHandOffContent(qint64 dialogId, const QString &title, const QString &body);
 // Prepares the folder and creates the named file in it exclusively, readable
 // by the current user only, with the content. Returns the file's full path in

@@ -4,7 +4,8 @@
 // connection, the auth frame; the service's frames are applied to the lists.
 // Frames sent while the connection was down are lost, so every accepted
 // sign-in fetches the list and the open chat again; a refused one (a service
-// that restarted forgets tokens) is tried again on a new connection.
+// that restarted forgets tokens) is tried again on a new connection. Frames
+// dropped from a queue at its bound are fetched again the same way.
 #include "core/state/messenger_controller.h"
 
 #include "core/backend/messenger_api.h"
@@ -51,19 +52,75 @@ void MessengerController::applySocketFrame(const QString &frame)
     if (isDisposed())
         return;
     // In the order they came.
-    if (!m_queuedFrames.isEmpty()) {
-        m_frameBatchTimer->stop();
-        applyFrameBatch(-1);
-    }
+    applyQueuedFrames();
     applyFrame(frame);
+}
+
+void MessengerController::applyQueuedFrames()
+{
+    if (m_queuedFrames.isEmpty() || m_inFrameBatch)
+        return;
+    m_frameBatchTimer->stop();
+    applyFrameBatch(-1);
 }
 
 void MessengerController::queueSocketFrame(const QString &frame)
 {
     if (isDisposed() || frame.isNull())
         return;
+    if (m_queuedFrames.size() >= std::max<qsizetype>(1, m_options.maxQueuedFrames)) {
+        dropQueuedFrames(); // this frame goes with them
+        return;
+    }
     m_queuedFrames.append(frame);
     scheduleFrameBatch();
+}
+
+void MessengerController::dropQueuedFrames()
+{
+    // More came than the screens take in: what the frames said is fetched
+    // instead, as after a reconnect. They may have changed any message of the
+    // open chat, so its latest page replaces what it holds.
+    m_queuedFrames.clear();
+    m_frameBatchTimer->stop();
+    noteMissedMessages(false);
+    startDetached(catchUp(), QStringLiteral("messenger catch-up after dropped frames"));
+}
+
+MessengerController::MissedMessages MessengerController::missedFromNewestHeld() const
+{
+    MissedMessages missed{m_activeDialogId, m_openSerial.value(), std::nullopt, {}};
+    const QList<MessengerMessagePtr> &held = m_messages.items();
+    // Unsent copies carry local ids the service does not know.
+    for (auto it = held.crbegin(); it != held.crend(); ++it) {
+        if (!(*it)->pending() && !(*it)->failed()) {
+            missed.afterId = (*it)->id();
+            missed.afterDate = (*it)->date();
+            break;
+        }
+    }
+    return missed;
+}
+
+void MessengerController::noteMissedMessages(bool afterNewestHeld)
+{
+    if (m_activeDialogId <= 0)
+        return;
+    MissedMessages missed = missedFromNewestHeld();
+    if (!afterNewestHeld)
+        missed.afterId.reset();
+    keepMissed(missed);
+}
+
+void MessengerController::keepMissed(const MissedMessages &missed)
+{
+    const bool heldIsCurrent =
+        m_missed && m_missed->dialogId == m_activeDialogId && m_openSerial.isCurrent(m_missed->opening);
+    if (missed.dialogId != m_activeDialogId || !m_openSerial.isCurrent(missed.opening))
+        return;
+    // The earlier point wins; "anywhere" wins over any point.
+    if (!heldIsCurrent || !missed.afterId || (m_missed->afterId && missed.afterDate < m_missed->afterDate))
+        m_missed = missed;
 }
 
 void MessengerController::scheduleFrameBatch()
@@ -186,6 +243,10 @@ QCoro::Task<> MessengerController::catchUp()
         const UserTicket user = m_userGeneration.value();
         const Generation::Ticket opening = m_openSerial.value();
         const qint64 dialogId = m_activeDialogId;
+        // What this page has to make up for; what is missed meanwhile waits for the next round.
+        std::optional<MissedMessages> missed = std::exchange(m_missed, std::nullopt);
+        if (missed && (missed->dialogId != dialogId || !m_openSerial.isCurrent(missed->opening)))
+            missed.reset(); // of a chat since left
         std::optional<MessengerSnapshot> snapshot;
         try {
             auto fetching = m_api.fetchMessenger(dialogId, m_user);
@@ -199,10 +260,12 @@ QCoro::Task<> MessengerController::catchUp()
             m_dialogs.assign(snapshot->dialogs);
             // Only into the chat it was asked for; a chat opened since loads itself.
             if (dialogId > 0 && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId) {
-                mergeLatestPage(*snapshot);
+                mergeLatestPage(*snapshot, missed);
                 startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
             }
             notify();
+        } else if (!snapshot && missed) {
+            keepMissed(*missed); // for the next sign-in's round
         }
         if (!m_catchUpAgain)
             break;
@@ -210,11 +273,21 @@ QCoro::Task<> MessengerController::catchUp()
     m_catchUpRunning = false;
 }
 
-void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot)
+void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot,
+                                          const std::optional<MissedMessages> &missed)
 {
-    const bool overlaps = std::any_of(snapshot.messages.cbegin(), snapshot.messages.cend(),
-                                      [this](const MessengerMessage &m) { return bool(m_messages.find(m.id())); });
-    if (!overlaps && snapshot.hasMore && !m_messages.isEmpty()) {
+    // The page meets the held messages where they may lack some when it holds
+    // that message or reaches back before it; a page with none behind it holds everything.
+    const auto meets = [&snapshot, &missed] {
+        if (!missed)
+            return true;
+        if (!missed->afterId)
+            return false;
+        return std::any_of(snapshot.messages.cbegin(), snapshot.messages.cend(), [&missed](const MessengerMessage &m) {
+            return m.id() == *missed->afterId || m.date() < missed->afterDate;
+        });
+    };
+    if (snapshot.hasMore && !m_messages.isEmpty() && !meets()) {
         // More came than one page holds: the page replaces the held messages,
         // so no gap hides between them; older ones load again as the player scrolls.
         // Unsent copies stay, and so do messages the connection brought after the page was made.

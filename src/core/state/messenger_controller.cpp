@@ -15,6 +15,12 @@ MessengerController::MessengerController(MessengerApi &api, LauncherUser user, O
 {
     m_live = new ReconnectingWebSocket(m_options.connection, this);
     connect(m_live, &ReconnectingWebSocket::connected, this, [this] { sendSocketAuth(); });
+    connect(m_live, &ReconnectingWebSocket::disconnected, this, [this] {
+        // What the lost connection brought goes first; the open chat may lack
+        // whatever comes after its newest message until it is caught up.
+        applyQueuedFrames();
+        noteMissedMessages(true);
+    });
     connect(m_live, &ReconnectingWebSocket::textReceived, this,
             [this](const QString &frame) { queueSocketFrame(frame); });
     m_frameBatchTimer = new QTimer(this);
@@ -128,6 +134,9 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
     if (!alive)
         co_return;
     const UserTicket user = m_userGeneration.value();
+    // A page for the chat already open meets its newest message, or replaces what it holds.
+    const MissedMessages missed =
+        dialogId > 0 && dialogId == m_activeDialogId ? missedFromNewestHeld() : MissedMessages{};
     const Generation::Ticket opening = dialogId > 0 ? m_openSerial.next() : m_openSerial.value();
     if (!silent) {
         m_loading = true;
@@ -151,7 +160,7 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
             // Messages the connection brought into this chat while the page was
             // on its way are newer than the page: merged, not replaced.
             if (m_activeDialogId == dialogId && !m_messages.isEmpty())
-                mergeLatestPage(*snapshot);
+                mergeLatestPage(*snapshot, missed);
             else
                 m_messages.assign(snapshot->messages);
             m_activeDialogId = dialogId;
@@ -191,6 +200,15 @@ QCoro::Task<> MessengerController::openDialogById(qint64 dialogId)
         auto opening = openDialog(*listed);
         co_await opening;
         co_return;
+    }
+    if (dialogId > 0) {
+        // Open from now on, as a listed one is, so that a message for it that
+        // comes before its first page is merged into that page, not raised as a notice.
+        m_openSerial.advance();
+        m_activeDialogId = dialogId;
+        m_messages.clear();
+        m_hasMoreMessages = false;
+        notify();
     }
     // The reply opens it, listed or not.
     auto refreshing = refresh(dialogId);

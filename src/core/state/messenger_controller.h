@@ -21,12 +21,21 @@
 // (kFrameBatchSpacing) and for at most kFrameBatchBudget at a time, and a
 // batch ends with one `changed()`, emitted synchronously after its fields
 // changed. So a flooding peer costs the screens one update a frame, not one
-// a message. applySocketFrame() applies one frame at once.
+// a message. applySocketFrame() applies one frame at once. A flood the screens
+// cannot keep up with grows the queue only up to its bound: the frames queued
+// are then dropped and the lists fetched again instead.
+//
+// Messages may be missed: while the connection is down, and when queued frames
+// are dropped. The open chat then remembers after which of its messages (or,
+// after a drop, from where on) it may lack some, and the next latest page
+// fetched for it either meets that message or replaces what is held, older
+// ones loading again as the player scrolls (mergeLatestPage).
 //
 // The session owns it:
 //   std::shared_ptr<MessengerController>(new MessengerController(api, user), Controller::Release{});
 //   startDetached(messenger->initialize(), ...);
 
+#include "core/backend/messenger_json_readers.h"
 #include "core/models/launcher_friend.h"
 #include "core/models/launcher_game.h"
 #include "core/models/launcher_game_server.h"
@@ -62,10 +71,15 @@ struct MessengerMessageResult;
 struct MessengerSnapshot;
 
 struct MessengerControllerOptions {
-    // Open limit (12 s), reconnect delay (5 s, for ever) and monotonic clock of the live connection.
-    ReconnectingWebSocketOptions connection;
+    // Open limit (12 s), reconnect delay (5 s, for ever) and monotonic clock of
+    // the live connection; a frame larger than any real event is refused.
+    ReconnectingWebSocketOptions connection{.maxIncomingFrameBytes = quint64(messenger_json::kMaxSocketFrameBytes),
+                                            .maxIncomingMessageBytes = quint64(messenger_json::kMaxSocketFrameBytes)};
     // Local time for pending messages and their ids; empty = the system clock.
     std::function<QDateTime()> clock;
+    // Live frames waiting for their batch at most. Past it they are dropped and
+    // the list and the open chat fetched again, as after a reconnect.
+    qsizetype maxQueuedFrames = 5000;
 };
 
 class MessengerController : public Controller {
@@ -152,6 +166,8 @@ public:
     void applySocketFrame(const QString &frame);
     // Frames the connection received that wait for their batch.
     qsizetype queuedSocketFrames() const { return m_queuedFrames.size(); }
+    // The list and the open chat are being fetched again (after a sign-in or dropped frames).
+    bool catchingUp() const { return m_catchUpRunning; }
 
 protected:
     void onDispose() override;
@@ -178,10 +194,27 @@ private:
     // After every socket sign-in: the list and the open chat fetched again, so
     // nothing that came while the connection was down stays unseen.
     QCoro::Task<> catchUp();
-    void mergeLatestPage(const MessengerSnapshot &snapshot);
+    // Where the open chat may lack messages: after `afterId`, its newest
+    // delivered message when they were missed, or, without one, anywhere.
+    struct MissedMessages {
+        qint64 dialogId = 0;
+        Generation::Ticket opening = 0;
+        std::optional<QString> afterId;
+        QDateTime afterDate;
+    };
+    // Remembers that the open chat may miss what comes from now on; the earliest such point is kept.
+    void noteMissedMessages(bool afterNewestHeld);
+    void keepMissed(const MissedMessages &missed);
+    MissedMessages missedFromNewestHeld() const;
+    // The latest page joined to the held messages: merged when it meets `missed`
+    // (or holds every message), else in place of them.
+    void mergeLatestPage(const MessengerSnapshot &snapshot, const std::optional<MissedMessages> &missed);
+    void dropQueuedFrames();
     void applyFrame(const QString &frame);
     void applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame);
     void queueSocketFrame(const QString &frame);
+    // Applies every queued frame now.
+    void applyQueuedFrames();
     void scheduleFrameBatch();
     // Applies queued frames for up to `budgetNs` (all of them when negative), then tells the change once.
     void applyFrameBatch(qint64 budgetNs);
@@ -223,6 +256,7 @@ private:
     // A catch-up on its way, and whether another sign-in asked for one meanwhile.
     bool m_catchUpRunning = false;
     bool m_catchUpAgain = false;
+    std::optional<MissedMessages> m_missed;
     // Live frames waiting for their batch, and the batch being applied.
     QStringList m_queuedFrames;
     QTimer *m_frameBatchTimer = nullptr; // child

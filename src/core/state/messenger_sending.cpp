@@ -6,6 +6,7 @@
 
 #include "core/backend/messenger_api.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace velmoro {
@@ -199,10 +200,17 @@ QCoro::Task<> MessengerController::loadOlderMessages()
     auto alive = keepAlive();
     if (!alive || !m_hasMoreMessages || m_messages.isEmpty() || m_activeDialogId <= 0)
         co_return;
+    // From the oldest message the service knows: an unsent copy (kept first
+    // when a newer page replaced the chat) has an id of ours alone.
+    const QList<MessengerMessagePtr> &held = m_messages.items();
+    const auto oldest = std::find_if(held.cbegin(), held.cend(),
+                                     [](const MessengerMessagePtr &m) { return !m->pending() && !m->failed(); });
+    if (oldest == held.cend())
+        co_return;
     const UserTicket user = m_userGeneration.value();
     const Generation::Ticket opening = m_openSerial.value();
     const qint64 dialogId = m_activeDialogId;
-    const QString oldestId = m_messages.items().first()->id();
+    const QString oldestId = (*oldest)->id();
     m_loading = true;
     notify();
 

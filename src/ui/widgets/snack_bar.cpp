@@ -1,7 +1,7 @@
 #include "ui/widgets/snack_bar.h"
 
+#include "core/state/shown_text.h"
 #include "ui/theme/launcher_theme.h"
-#include "ui/widgets/shown_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

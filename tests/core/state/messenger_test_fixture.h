@@ -117,6 +117,7 @@ struct MessengerRig {
     std::unique_ptr<MessengerApi> api;
     ControllerPtr<MessengerController> controller;
     std::chrono::milliseconds reconnectDelay{300};
+    qsizetype maxQueuedFrames = MessengerControllerOptions{}.maxQueuedFrames;
 
     ~MessengerRig()
     {
@@ -144,6 +145,7 @@ struct MessengerRig {
     {
         MessengerControllerOptions options;
         options.connection.reconnectDelay = reconnectDelay;
+        options.maxQueuedFrames = maxQueuedFrames;
         options.clock = [] { return messengerBaseTime(); };
         controller = makeController<MessengerController>(*api, std::move(user), std::move(options));
         if (initialize)

@@ -294,6 +294,109 @@ private slots:
         QVERIFY(rig.backend.requestsTo("/dialog/read").size() * 4 <= kFrames);
     }
 
+    // A flood the batches cannot keep up with fills the queue only to its
+    // bound: the queued frames are dropped and the open chat caught up from the
+    // service instead, so scrolling back reaches every message that was sent.
+    void aFloodPastTheQueueBoundIsCaughtUp()
+    {
+        MessengerRig rig;
+        rig.maxQueuedFrames = 8;
+        auto &messenger = startWithOpenDialog(rig);
+        QVERIFY(rig.waitConnected());
+        // The service as it is: every message it sent, oldest first.
+        MessengerJson history =
+            MessengerJson::array({messageJson("m1", 3, 100, "one"), messageJson("m2", 3, 200, "two")});
+        rig.backend.route("POST", "/messenger", [&history](const FakeRequest &) {
+            const size_t from = history.size() > 50 ? history.size() - 50 : 0;
+            MessengerJson page = MessengerJson::array();
+            for (size_t i = from; i < history.size(); ++i)
+                page.push_back(history[i]);
+            return FakeReply::json(messengerList(MessengerJson::array({dialogJson(3, "Cid", 3000)}), page, from > 0));
+        });
+        rig.backend.route("POST", "/message/list", [&history](const FakeRequest &request) {
+            const std::string before = request.json().value("beforeMessageId", std::string());
+            size_t end = 0;
+            while (end < history.size() && history[end]["id"] != before)
+                ++end;
+            const size_t from = end > 50 ? end - 50 : 0;
+            MessengerJson page = MessengerJson::array();
+            for (size_t i = from; i < end; ++i)
+                page.push_back(history[i]);
+            return FakeReply::json({{"messages", page}, {"hasMore", from > 0}});
+        });
+        qsizetype mostQueued = 0;
+        connect(&messenger.connection(), &ReconnectingWebSocket::textReceived, this,
+                [&] { mostQueued = std::max(mostQueued, messenger.queuedSocketFrames()); });
+        int sent = 0;
+        // Bursts until one outruns the batches.
+        for (int burst = 0; burst < 30 && rig.backend.requestsTo("/messenger").isEmpty(); ++burst) {
+            for (int i = 0; i < 200; ++i, ++sent) {
+                history.push_back(messageJson(QString("f%1").arg(sent), 3, 10000 + sent, "flood"));
+                rig.push(messageFrame("message/notify", history.back()));
+            }
+            QTRY_VERIFY(messageIds(messenger).value(messenger.messages().size() - 1) == QString("f%1").arg(sent - 1)
+                        || !rig.backend.requestsTo("/messenger").isEmpty());
+        }
+        QVERIFY(!rig.backend.requestsTo("/messenger").isEmpty());
+        QVERIFY2(mostQueued <= rig.maxQueuedFrames, qPrintable(QString::number(mostQueued)));
+        QTRY_VERIFY(!messenger.catchingUp() && messenger.queuedSocketFrames() == 0);
+        QCOMPARE(messageIds(messenger).value(messenger.messages().size() - 1), QString("f%1").arg(sent - 1));
+        for (int page = 0; page < 200 && messenger.hasMoreMessages(); ++page)
+            awaitTask(messenger.loadOlderMessages());
+        QStringList all;
+        for (const auto &message : history)
+            all << QString::fromStdString(message["id"].get<std::string>());
+        QCOMPARE(messageIds(messenger), all);
+        QCOMPARE(messenger.notificationCounter(), 0);
+    }
+
+    // The socket takes the largest real event and refuses a larger frame
+    // before it is buffered: that connection ends, the next one carries on.
+    void frameOverTheBoundIsRefused()
+    {
+        MessengerRig rig;
+        auto &messenger = startWithOpenDialog(rig);
+        QVERIFY(rig.waitConnected());
+        QCOMPARE(messenger.connection().socketFrameLimit(), quint64(1024 * 1024));
+        QCOMPARE(messenger.connection().socketMessageLimit(), quint64(1024 * 1024));
+        // Every text at its bound, every code unit one the JSON escapes as \uXXXX.
+        const auto escaped = [](int units) { return QString(units, QChar(0x01)).toStdString(); };
+        const std::string address = "https://cdn.example/" + std::string(2000, 'p');
+        const MessengerJson picture{{"originalUrl", address}, {"thumbnailUrl", address}};
+        MessengerJson message = messageJson("big", 3, 9000, QString(500, QChar(0x01)),
+                                            {{"fromUserId", escaped(128)},
+                                             {"fromLogin", escaped(15)},
+                                             {"clientMessageId", escaped(128)},
+                                             {"avatar", picture}});
+        MessengerJson members = MessengerJson::array();
+        for (int i = 0; i < 150; ++i)
+            members.push_back({{"userId", escaped(128)},
+                               {"login", escaped(15)},
+                               {"avatar", picture},
+                               {"isOwner", false},
+                               {"isAdmin", false}});
+        const MessengerJson dialog = dialogJson(3, QString(120, QChar(0x01)), 9000, 0,
+                                                {{"isGroup", true},
+                                                 {"description", escaped(500)},
+                                                 {"lastMessage", escaped(500)},
+                                                 {"pinnedMessage", message},
+                                                 {"avatar", picture},
+                                                 {"members", members}});
+        const MessengerJson largest = messageFrame("message/notify", message, dialog);
+        QVERIFY(frameText(largest).toUtf8().size() > 700 * 1024);
+        QVERIFY(frameText(largest).toUtf8().size() < 1024 * 1024);
+        rig.push(largest);
+        QTRY_VERIFY(messageIds(messenger).contains("big"));
+
+        rig.push(messageFrame("message/notify", messageJson("huge", 3, 9100, QString(1024 * 1024, QLatin1Char('a')))));
+        QTRY_COMPARE(rig.backend.webSocketAttempts().size(), 2);
+        QVERIFY(rig.waitConnected());
+        rig.push(messageFrame("message/notify", messageJson("after", 3, 9200, "after")));
+        QTRY_VERIFY(messageIds(messenger).contains("after"));
+        QVERIFY(!messageIds(messenger).contains("huge"));
+        QCOMPARE(messenger.error(), std::nullopt);
+    }
+
     // Every socket sign-in fetches the list again, silently: frames may have
     // been missed while the connection was down, also with dialogs held.
     void authSuccessCatchesUp_data()
@@ -339,6 +442,7 @@ private slots:
         QTest::addColumn<MessengerJson>("page");
         QTest::addColumn<bool>("hasMore");
         QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("moreBefore"); // older messages to load
         // The pending copy's id: the rig's clock and the two messages held when it is sent.
         const QString pending = QStringLiteral("launcher-%1-2").arg(messengerMs(0) * 1000);
         const MessengerJson mine =
@@ -350,22 +454,33 @@ private slots:
         QTest::newRow("one new message") << MessengerJson::array({messageJson("m1", 3, 100, "one"),
                                                                   messageJson("m2", 3, 200, "two"),
                                                                   messageJson("m3", 3, 300, "while down"), mine})
-                                         << false << QStringList{"m1", "m2", "m3", "s1", "f1"};
+                                         << false << QStringList{"m1", "m2", "m3", "s1", "f1"} << false;
         QTest::newRow("more than a page")
             << MessengerJson::array({messageJson("x1", 3, 500, "a"), messageJson("x2", 3, 600, "b"), mine}) << true
-            << QStringList{"x1", "x2", "s1", "f1"};
+            << QStringList{"x1", "x2", "s1", "f1"} << true;
         QTest::newRow("more than a page, mine not in it yet")
             << MessengerJson::array({messageJson("x1", 3, 500, "a"), messageJson("x2", 3, 600, "b")}) << true
-            << QStringList{pending, "x1", "x2", "f1"};
+            << QStringList{pending, "x1", "x2", "f1"} << true;
+        // The new connection's first frame comes before the page that holds it
+        // too: that is no sign the page meets what is held.
+        QTest::newRow("more than a page, the fresh one in it too") << MessengerJson::array(
+            {messageJson("x1", 3, 500, "a"), messageJson("x2", 3, 600, "b"), mine, messageJson("f1", 3, 9999, "fresh")})
+                                                                   << true << QStringList{"x1", "x2", "s1", "f1"}
+                                                                   << true;
+        QTest::newRow("one page more, reaching back to what is held")
+            << MessengerJson::array({messageJson("m2", 3, 200, "two"), messageJson("x1", 3, 500, "a"), mine,
+                                     messageJson("f1", 3, 9999, "fresh")})
+            << true << QStringList{"m1", "m2", "x1", "s1", "f1"} << false;
         QTest::newRow("more than a page, a peer reuses mine's client id")
             << MessengerJson::array({messageJson("x1", 3, 500, "a"), spoof, messageJson("x2", 3, 600, "b")}) << true
-            << QStringList{pending, "x1", "x2", "s9", "f1"};
+            << QStringList{pending, "x1", "x2", "s9", "f1"} << true;
     }
     void openChatCatchesUpAfterAReconnect()
     {
         QFETCH(MessengerJson, page);
         QFETCH(bool, hasMore);
         QFETCH(QStringList, shown);
+        QFETCH(bool, moreBefore);
         MessengerRig rig;
         auto &messenger = startWithOpenDialog(rig);
         QVERIFY(rig.waitConnected());
@@ -381,11 +496,18 @@ private slots:
         rig.push({{"type", "auth"}, {"auth", "success"}});
         QTRY_COMPARE(messageIds(messenger), shown);
         QCOMPARE(messenger.activeDialogId(), qint64(3));
-        QCOMPARE(messenger.hasMoreMessages(), hasMore);
+        QCOMPARE(messenger.hasMoreMessages(), moreBefore);
         QCOMPARE(dialogIds(messenger), (QList<qint64>{3, 4}));
         QCOMPARE(listedDialog(messenger, 3)->unreadCount(), 0);
         QTRY_VERIFY(!rig.backend.requestsTo("/dialog/read").isEmpty());
         QCOMPARE(rig.bodies("/messenger").value(0)["dialogId"], MessengerJson(3));
+        if (moreBefore) {
+            // Older ones load from the oldest message the service knows: an unsent copy's id is ours alone.
+            rig.backend.route("POST", "/message/list",
+                              FakeReply::json({{"messages", MessengerJson::array()}, {"hasMore", false}}));
+            awaitTask(messenger.loadOlderMessages());
+            QCOMPARE(rig.bodies("/message/list").value(0)["beforeMessageId"], MessengerJson("x1"));
+        }
         awaitTask(std::move(sending));
     }
 

@@ -314,22 +314,27 @@ private slots:
     }
 
     // A message the connection brings while the dialog's first page is on its
-    // way stays in the chat, unread by nobody.
+    // way stays in the chat, unread by nobody; also in the messenger window,
+    // which opens its dialog by id before its list has landed.
     void messageArrivingWhileTheDialogOpensIsKept_data()
     {
         QTest::addColumn<bool>("inPage");
         QTest::addColumn<bool>("hasMore");
-        QTest::newRow("newer than the page") << false << false;
-        QTest::newRow("newer than a page with more before it") << false << true;
-        QTest::newRow("also in the page") << true << false;
+        QTest::addColumn<bool>("byIdBeforeTheList");
+        QTest::newRow("newer than the page") << false << false << false;
+        QTest::newRow("newer than a page with more before it") << false << true << false;
+        QTest::newRow("also in the page") << true << false << false;
+        QTest::newRow("by id before the list") << false << false << true;
+        QTest::newRow("by id before the list, more before the page") << false << true << true;
     }
     void messageArrivingWhileTheDialogOpensIsKept()
     {
         QFETCH(bool, inPage);
         QFETCH(bool, hasMore);
+        QFETCH(bool, byIdBeforeTheList);
         MessengerRig rig;
         rig.serveList(MessengerJson::array({dialogJson(3, "Cid", 1000, 2)}));
-        auto &messenger = rig.start();
+        auto &messenger = rig.start(sampleUser(), !byIdBeforeTheList);
         MessengerJson page = MessengerJson::array({messageJson("a", 3, 500, "one"), messageJson("b", 3, 1000, "two")});
         const MessengerJson live = messageJson("live", 3, 4000, "just now");
         if (inPage)
@@ -337,8 +342,9 @@ private slots:
         rig.backend.route(
             "POST", "/messenger",
             delayedJson(messengerList(MessengerJson::array({dialogJson(3, "Cid", 1000)}), page, hasMore), 1500));
-        auto opening = messenger.openDialog(*listedDialog(messenger, 3));
-        QTRY_COMPARE(rig.backend.requestsTo("/messenger").size(), 2);
+        auto opening =
+            byIdBeforeTheList ? messenger.openDialogById(3) : messenger.openDialog(*listedDialog(messenger, 3));
+        QTRY_COMPARE(rig.backend.requestsTo("/messenger").size(), byIdBeforeTheList ? 1 : 2);
         messenger.applySocketFrame(frameText(messageFrame("message/notify", live)));
         QCOMPARE(messageIds(messenger), QStringList{"live"});
         awaitTask(std::move(opening));

@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "core/startup/notification_hand_off.h"
 #include "core/state/messenger_controller.h"
+#include "core/state/shown_text.h"
 #include "platform/fakes/fake_environment.h"
 #include "session_fixture.h"
 
@@ -130,6 +131,28 @@ private slots:
         QCOMPARE(modeOf(handOffFolder(f)), 0700);
         QCOMPARE(modeOf(path), 0600);
 #endif
+    }
+
+    // A message of several MiB reaches the toast as what one line shows of
+    // it: the file stays small enough for the window's reader, which would
+    // otherwise give up on it and show "Velmoro" and nothing.
+    void hugeMessageReachesTheToastCut()
+    {
+        SessionFixture f;
+        runStandInWindows(f);
+        auto &session = f.start();
+        const QString title = QStringLiteral("Ann ") + QString(2 * 1024 * 1024, QLatin1Char('t'));
+        const QString body = QStringLiteral("line one\n") + QString(3 * 1024 * 1024, QChar(0x044F));
+        show(session, 4, title, body);
+        const QString path = expectedHandOffPath(f);
+        QCOMPARE(f.startedProcesses, QList<QStringList>{toastArguments(path)});
+        QVERIFY(QFileInfo(path).size() < 4096);
+        const NotificationContent shown =
+            notificationContentFrom(readNotificationFile(path, handOffFolder(f)), std::nullopt);
+        QCOMPARE(shown.title, shown_text::boundedText(title, shown_text::kMaxLine));
+        QCOMPARE(shown.body, shown_text::boundedText(body, shown_text::kMaxLine));
+        QVERIFY(shown.body.startsWith(QStringLiteral("line one\n")));
+        QCOMPARE(shown.dialogId, qint64(4));
     }
 
     // The previous window is ended by its id before the next one starts; an id

@@ -1,4 +1,4 @@
-#include "ui/widgets/shown_text.h"
+#include "core/state/shown_text.h"
 
 #include "core/state/messenger_reply_text.h"
 
