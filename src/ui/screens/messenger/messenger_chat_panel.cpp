@@ -120,6 +120,7 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
 
     followScrolling();
     connectControls();
+    watchActionTargets();
     setForm(false, {});
 }
 
@@ -583,7 +584,7 @@ bool MessengerChatPanel::listKeyEvent(QEvent *event)
     const QModelIndex current = m_list->currentIndex();
     const MessengerMessagePtr message = m_model->messageAt(current.row());
     // An invite card has no action sheet.
-    if (message && !current.data(MessengerMessageListModel::IsInviteRole).toBool() && !m_actionSheetOpen)
+    if (message && !current.data(MessengerMessageListModel::IsInviteRole).toBool() && !m_actionSheet)
         startGuarded(runActionSheet(QPointer<MessengerChatPanel>(this), *message), QStringLiteral("message actions"));
     return true;
 }
@@ -681,13 +682,48 @@ QList<MessengerActionEntry> MessengerChatPanel::actionEntriesFor(const Messenger
 
 QCoro::Task<> MessengerChatPanel::runActionSheet(QPointer<MessengerChatPanel> panel, MessengerMessage message)
 {
-    panel->m_actionSheetOpen = true;
-    const std::optional<QString> key = co_await chooseMessageAction(panel.data(), panel->actionEntriesFor(message));
+    const QPointer<MessengerActionSheet> sheet = new MessengerActionSheet(panel->actionEntriesFor(message), panel);
+    panel->m_actionSheet = sheet;
+    panel->m_actionsMessageId = message.id();
+    co_await layer::openAndWait(sheet);
+    // Dismissed because its message was deleted, or gone with its host: nothing chosen.
+    const std::optional<QString> key = sheet ? sheet->chosenKey() : std::nullopt;
     if (!panel)
         co_return;
-    panel->m_actionSheetOpen = false;
     if (key)
         panel->runAction(*key, message);
+}
+
+void MessengerChatPanel::watchActionTargets()
+{
+    // A deleted message is replaced in place, or comes deleted with a dialog's rows.
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) { dropActionsOnDeletedIn(from.row(), to.row()); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int from, int to) { dropActionsOnDeletedIn(from, to); });
+}
+
+void MessengerChatPanel::dropActionsOnDeletedIn(int first, int last)
+{
+    const bool actionsOpen = m_actionSheet || m_messageMenu;
+    if (!m_replyTo && !actionsOpen)
+        return;
+    for (int row = first; row <= last; ++row) {
+        const MessengerMessagePtr message = m_model->messageAt(row);
+        if (!message || !message->deleted())
+            continue;
+        if (m_replyTo && m_replyTo->id() == message->id()) {
+            // The composer shows the change with the rest of this update.
+            m_replyTo.reset();
+            m_replyAuthor.reset();
+        }
+        if (actionsOpen && m_actionsMessageId == message->id()) {
+            if (m_actionSheet)
+                m_actionSheet->dismiss();
+            if (m_messageMenu)
+                m_messageMenu->close();
+        }
+    }
 }
 
 void MessengerChatPanel::showMessageMenu(const QPoint &position)
@@ -710,6 +746,8 @@ void MessengerChatPanel::showMessageMenu(const QPoint &position)
     connect(menu, &QMenu::triggered, this,
             [this, chosenFor = *message](QAction *chosen) { runAction(chosen->data().toString(), chosenFor); });
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    m_messageMenu = menu;
+    m_actionsMessageId = message->id();
     menu->popup(m_list->viewport()->mapToGlobal(position));
 }
 

@@ -21,6 +21,7 @@
 
 class QLabel;
 class QListView;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -87,6 +88,10 @@ private:
         std::optional<QString> replyAuthor;
     };
     void switchDraft(qint64 from, qint64 to);
+    // The reply target, the action sheet and the menu are each about one
+    // message: once a change of the rows shows it deleted, they go with it.
+    void watchActionTargets();
+    void dropActionsOnDeletedIn(int first, int last);
     void showMessageMenu(const QPoint &position);
     static QCoro::Task<> runActionSheet(QPointer<MessengerChatPanel> panel, MessengerMessage message);
     void followLatest(bool animated);
@@ -136,7 +141,9 @@ private:
     bool m_followScheduled = false;
     bool m_followLaysOutAll = false;
     bool m_stickToBottom = true;
-    bool m_actionSheetOpen = false;
+    QPointer<MessengerActionSheet> m_actionSheet;
+    QPointer<QMenu> m_messageMenu;
+    QString m_actionsMessageId; // the message of the open sheet or menu
     int m_lastScrollValue = 0;
     qint64 m_shownDialogId = 0;
 };
