@@ -84,6 +84,22 @@ void messengerSetHeaderLine(ElidedLabel *label, const QString &text)
     label->setFullText(line);
 }
 
+// The keys with which a list view moves its marked row, and the list with it.
+bool messengerMovesTheList(const QKeyEvent &key)
+{
+    switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The message list: lays out again only when rows changed since the last layout.
 class MessengerMessageListView final : public QListView {
 public:
@@ -337,6 +353,21 @@ void MessengerChatPanel::followScrolling()
         if (reachedTop)
             maybeLoadOlder();
     });
+    // The bar's own actions are the player's: the wheel, a drag, a click on the groove, its keys.
+    QScrollBar *bar = m_list->verticalScrollBar();
+    connect(bar, &QScrollBar::sliderPressed, m_scrollAnimation, &QVariantAnimation::stop);
+    connect(bar, &QScrollBar::actionTriggered, this,
+            [this, bar] { playerScrolled(bar->value(), bar->sliderPosition()); });
+}
+
+void MessengerChatPanel::playerScrolled(int from, int to)
+{
+    m_scrollAnimation->stop();
+    QScrollBar *bar = m_list->verticalScrollBar();
+    if (to < from)
+        m_readerLeftEnd = true;
+    else if (to >= bar->maximum() - messenger_view::kFollowLatestDistance)
+        m_readerLeftEnd = false;
 }
 
 void MessengerChatPanel::connectControls()
@@ -484,7 +515,12 @@ void MessengerChatPanel::updateMessages(const MessengerDialogPtr &dialog, const 
     const bool laidOut = m_list->isVisible() && m_listOrEmpty->currentIndex() == 0;
     // A reader on the way to the newest message (rows came while it scrolled there) is at the end too.
     const bool following = m_followScheduled || m_scrollAnimation->state() == QAbstractAnimation::Running;
-    const bool atEnd = !laidOut || following || bar->value() >= bar->maximum() - messenger_view::kFollowLatestDistance;
+    // Another dialog starts at its newest message.
+    if (dialog->id() != m_shownDialogId)
+        m_readerLeftEnd = false;
+    const bool atEnd =
+        !laidOut
+        || (!m_readerLeftEnd && (following || bar->value() >= bar->maximum() - messenger_view::kFollowLatestDistance));
     const int oldMaximum = bar->maximum();
     const int oldValue = bar->value();
     const QList<MessengerMessagePtr> &messages = m_messenger->messages();
@@ -533,6 +569,9 @@ void MessengerChatPanel::followLatest(bool animated)
         else
             static_cast<MessengerMessageListView *>(m_list)->layOutIfPending();
         QScrollBar *bar = m_list->verticalScrollBar();
+        // The player scrolled away meanwhile.
+        if (m_readerLeftEnd)
+            return;
         m_scrollAnimation->stop();
         if (!animated) {
             bar->setValue(bar->maximum());
@@ -593,6 +632,17 @@ bool MessengerChatPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && listKeyEvent(event))
         return true;
+    if (watched == m_list && event->type() == QEvent::KeyPress
+        && messengerMovesTheList(*static_cast<QKeyEvent *>(event))) {
+        // The player's keys take over from the follow; they move the list once this event is handled.
+        m_scrollAnimation->stop();
+        const int from = m_list->verticalScrollBar()->value();
+        QTimer::singleShot(0, this, [this, from] {
+            const int to = m_list->verticalScrollBar()->value();
+            if (to != from)
+                playerScrolled(from, to);
+        });
+    }
     // A resized list keeps a reader at the end there.
     if (watched == m_list->viewport() && event->type() == QEvent::Resize && m_stickToBottom
         && m_scrollAnimation->state() != QAbstractAnimation::Running)

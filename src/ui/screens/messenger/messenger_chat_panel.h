@@ -95,6 +95,10 @@ private:
     void showMessageMenu(const QPoint &position);
     static QCoro::Task<> runActionSheet(QPointer<MessengerChatPanel> panel, MessengerMessage message);
     void followLatest(bool animated);
+    // The player scrolled the list (wheel, bar, keys): no animation pulls it
+    // on, and a scroll away from the newest message ends following until the
+    // player comes back to it.
+    void playerScrolled(int from, int to);
     void applyCorrectedHeights();
     void maybeLoadOlder();
     void acceptInvite(const MessengerMessage &message);
@@ -141,6 +145,7 @@ private:
     bool m_followScheduled = false;
     bool m_followLaysOutAll = false;
     bool m_stickToBottom = true;
+    bool m_readerLeftEnd = false;
     QPointer<MessengerActionSheet> m_actionSheet;
     QPointer<QMenu> m_messageMenu;
     QString m_actionsMessageId; // the message of the open sheet or menu
