@@ -63,24 +63,18 @@ class MessengerLayoutTest : public QObject {
 private slots:
     void initTestCase() { qputenv("LC_ALL", "en_US.UTF-8"); }
 
-    // Beside the sidebar the list and the open chat share the page: at every
-    // width both lie inside it, apart, and each has at least the room it needs.
-    // Where the two do not fit the narrow layout shows the chat alone.
+    // Beside the sidebar the list and the open chat share the page from the
+    // shell's breakpoint on: at every width both lie inside it, apart, the list
+    // at its width and the chat at least as wide as it needs, with the
+    // separate-window button in the main window. Below it the chat is alone.
     void theListAndTheChatNeverOverlap_data()
     {
         QTest::addColumn<bool>("messengerWindow");
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("sideBySide");
-        // The sidebar takes 276 px; the list, the gap, the margins and the chat need 690.
-        for (const auto &[width, sideBySide] : QList<std::pair<int, bool>>{{899, false},
-                                                                           {900, false},
-                                                                           {930, false},
-                                                                           {965, false},
-                                                                           {966, true},
-                                                                           {967, true},
-                                                                           {1000, true},
-                                                                           {1440, true}})
-            QTest::addRow("main window, %d px", width) << false << width << sideBySide;
+        // The sidebar takes 276 px; at 900 px the chat has 252 px beside the list.
+        for (const int width : {899, 900, 901, 930, 965, 966, 1000, 1200, 1440})
+            QTest::addRow("main window, %d px", width) << false << width << (width >= 900);
         QTest::addRow("messenger window, 899 px") << true << 899 << false;
         QTest::addRow("messenger window, 900 px") << true << 900 << true;
     }
@@ -108,13 +102,19 @@ private slots:
         if (sideBySide) {
             const QRect listBox = inWindow(list);
             QVERIFY(room.contains(listBox));
+            QCOMPARE(list->width(), 340);
+            const QList<QToolButton *> windowButtons = chat->findChildren<QToolButton *>("messenger_window_button");
+            const auto shown = std::find_if(windowButtons.begin(), windowButtons.end(),
+                                            [](const QToolButton *button) { return button->isVisible(); });
+            QCOMPARE(shown != windowButtons.end(), !messengerWindow);
+            QVERIFY(shown == windowButtons.end() || chatBox.contains(inWindow(*shown)));
             QVERIFY2(
                 !listBox.intersects(chatBox),
                 qPrintable(QStringLiteral("list right %1, chat left %2").arg(listBox.right()).arg(chatBox.left())));
         }
         // A window resized across the breakpoint changes the layout both ways.
         if (!messengerWindow) {
-            m.shell->resize(sideBySide ? 930 : 1000, 720);
+            m.shell->resize(sideBySide ? 899 : 1000, 720);
             QTRY_COMPARE(list->isVisible(), !sideBySide);
             QVERIFY(!list->isVisible() || !inWindow(list).intersects(inWindow(chat)));
         }
