@@ -10,6 +10,7 @@
 #include "ui/screens/messenger/messenger_dialog_list.h"
 #include "ui/screens/messenger/messenger_page.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/launcher_theme.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -50,6 +51,11 @@ struct ShellMessenger {
             [&] { return s.messenger().activeDialogId() == id && page->chatPanel()->model()->rowCount() == messages; });
     }
 };
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 4 && qAbs(a.green() - b.green()) <= 4 && qAbs(a.blue() - b.blue()) <= 4;
+}
 
 QRect inWindow(const QWidget *widget)
 {
@@ -117,6 +123,37 @@ private slots:
             m.shell->resize(sideBySide ? 899 : 1000, 720);
             QTRY_COMPARE(list->isVisible(), !sideBySide);
             QVERIFY(!list->isVisible() || !inWindow(list).intersects(inWindow(chat)));
+        }
+    }
+
+    // In the wide layout both panels keep their frame all round: the border
+    // beside and under the rows, and rounded corners at the foot.
+    void bothPanelsKeepTheirFrame()
+    {
+        ShellMessenger m;
+        for (int id = 1; id <= 20; ++id)
+            m.s.dialogs.push_back(chatDialog(id, QString("Dialog %1").arg(id), msAgo(60000 * id), 0, "hello"));
+        m.s.messages = Json::array({chatMessage("m1", 4, msAgo(60000), "hello")});
+        MessengerPage *page = m.show({1200, 720});
+        QVERIFY(page);
+        QVERIFY(m.openChat(page, 4, 1));
+        QTRY_COMPARE(page->dialogsPanel()->model()->rowCount(), 20);
+        const QImage shot = m.shell->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const auto at = [&](QPoint point) { return shot.pixelColor((QPointF(point) * ratio).toPoint()); };
+        const QColor border(theme::messengerPanelBorder);
+        const QColor ground(theme::messengerPanel);
+        for (QWidget *panel :
+             {static_cast<QWidget *>(page->dialogsPanel()), static_cast<QWidget *>(page->chatPanel())}) {
+            const QRect box = inWindow(panel);
+            const QString name = panel->objectName();
+            const int low = box.bottom() - 40; // beside the last rows, under the search field
+            QVERIFY2(near(at({box.left(), low}), border), qPrintable(name + " left edge"));
+            QVERIFY2(near(at({box.right(), low}), border), qPrintable(name + " right edge"));
+            QVERIFY2(near(at({box.center().x(), box.bottom()}), border), qPrintable(name + " bottom edge"));
+            // Outside the rounded corner: the page shows, not the panel's white.
+            QVERIFY2(!near(at(box.bottomLeft()), ground), qPrintable(name + " bottom-left corner"));
+            QVERIFY2(!near(at(box.bottomRight()), ground), qPrintable(name + " bottom-right corner"));
         }
     }
 
