@@ -61,16 +61,32 @@ void MessengerMessageListModel::setContext(const QString &ownUserId, MessengerDi
 {
     // The interface language words some rows ("Message deleted", invite lines).
     const QString language = m_session.strings().languageCode();
-    const bool changed = ownUserId != m_ownUserId || dialog != m_dialog || language != m_language;
+    // A new record of the same dialog comes with nearly every message (its last
+    // message, its unread count): rows read only its kind and its members.
+    const bool sameDialog = dialog && m_dialog && dialog->id() == m_dialog->id();
+    const bool rowsRead = sameDialog && dialog->isGroup() == m_dialog->isGroup() && sameMembers(*dialog, *m_dialog);
+    const bool changed = ownUserId != m_ownUserId || language != m_language || (dialog != m_dialog && !rowsRead);
     // Author lines come and go with these; the rest of a height is the message's and its neighbours'.
     if (ownUserId != m_ownUserId || !dialog != !m_dialog || language != m_language
-        || (dialog && m_dialog && (dialog->id() != m_dialog->id() || dialog->isGroup() != m_dialog->isGroup())))
+        || (dialog && m_dialog && (!sameDialog || dialog->isGroup() != m_dialog->isGroup())))
         ++m_heightStamp;
     m_language = language;
     m_ownUserId = ownUserId;
     m_dialog = std::move(dialog);
     if (changed)
         touchAllRows();
+}
+
+bool MessengerMessageListModel::sameMembers(const MessengerDialog &a, const MessengerDialog &b)
+{
+    const QList<MessengerMember> &left = a.members();
+    const QList<MessengerMember> &right = b.members();
+    if (left.size() != right.size())
+        return false;
+    for (qsizetype i = 0; i < left.size(); ++i)
+        if (left[i].userId() != right[i].userId() || left[i].name() != right[i].name())
+            return false;
+    return true;
 }
 
 messenger_view::ListDiff MessengerMessageListModel::setMessages(const QList<MessengerMessagePtr> &messages)

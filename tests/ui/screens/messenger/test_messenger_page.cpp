@@ -518,6 +518,44 @@ private slots:
         QVERIFY(s.page->chatPanel()->list()->viewport()->rect().contains(last));
     }
 
+    // A batch of new messages in a long chat tells the view about the new rows
+    // and their neighbour only, though the dialog's record changes with each.
+    void aBatchInALongChatTouchesOnlyItsRows()
+    {
+        MessengerScreen s;
+        constexpr int held = 2000;
+        s.dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0)});
+        for (int i = 0; i < held; ++i)
+            s.messages.push_back(chatMessage(QString("m%1").arg(i), 4, msAgo(7200000 - i * 1000), "line"));
+        s.show({1200, 800});
+        QVERIFY(s.openChat(4, held));
+        QSignalSpy inserted(&s.messageModel(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&s.messageModel(), &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(&s.messageModel(), &QAbstractItemModel::rowsRemoved);
+        const auto arrive = [&](int i) {
+            const Json message = chatMessage(QString("n%1").arg(i), 4, msAgo(0), "new one");
+            s.messenger().applySocketFrame(
+                QString::fromStdString(Json{{"type", "message/notify"}, {"message", message}}.dump()));
+        };
+        {
+            // Applied together and told once, as a batch of frames is.
+            const QSignalBlocker batch(&s.messenger());
+            for (int i = 0; i < 4; ++i)
+                arrive(i);
+        }
+        arrive(4);
+        QTRY_COMPARE(s.messageModel().rowCount(), held + 5);
+        QCOMPARE(removed.count(), 0);
+        int lowest = held + 5;
+        for (const QList<QVariant> &signal : inserted)
+            lowest = qMin(lowest, signal.at(1).toInt());
+        for (const QList<QVariant> &signal : changed)
+            lowest = qMin(lowest, signal.at(0).toModelIndex().row());
+        // The row before the batch may group with it; nothing above that is touched.
+        QCOMPARE(inserted.count(), 1);
+        QVERIFY2(lowest >= held - 1, qPrintable(QStringLiteral("row %1 touched").arg(lowest)));
+    }
+
     // A reader who scrolls up while messages stream in is not pulled back to
     // the newest one, whatever moved the list; back at the end, it follows again.
     void aReaderScrollingUpIsNotPulledBack_data()
