@@ -4,7 +4,8 @@
 // dialog, so it keeps the unsent text and the reply target per dialog: a
 // quote never leaves the dialog it was chosen in, and coming back to a dialog
 // finds both as they were. The panel changes nothing itself: sends and
-// message actions go to the controller, invites to the session.
+// message actions go to the controller, invites to the session. The message
+// actions (sheet, menu) are in messenger_chat_actions.cpp.
 
 #include "core/models/messenger_dialog.h"
 #include "core/models/messenger_message.h"
