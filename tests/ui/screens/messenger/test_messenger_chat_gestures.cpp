@@ -216,8 +216,7 @@ private slots:
         const auto deleteMessage = [&](const QString &id, const QString &author) {
             Json gone = chatMessage(id, 4, msAgo(50000), "", author);
             gone["deleted"] = true;
-            g.s.messenger().applySocketFrame(
-                QString::fromStdString(Json{{"type", "message/deleted"}, {"message", gone}}.dump()));
+            g.s.applyMessageFrame("message/deleted", gone);
         };
         g.swipe("m1", {30, 60}, 100, 0);
         QCOMPARE(g.replyId(), std::optional<QString>("m1"));
@@ -240,9 +239,7 @@ private slots:
         QVERIFY(!g.replyId());
 
         // The right-click menu, on a message that has just come.
-        const Json more = chatMessage("m5", 4, msAgo(10000), "still here", "8");
-        g.s.messenger().applySocketFrame(
-            QString::fromStdString(Json{{"type", "message/notify"}, {"message", more}}.dump()));
+        g.s.applyMessageFrame("message/notify", chatMessage("m5", 4, msAgo(10000), "still here", "8"));
         QTRY_VERIFY(g.s.messageModel().rowOfKey(keyOf("m5")) >= 0);
         QTRY_VERIFY(g.list()->viewport()->rect().contains(g.bubble("m5")));
         emit g.list()->customContextMenuRequested(g.bubble("m5").center());

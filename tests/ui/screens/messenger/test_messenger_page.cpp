@@ -524,18 +524,14 @@ private slots:
     {
         MessengerScreen s;
         constexpr int held = 2000;
-        s.dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0)});
-        for (int i = 0; i < held; ++i)
-            s.messages.push_back(chatMessage(QString("m%1").arg(i), 4, msAgo(7200000 - i * 1000), "line"));
+        s.longChat(held);
         s.show({1200, 800});
         QVERIFY(s.openChat(4, held));
         QSignalSpy inserted(&s.messageModel(), &QAbstractItemModel::rowsInserted);
         QSignalSpy changed(&s.messageModel(), &QAbstractItemModel::dataChanged);
         QSignalSpy removed(&s.messageModel(), &QAbstractItemModel::rowsRemoved);
         const auto arrive = [&](int i) {
-            const Json message = chatMessage(QString("n%1").arg(i), 4, msAgo(0), "new one");
-            s.messenger().applySocketFrame(
-                QString::fromStdString(Json{{"type", "message/notify"}, {"message", message}}.dump()));
+            s.applyMessageFrame("message/notify", chatMessage(QString("n%1").arg(i), 4, msAgo(0), "new one"));
         };
         {
             // Applied together and told once, as a batch of frames is.
@@ -569,9 +565,7 @@ private slots:
     {
         QFETCH(QString, by);
         MessengerScreen s;
-        s.dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0)});
-        for (int i = 0; i < 60; ++i)
-            s.messages.push_back(chatMessage(QString("m%1").arg(i), 4, msAgo(3600000 - i * 1000), "line"));
+        s.longChat(60);
         s.show({1200, 600});
         QVERIFY(s.openChat(4, 60));
         QListView *list = s.page->chatPanel()->list();
@@ -581,9 +575,7 @@ private slots:
         QVERIFY(follow);
         int count = 60;
         const auto arrive = [&] {
-            const Json message = chatMessage(QString("n%1").arg(count), 4, msAgo(0), "new one");
-            s.messenger().applySocketFrame(
-                QString::fromStdString(Json{{"type", "message/notify"}, {"message", message}}.dump()));
+            s.applyMessageFrame("message/notify", chatMessage(QString("n%1").arg(count), 4, msAgo(0), "new one"));
             ++count;
             QTRY_COMPARE(s.messageModel().rowCount(), count);
             // The follow, when there is one, starts after the frame.
