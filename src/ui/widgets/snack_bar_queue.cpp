@@ -76,7 +76,7 @@ void ShellSnackBars::enqueueWithAction(const QString &text, const QString &actio
 void ShellSnackBars::join(Item &bar, MessageNotice &notice)
 {
     bar.messages += std::max(1, notice.messages);
-    bar.mixedKeys = bar.mixedKeys || bar.key != notice.key;
+    bar.mixedKeys = bar.mixedKeys || notice.mixedKeys || bar.key != notice.key;
     bar.text = notice.collapsedText ? notice.collapsedText(bar.messages) : notice.text;
     bar.action = bar.mixedKeys ? std::move(notice.openAll) : std::move(notice.open);
     bar.actionText = bar.action ? notice.actionText : QString();
@@ -95,9 +95,12 @@ void ShellSnackBars::enqueueMessage(MessageNotice notice, int durationMs)
             join(waiting, notice);
             return;
         }
-    Item item{notice.text, false, durationMs, notice.open ? notice.actionText : QString(), std::move(notice.open)};
+    Item item{notice.text, false, durationMs};
     item.messages = std::max(1, notice.messages);
     item.key = notice.key;
+    item.mixedKeys = notice.mixedKeys && item.messages > 1;
+    item.action = item.mixedKeys ? std::move(notice.openAll) : std::move(notice.open);
+    item.actionText = item.action ? notice.actionText : QString();
     if (item.messages > 1 && notice.collapsedText)
         item.text = notice.collapsedText(item.messages);
     m_queue.append(std::move(item));

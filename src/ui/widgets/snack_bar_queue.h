@@ -38,7 +38,8 @@ public:
                            int durationMs = actionDurationMs);
     // A message notice (`open` empty: no action). A notice arriving while another is shown or
     // waiting joins it: the one bar reads `collapsedText(count)`, and its action opens the latest
-    // notice when all share `key`, else runs `openAll`.
+    // notice when all share `key`, else runs `openAll`. A notice of several messages that came
+    // together (`messages` > 1) with keys of their own (`mixedKeys`) runs `openAll` alone too.
     struct MessageNotice {
         QString text;
         QString actionText;
@@ -47,6 +48,7 @@ public:
         std::function<QString(int)> collapsedText;
         std::function<void()> openAll;
         int messages = 1; // a batch of frames can bring several at once
+        bool mixedKeys = false;
     };
     void enqueueMessage(MessageNotice notice, int durationMs);
     void dismiss();

@@ -15,13 +15,41 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <limits>
+#include <utility>
 
 namespace velmoro {
+
+namespace {
+
+// True when of the dialogs `before` and `after` a batch, `dialogId`'s is the
+// only one whose unread count rose: the batch's notices all came from it.
+bool onlyDialogNotified(const QList<MessengerDialogPtr> &before, const QList<MessengerDialogPtr> &after,
+                        std::optional<qint64> dialogId)
+{
+    if (!dialogId)
+        return false;
+    QHash<qint64, int> unreadBefore;
+    unreadBefore.reserve(before.size());
+    for (const MessengerDialogPtr &dialog : before)
+        unreadBefore.insert(dialog->id(), dialog->unreadCount());
+    bool notifiedRose = false;
+    for (const MessengerDialogPtr &dialog : after) {
+        if (dialog->unreadCount() <= unreadBefore.value(dialog->id(), 0))
+            continue;
+        if (dialog->id() != *dialogId)
+            return false;
+        notifiedRose = true;
+    }
+    return notifiedRose;
+}
+
+} // namespace
 
 HomeShell::HomeShell(SessionController &session, HomePages pages, Options options, QWidget *parent)
     : RootPage(session, QStringLiteral("home_shell"), parent)
@@ -524,6 +552,7 @@ void HomeShell::checkMessengerNotification()
     if (!messenger)
         return;
     const int counter = messenger->notificationCounter();
+    const QList<MessengerDialogPtr> dialogsBefore = std::exchange(m_dialogsAtLastCheck, messenger->dialogs());
     if (counter == 0 || counter == m_lastNotificationCounter)
         return;
     // One change can carry several messages when a burst is applied at once.
@@ -539,16 +568,17 @@ void HomeShell::checkMessengerNotification()
     const std::optional<qint64> dialogId = messenger->lastNotificationEvent()
                                                ? std::optional<qint64>(messenger->lastNotificationEvent()->dialogId())
                                                : std::nullopt;
+    const bool severalDialogs = arrived > 1 && !onlyDialogNotified(dialogsBefore, messenger->dialogs(), dialogId);
     const QString openText = s.strings().openDialog();
     QPointer<HomeShell> self(this);
-    QTimer::singleShot(0, this, [self, text, dialogId, openText, arrived] {
+    QTimer::singleShot(0, this, [self, text, dialogId, openText, arrived, severalDialogs] {
         if (self)
-            self->showMessageNotice(text, dialogId, openText, arrived);
+            self->showMessageNotice(text, dialogId, openText, arrived, severalDialogs);
     });
 }
 
 void HomeShell::showMessageNotice(const QString &text, std::optional<qint64> dialogId, const QString &openText,
-                                  int messages)
+                                  int messages, bool severalDialogs)
 {
     QPointer<HomeShell> self(this);
     ShellSnackBars::MessageNotice notice;
@@ -556,6 +586,7 @@ void HomeShell::showMessageNotice(const QString &text, std::optional<qint64> dia
     notice.messages = messages;
     notice.actionText = openText;
     notice.key = dialogId.value_or(0);
+    notice.mixedKeys = severalDialogs;
     notice.collapsedText = [self](int count) { return self ? self->strings().newMessagesCount(count) : QString(); };
     if (dialogId)
         notice.open = [self, id = *dialogId] {

@@ -5,6 +5,7 @@
 // separate messenger window it shows only the messenger page. The pages of
 // the other areas come from `HomePages`.
 
+#include "core/models/messenger_dialog.h"
 #include "ui/screens/home/home_pages.h"
 #include "ui/screens/home/shell_rules.h"
 #include "ui/widgets/root_page.h"
@@ -79,7 +80,9 @@ private:
     void checkSuccessMessage();
     void checkErrorMessage();
     void checkMessengerNotification();
-    void showMessageNotice(const QString &text, std::optional<qint64> dialogId, const QString &openText, int messages);
+    // `severalDialogs`: the `messages` came together from more than one dialog.
+    void showMessageNotice(const QString &text, std::optional<qint64> dialogId, const QString &openText, int messages,
+                           bool severalDialogs);
     void checkFriendInvite();
     void offerFriendInvite(const QString &token);
     void checkGameEnded();
@@ -103,6 +106,8 @@ private:
     std::optional<QString> m_lastSuccessMessage;
     std::optional<QString> m_lastErrorMessage;
     int m_lastNotificationCounter = 0;
+    // The dialogs as the last check saw them: which of them a batch of notices came from.
+    QList<MessengerDialogPtr> m_dialogsAtLastCheck;
     std::optional<QString> m_lastFriendInviteToken; // the friend invitation offered last
     bool m_wasGameRunning = false;
     QTimer *m_refreshTimer = nullptr;

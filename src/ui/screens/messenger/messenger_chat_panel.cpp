@@ -6,7 +6,6 @@
 #include "core/state/session_controller.h"
 #include "ui/screens/messenger/messenger_avatar.h"
 #include "ui/screens/messenger/messenger_composer.h"
-#include "ui/screens/messenger/messenger_edit_dialog.h"
 #include "ui/screens/messenger/messenger_group_dialog.h"
 #include "ui/screens/messenger/messenger_message_list.h"
 #include "ui/screens/messenger/messenger_swipe_reply.h"
@@ -17,8 +16,6 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/network_image_cache.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEasingCurve>
 #include <QEvent>
@@ -27,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -84,6 +80,22 @@ void messengerSetHeaderLine(ElidedLabel *label, const QString &text)
     label->setFullText(line);
 }
 
+// The keys with which a list view moves its marked row, and the list with it.
+bool messengerMovesTheList(const QKeyEvent &key)
+{
+    switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The message list: lays out again only when rows changed since the last layout.
 class MessengerMessageListView final : public QListView {
 public:
@@ -120,6 +132,7 @@ MessengerChatPanel::MessengerChatPanel(SessionController &session, NetworkImageC
 
     followScrolling();
     connectControls();
+    watchActionTargets();
     setForm(false, {});
 }
 
@@ -336,6 +349,21 @@ void MessengerChatPanel::followScrolling()
         if (reachedTop)
             maybeLoadOlder();
     });
+    // The bar's own actions are the player's: the wheel, a drag, a click on the groove, its keys.
+    QScrollBar *bar = m_list->verticalScrollBar();
+    connect(bar, &QScrollBar::sliderPressed, m_scrollAnimation, &QVariantAnimation::stop);
+    connect(bar, &QScrollBar::actionTriggered, this,
+            [this, bar] { playerScrolled(bar->value(), bar->sliderPosition()); });
+}
+
+void MessengerChatPanel::playerScrolled(int from, int to)
+{
+    m_scrollAnimation->stop();
+    QScrollBar *bar = m_list->verticalScrollBar();
+    if (to < from)
+        m_readerLeftEnd = true;
+    else if (to >= bar->maximum() - messenger_view::kFollowLatestDistance)
+        m_readerLeftEnd = false;
 }
 
 void MessengerChatPanel::connectControls()
@@ -483,7 +511,12 @@ void MessengerChatPanel::updateMessages(const MessengerDialogPtr &dialog, const 
     const bool laidOut = m_list->isVisible() && m_listOrEmpty->currentIndex() == 0;
     // A reader on the way to the newest message (rows came while it scrolled there) is at the end too.
     const bool following = m_followScheduled || m_scrollAnimation->state() == QAbstractAnimation::Running;
-    const bool atEnd = !laidOut || following || bar->value() >= bar->maximum() - messenger_view::kFollowLatestDistance;
+    // Another dialog starts at its newest message.
+    if (dialog->id() != m_shownDialogId)
+        m_readerLeftEnd = false;
+    const bool atEnd =
+        !laidOut
+        || (!m_readerLeftEnd && (following || bar->value() >= bar->maximum() - messenger_view::kFollowLatestDistance));
     const int oldMaximum = bar->maximum();
     const int oldValue = bar->value();
     const QList<MessengerMessagePtr> &messages = m_messenger->messages();
@@ -532,6 +565,9 @@ void MessengerChatPanel::followLatest(bool animated)
         else
             static_cast<MessengerMessageListView *>(m_list)->layOutIfPending();
         QScrollBar *bar = m_list->verticalScrollBar();
+        // The player scrolled away meanwhile.
+        if (m_readerLeftEnd)
+            return;
         m_scrollAnimation->stop();
         if (!animated) {
             bar->setValue(bar->maximum());
@@ -583,7 +619,7 @@ bool MessengerChatPanel::listKeyEvent(QEvent *event)
     const QModelIndex current = m_list->currentIndex();
     const MessengerMessagePtr message = m_model->messageAt(current.row());
     // An invite card has no action sheet.
-    if (message && !current.data(MessengerMessageListModel::IsInviteRole).toBool() && !m_actionSheetOpen)
+    if (message && !current.data(MessengerMessageListModel::IsInviteRole).toBool() && !m_actionSheet)
         startGuarded(runActionSheet(QPointer<MessengerChatPanel>(this), *message), QStringLiteral("message actions"));
     return true;
 }
@@ -592,6 +628,17 @@ bool MessengerChatPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && listKeyEvent(event))
         return true;
+    if (watched == m_list && event->type() == QEvent::KeyPress
+        && messengerMovesTheList(*static_cast<QKeyEvent *>(event))) {
+        // The player's keys take over from the follow; they move the list once this event is handled.
+        m_scrollAnimation->stop();
+        const int from = m_list->verticalScrollBar()->value();
+        QTimer::singleShot(0, this, [this, from] {
+            const int to = m_list->verticalScrollBar()->value();
+            if (to != from)
+                playerScrolled(from, to);
+        });
+    }
     // A resized list keeps a reader at the end there.
     if (watched == m_list->viewport() && event->type() == QEvent::Resize && m_stickToBottom
         && m_scrollAnimation->state() != QAbstractAnimation::Running)
@@ -622,95 +669,6 @@ void MessengerChatPanel::send()
     // The controller refuses an empty or too long text; the input is cleared either way.
     if (m_messenger)
         startGuarded(m_messenger->sendMessage(text), QStringLiteral("send a message"));
-}
-
-QStringList MessengerChatPanel::actionKeysFor(const MessengerMessage &message) const
-{
-    QStringList keys{QStringLiteral("reply"), QStringLiteral("copy")};
-    const bool mine = m_model->isMine(message);
-    if (mine && !message.deleted())
-        keys.append(QStringLiteral("edit"));
-    if (!message.deleted())
-        keys.append(QStringLiteral("pin"));
-    if (mine && !message.deleted())
-        keys.append(QStringLiteral("delete"));
-    return keys;
-}
-
-void MessengerChatPanel::runAction(const QString &key, const MessengerMessage &message)
-{
-    if (key == QLatin1String("copy")) {
-        QApplication::clipboard()->setText(message.text());
-        return;
-    }
-    if (!m_messenger)
-        return;
-    if (key == QLatin1String("reply")) {
-        m_replyTo = message;
-        m_replyAuthor = m_model->authorNameOf(message);
-        updateFromState();
-        m_composer->input()->setFocus();
-    } else if (key == QLatin1String("pin")) {
-        startGuarded(m_messenger->pinMessage(message, !message.pinned()), QStringLiteral("pin a message"));
-    } else if (key == QLatin1String("delete")) {
-        startGuarded(m_messenger->deleteMessage(message), QStringLiteral("delete a message"));
-    } else if (key == QLatin1String("edit")) {
-        // Not waited for: Save hands the text to the controller and closes.
-        (new MessengerEditDialog(m_session, *m_messenger, message, this))->present();
-    }
-}
-
-QList<MessengerActionEntry> MessengerChatPanel::actionEntriesFor(const MessengerMessage &message) const
-{
-    const AppStrings texts = m_session.strings();
-    QList<MessengerActionEntry> entries;
-    for (const QString &key : actionKeysFor(message)) {
-        if (key == QLatin1String("reply"))
-            entries.append({key, texts.reply(), messenger_view::Glyph::reply});
-        else if (key == QLatin1String("copy"))
-            entries.append({key, texts.copyMessage(), messenger_view::Glyph::copy});
-        else if (key == QLatin1String("edit"))
-            entries.append({key, texts.edit(), messenger_view::Glyph::edit});
-        else if (key == QLatin1String("pin"))
-            entries.append({key, message.pinned() ? texts.unpin() : texts.pin(), messenger_view::Glyph::pin});
-        else
-            entries.append({key, texts.delete_(), messenger_view::Glyph::trash, true});
-    }
-    return entries;
-}
-
-QCoro::Task<> MessengerChatPanel::runActionSheet(QPointer<MessengerChatPanel> panel, MessengerMessage message)
-{
-    panel->m_actionSheetOpen = true;
-    const std::optional<QString> key = co_await chooseMessageAction(panel.data(), panel->actionEntriesFor(message));
-    if (!panel)
-        co_return;
-    panel->m_actionSheetOpen = false;
-    if (key)
-        panel->runAction(*key, message);
-}
-
-void MessengerChatPanel::showMessageMenu(const QPoint &position)
-{
-    // The right-click menu belongs to the wide layout; a long press serves both.
-    if (window()->width() < messenger_view::kWideLayoutWidth)
-        return;
-    const QModelIndex index = m_list->indexAt(position);
-    const MessengerMessagePtr message = m_model->messageAt(index.row());
-    if (!message || index.data(MessengerMessageListModel::IsInviteRole).toBool())
-        return;
-    if (!m_delegate->bubbleRect(index, m_list->visualRect(index)).contains(position))
-        return;
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("messenger_message_menu"));
-    menu->setStyleSheet(QStringLiteral("QMenu::item { height: 48px; padding: 0 24px; }"));
-    for (const MessengerActionEntry &entry : actionEntriesFor(*message))
-        menu->addAction(entry.label)->setData(entry.key);
-    // Not waited for in a loop of its own: the choice comes back as a signal.
-    connect(menu, &QMenu::triggered, this,
-            [this, chosenFor = *message](QAction *chosen) { runAction(chosen->data().toString(), chosenFor); });
-    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-    menu->popup(m_list->viewport()->mapToGlobal(position));
 }
 
 void MessengerChatPanel::acceptInvite(const MessengerMessage &message)

@@ -4,7 +4,8 @@
 // dialog, so it keeps the unsent text and the reply target per dialog: a
 // quote never leaves the dialog it was chosen in, and coming back to a dialog
 // finds both as they were. The panel changes nothing itself: sends and
-// message actions go to the controller, invites to the session.
+// message actions go to the controller, invites to the session. The message
+// actions (sheet, menu) are in messenger_chat_actions.cpp.
 
 #include "core/models/messenger_dialog.h"
 #include "core/models/messenger_message.h"
@@ -21,6 +22,7 @@
 
 class QLabel;
 class QListView;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -87,9 +89,17 @@ private:
         std::optional<QString> replyAuthor;
     };
     void switchDraft(qint64 from, qint64 to);
+    // The reply target, the action sheet and the menu are each about one
+    // message: once a change of the rows shows it deleted, they go with it.
+    void watchActionTargets();
+    void dropActionsOnDeletedIn(int first, int last);
     void showMessageMenu(const QPoint &position);
     static QCoro::Task<> runActionSheet(QPointer<MessengerChatPanel> panel, MessengerMessage message);
     void followLatest(bool animated);
+    // The player scrolled the list (wheel, bar, keys): no animation pulls it
+    // on, and a scroll away from the newest message ends following until the
+    // player comes back to it.
+    void playerScrolled(int from, int to);
     void applyCorrectedHeights();
     void maybeLoadOlder();
     void acceptInvite(const MessengerMessage &message);
@@ -136,7 +146,10 @@ private:
     bool m_followScheduled = false;
     bool m_followLaysOutAll = false;
     bool m_stickToBottom = true;
-    bool m_actionSheetOpen = false;
+    bool m_readerLeftEnd = false;
+    QPointer<MessengerActionSheet> m_actionSheet;
+    QPointer<QMenu> m_messageMenu;
+    QString m_actionsMessageId; // the message of the open sheet or menu
     int m_lastScrollValue = 0;
     qint64 m_shownDialogId = 0;
 };

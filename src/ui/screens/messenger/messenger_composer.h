@@ -31,7 +31,9 @@ public:
     // Puts back a dialog's unsent text as it was; a line break at its end does not send it.
     void setDraft(const QString &text);
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Narrower than it likes to be when the chat has little room beside the dialog list.
+    QSize minimumSizeHint() const override { return QSize(kMinimumWidth, sizeHint().height()); }
+    static constexpr int kMinimumWidth = 120;
 
 signals:
     void sendRequested();

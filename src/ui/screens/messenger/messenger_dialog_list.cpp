@@ -249,8 +249,7 @@ MessengerDialogsPanel::MessengerDialogsPanel(SessionController &session, Network
     m_rowsOrEmpty->addWidget(m_list);
     m_rowsOrEmpty->addWidget(empty);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = m_column = new QVBoxLayout(this);
     column->setSpacing(8);
     column->addLayout(header);
     auto *searchRow = new QVBoxLayout;
@@ -414,6 +413,9 @@ void MessengerDialogsPanel::setNarrow(bool narrow)
         return;
     m_narrow = narrow;
     setStyleSheet(messenger_view::panelStyleSheet(objectName(), narrow));
+    // The rows stop inside the wide form's border, and above its rounded corners.
+    const int edge = narrow ? 0 : 1;
+    m_column->setContentsMargins(edge, 0, edge, narrow ? 0 : messenger_view::kPanelRadius);
 }
 
 void MessengerDialogsPanel::clearSearch()

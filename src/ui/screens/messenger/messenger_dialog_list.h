@@ -23,6 +23,7 @@ class QListView;
 class QProgressBar;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 class QVariantAnimation;
 
 namespace velmoro {
@@ -118,6 +119,7 @@ private:
     QLineEdit *m_search;
     QLabel *m_error;
     QStackedWidget *m_rowsOrEmpty;
+    QVBoxLayout *m_column;
     QListView *m_list;
     QLabel *m_emptyIcon;
     QLabel *m_emptyTitle;

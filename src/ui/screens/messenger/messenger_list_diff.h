@@ -12,21 +12,40 @@ struct ListDiff {
     int first = 0;
     int removed = 0;
     int inserted = 0;
+    // The kept rows (in the new list) whose record was replaced under the same key; -1: none.
+    int changedFirst = -1;
+    int changedLast = -1;
 };
 
 template <class T, class KeyOf> ListDiff diffByKey(const QList<T> &held, const QList<T> &next, KeyOf keyOf)
 {
     const int oldSize = int(held.size());
     const int newSize = int(next.size());
+    ListDiff diff;
+    const auto changed = [&diff](int row) {
+        diff.changedFirst = diff.changedFirst < 0 ? row : qMin(diff.changedFirst, row);
+        diff.changedLast = qMax(diff.changedLast, row);
+    };
     // The same record has the same key: most rows of a long list compare by address.
-    const auto same = [&keyOf](const T &a, const T &b) { return a == b || keyOf(a) == keyOf(b); };
+    const auto same = [&](const T &a, const T &b, int row) {
+        if (a == b)
+            return true;
+        if (!(keyOf(a) == keyOf(b)))
+            return false;
+        changed(row);
+        return true;
+    };
     int head = 0;
-    while (head < oldSize && head < newSize && same(held[head], next[head]))
+    while (head < oldSize && head < newSize && same(held[head], next[head], head))
         ++head;
     int tail = 0;
-    while (tail < oldSize - head && tail < newSize - head && same(held[oldSize - 1 - tail], next[newSize - 1 - tail]))
+    while (tail < oldSize - head && tail < newSize - head
+           && same(held[oldSize - 1 - tail], next[newSize - 1 - tail], newSize - 1 - tail))
         ++tail;
-    return {head, oldSize - head - tail, newSize - head - tail};
+    diff.first = head;
+    diff.removed = oldSize - head - tail;
+    diff.inserted = newSize - head - tail;
+    return diff;
 }
 
 } // namespace velmoro::messenger_view
@@ -58,19 +77,18 @@ protected:
         }
         if (diff.inserted > 0) {
             beginInsertRows({}, diff.first, diff.first + diff.inserted - 1);
+            // One move of the rows after the block, however many come.
+            m_rows.insert(diff.first, diff.inserted, Ptr());
             for (int i = 0; i < diff.inserted; ++i)
-                m_rows.insert(diff.first + i, next[diff.first + i]);
+                m_rows[diff.first + i] = next[diff.first + i];
             endInsertRows();
         }
-        int changedFrom = -1;
-        int changedTo = -1;
-        for (int row = 0; row < m_rows.size(); ++row) {
-            if (m_rows[row] == next[row])
-                continue;
+        // Only rows the diff found replaced are written and told: a batch costs
+        // what it changed, not the rows held.
+        int changedFrom = diff.changedFirst;
+        int changedTo = diff.changedLast;
+        for (int row = qMax(0, changedFrom); row <= changedTo; ++row)
             m_rows[row] = next[row];
-            changedFrom = changedFrom < 0 ? row : changedFrom;
-            changedTo = row;
-        }
         if ((diff.inserted > 0 || diff.removed > 0) && neighbours > 0 && !m_rows.isEmpty()) {
             // The rows beside an inserted or removed block may group differently now.
             const int blockEnd = qMin(int(m_rows.size()) - 1, diff.first + qMax(diff.inserted, 1) - 1);

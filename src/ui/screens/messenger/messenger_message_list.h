@@ -64,6 +64,8 @@ public:
     int heightStamp() const { return m_heightStamp; }
 
 private:
+    // Same members, by id and name, in the same order: the author names rows show.
+    static bool sameMembers(const MessengerDialog &a, const MessengerDialog &b);
     bool startsGroup(int row) const;
     bool endsGroup(int row) const;
     // The chip above a row: its day, or empty when the row before is of the same day.

@@ -67,12 +67,8 @@ MessengerPage::MessengerPage(SessionController &session, bool messengerWindowMod
 
 bool MessengerPage::isWide() const
 {
-    // Beside the main window's sidebar a window just past the breakpoint leaves
-    // the page too little room for the list and the chat side by side: the
-    // narrow layout takes over until both fit, so neither covers the other.
-    const int sideBySide =
-        kMessengerWideMargin * 2 + kMessengerWideListWidth + kMessengerWideGap + m_chat->minimumSizeHint().width();
-    return window()->width() >= messenger_view::kWideLayoutWidth && width() >= sideBySide;
+    // The shell's breakpoint: beside the sidebar the chat gives way to the list.
+    return window()->width() >= messenger_view::kWideLayoutWidth;
 }
 
 void MessengerPage::followSession()
@@ -99,9 +95,10 @@ void MessengerPage::updateFromState()
     const bool wide = isWide();
     const bool chatOpen = m_messenger->activeDialogId() >= 1;
     if (wide) {
-        m_row->setContentsMargins(10, 10, 10, 10);
-        m_row->setSpacing(12);
-        m_dialogs->setFixedWidth(340);
+        m_row->setContentsMargins(kMessengerWideMargin, kMessengerWideMargin, kMessengerWideMargin,
+                                  kMessengerWideMargin);
+        m_row->setSpacing(kMessengerWideGap);
+        m_dialogs->setFixedWidth(kMessengerWideListWidth);
         m_dialogs->setNarrow(false);
         m_dialogs->show();
         m_chat->show();

@@ -131,8 +131,9 @@ void paintVerifiedBadge(QPainter &painter, const QRectF &box)
 QString panelStyleSheet(const QString &objectName, bool narrow)
 {
     const QString border = narrow ? QString()
-                                  : QStringLiteral(" border: 1px solid %1; border-radius: 8px;")
-                                        .arg(QColor(theme::messengerPanelBorder).name());
+                                  : QStringLiteral(" border: 1px solid %1; border-radius: %2px;")
+                                        .arg(QColor(theme::messengerPanelBorder).name())
+                                        .arg(kPanelRadius);
     return QStringLiteral("#%1 { background: %2;%3 }").arg(objectName, QColor(theme::messengerPanel).name(), border);
 }
 

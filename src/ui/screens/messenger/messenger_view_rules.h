@@ -26,6 +26,8 @@ inline constexpr int kWideLayoutWidth = 900;
 inline constexpr int kFollowLatestDistance = 140;
 // Messages of one sender this close in time form one visual group.
 inline constexpr qint64 kGroupSeconds = 300;
+// The corners of the wide layout's panels.
+inline constexpr int kPanelRadius = 8;
 
 // The interface locale of a language code.
 QLocale interfaceLocale(const AppStrings &texts);
@@ -53,7 +55,7 @@ void paintAvatar(QPainter &painter, const QRectF &circle, const QString &name, c
 // A small blue circle with a tick, for verified and official dialogs.
 void paintVerifiedBadge(QPainter &painter, const QRectF &box);
 // The style sheet of the dialogs or chat panel named `objectName`: white, and
-// in the wide layout bordered with rounded corners.
+// in the wide layout bordered with corners of kPanelRadius.
 QString panelStyleSheet(const QString &objectName, bool narrow);
 
 // "You" for one's own, else the sender's login, a member's name, or the user id.

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "core/state/messenger_controller.h"
 #include "framed_window.h"
 #include "keyboard_walk.h"
 #include "png_bytes.h"
@@ -534,6 +535,59 @@ private slots:
         QCOMPARE(bars.shownText(), QStringLiteral("3 new messages"));
         bars.enqueueMessage(notice("Ann: d", 4), 6000);
         QCOMPARE(bars.shownText(), QStringLiteral("4 new messages"));
+    }
+
+    // Notices applied in one batch read as one bar: from two dialogs its action
+    // opens the messenger's list, as two bars apart would; from one, that dialog.
+    void aBatchOfNoticesOpensWhatItCameFrom_data()
+    {
+        QTest::addColumn<qint64>("secondDialog");
+        QTest::addColumn<qint64>("opened"); // 0: the list, no dialog open
+        QTest::newRow("two dialogs") << qint64(2) << qint64(0);
+        QTest::newRow("one dialog") << qint64(1) << qint64(1);
+    }
+
+    void aBatchOfNoticesOpensWhatItCameFrom()
+    {
+        QFETCH(qint64, secondDialog);
+        QFETCH(qint64, opened);
+        using Json = nlohmann::ordered_json;
+        SessionFixture f;
+        const Json dialogs =
+            Json::array({{{"id", 1}, {"title", "Ann"}, {"unread", 0}}, {{"id", 2}, {"title", "Bob"}, {"unread", 0}}});
+        f.backend.route("POST", "/messenger",
+                        velmoro::testing::FakeReply::json(
+                            {{"dialogs", dialogs}, {"messages", Json::array()}, {"messagesHasMore", false}}));
+        f.backend.route("POST", "/dialog/read", velmoro::testing::FakeReply::json(Json::object()));
+        QVERIFY(f.signIn({.login = "me", .accessToken = "t-1"}, "secret1"));
+        HomeShell shell(*f.session, composeHomePages(), {});
+        shell.resize(1200, 760);
+        shell.show();
+        MessengerController &messenger = *f.session->messenger();
+        QTRY_COMPARE(messenger.dialogs().size(), 2);
+        const auto notify = [&messenger](const char *id, qint64 dialogId) {
+            const Json message{{"id", id},
+                               {"dialogId", dialogId},
+                               {"mills", QDateTime::currentMSecsSinceEpoch()},
+                               {"text", "hi"},
+                               {"userId", "8"}};
+            messenger.applySocketFrame(
+                QString::fromStdString(Json{{"type", "message/notify"}, {"message", message}}.dump()));
+        };
+        {
+            // Two frames, one change told: as a batch of frames applies them.
+            const QSignalBlocker batch(&messenger);
+            notify("n1", 1);
+        }
+        notify("n2", secondDialog);
+        auto *snack = shell.findChild<ShellSnackBars *>();
+        QTRY_COMPARE(snack->shownText(), QStringLiteral("2 new messages"));
+        QCOMPARE(snack->shownActionText(), QStringLiteral("Open"));
+        QTest::mouseClick(snack->findChild<QPushButton *>("shell_snack_bar_action"), Qt::LeftButton);
+        QTRY_VERIFY(shell.currentPage() && shell.currentPage()->objectName() == QStringLiteral("messenger_page"));
+        if (opened)
+            QTRY_COMPARE(messenger.activeDialogId(), opened);
+        QCOMPARE(messenger.activeDialogId(), opened);
     }
 
     // A snack bar sits above whatever lies at the bottom: the running-game

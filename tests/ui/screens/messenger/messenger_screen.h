@@ -67,6 +67,15 @@ struct MessengerScreen {
         return *f.session;
     }
 
+    // Dialog 4 with `count` one-line messages a second apart, the newest `newestAgoMs` ago.
+    void longChat(int count, qint64 newestAgoMs = 60000)
+    {
+        dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0)});
+        for (int i = 0; i < count; ++i)
+            messages.push_back(
+                chatMessage(QString("m%1").arg(i), 4, msAgo(newestAgoMs + qint64(count - 1 - i) * 1000), "line"));
+    }
+
     MessengerPage &show(QSize size = {1200, 800})
     {
         SessionController &session = signIn();
@@ -78,6 +87,11 @@ struct MessengerScreen {
     }
 
     MessengerController &messenger() { return *f.session->messenger(); }
+    // A frame of the live connection of `type` carrying `message`, applied at once.
+    void applyMessageFrame(const char *type, const Json &message)
+    {
+        messenger().applySocketFrame(QString::fromStdString(Json{{"type", type}, {"message", message}}.dump()));
+    }
     MessengerDialogListModel &dialogModel() { return *page->dialogsPanel()->model(); }
     MessengerMessageListModel &messageModel() { return *page->chatPanel()->model(); }
 

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -203,6 +204,50 @@ private slots:
         QCOMPARE(g.replyId(), std::nullopt);
         QCOMPARE(g.gestures()->dragOffsetOf(keyOf("m1")), 0.0);
         QVERIFY(!g.sheet());
+    }
+
+    // What is open on a message goes when its author deletes it: the reply
+    // being written quotes nothing, the sheet and the menu close unchosen.
+    void openActionsGoWithTheirDeletedMessage()
+    {
+        GestureScreen g;
+        QVERIFY(g.open());
+        g.s.f.backend.route("POST", "/message/send", FakeReply::json(Json::object(), 500));
+        const auto deleteMessage = [&](const QString &id, const QString &author) {
+            Json gone = chatMessage(id, 4, msAgo(50000), "", author);
+            gone["deleted"] = true;
+            g.s.applyMessageFrame("message/deleted", gone);
+        };
+        g.swipe("m1", {30, 60}, 100, 0);
+        QCOMPARE(g.replyId(), std::optional<QString>("m1"));
+        QTest::keyClicks(g.s.input(), "no way");
+        deleteMessage("m1", "8");
+        QTRY_COMPARE(g.replyId(), std::nullopt);
+        QVERIFY(!g.s.page->findChild<QWidget *>("messenger_reply_preview")->isVisible());
+        QTest::keyClick(g.s.input(), Qt::Key_Return);
+        QTRY_COMPARE(g.s.f.backend.requestsTo("/message/send").size(), 1);
+        QCOMPARE(g.s.f.backend.requestsTo("/message/send")[0].json()["text"], Json("no way"));
+
+        // The sheet of one's own message, which offered Edit, Pin and Delete.
+        g.gestures()->setLongPressDelay(0);
+        QTest::mousePress(g.list()->viewport(), Qt::LeftButton, {}, g.bubble("m2").center());
+        QTRY_VERIFY(g.sheet());
+        QTest::mouseRelease(g.list()->viewport(), Qt::LeftButton, {}, g.bubble("m2").center());
+        QVERIFY(g.sheetKeys().contains("pin"));
+        deleteMessage("m2", "7");
+        QTRY_VERIFY(!g.sheet());
+        QVERIFY(!g.replyId());
+
+        // The right-click menu, on a message that has just come.
+        g.s.applyMessageFrame("message/notify", chatMessage("m5", 4, msAgo(10000), "still here", "8"));
+        QTRY_VERIFY(g.s.messageModel().rowOfKey(keyOf("m5")) >= 0);
+        QTRY_VERIFY(g.list()->viewport()->rect().contains(g.bubble("m5")));
+        emit g.list()->customContextMenuRequested(g.bubble("m5").center());
+        const QPointer<QMenu> menu = g.chat()->findChild<QMenu *>("messenger_message_menu");
+        QVERIFY(menu && menu->isVisible());
+        deleteMessage("m5", "8");
+        QTRY_VERIFY(!menu || !menu->isVisible());
+        QCOMPARE(g.s.f.backend.requestsTo("/message/pin").size(), 0);
     }
 
     void tapsPassThrough()

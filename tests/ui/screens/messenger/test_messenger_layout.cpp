@@ -10,6 +10,7 @@
 #include "ui/screens/messenger/messenger_dialog_list.h"
 #include "ui/screens/messenger/messenger_page.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/launcher_theme.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -51,6 +52,11 @@ struct ShellMessenger {
     }
 };
 
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 4 && qAbs(a.green() - b.green()) <= 4 && qAbs(a.blue() - b.blue()) <= 4;
+}
+
 QRect inWindow(const QWidget *widget)
 {
     return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
@@ -63,24 +69,18 @@ class MessengerLayoutTest : public QObject {
 private slots:
     void initTestCase() { qputenv("LC_ALL", "en_US.UTF-8"); }
 
-    // Beside the sidebar the list and the open chat share the page: at every
-    // width both lie inside it, apart, and each has at least the room it needs.
-    // Where the two do not fit the narrow layout shows the chat alone.
+    // Beside the sidebar the list and the open chat share the page from the
+    // shell's breakpoint on: at every width both lie inside it, apart, the list
+    // at its width and the chat at least as wide as it needs, with the
+    // separate-window button in the main window. Below it the chat is alone.
     void theListAndTheChatNeverOverlap_data()
     {
         QTest::addColumn<bool>("messengerWindow");
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("sideBySide");
-        // The sidebar takes 276 px; the list, the gap, the margins and the chat need 690.
-        for (const auto &[width, sideBySide] : QList<std::pair<int, bool>>{{899, false},
-                                                                           {900, false},
-                                                                           {930, false},
-                                                                           {965, false},
-                                                                           {966, true},
-                                                                           {967, true},
-                                                                           {1000, true},
-                                                                           {1440, true}})
-            QTest::addRow("main window, %d px", width) << false << width << sideBySide;
+        // The sidebar takes 276 px; at 900 px the chat has 252 px beside the list.
+        for (const int width : {899, 900, 901, 930, 965, 966, 1000, 1200, 1440})
+            QTest::addRow("main window, %d px", width) << false << width << (width >= 900);
         QTest::addRow("messenger window, 899 px") << true << 899 << false;
         QTest::addRow("messenger window, 900 px") << true << 900 << true;
     }
@@ -108,15 +108,52 @@ private slots:
         if (sideBySide) {
             const QRect listBox = inWindow(list);
             QVERIFY(room.contains(listBox));
+            QCOMPARE(list->width(), 340);
+            const QList<QToolButton *> windowButtons = chat->findChildren<QToolButton *>("messenger_window_button");
+            const auto shown = std::find_if(windowButtons.begin(), windowButtons.end(),
+                                            [](const QToolButton *button) { return button->isVisible(); });
+            QCOMPARE(shown != windowButtons.end(), !messengerWindow);
+            QVERIFY(shown == windowButtons.end() || chatBox.contains(inWindow(*shown)));
             QVERIFY2(
                 !listBox.intersects(chatBox),
                 qPrintable(QStringLiteral("list right %1, chat left %2").arg(listBox.right()).arg(chatBox.left())));
         }
         // A window resized across the breakpoint changes the layout both ways.
         if (!messengerWindow) {
-            m.shell->resize(sideBySide ? 930 : 1000, 720);
+            m.shell->resize(sideBySide ? 899 : 1000, 720);
             QTRY_COMPARE(list->isVisible(), !sideBySide);
             QVERIFY(!list->isVisible() || !inWindow(list).intersects(inWindow(chat)));
+        }
+    }
+
+    // In the wide layout both panels keep their frame all round: the border
+    // beside and under the rows, and rounded corners at the foot.
+    void bothPanelsKeepTheirFrame()
+    {
+        ShellMessenger m;
+        for (int id = 1; id <= 20; ++id)
+            m.s.dialogs.push_back(chatDialog(id, QString("Dialog %1").arg(id), msAgo(60000 * id), 0, "hello"));
+        m.s.messages = Json::array({chatMessage("m1", 4, msAgo(60000), "hello")});
+        MessengerPage *page = m.show({1200, 720});
+        QVERIFY(page);
+        QVERIFY(m.openChat(page, 4, 1));
+        QTRY_COMPARE(page->dialogsPanel()->model()->rowCount(), 20);
+        const QImage shot = m.shell->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const auto at = [&](QPoint point) { return shot.pixelColor((QPointF(point) * ratio).toPoint()); };
+        const QColor border(theme::messengerPanelBorder);
+        const QColor ground(theme::messengerPanel);
+        for (QWidget *panel :
+             {static_cast<QWidget *>(page->dialogsPanel()), static_cast<QWidget *>(page->chatPanel())}) {
+            const QRect box = inWindow(panel);
+            const QString name = panel->objectName();
+            const int low = box.bottom() - 40; // beside the last rows, under the search field
+            QVERIFY2(near(at({box.left(), low}), border), qPrintable(name + " left edge"));
+            QVERIFY2(near(at({box.right(), low}), border), qPrintable(name + " right edge"));
+            QVERIFY2(near(at({box.center().x(), box.bottom()}), border), qPrintable(name + " bottom edge"));
+            // Outside the rounded corner: the page shows, not the panel's white.
+            QVERIFY2(!near(at(box.bottomLeft()), ground), qPrintable(name + " bottom-left corner"));
+            QVERIFY2(!near(at(box.bottomRight()), ground), qPrintable(name + " bottom-right corner"));
         }
     }
 

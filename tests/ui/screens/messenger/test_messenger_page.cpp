@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -515,6 +516,102 @@ private slots:
         QTRY_VERIFY(scroll->state() != QAbstractAnimation::Running && bar->value() == bar->maximum());
         const QRect last = s.page->chatPanel()->list()->visualRect(s.messageModel().index(31));
         QVERIFY(s.page->chatPanel()->list()->viewport()->rect().contains(last));
+    }
+
+    // A batch of new messages in a long chat tells the view about the new rows
+    // and their neighbour only, though the dialog's record changes with each.
+    void aBatchInALongChatTouchesOnlyItsRows()
+    {
+        MessengerScreen s;
+        constexpr int held = 2000;
+        s.longChat(held);
+        s.show({1200, 800});
+        QVERIFY(s.openChat(4, held));
+        QSignalSpy inserted(&s.messageModel(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&s.messageModel(), &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(&s.messageModel(), &QAbstractItemModel::rowsRemoved);
+        const auto arrive = [&](int i) {
+            s.applyMessageFrame("message/notify", chatMessage(QString("n%1").arg(i), 4, msAgo(0), "new one"));
+        };
+        {
+            // Applied together and told once, as a batch of frames is.
+            const QSignalBlocker batch(&s.messenger());
+            for (int i = 0; i < 4; ++i)
+                arrive(i);
+        }
+        arrive(4);
+        QTRY_COMPARE(s.messageModel().rowCount(), held + 5);
+        QCOMPARE(removed.count(), 0);
+        int lowest = held + 5;
+        for (const QList<QVariant> &signal : inserted)
+            lowest = qMin(lowest, signal.at(1).toInt());
+        for (const QList<QVariant> &signal : changed)
+            lowest = qMin(lowest, signal.at(0).toModelIndex().row());
+        // The row before the batch may group with it; nothing above that is touched.
+        QCOMPARE(inserted.count(), 1);
+        QVERIFY2(lowest >= held - 1, qPrintable(QStringLiteral("row %1 touched").arg(lowest)));
+    }
+
+    // A reader who scrolls up while messages stream in is not pulled back to
+    // the newest one, whatever moved the list; back at the end, it follows again.
+    void aReaderScrollingUpIsNotPulledBack_data()
+    {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("wheel") << "wheel";
+        QTest::newRow("Page Up") << "key";
+        QTest::newRow("a click above the bar's handle") << "bar";
+    }
+    void aReaderScrollingUpIsNotPulledBack()
+    {
+        QFETCH(QString, by);
+        MessengerScreen s;
+        s.longChat(60);
+        s.show({1200, 600});
+        QVERIFY(s.openChat(4, 60));
+        QListView *list = s.page->chatPanel()->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1000 && bar->value() == bar->maximum());
+        auto *follow = s.page->chatPanel()->findChild<QVariantAnimation *>();
+        QVERIFY(follow);
+        int count = 60;
+        const auto arrive = [&] {
+            s.applyMessageFrame("message/notify", chatMessage(QString("n%1").arg(count), 4, msAgo(0), "new one"));
+            ++count;
+            QTRY_COMPARE(s.messageModel().rowCount(), count);
+            // The follow, when there is one, starts after the frame.
+            QCoreApplication::processEvents();
+        };
+        const auto scrollUp = [&] {
+            if (by == "wheel") {
+                const QPoint at = list->viewport()->rect().center();
+                QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(list->viewport(), &wheel);
+            } else if (by == "key") {
+                list->setFocus();
+                QTest::keyClick(list, Qt::Key_PageUp);
+            } else {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 4));
+            }
+            QCoreApplication::processEvents();
+        };
+        for (int i = 0; i < 5; ++i) {
+            arrive();
+            scrollUp();
+            QVERIFY(follow->state() != QAbstractAnimation::Running);
+        }
+        const int reading = bar->value();
+        QVERIFY(bar->maximum() - reading > messenger_view::kFollowLatestDistance);
+        arrive();
+        QVERIFY(follow->state() != QAbstractAnimation::Running);
+        QCOMPARE(bar->value(), reading);
+
+        // The player's way back to the newest message.
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        arrive();
+        QTRY_VERIFY(follow->state() != QAbstractAnimation::Running && bar->value() == bar->maximum());
+        const QRect last = list->visualRect(s.messageModel().index(count - 1));
+        QVERIFY(list->viewport()->rect().contains(last));
     }
 
     void otherPlayersTextsAreShownAsPlainText()

@@ -1,9 +1,12 @@
 // The messenger screens' small rules: grouping, time and date labels, avatar letters.
+#include "ui/screens/messenger/messenger_list_diff.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
 
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
+
+#include <memory>
 
 #include <ctime>
 
@@ -27,6 +30,52 @@ MessengerMessage textAt(const QDateTime &date, const QString &userId = "8",
 class MessengerViewRulesTest : public QObject {
     Q_OBJECT
 private slots:
+    // Rows as letters: a capital is a new record under the same key (an edit),
+    // so the diff reports it as changed in place, not as a new row.
+    void diffKeepsHeadAndTail_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QList<int>>("expected"); // first, removed, inserted, changed first, changed last
+        QTest::newRow("append") << "abc"
+                                << "abcde" << QList<int>{3, 0, 2, -1, -1};
+        QTest::newRow("older page") << "cde"
+                                    << "abcde" << QList<int>{0, 0, 2, -1, -1};
+        QTest::newRow("edit in the middle") << "abcde"
+                                            << "abCde" << QList<int>{5, 0, 0, 2, 2};
+        QTest::newRow("edits at both ends") << "abcde"
+                                            << "AbxdE" << QList<int>{2, 1, 1, 0, 4};
+        QTest::newRow("edit and append") << "abc"
+                                         << "aBcd" << QList<int>{3, 0, 1, 1, 1};
+        QTest::newRow("moved to the top") << "abcd"
+                                          << "cabd" << QList<int>{0, 3, 3, -1, -1};
+        QTest::newRow("all gone") << "abc"
+                                  << "" << QList<int>{0, 3, 0, -1, -1};
+    }
+    void diffKeepsHeadAndTail()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, next);
+        QFETCH(QList<int>, expected);
+        using Row = std::shared_ptr<const QChar>;
+        QHash<QChar, Row> made;
+        const auto rows = [&made](const QString &letters) {
+            QList<Row> list;
+            for (const QChar letter : letters) {
+                const QChar key = letter.toLower();
+                Row &kept = made[key];
+                if (!kept)
+                    kept = std::make_shared<const QChar>(key);
+                list.append(letter.isUpper() ? std::make_shared<const QChar>(key) : kept);
+            }
+            return list;
+        };
+        const QList<Row> before = rows(held);
+        const messenger_view::ListDiff diff =
+            messenger_view::diffByKey(before, rows(next), [](const Row &row) { return *row; });
+        QCOMPARE((QList<int>{diff.first, diff.removed, diff.inserted, diff.changedFirst, diff.changedLast}), expected);
+    }
+
     void grouping_data()
     {
         QTest::addColumn<QDateTime>("first");
