@@ -62,6 +62,26 @@ bool handFocusBack(QWidget *opener, QWidget *area)
     return focusFirstControl(area);
 }
 
+FocusCarry::FocusCarry(const QWidget *leaving)
+    : m_held(holdsFocus(leaving))
+    , m_key(m_held ? QApplication::focusWidget()->objectName() : QString())
+{}
+
+void FocusCarry::handTo(QWidget *arriving) const
+{
+    if (!m_held || !arriving)
+        return;
+    // The old part may linger beside the new one (freed on the next turn): the shown one.
+    QWidget *same = nullptr;
+    if (!m_key.isEmpty())
+        for (QWidget *match : arriving->findChildren<QWidget *>(m_key))
+            if (shownAndEnabled(match)) {
+                same = match;
+                break;
+            }
+    handFocusBack(same, arriving);
+}
+
 void setTabChain(const QList<QWidget *> &controls)
 {
     QWidget *previous = nullptr;

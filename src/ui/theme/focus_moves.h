@@ -11,6 +11,7 @@
 //       theme::focusFirstControl(newPage);
 
 #include <QList>
+#include <QString>
 
 class QWidget;
 
@@ -30,6 +31,20 @@ bool focusFirstControl(QWidget *area);
 // Gives the focus back to `opener`, the control the player used to open what
 // went, when it is still shown and enabled; else to the first control of `area`.
 bool handFocusBack(QWidget *opener, QWidget *area);
+
+// Carries the focus across a part made anew (a page's content when its data
+// lands): taken before the old part goes, handed to the new one once it is in
+// place, to the control with the same key there, else to its first control.
+class FocusCarry {
+public:
+    explicit FocusCarry(const QWidget *leaving);
+    bool held() const { return m_held; }
+    void handTo(QWidget *arriving) const;
+
+private:
+    bool m_held = false;
+    QString m_key;
+};
 
 // Tab visits `controls` in this order (reading order); null entries are skipped.
 void setTabChain(const QList<QWidget *> &controls);

@@ -183,17 +183,13 @@ void GamePage::rebuildContent()
     const int keepScroll = m_content ? m_scroll->verticalScrollBar()->value() : 0;
     // The focus stays on the same control of the new content (the details
     // landed while the player was on Play), else goes to its first one.
-    const bool hadFocus = theme::holdsFocus(m_content);
-    const QString focusedKey = hadFocus ? QApplication::focusWidget()->objectName() : QString();
+    const theme::FocusCarry focus(m_content);
     m_scroll->setWidget(content); // deletes the previous content
     m_content = content;
     m_scroll->verticalScrollBar()->setValue(keepScroll);
     applyWidthRules();
     updateFromState();
-    if (hadFocus) {
-        QWidget *same = focusedKey.isEmpty() ? nullptr : content->findChild<QWidget *>(focusedKey);
-        theme::handFocusBack(same, content);
-    }
+    focus.handTo(content);
 }
 
 void GamePage::applyWidthRules()
