@@ -126,6 +126,23 @@ struct ShellHarness {
         shell->show();
     }
     QWidget *page() const { return shell->currentPage(); }
+
+    // Signed in with one game in the catalogue, the window active and its home card shown.
+    GameCard *signInWithAGame()
+    {
+        using Json = nlohmann::ordered_json;
+        fixture.backend.route(
+            "GET", "/games",
+            velmoro::testing::FakeReply::json({{"games", Json::array({{{"id", "g1"}, {"title", "Sky"}}})}}));
+        QObject::connect(fixture.session.get(), &SessionController::changed, shell.get(), &HomeShell::refresh);
+        fixture.signIn();
+        theme::applyLauncherTheme(shell.get());
+        shell->activateWindow();
+        if (!QTest::qWaitForWindowActive(shell.get()))
+            return nullptr;
+        (void)QTest::qWaitFor([this] { return shell->findChild<GameCard *>("game_card_g1"); });
+        return shell->findChild<GameCard *>("game_card_g1");
+    }
 };
 
 } // namespace
@@ -1017,19 +1034,9 @@ private slots:
     // the game page's first control, not on the sidebar's Home row.
     void aPageOpenedByKeysTakesTheFocus()
     {
-        using Json = nlohmann::ordered_json;
         ShellHarness h;
-        SessionFixture &f = h.fixture;
-        f.backend.route(
-            "GET", "/games",
-            velmoro::testing::FakeReply::json({{"games", Json::array({{{"id", "g1"}, {"title", "Sky"}}})}}));
-        QObject::connect(f.session.get(), &SessionController::changed, h.shell.get(), &HomeShell::refresh);
-        f.signIn();
-        theme::applyLauncherTheme(h.shell.get());
-        h.shell->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(h.shell.get()));
-        QTRY_VERIFY(h.shell->findChild<GameCard *>("game_card_g1"));
-        auto *card = h.shell->findChild<GameCard *>("game_card_g1");
+        GameCard *card = h.signInWithAGame();
+        QVERIFY(card);
         QVERIFY(velmoro::testing::tabTo(card, h.shell.get(), 60));
         QTest::keyClick(card, Qt::Key_Return);
         QVERIFY(h.shell->selectedGame());
@@ -1039,22 +1046,12 @@ private slots:
         QTRY_VERIFY(theme::focusRingShown(QApplication::focusWidget()));
     }
 
-    // A game card opened by a click moves the focus in code (to the Home row):
-    // a mouse-only player sees no ring until a real Tab.
+    // A game card opened by a click moves the focus in code (to the game
+    // page): a mouse-only player sees no ring until a real Tab.
     void noRingAfterAClickOnAGameCard()
     {
-        using Json = nlohmann::ordered_json;
         ShellHarness h;
-        SessionFixture &f = h.fixture;
-        f.backend.route(
-            "GET", "/games",
-            velmoro::testing::FakeReply::json({{"games", Json::array({{{"id", "g1"}, {"title", "Sky"}}})}}));
-        QObject::connect(f.session.get(), &SessionController::changed, h.shell.get(), &HomeShell::refresh);
-        f.signIn();
-        theme::applyLauncherTheme(h.shell.get());
-        h.shell->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(h.shell.get()));
-        QTRY_VERIFY(h.shell->findChild<GameCard *>("game_card_g1"));
+        QVERIFY(h.signInWithAGame());
         velmoro::testing::tabOnce(h.shell.get()); // keyboard mode first: the click must end it
         auto *card = h.shell->findChild<GameCard *>("game_card_g1");
         card->setFocus();
