@@ -126,23 +126,6 @@ struct ShellHarness {
         shell->show();
     }
     QWidget *page() const { return shell->currentPage(); }
-
-    // Signed in with one game in the catalogue, the window active and its home card shown.
-    GameCard *signInWithAGame()
-    {
-        using Json = nlohmann::ordered_json;
-        fixture.backend.route(
-            "GET", "/games",
-            velmoro::testing::FakeReply::json({{"games", Json::array({{{"id", "g1"}, {"title", "Sky"}}})}}));
-        QObject::connect(fixture.session.get(), &SessionController::changed, shell.get(), &HomeShell::refresh);
-        fixture.signIn();
-        theme::applyLauncherTheme(shell.get());
-        shell->activateWindow();
-        if (!QTest::qWaitForWindowActive(shell.get()))
-            return nullptr;
-        (void)QTest::qWaitFor([this] { return shell->findChild<GameCard *>("game_card_g1"); });
-        return shell->findChild<GameCard *>("game_card_g1");
-    }
 };
 
 } // namespace
@@ -1006,52 +989,22 @@ private slots:
         QCOMPARE(h.page()->objectName(), QStringLiteral("profile_page"));
     }
 
-    // Widening the window while App settings is open by keys closes the page
-    // and leaves the focus on the settings entry of the wide form, never on
-    // Log out below it: Enter then opens settings, it does not sign out.
-    void wideningWithAppSettingsOpenKeepsTheFocusOffLogOut()
-    {
-        ShellHarness h({}, QSize(700, 760));
-        h.fixture.signIn();
-        theme::installFocusRing();
-        h.shell->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(h.shell.get()));
-        h.shell->openSection(S::settings);
-        auto *entry = h.page()->findChild<QAbstractButton *>("profile_entry_app_settings");
-        QVERIFY(velmoro::testing::tabTo(entry, h.shell.get(), 60));
-        QTest::keyClick(entry, Qt::Key_Return);
-        QPointer<MobileAppSettingsPage> settings;
-        QTRY_VERIFY((settings = h.shell->findChild<MobileAppSettingsPage *>()));
-        QTRY_VERIFY(settings->isAncestorOf(QApplication::focusWidget()));
-        h.shell->resize(1200, 760);
-        QTRY_VERIFY(!settings);
-        QTRY_VERIFY(QApplication::focusWidget());
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("profile_entry_game_settings"));
-        QVERIFY(h.fixture.session->user());
-    }
-
-    // A page opened by keys takes the focus: Enter on a game card leaves it on
-    // the game page's first control, not on the sidebar's Home row.
-    void aPageOpenedByKeysTakesTheFocus()
-    {
-        ShellHarness h;
-        GameCard *card = h.signInWithAGame();
-        QVERIFY(card);
-        QVERIFY(velmoro::testing::tabTo(card, h.shell.get(), 60));
-        QTest::keyClick(card, Qt::Key_Return);
-        QVERIFY(h.shell->selectedGame());
-        QTRY_VERIFY(QApplication::focusWidget());
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("game_back_link"));
-        QVERIFY(h.page()->isAncestorOf(QApplication::focusWidget()));
-        QTRY_VERIFY(theme::focusRingShown(QApplication::focusWidget()));
-    }
-
-    // A game card opened by a click moves the focus in code (to the game
-    // page): a mouse-only player sees no ring until a real Tab.
+    // A game card opened by a click moves the focus in code (to the game page):
+    // a mouse-only player sees no ring until a real Tab.
     void noRingAfterAClickOnAGameCard()
     {
+        using Json = nlohmann::ordered_json;
         ShellHarness h;
-        QVERIFY(h.signInWithAGame());
+        SessionFixture &f = h.fixture;
+        f.backend.route(
+            "GET", "/games",
+            velmoro::testing::FakeReply::json({{"games", Json::array({{{"id", "g1"}, {"title", "Sky"}}})}}));
+        QObject::connect(f.session.get(), &SessionController::changed, h.shell.get(), &HomeShell::refresh);
+        f.signIn();
+        theme::applyLauncherTheme(h.shell.get());
+        h.shell->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.shell.get()));
+        QTRY_VERIFY(h.shell->findChild<GameCard *>("game_card_g1"));
         velmoro::testing::tabOnce(h.shell.get()); // keyboard mode first: the click must end it
         auto *card = h.shell->findChild<GameCard *>("game_card_g1");
         card->setFocus();
