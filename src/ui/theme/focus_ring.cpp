@@ -124,6 +124,10 @@ private:
     // widget hides) use the Tab reason too. Only the last input does.
     void onFocusIn(QWidget *widget)
     {
+        // Qt marks a window once Tab moved its focus, and the style then draws
+        // its own focus box on whatever has the focus, a clicked button too.
+        // The ring is the one mark.
+        widget->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
         // Menus and drop-down lists mark their own current entry.
         if (m_keyboard && widget->window()->windowType() != Qt::Popup)
             showOn(widget);
@@ -134,7 +138,10 @@ private:
     bool onKeyPress(QObject *watched, QKeyEvent *event)
     {
         QWidget *focused = QApplication::focusWidget();
-        if (watched != focused)
+        // With nothing focused the window itself gets the key: a first Tab there
+        // starts keyboard mode as any other does.
+        const bool toWindow = !focused && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow();
+        if (watched != focused && !toWindow)
             return false; // the same event again on its way up the parents
         if (isNavigationKey(*event)) {
             // Tab with nowhere else to go still shows where the focus is.

@@ -85,6 +85,13 @@ bool drawnAbove(QWidget *upper, QWidget *lower)
     return siblings.indexOf(up.at(shared)) > siblings.indexOf(low.at(shared));
 }
 
+// Every layer that exists, in the order they were made.
+QList<LauncherLayer *> &allLayers()
+{
+    static QList<LauncherLayer *> layers;
+    return layers;
+}
+
 bool isTabKey(const QKeyEvent &event)
 {
     return (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab)
@@ -104,6 +111,7 @@ LauncherLayer::LauncherLayer(QWidget *context)
     setFocusPolicy(Qt::StrongFocus);
     // The layer holds the focus only on its way to a control: no ring round the whole layer.
     theme::setFocusRingDrawnInside(this);
+    allLayers().append(this);
     if (m_host)
         m_host->installEventFilter(this);
     // The layer belongs to the screen that opened it, which may go before the host.
@@ -114,6 +122,11 @@ LauncherLayer::LauncherLayer(QWidget *context)
             dismiss();
         });
     hide();
+}
+
+LauncherLayer::~LauncherLayer()
+{
+    allLayers().removeOne(this);
 }
 
 QWidget *LauncherLayer::hostFor(QWidget *context)
@@ -179,7 +192,25 @@ void LauncherLayer::present()
     // Tab pressed anywhere else in the window comes back to the topmost layer.
     qApp->installEventFilter(this);
     setFocus(Qt::OtherFocusReason);
+    if (m_initialFocus && isAncestorOf(m_initialFocus)) {
+        m_initialFocus->setFocus(Qt::OtherFocusReason);
+        // Once laid out, so the control is where it will be shown.
+        QMetaObject::invokeMethod(
+            this, [this] { scrollIntoView(m_initialFocus); }, Qt::QueuedConnection);
+        return;
+    }
     focusNextPrevChild(true);
+}
+
+void LauncherLayer::scrollIntoView(QWidget *control)
+{
+    if (!control)
+        return;
+    for (QWidget *up = control->parentWidget(); up && up != this; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up)) {
+            area->ensureWidgetVisible(control);
+            return;
+        }
 }
 
 void LauncherLayer::dismiss()
@@ -224,8 +255,11 @@ void LauncherLayer::handFocusBack()
 LauncherLayer *LauncherLayer::topmostOpenLayer() const
 {
     LauncherLayer *top = nullptr;
-    for (LauncherLayer *layer : window()->findChildren<LauncherLayer *>())
-        if (layer->isOpen() && (!top || drawnAbove(layer, top)))
+    // Not a search of the window's children: a part of the window may be on
+    // its way out (a screen closing its dialog as it goes), its list of
+    // children half cleared.
+    for (LauncherLayer *layer : std::as_const(allLayers()))
+        if (layer->window() == window() && layer->isOpen() && (!top || drawnAbove(layer, top)))
             top = layer;
     return top;
 }
@@ -331,6 +365,8 @@ bool LauncherLayer::focusNextPrevChild(bool next)
     const qsizetype count = chain.size();
     const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
     chain.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // A control below the fold of a list comes into view, as Tab on a page does.
+    scrollIntoView(chain.at(target));
     return true;
 }
 

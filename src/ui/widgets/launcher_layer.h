@@ -31,6 +31,7 @@ class LauncherLayer : public QDialog {
 public:
     // `context` is any widget of the screen the layer is for.
     explicit LauncherLayer(QWidget *context);
+    ~LauncherLayer() override;
 
     // Where a layer for `context` goes.
     static QWidget *hostFor(QWidget *context);
@@ -49,6 +50,8 @@ public:
     // A transparent scrim leaves painting to the layer.
     void setScrimColour(const QColor &colour);
 
+    // The control that takes the focus when the layer opens; by default its first one.
+    void setInitialFocus(QWidget *control) { m_initialFocus = control; }
     // Shows the layer over its host and gives it the focus.
     void present();
     // Whether the layer is up and not yet closing.
@@ -73,11 +76,14 @@ protected:
 private:
     void followHost();
     void handFocusBack();
+    // Scrolls the list in the layer that holds `control` so that it shows.
+    void scrollIntoView(QWidget *control);
     // The open layer drawn above all others in this window, or null.
     LauncherLayer *topmostOpenLayer() const;
 
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_focusBefore;
+    QPointer<QWidget> m_initialFocus;
     QWidget *m_card = nullptr;
     QSize m_cardMaximum{560, 640};
     bool m_cardFixed = false;

@@ -1,6 +1,9 @@
 #include "ui/widgets/page_route_stack.h"
 
 #include "ui/theme/cross_fade.h"
+#include "ui/theme/focus_moves.h"
+
+#include <QApplication>
 
 namespace velmoro {
 
@@ -14,6 +17,7 @@ PageRouteStack::PageRouteStack(QWidget *firstPage, QWidget *parent)
 void PageRouteStack::push(QWidget *page)
 {
     QWidget *leaving = currentWidget();
+    m_openers.insert(page, theme::holdsFocus(leaving) ? QApplication::focusWidget() : nullptr);
     theme::switchAnimated(leaving, page,
                           [this, page] {
                               addWidget(page);
@@ -24,29 +28,38 @@ void PageRouteStack::push(QWidget *page)
 
 void PageRouteStack::pop()
 {
-    if (!canPop())
-        return;
-    QWidget *leaving = widget(count() - 1);
-    QWidget *entering = widget(count() - 2);
-    theme::switchAnimated(leaving, entering,
-                          [this, leaving, entering] {
-                              setCurrentWidget(entering);
-                              removeWidget(leaving);
-                              leaving->hide();
-                              leaving->deleteLater(); // it may be in its own click handler
-                          },
-                          {.durationMs = 240});
+    if (canPop())
+        popTo(count() - 2);
 }
 
 void PageRouteStack::popToFirst()
 {
-    while (count() > 2) {
-        QWidget *page = widget(count() - 1);
-        removeWidget(page);
-        page->hide();
-        page->deleteLater();
-    }
-    pop();
+    if (canPop())
+        popTo(0);
+}
+
+void PageRouteStack::popTo(int index)
+{
+    QWidget *leaving = currentWidget();
+    QWidget *entering = widget(index);
+    // Hiding a page that holds the focus lets Qt pass it on along the window's
+    // chain, to whatever follows: decided here, before anything hides.
+    const bool handBack = theme::holdsFocus(this) && !theme::holdsFocus(entering);
+    const QPointer<QWidget> opener = m_openers.value(widget(index + 1));
+    theme::switchAnimated(leaving, entering,
+                          [this, index, entering, handBack, opener] {
+                              setCurrentWidget(entering);
+                              while (count() > index + 1) {
+                                  QWidget *page = widget(count() - 1);
+                                  m_openers.remove(page);
+                                  removeWidget(page);
+                                  page->hide();
+                                  page->deleteLater(); // it may be in its own click handler
+                              }
+                              if (handBack)
+                                  theme::handFocusBack(opener, entering);
+                          },
+                          {.durationMs = 240});
 }
 
 PageRouteStack *PageRouteStack::of(const QWidget *page)

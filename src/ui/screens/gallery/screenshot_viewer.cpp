@@ -217,14 +217,18 @@ void ScreenshotViewer::keyPressEvent(QKeyEvent *event)
 
 bool ScreenshotViewer::focusNextPrevChild(bool next)
 {
-    // Tab stays inside, in turn: the viewer (its arrow keys) and its enabled buttons.
-    QList<QWidget *> stops{this};
+    // Tab stays inside, in turn over its enabled buttons, each with the ring.
+    // The arrow keys reach the viewer from any of them.
+    QList<QWidget *> stops;
     for (auto *button : m_panel->findChildren<GalleryIconButton *>())
         if (button->isEnabled() && button->isVisible())
             stops.append(button);
+    if (stops.isEmpty())
+        return true;
     const int count = int(stops.size());
-    const int at = std::max<int>(0, int(stops.indexOf(QApplication::focusWidget())));
-    stops.at((at + (next ? 1 : count - 1)) % count)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    const int at = int(stops.indexOf(QApplication::focusWidget()));
+    const int target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

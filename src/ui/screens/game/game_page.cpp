@@ -6,6 +6,7 @@
 #include "core/state/session_controller.h"
 #include "ui/screens/game/game_action_button.h"
 #include "ui/screens/game/game_network_image.h"
+#include "ui/theme/focus_moves.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/page_snack.h"
 
@@ -180,11 +181,15 @@ void GamePage::rebuildContent()
     column->addStretch(1);
 
     const int keepScroll = m_content ? m_scroll->verticalScrollBar()->value() : 0;
+    // The focus stays on the same control of the new content (the details
+    // landed while the player was on Play), else goes to its first one.
+    const theme::FocusCarry focus(m_content);
     m_scroll->setWidget(content); // deletes the previous content
     m_content = content;
     m_scroll->verticalScrollBar()->setValue(keepScroll);
     applyWidthRules();
     updateFromState();
+    focus.handTo(content);
 }
 
 void GamePage::applyWidthRules()
@@ -254,8 +259,7 @@ void GamePage::updateFromState()
     const bool thisLaunch = m_session.gameLaunch().isLaunchingGame(m_shown->id());
     const bool favorite = m_session.isFavoriteGame(m_shown->id());
     const bool mayEdit = m_session.canEditGameInfo(*m_shown);
-    for (GameActionButton *button : {m_play, m_favorite, m_manage, m_edit})
-        button->setEnabled(!anyLaunch);
+    enableActions(!anyLaunch);
     m_play->setSpinning(thisLaunch);
     m_favorite->setText(favorite ? texts.favorited() : texts.favorites());
     m_favorite->setGlyph(favorite ? GameActionButton::Glyph::heartFilled : GameActionButton::Glyph::heart);
@@ -266,6 +270,34 @@ void GamePage::updateFromState()
     for (GameActionButton *button : {m_play, m_favorite, m_manage, m_edit})
         button->setMinimumWidth(m_desktop ? button->sizeHint().width() : 0);
     updateLocalScreenshots();
+}
+
+void GamePage::enableActions(bool enabled)
+{
+    const QList<QWidget *> actions{m_play, m_favorite, m_manage, m_edit};
+    QWidget *focused = QApplication::focusWidget();
+    if (!enabled && actions.contains(focused) && focused->isEnabled()) {
+        // Qt would pass the focus of a button that goes disabled along the
+        // window, out of the page (to the sidebar): it waits on the back link.
+        QWidget *wait = theme::firstControl(m_content);
+        if (wait && !actions.contains(wait) && !wait->objectName().isEmpty()) {
+            m_focusWaitsFor = focused->objectName();
+            m_focusWaitsOn = wait->objectName();
+            wait->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (QWidget *button : actions)
+        button->setEnabled(enabled);
+    if (!enabled || m_focusWaitsFor.isEmpty())
+        return;
+    // Back to the button, unless the player has moved on meanwhile.
+    QWidget *button = m_content->findChild<QWidget *>(m_focusWaitsFor);
+    QWidget *now = QApplication::focusWidget();
+    const bool stillWaiting = now && theme::holdsFocus(m_content) && now->objectName() == m_focusWaitsOn;
+    m_focusWaitsFor.clear();
+    m_focusWaitsOn.clear();
+    if (button && button->isVisible() && stillWaiting)
+        button->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace velmoro

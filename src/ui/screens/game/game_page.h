@@ -83,6 +83,9 @@ private:
     void requestDetail();
     void rebuildContent();
     void updateFromState();
+    // Enables the head's buttons; the focus on one that goes disabled waits
+    // on another control of the page and comes back once they are enabled.
+    void enableActions(bool enabled);
 
     // The page's parts, top to bottom (game_page_sections.cpp); each keeps the
     // controls that updateFromState and applyWidthRules reach later.
@@ -130,6 +133,10 @@ private:
     GameActionButton *m_favorite = nullptr;
     GameActionButton *m_manage = nullptr;
     GameActionButton *m_edit = nullptr;
+    // While a launch disables the head's buttons: the button the focus goes
+    // back to and the control it waits on, by their keys (the content may be rebuilt).
+    QString m_focusWaitsFor;
+    QString m_focusWaitsOn;
     PageSnack *m_snack = nullptr;
     QWidget *m_statsCard = nullptr;
     QList<QWidget *> m_figures;

@@ -1,10 +1,12 @@
 #include "ui/screens/game/game_version_dialog.h"
 
 #include "ui/screens/game/game_text_label.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -141,7 +143,7 @@ QColor versionStatusColour(std::optional<int> status)
     }
 }
 
-// A card that reacts to a tap anywhere on it.
+// A card that reacts to a tap anywhere on it, and to Enter or Space once Tab reached it.
 class VersionCard : public QFrame {
 public:
     VersionCard(std::function<void()> tapped, QWidget *parent)
@@ -149,6 +151,8 @@ public:
         , m_tapped(std::move(tapped))
     {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        theme::setFocusRingRadius(this, 8);
     }
 
 protected:
@@ -156,6 +160,13 @@ protected:
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             m_tapped();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (theme::isActivationKey(*event))
+            m_tapped();
+        else
+            QFrame::keyPressEvent(event);
     }
 
 private:

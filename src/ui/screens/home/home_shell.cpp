@@ -8,6 +8,7 @@
 #include "ui/screens/home/game_failure_layer.h"
 #include "ui/screens/home/shell_frame.h"
 #include "ui/screens/home/shell_pages.h"
+#include "ui/theme/focus_moves.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/network_image_cache.h"
 #include "ui/widgets/snack_bar.h"
@@ -320,6 +321,9 @@ void HomeShell::ensurePage()
     const PageIdentity wanted{m_options.messengerWindowMode, m_section,
                               m_selectedGame ? m_selectedGame->id() : QString()};
     if (!m_page || !m_pageIdentity || !(*m_pageIdentity == wanted)) {
+        // A page left from inside (Enter on a game card) hands the focus to the
+        // new page; Qt alone would pass it along the window, to the sidebar.
+        const bool handOn = theme::holdsFocus(m_page.data());
         if (QWidget *old = m_page.data()) {
             m_pageSlot->removeWidget(old);
             old->hide();
@@ -330,6 +334,8 @@ void HomeShell::ensurePage()
         m_pageIdentity = wanted;
         m_pageSlot->addWidget(m_page);
         m_page->show();
+        if (handOn)
+            theme::focusFirstControl(m_page);
         return;
     }
     if (auto *page = qobject_cast<ShellSectionPage *>(m_page.data())) {

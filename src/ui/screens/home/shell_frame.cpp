@@ -3,6 +3,7 @@
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
 #include "ui/screens/home/shell_chrome.h"
+#include "ui/theme/focus_moves.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/wallet_icons.h"
@@ -374,6 +375,7 @@ QPushButton *DesktopSidebar::buildSignOutButton()
     m_signOut->setObjectName(QStringLiteral("home_sign_out_button"));
     m_signOut->setIcon(shellFrameIcon(ShellIcon::logOut, theme::homeMutedInk, 18));
     m_signOut->setCursor(Qt::PointingHandCursor);
+    theme::setDestructive(m_signOut);
     m_signOut->setStyleSheet(
         QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; font-weight: 600; }"
                        "QPushButton:disabled { color: %2; }")

@@ -1,10 +1,12 @@
 #include "ui/screens/messenger/messenger_friend_tile.h"
 
 #include "ui/screens/messenger/messenger_avatar.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/friend_presence.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +34,8 @@ MessengerFriendTile::MessengerFriendTile(const AppStrings &texts, const Launcher
                                  .arg(objectName(), QColor(theme::messengerFriendTileSelected).name())
                            : QString());
     setCursor(Qt::PointingHandCursor);
+    // A Tab stop of its own: the row is what a tap chooses.
+    setFocusPolicy(Qt::StrongFocus);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(10);
@@ -57,6 +61,14 @@ void MessengerFriendTile::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
         m_onTap();
+}
+
+void MessengerFriendTile::keyPressEvent(QKeyEvent *event)
+{
+    if (theme::isActivationKey(*event) && m_onTap)
+        m_onTap();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 } // namespace velmoro

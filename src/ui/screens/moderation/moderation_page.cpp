@@ -7,10 +7,12 @@
 #include "ui/screens/moderation/moderation_review_page.h"
 #include "ui/screens/moderation/moderation_widgets.h"
 #include "ui/screens/moderation/moderation_world_type_dialog.h"
+#include "ui/theme/focus_moves.h"
 #include "ui/theme/launcher_colours.h"
 #include "ui/widgets/page_frame.h"
 #include "ui/widgets/page_snack.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -473,6 +475,11 @@ void ModerationPage::updateQueue()
 
 void ModerationPage::openReview(const ModerationReview &entry)
 {
+    // Opened by keys, the review takes the focus (Qt alone would pass it from
+    // the hidden queue along the window, to the sidebar); closing gives it back.
+    const bool handOn = theme::holdsFocus(m_queueView) || theme::holdsFocus(m_reviewView);
+    if (theme::holdsFocus(m_queueView))
+        m_reviewOpener = QApplication::focusWidget();
     m_selected = entry;
     m_loaded.reset();
     m_reviewError.reset();
@@ -497,6 +504,8 @@ void ModerationPage::openReview(const ModerationReview &entry)
     m_queueView->hide();
     updateReview();
     m_frame->ensureVisible(0, 0);
+    if (handOn)
+        theme::focusFirstControl(m_reviewView);
     startGuarded(loadReview(entry, ticket), QStringLiteral("moderation review"));
 }
 
@@ -507,6 +516,7 @@ void ModerationPage::closeReview()
     m_reviewError.reset();
     m_reviewPending = false;
     ++m_reviewTicket; // an answer still under way is dropped
+    const bool handBack = theme::holdsFocus(m_reviewView);
     if (m_reviewView) {
         m_frame->column()->removeWidget(m_reviewView);
         m_reviewView->hide();
@@ -515,6 +525,8 @@ void ModerationPage::closeReview()
     }
     m_queueView->show();
     updateQueue();
+    if (handBack)
+        theme::handFocusBack(m_reviewOpener, m_queueView);
 }
 
 void ModerationPage::retryReview()

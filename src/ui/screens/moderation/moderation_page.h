@@ -92,6 +92,8 @@ private:
     QWidget *m_inlineGap;
     ModerationQueueGrid *m_grid;
     ModerationReviewView *m_reviewView = nullptr;
+    // The control the review was opened with, which gets the focus back when it closes.
+    QPointer<QWidget> m_reviewOpener;
     // Whether the review view shows the loaded review (else the entry).
     bool m_reviewShowsLoaded = false;
     QList<ModerationReview> m_shownItems;

@@ -1,6 +1,7 @@
 #include "ui/screens/moderation/moderation_review_page.h"
 
 #include "ui/screens/moderation/moderation_widgets.h"
+#include "ui/theme/focus_moves.h"
 #include "ui/theme/launcher_colours.h"
 #include "ui/widgets/avatar_painter.h"
 #include "ui/widgets/network_image_cache.h"
@@ -404,6 +405,8 @@ ModerationReviewView::ModerationReviewView(const AppStrings &texts, NetworkImage
 void ModerationReviewView::showReview(const ModerationReview &review)
 {
     m_review = review;
+    // The full review replaces the entry's while the player may be on it.
+    const theme::FocusCarry focus(m_details);
     if (m_details) {
         layout()->removeWidget(m_details);
         m_details->hide();
@@ -413,6 +416,7 @@ void ModerationReviewView::showReview(const ModerationReview &review)
     static_cast<QVBoxLayout *>(layout())->addWidget(m_details);
     m_details->setVisible(!m_errorPanel->isVisibleTo(this));
     setLaunchState(m_launchState);
+    focus.handTo(this);
 }
 
 void ModerationReviewView::setLoadState(bool pending, const std::optional<QString> &error)

@@ -341,6 +341,9 @@ AppLanguageSheet::AppLanguageSheet(const AppStrings &strings, const QString &cur
             accept();
         });
         rows->addWidget(option);
+        // The sheet opens on the language in use, as the list marks it.
+        if (code == currentCode)
+            setInitialFocus(option);
     }
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);

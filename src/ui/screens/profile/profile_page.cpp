@@ -6,6 +6,7 @@
 #include "ui/screens/profile/profile_image_upload.h"
 #include "ui/screens/profile/profile_page_parts.h"
 #include "ui/screens/profile/profile_settings_editor.h"
+#include "ui/theme/focus_moves.h"
 #include "ui/widgets/adaptive_mobile_route.h"
 #include "ui/widgets/page_frame.h"
 
@@ -143,6 +144,7 @@ QWidget *ProfilePage::buildEntries(QWidget *content)
             startGuarded(m_session.signOut(), QStringLiteral("sign out"));
     });
     m_logOut->setLast(true);
+    theme::setDestructive(m_logOut);
     return m_entries;
 }
 
@@ -189,11 +191,18 @@ void ProfilePage::refreshFromSession()
     m_character->setText(texts.navCharacter());
     m_friends->setText(texts.friends());
     m_language->setText(texts.language());
-    m_language->setVisible(m_desktop);
     m_appSettings->setText(texts.appSettings());
-    m_appSettings->setVisible(!m_desktop);
     m_gameSettings->setText(texts.gameSettings());
-    m_gameSettings->setVisible(m_desktop);
+    // The settings entry of the other form takes the focus from the one that
+    // goes: hidden with the focus, it would pass it down the list, to Log out.
+    QWidget *going = m_desktop ? m_appSettings : m_gameSettings;
+    QWidget *coming = m_desktop ? m_gameSettings : m_appSettings;
+    const bool handOver = going->isVisible() && (going->hasFocus() || (!m_desktop && m_language->hasFocus()));
+    coming->setVisible(true);
+    if (handOver)
+        coming->setFocus(Qt::OtherFocusReason);
+    m_language->setVisible(m_desktop);
+    going->setVisible(false);
     m_logOut->setText(texts.logOut());
     m_logOut->setEnabled(!busy);
 

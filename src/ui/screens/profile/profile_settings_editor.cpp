@@ -53,16 +53,16 @@ ProfileSettingsEditor::ProfileSettingsEditor(SessionController &session, bool as
 
     m_header = new ProfileDialogHeader(texts.profileSettings(), std::nullopt, {}, this);
     m_header->setBackgroundPainted(false);
-    m_footer = new ProfileDialogFooter(
-        texts.cancel(), texts.save(), [this] { requestClose(); },
-        [this] { startGuarded(saveProfile(), QStringLiteral("profile settings save")); }, this);
-    m_footer->setBackgroundPainted(false);
-
+    // Built top to bottom, so Tab follows the screen: close, the body, Cancel, Save.
     buildBody();
     m_media = buildMediaSection();
     m_info = buildInfoSection();
     m_privacySection = buildPrivacySection();
     m_security = buildSecuritySection();
+    m_footer = new ProfileDialogFooter(
+        texts.cancel(), texts.save(), [this] { requestClose(); },
+        [this] { startGuarded(saveProfile(), QStringLiteral("profile settings save")); }, this);
+    m_footer->setBackgroundPainted(false);
     m_login->setText(base.login());
     m_realName->setText(base.realName());
     m_status->setText(base.status());

@@ -6,6 +6,7 @@
 #include "platform/url_opener.h"
 #include "ui/screens/wallet/wallet_links.h"
 #include "ui/screens/wallet/wallet_widgets.h"
+#include "ui/theme/focus_moves.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/page_snack.h"
 
@@ -316,6 +317,11 @@ void OrmelTopUpDialog::syncRows()
             m_rows.append(row);
         }
         m_rowIds = ids;
+        // Made after Continue, the rows would come after it on Tab: reading order instead.
+        QList<QWidget *> chain{m_close};
+        chain.append({m_rows.begin(), m_rows.end()});
+        chain.append(m_continue);
+        theme::setTabChain(chain);
     }
     const QString recommended = m_choice->recommendedId();
     const int windowWidth = parentWidget() ? parentWidget()->width() : width();
@@ -634,6 +640,10 @@ void OrmelTopUpPage::syncCards()
             m_cards.append(card);
         }
         m_cardIds = ids;
+        // Made last, the cards would come after Continue on Tab: reading order instead.
+        QList<QWidget *> chain{m_cards.begin(), m_cards.end()};
+        chain.append({m_rules, m_continue});
+        theme::setTabChain(chain);
     }
     const QString recommended = m_choice->recommendedId();
     const QString tag = m_session.strings().recommended();

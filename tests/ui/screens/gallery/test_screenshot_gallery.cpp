@@ -439,6 +439,13 @@ private slots:
         QVERIFY(theme::focusRingShown(close));
         QTest::keyClick(close, Qt::Key_Right);
         QCOMPARE(viewer->index(), 1);
+        // Each Tab stop is one of its buttons, marked by the ring; the viewer itself is none.
+        for (int i = 0; i < 6; ++i) {
+            QWidget *stop = velmoro::testing::tabOnce(viewer);
+            QVERIFY(qobject_cast<QAbstractButton *>(stop) && viewer->isAncestorOf(stop));
+            QTRY_VERIFY2(theme::focusRingShown(stop), qPrintable(stop->objectName()));
+            QVERIFY(stop->findChild<QWidget *>("focus_ring"));
+        }
         QVERIFY(
             velmoro::testing::tabTo(viewer->findChild<QAbstractButton *>("screenshot_viewer_next_button"), viewer, 4));
         QVERIFY(viewer->isAncestorOf(QApplication::focusWidget()));

@@ -3,6 +3,7 @@
 // a second launch, favourites; and the choice rules behind the dialogs.
 #include "await_task.h"
 #include "desktop_fixtures.h"
+#include "keyboard_walk.h"
 #include "signed_in_rig.h"
 
 #include "core/models/launcher_game.h"
@@ -11,11 +12,14 @@
 #include "ui/screens/game/game_version_choice.h"
 #include "ui/screens/game/game_version_dialog.h"
 #include "ui/screens/game/world_type_dialog.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
 #include "velmoro_standin_client.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -218,6 +222,56 @@ private slots:
         QTest::mouseClick(dialog.findChild<QWidget *>("game_version_card_41"), Qt::LeftButton);
         QCOMPARE(dialog.chosenVersion()->name(), QStringLiteral("dev-1"));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // A tester without a mouse starts a game: Enter on Play opens the
+    // versions, Tab reaches each card with the ring, and Enter or Space picks
+    // one. Play is disabled meanwhile: the focus waits on the page, not out of
+    // it (the sidebar before it), and is back on Play once the launch is over.
+    void versionCardsWorkByKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void versionCardsWorkByKeys()
+    {
+        QFETCH(int, key);
+        theme::installFocusRing();
+        PageRig rig;
+        rig.serveVersions(Json::array({{{"id", "55"}, {"version", "Main"}, {"status", 10}, {"date", 1000}},
+                                       {{"id", "77"}, {"version", "Nightly"}, {"status", 0}, {"date", 9000}}}),
+                          200);
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        row->addWidget(new QPushButton("Home", &window)); // the sidebar, before the page
+        auto *page = new GamePage(*rig.session, pageGame("g-sky", "tester"), nullptr, &window);
+        row->addWidget(page, 1);
+        window.resize(1000, 720);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The page's content is made anew when the game's details land: controls by their keys.
+        const auto play = [page] { return page->findChild<QPushButton *>("mobile_game_play"); };
+        QVERIFY(tabTo(play(), &window, 30));
+        QTest::keyClick(play(), Qt::Key_Return);
+        QVERIFY(!play()->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), page->findChild<QWidget *>("game_back_link"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<GameVersionDialog *>(), 10000);
+        auto *dialog = window.findChild<GameVersionDialog *>();
+        QString chosen;
+        connect(dialog, &QDialog::accepted, this, [&] { chosen = dialog->chosenVersion()->id().value_or(""); });
+        for (const char *key : {"game_version_card_55", "game_version_card_77"}) {
+            auto *card = dialog->findChild<QWidget *>(key);
+            QVERIFY2(tabTo(card, &window), key);
+            QTRY_VERIFY2(theme::focusRingShown(card), key);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(chosen, QStringLiteral("77"));
+        // The launch ends at once here (no runtime served); Play has the focus again.
+        QTRY_VERIFY_WITH_TIMEOUT(play()->isEnabled(), 10000);
+        QCOMPARE(QApplication::focusWidget(), play());
     }
 
     void playButtonStates_data()

@@ -1043,7 +1043,7 @@ private slots:
         QCOMPARE(h.page()->objectName(), QStringLiteral("profile_page"));
     }
 
-    // A game card opened by a click moves the focus in code (to the Home row):
+    // A game card opened by a click moves the focus in code (to the game page):
     // a mouse-only player sees no ring until a real Tab.
     void noRingAfterAClickOnAGameCard()
     {

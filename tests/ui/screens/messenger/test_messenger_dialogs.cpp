@@ -3,14 +3,17 @@
 // counter.
 #include "await_task.h"
 #include "fake_backend.h"
+#include "keyboard_walk.h"
 #include "session_fixture.h"
 
 #include "core/state/messenger_controller.h"
 #include "ui/screens/messenger/messenger_edit_dialog.h"
 #include "ui/screens/messenger/messenger_group_dialog.h"
 #include "ui/screens/messenger/messenger_new_dialog.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/widgets/image_file_picker.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -19,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryFile>
 #include <QTest>
@@ -187,6 +191,39 @@ private slots:
         QVERIFY(tile && box && conference);
         QVERIFY(!conference->isChecked());
         QVERIFY(box->isHidden());
+    }
+
+    // New dialog, direct: Tab reaches each friend's row with the ring, and
+    // Enter or Space on one opens the chat with that friend.
+    void directRowsWorkByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void directRowsWorkByKeyboard()
+    {
+        QFETCH(int, key);
+        theme::installFocusRing();
+        DialogsScreen s;
+        SessionController &session = s.signIn();
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        auto *dialog = new MessengerNewDialog(session, s.messenger(), kFriends, nullptr, &host);
+        QSignalSpy accepted(dialog, &QDialog::accepted);
+        dialog->present();
+        for (const char *id : {"21", "22"}) {
+            auto *tile = dialog->findChild<QWidget *>(QStringLiteral("messenger_friend_tile_") + id);
+            QVERIFY2(tabTo(tile, &host), id);
+            QTRY_VERIFY2(theme::focusRingShown(tile), id);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(accepted.size(), 1);
+        QTRY_COMPARE(s.f.backend.requestsTo("/message/getDialogId/byUserId2").size(), 1);
+        QVERIFY(s.f.backend.requestsTo("/message/getDialogId/byUserId2").first().body.contains("22"));
     }
 
     void adminButtonStaysInPlaceAndShowsTheNewRight()

@@ -4,6 +4,7 @@
 // for a world type and starts the stand-in game; plus the page's pure rules.
 #include "await_task.h"
 #include "desktop_fixtures.h"
+#include "keyboard_walk.h"
 #include "landed_replies.h"
 #include "session_fixture.h"
 
@@ -13,11 +14,14 @@
 #include "ui/screens/moderation/moderation_rules.h"
 #include "ui/screens/moderation/moderation_widgets.h"
 #include "ui/screens/moderation/moderation_world_type_dialog.h"
+#include "ui/theme/focus_ring.h"
 
 #include "velmoro_standin_client.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -404,6 +408,43 @@ private slots:
         page.findChild<QPushButton *>("moderation_back_button")->click();
         QVERIFY(!page.selectedReview());
         QVERIFY(shown(&page, "moderation_review_v1"));
+    }
+
+    // By keys alone: Enter on an entry's Open review takes the focus into the
+    // review (not out of the page, to the sidebar before it), and Enter on its
+    // back button gives it back to that entry's Open review.
+    void reviewOpensAndClosesByKeys()
+    {
+        theme::installFocusRing();
+        ModerationRig rig;
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        row->addWidget(new QPushButton("Home", &window)); // the sidebar, before the page
+        auto *page = new ModerationPage(*rig.session, true, nullptr, &window);
+        row->addWidget(page, 1);
+        window.resize(1200, 900);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(shown(page, "moderation_review_v2"));
+        QWidget *open =
+            page->findChild<QWidget *>("moderation_review_v2")->findChild<QWidget *>("moderation_open_review");
+        QVERIFY(tabTo(open, &window, 40));
+        QTest::keyClick(open, Qt::Key_Return);
+        QVERIFY(page->selectedReview());
+        auto *review = page->findChild<QWidget *>("moderation_review_details");
+        QVERIFY(review);
+        // Still in the review once the full one has replaced the entry's.
+        QTRY_COMPARE(labelText(page, "moderation_review_title"), QStringLiteral("Forge Keep (full)"));
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY2(focused && page->isAncestorOf(focused) && focused->isVisible(),
+                 qPrintable(focused ? focused->objectName() : QString("(none)")));
+        auto *back = page->findChild<QPushButton *>("moderation_back_button");
+        QVERIFY(tabTo(back, &window, 40));
+        QTest::keyClick(back, Qt::Key_Return);
+        QVERIFY(!page->selectedReview());
+        QCOMPARE(QApplication::focusWidget(),
+                 page->findChild<QWidget *>("moderation_review_v2")->findChild<QWidget *>("moderation_open_review"));
     }
 
     // A review answer for an entry that is no longer open is dropped.

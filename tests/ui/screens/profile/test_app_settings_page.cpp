@@ -2,13 +2,16 @@
 // or disallowed address shows, and the language sheet changing the language.
 #include "await_task.h"
 #include "framed_window.h"
+#include "keyboard_walk.h"
 #include "signed_in_rig.h"
 
 #include "core/backend/velmoro_web_config.h"
 #include "platform/fakes/fake_url_opener.h"
 #include "ui/screens/home/shell_frame.h"
 #include "ui/screens/profile/app_settings_page.h"
+#include "ui/theme/focus_ring.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -204,6 +207,46 @@ private slots:
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!page.findChild<AppLanguageSheet *>());
         QCOMPARE(none.size(), 0);
+    }
+
+    // Opened by keys, the sheet starts on the language in use (scrolled to
+    // it), not on its first row: Shift+Tab and Enter then pick the one above.
+    void languageSheetOpensOnTheLanguageInUse_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("above");
+        QTest::newRow("en, in view") << "en"
+                                     << "ru";
+        QTest::newRow("kk, below the fold") << "kk"
+                                            << "et";
+    }
+    void languageSheetOpensOnTheLanguageInUse()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, above);
+        theme::installFocusRing();
+        SettingsRig rig;
+        SessionController &session = *rig.session;
+        awaitTask(session.updateLanguage(current));
+        MobileAppSettingsPage page(session);
+        page.resize(420, 600);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        auto *row = page.findChild<AppSettingsLinkRow *>("mobile_language_row");
+        QVERIFY(tabTo(row, &page, 30));
+        QTest::keyClick(row, Qt::Key_Return);
+        AppLanguageSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = page.findChild<AppLanguageSheet *>()) && sheet->isVisible());
+        auto *option = sheet->findChild<QAbstractButton *>("language_option_" + current);
+        QCOMPARE(QApplication::focusWidget(), option);
+        QTRY_VERIFY(!option->visibleRegion().isEmpty());
+        QTest::keyClick(option, Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget *up = QApplication::focusWidget();
+        QCOMPARE(up, sheet->findChild<QWidget *>("language_option_" + above));
+        QTRY_VERIFY(theme::focusRingShown(up));
+        QTest::keyClick(up, Qt::Key_Return);
+        QTRY_COMPARE(session.languageCode(), above);
     }
 
     void withoutStoredSettingsTheDefaultsAreWritten()

@@ -2,6 +2,7 @@
 // lists, where the editor opens and how it lays out, and the save, password
 // and e-mail flows over the fake backend (privacy only after a good profile save).
 #include "await_task.h"
+#include "keyboard_walk.h"
 #include "signed_in_rig.h"
 
 #include "core/startup/root_zone.h"
@@ -303,6 +304,51 @@ private slots:
             QCOMPARE(panel.bottom(), overlay->rect().bottom());
         } else {
             QCOMPARE(panel, QRect(24, 24, width - 48, 800 - 48));
+        }
+        child<QPushButton>(overlay, "profile_dialog_cancel")->click();
+        QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }));
+    }
+
+    // Tab goes as the editor reads, top to bottom: the close button, every
+    // control of the body, then Cancel and Save (the footer was made first).
+    void tabFollowsTheScreen()
+    {
+        EditorRig rig;
+        QWidget window;
+        window.resize(760, 800); // one column
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto task = showProfileSettingsDialog(&window, *rig.session);
+        ProfileSettingsOverlay *overlay = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (overlay = window.findChild<ProfileSettingsOverlay *>()) != nullptr; }));
+        QTRY_COMPARE(overlay->size(), window.size());
+        // Where each control is before Tab scrolls the body.
+        QHash<QWidget *, QPoint> place;
+        for (QWidget *control : overlay->findChildren<QWidget *>())
+            place.insert(control, control->mapTo(overlay, QPoint(0, 0)));
+        auto *close = child<QWidget>(overlay, "profile_dialog_close");
+        close->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> visited{close};
+        for (int i = 0; i < 80; ++i) {
+            QWidget *next = velmoro::testing::tabOnce(&window);
+            if (next == close)
+                break;
+            visited.append(next);
+        }
+        QVERIFY(visited.size() > 10);
+        QCOMPARE(visited.at(visited.size() - 2)->objectName(), QStringLiteral("profile_dialog_cancel"));
+        QCOMPARE(visited.last()->objectName(), QStringLiteral("profile_dialog_save"));
+        // The footer stays at the panel's foot, below the scrolled body: from the body's end on, its own row.
+        for (qsizetype i = 1; i < visited.size(); ++i) {
+            if (i == visited.size() - 2)
+                continue;
+            const QPoint before = place.value(visited.at(i - 1));
+            const QPoint now = place.value(visited.at(i));
+            const bool down = now.y() > before.y() + 4;
+            const bool sameRowRight = std::abs(now.y() - before.y()) <= 4 && now.x() > before.x();
+            QVERIFY2(down || sameRowRight,
+                     qPrintable(visited.at(i - 1)->objectName() + " -> " + visited.at(i)->objectName()));
         }
         child<QPushButton>(overlay, "profile_dialog_cancel")->click();
         QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }));

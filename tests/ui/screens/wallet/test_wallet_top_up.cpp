@@ -241,6 +241,48 @@ private slots:
         QCOMPARE(QUrlQuery(rig.opener.opened.value(0)).queryItemValue("packageId"), QString("p10"));
     }
 
+    // Tab goes in reading order, top to bottom: the close or back button,
+    // the packages as listed, then Continue (the packages were made last).
+    void tabFollowsTheScreen_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("dialog") << 1200
+                                << QStringList{"ormel_top_up_close", "top_up_package_p50", "top_up_package_p25",
+                                               "top_up_package_p10", "top_up_package_p5",  "ormel_top_up_continue",
+                                               "ormel_top_up_close"};
+        QTest::newRow("page") << 700 << QStringList{"mobile_top_up_back",        "mobile_top_up_support",
+                                                    "mobile_wallet_refresh",     "mobile_top_up_package_p50",
+                                                    "mobile_top_up_package_p25", "mobile_top_up_package_p10",
+                                                    "mobile_top_up_package_p5",  "mobile_top_up_rules",
+                                                    "mobile_top_up_continue",    "mobile_top_up_back"};
+    }
+    void tabFollowsTheScreen()
+    {
+        QFETCH(int, width);
+        QFETCH(QStringList, order);
+        TopUpRig rig;
+        HostWindow host(width);
+        theme::applyLauncherTheme(&host.window);
+        host.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        QCoro::Task<> shown = showOrmelTopUpModal(host.context, *rig.session);
+        QTRY_VERIFY(host.window.findChild<QWidget *>(order.at(1)));
+        QTRY_VERIFY(host.window.findChild<QWidget *>(order.at(order.size() - 2))->isVisible());
+        host.window.findChild<QWidget *>(order.first())->setFocus(Qt::TabFocusReason);
+        QStringList visited{order.first()};
+        while (visited.size() < order.size())
+            visited.append(velmoro::testing::tabOnce(&host.window)->objectName());
+        QCOMPARE(visited, order);
+        // Space picks the last package; the next Tab goes on down, not round to the top.
+        const qsizetype last = order.indexOf(QRegularExpression(".*package_p5"));
+        auto *package = host.window.findChild<QWidget *>(order.at(last));
+        package->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(package, Qt::Key_Space);
+        QCOMPARE(velmoro::testing::tabOnce(&host.window)->objectName(), order.at(last + 1));
+        QVERIFY(!shown.isReady());
+    }
+
     void secondPressWhileOpeningDoesNothingAndRefusalIsShown()
     {
         TopUpRig rig;

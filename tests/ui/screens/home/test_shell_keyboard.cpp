@@ -1,0 +1,100 @@
+// The signed-in window by keys alone, with real key events: a page opened by
+// keys takes the focus, and a form change never leaves it on Log out.
+#include "keyboard_walk.h"
+#include "session_fixture.h"
+#include "ui/app/home_composition.h"
+#include "ui/screens/home/games_grid.h"
+#include "ui/screens/home/home_shell.h"
+#include "ui/screens/profile/app_settings_page.h"
+#include "ui/theme/focus_ring.h"
+#include "ui/theme/launcher_theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+
+using namespace velmoro;
+using velmoro::testing::SessionFixture;
+
+namespace {
+
+struct KeyboardShell {
+    SessionFixture fixture;
+    std::unique_ptr<HomeShell> shell;
+
+    explicit KeyboardShell(QSize size)
+    {
+        fixture.start(false);
+        shell = std::make_unique<HomeShell>(*fixture.session, composeHomePages(), HomeShell::Options{});
+        shell->resize(size);
+        shell->show();
+    }
+    QWidget *page() const { return shell->currentPage(); }
+    QString focusedKey() const
+    {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("(none)");
+    }
+
+    // Signed in, with one game in the catalogue when `withGame`, and the window active.
+    bool signIn(bool withGame)
+    {
+        using Json = nlohmann::ordered_json;
+        if (withGame)
+            fixture.backend.route(
+                "GET", "/games",
+                velmoro::testing::FakeReply::json({{"games", Json::array({{{"id", "g1"}, {"title", "Sky"}}})}}));
+        QObject::connect(fixture.session.get(), &SessionController::changed, shell.get(), &HomeShell::refresh);
+        fixture.signIn();
+        theme::applyLauncherTheme(shell.get());
+        shell->activateWindow();
+        return QTest::qWaitForWindowActive(shell.get());
+    }
+};
+
+} // namespace
+
+class ShellKeyboardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { theme::installFocusRing(); }
+
+    // A page opened by keys takes the focus: Enter on a game card leaves it on
+    // the game page's first control, not on the sidebar's Home row.
+    void aPageOpenedByKeysTakesTheFocus()
+    {
+        KeyboardShell h({1200, 760});
+        QVERIFY(h.signIn(true));
+        QTRY_VERIFY(h.shell->findChild<GameCard *>("game_card_g1"));
+        auto *card = h.shell->findChild<GameCard *>("game_card_g1");
+        QVERIFY(velmoro::testing::tabTo(card, h.shell.get(), 60));
+        QTest::keyClick(card, Qt::Key_Return);
+        QVERIFY(h.shell->selectedGame());
+        QTRY_COMPARE(h.focusedKey(), QStringLiteral("game_back_link"));
+        QVERIFY(h.page()->isAncestorOf(QApplication::focusWidget()));
+        QTRY_VERIFY(theme::focusRingShown(QApplication::focusWidget()));
+    }
+
+    // Widening the window while App settings is open by keys closes the page
+    // and leaves the focus on the settings entry of the wide form, never on
+    // Log out below it, where Enter would sign out.
+    void wideningWithAppSettingsOpenKeepsTheFocusOffLogOut()
+    {
+        KeyboardShell h({700, 760});
+        QVERIFY(h.signIn(false));
+        h.shell->openSection(LauncherSection::settings);
+        auto *entry = h.page()->findChild<QAbstractButton *>("profile_entry_app_settings");
+        QVERIFY(velmoro::testing::tabTo(entry, h.shell.get(), 60));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QPointer<MobileAppSettingsPage> settings;
+        QTRY_VERIFY((settings = h.shell->findChild<MobileAppSettingsPage *>()));
+        QTRY_VERIFY(settings->isAncestorOf(QApplication::focusWidget()));
+        h.shell->resize(1200, 760);
+        QTRY_VERIFY(!settings);
+        QTRY_COMPARE(h.focusedKey(), QStringLiteral("profile_entry_game_settings"));
+        QVERIFY(h.fixture.session->user());
+    }
+};
+
+QTEST_MAIN(ShellKeyboardTest)
+#include "test_shell_keyboard.moc"
