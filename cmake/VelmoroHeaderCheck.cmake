@@ -1,22 +1,46 @@
-# Every header compiles on its own: one translation unit per header, holding
-# nothing but its include, built as objects that nothing links. A header that
-# leans on what an earlier file of its unity batch happened to include (a
-# type of ours declared elsewhere, a class it uses whole) fails here.
+# Every header and every source compiles on its own. The libraries build in
+# unity batches, and a file that leans on what an earlier file of its batch
+# happened to include (a type of ours declared elsewhere, <optional> or
+# <memory> taken for granted, a helper of another file) compiles there and
+# nowhere else. Two checks, both built by the target velmoro_alone_check:
 #
-# Parsing Qt's own headers is nearly all of the cost (over a second a unit, on
-# 300 units), so the few Qt, QCoro and JSON headers every unit needs come
-# precompiled: the check is about our headers, not about theirs. The test
-# script turns it on.
-option(VELMORO_HEADER_CHECK "Compile every header of src/ alone" OFF)
+# - one translation unit per header of src/, holding nothing but its include;
+# - every source of a unity-built library compiled outside its batch, with the
+#   library's own flags.
+#
+# Nothing is forced in before a unit (no precompiled prelude), so a missing
+# standard or Qt include fails here. The units are compiled for errors only
+# (-fsyntax-only): no code is generated, which is most of a source's cost, and
+# the compiler cache keeps the result, so an unchanged file costs nothing the
+# next time. The test script turns the checks on.
+option(VELMORO_HEADER_CHECK "Compile every header of src/ and every unity-built source alone" OFF)
+set(VELMORO_COMPILE_ALONE ${CMAKE_CURRENT_LIST_DIR}/compile_alone.sh)
+
+# An object library that checks its sources for errors alone: the wrapper
+# leaves an empty object where the build expects one, so an unchanged unit is
+# not compiled again by the same build tree.
+function(_velmoro_alone_target target)
+  add_library(${target} OBJECT EXCLUDE_FROM_ALL ${ARGN})
+  target_compile_options(${target} PRIVATE -fsyntax-only)
+  set(_launcher bash ${VELMORO_COMPILE_ALONE})
+  if(VELMORO_CCACHE)
+    list(APPEND _launcher ${VELMORO_CCACHE})
+  endif()
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${_launcher}"
+    AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
+  if(NOT TARGET velmoro_alone_check)
+    add_custom_target(velmoro_alone_check ALL)
+  endif()
+  add_dependencies(velmoro_alone_check ${target})
+endfunction()
 
 # velmoro_header_check(<check target> <folder under src/>
-#                      LIBRARIES <targets giving include paths and definitions>...
-#                      [PRECOMPILED <system headers>...])
+#                      LIBRARIES <targets giving include paths and definitions>...)
 function(velmoro_header_check target folder)
   if(NOT VELMORO_HEADER_CHECK)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 2 check "" "" "LIBRARIES;PRECOMPILED")
+  cmake_parse_arguments(PARSE_ARGV 2 check "" "" "LIBRARIES")
   file(GLOB_RECURSE _headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/${folder}/*.h)
   set(_units "")
   foreach(header IN LISTS _headers)
@@ -27,25 +51,39 @@ function(velmoro_header_check target folder)
     endif()
     list(APPEND _units ${_unit})
   endforeach()
-  add_library(${target} OBJECT EXCLUDE_FROM_ALL ${_units})
+  _velmoro_alone_target(${target} ${_units})
   target_link_libraries(${target} PRIVATE ${check_LIBRARIES})
-  target_compile_options(${target} PRIVATE -O0)
-  if(check_PRECOMPILED)
-    target_precompile_headers(${target} PRIVATE ${check_PRECOMPILED})
-    # The compiler cache takes units built over a precompiled header only when
-    # told to ignore what such a header cannot show it.
-    if(VELMORO_CCACHE)
-      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-        "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${VELMORO_CCACHE}")
-    endif()
-  endif()
-  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
-  if(NOT TARGET velmoro_header_check)
-    add_custom_target(velmoro_header_check ALL)
-  endif()
-  add_dependencies(velmoro_header_check ${target})
 endfunction()
 
-# What the logic headers all lean on.
-set(VELMORO_HEADER_CHECK_LOGIC_PCH <QByteArray> <QList> <QObject> <QString> <QUrl> <QCoro/QCoroTask>
-  <nlohmann/json.hpp> <functional> <memory> <optional>)
+# velmoro_source_check(<library>): called where the library is defined, after
+# its sources, links and source properties are set. Sources kept out of the
+# batches already compile alone and are left out.
+function(velmoro_source_check library)
+  if(NOT VELMORO_HEADER_CHECK)
+    return()
+  endif()
+  get_target_property(_sources ${library} SOURCES)
+  set(_alone "")
+  foreach(source IN LISTS _sources)
+    get_source_file_property(_kept_out ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(source MATCHES "\\.cpp$" AND NOT _kept_out)
+      list(APPEND _alone ${source})
+    endif()
+  endforeach()
+  set(check ${library}_sources_alone)
+  _velmoro_alone_target(${check} ${_alone})
+  get_target_property(_links ${library} LINK_LIBRARIES)
+  if(_links)
+    target_link_libraries(${check} PRIVATE ${_links})
+  endif()
+  # The library's own settings, private ones too.
+  target_include_directories(${check} PRIVATE $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
+  target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_OPTIONS>)
+  # The moc files its sources include.
+  get_target_property(_moc ${library} AUTOMOC)
+  if(_moc)
+    target_include_directories(${check} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${library}_autogen/include)
+    add_dependencies(${check} ${library}_autogen)
+  endif()
+endfunction()

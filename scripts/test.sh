@@ -13,8 +13,9 @@ source scripts/build-env.sh
 jobs=$(nproc)
 
 # The unity batches hide a header or source that compiles only after another
-# file of its batch: every header is also compiled alone (under 4 minutes on
-# two cores when nothing is cached, nothing when it is).
+# file of its batch: every header, and every source of the unity-built
+# libraries, is also compiled alone, for errors only and with nothing forced
+# in before it (target velmoro_alone_check, cmake/VelmoroHeaderCheck.cmake).
 cmake -S . -B build/ci "${velmoro_build_flags[@]}" -DVELMORO_LOGIC_TESTS=OFF -DVELMORO_HEADER_CHECK=ON
 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600

@@ -7,7 +7,27 @@
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root"
+# A wrong root has nothing to read, which must not pass as nothing found.
+if [ ! -d src/ui ]; then
+    echo "$root has no src/ui to check." >&2
+    exit 1
+fi
 
+# grep exits 1 when nothing matches and 2 when it cannot read: only 2 is a failure.
+grep_ui() {
+    local status=0
+    grep -rE "$@" --include='*.h' --include='*.cpp' src/ui || status=$?
+    if [ "$status" -gt 1 ]; then
+        echo "Cannot read the sources under $root/src/ui." >&2
+        exit 1
+    fi
+}
+
+ui_includes=$(grep_ui -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/')
+if [ -z "$ui_includes" ]; then
+    echo "No include of ui/ found under $root/src/ui: not the launcher's sources." >&2
+    exit 1
+fi
 
 # Sets `module` to the folder a path under ui/ belongs to: "screens/<area>" or the top folder.
 module_of() {
@@ -41,8 +61,10 @@ while IFS= read -r line; do
     esac
     echo "$file includes $included ($from may not include $to)"
     found=1
-done < <(grep -rHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/' --include='*.h' --include='*.cpp' src/ui | sort)
-if grep -rlE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*\.\./' --include='*.h' --include='*.cpp' src/ui; then
+done <<<"$(sort <<<"$ui_includes")"
+climbing=$(grep_ui -l '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*\.\./')
+if [ -n "$climbing" ]; then
+    echo "$climbing"
     echo "(these include a path with ../: name it from ui/)"
     found=1
 fi

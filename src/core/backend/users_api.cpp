@@ -127,27 +127,17 @@ Json UsersApi::decodeResponse(const HttpReply &reply)
     return std::move(accepted.object);
 }
 
-// Transport failures become this client's failure with the helper's text,
-// like in every other client.
+// Nothing around the sending is caught: a time-out or a socket, TLS or
+// protocol failure reaches the caller as the helper's own TransportError.
 QCoro::Task<Json> UsersApi::getJson(QString path, QueryItems query)
 {
-    HttpReply raw;
-    try {
-        raw = co_await m_http.get(std::move(path), std::move(query));
-    } catch (const TransportError &error) {
-        throw UsersApiException(error.message());
-    }
+    const HttpReply raw = co_await m_http.get(std::move(path), std::move(query));
     co_return decodeResponse(raw);
 }
 
 QCoro::Task<Json> UsersApi::postJson(QString path, Json body)
 {
-    HttpReply raw;
-    try {
-        raw = co_await m_http.postJson(std::move(path), std::move(body));
-    } catch (const TransportError &error) {
-        throw UsersApiException(error.message());
-    }
+    const HttpReply raw = co_await m_http.postJson(std::move(path), std::move(body));
     co_return decodeResponse(raw);
 }
 
@@ -318,12 +308,7 @@ QCoro::Task<void> UsersApi::uploadProfileImageBytes(QByteArray jpegBytes, Profil
                        avatar ? QStringLiteral("avatar.jpg") : QStringLiteral("header.jpg"), jpegBytes);
     // Built before the await: temporaries of a conditional inside a co_await trip the compiler.
     const QString path = avatar ? QStringLiteral("/avatar/upload") : QStringLiteral("/header/upload");
-    HttpReply raw;
-    try {
-        raw = co_await m_http.postBytes(path, form.body, form.contentType);
-    } catch (const TransportError &error) {
-        throw UsersApiException(error.message());
-    }
+    const HttpReply raw = co_await m_http.postBytes(path, form.body, form.contentType);
     const Json reply = decodeResponse(raw);
     if (!isUsersSuccess(reply))
         throw UsersApiException(uploadError(reply));

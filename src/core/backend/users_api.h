@@ -2,8 +2,9 @@
 // Client of the users service: privacy and profile settings, profiles,
 // friends with presence, friend requests, invitation links and image uploads.
 //
-// Every failure of a request (transport, status, JSON, refusal) becomes
-// UsersApiException; transport failures keep the request helper's text.
+// Status, JSON and refusal failures become UsersApiException; transport
+// failures (time-out, socket, TLS, protocol) pass through unchanged as the
+// request helper's TransportError.
 
 #include "core/backend/profile_image_target.h"
 #include "core/backend/users_json_readers.h"

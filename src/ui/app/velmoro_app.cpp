@@ -7,7 +7,6 @@
 #include "core/state/messenger_controller.h"
 #include "platform/app_links.h"
 #include "ui/app/home_composition.h"
-#include "ui/app/stand_in_screens.h"
 #include "ui/app/start_backdrop.h"
 #include "ui/screens/auth/login_screen.h"
 #include "ui/screens/auth/register_screen.h"

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 using namespace velmoro;
 using velmoro::testing::awaitTask;
 using velmoro::testing::failureText;
@@ -125,15 +127,44 @@ private slots:
             QCOMPARE(text, expected);
     }
 
-    void transportFailuresAreWrappedWithTheirText()
+    // A dropped connection or a reply that is no HTTP reaches the caller as
+    // the request helper's own failure, not wrapped in this client's.
+    void transportFailuresPassUnchanged_data()
     {
-        FakeReply dropped;
-        dropped.closeWithoutReply = true;
-        m_backend.route("GET", "/settings/privacy", dropped);
-        const QString text = failureText<UsersApiException>(m_api->fetchPrivacySettings(m_user));
-        QVERIFY2(!text.startsWith(QLatin1Char('<')), qPrintable(text));
-        QVERIFY2(text.contains(QLatin1String("127.0.0.1")), qPrintable(text)); // the helper's text names the host
-        QVERIFY(!text.contains(QLatin1String("tok")));                         // no query in the text
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("garbage");
+        QTest::newRow("get dropped") << QByteArray("/settings/privacy") << false;
+        QTest::newRow("post dropped") << QByteArray("/friends/request/create") << false;
+        QTest::newRow("upload dropped") << QByteArray("/avatar/upload") << false;
+        QTest::newRow("get not http") << QByteArray("/settings/privacy") << true;
+    }
+
+    void transportFailuresPassUnchanged()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, garbage);
+        FakeReply failing;
+        if (garbage)
+            failing.raw = QByteArray("HELLO THERE\r\n\r\n");
+        else
+            failing.closeWithoutReply = true;
+        m_backend.route(path == "/settings/privacy" ? "GET" : "POST", path, failing);
+        std::optional<TransportError> caught;
+        try {
+            if (path == "/settings/privacy")
+                awaitTask(m_api->fetchPrivacySettings(m_user));
+            else if (path == "/avatar/upload")
+                awaitTask(m_api->uploadProfileImageBytes("\xFF\xD8", ProfileImageTarget::avatar, m_user));
+            else
+                awaitTask(m_api->sendFriendRequest(QStringLiteral("42"), m_user));
+        } catch (const UsersApiException &e) {
+            QFAIL(qPrintable(QStringLiteral("wrapped: ") + e.message()));
+        } catch (const TransportError &e) {
+            caught = e;
+        }
+        QVERIFY(caught);
+        QCOMPARE(caught->host(), QStringLiteral("127.0.0.1"));
+        QVERIFY2(!caught->message().contains(QLatin1String("tok")), qPrintable(caught->message())); // no query
     }
 
     void envelopes_data()

@@ -272,7 +272,6 @@ private slots:
         for (const QString &base : QStringList{folder.path(), folder.path() + "/", folder.path() + "/./"}) {
             try {
                 QCOMPARE(confinedLocalPath(base, path), QDir::toNativeSeparators(root + "/" + expected));
-                QCOMPARE(confinedLocalPathIn(confinedRoot(base), path), confinedLocalPath(base, path));
             } catch (const RuntimeManifestException &error) {
                 QCOMPARE(error.message(), expected);
                 QVERIFY(!error.retryable());
@@ -280,6 +279,76 @@ private slots:
         }
         // The root of the file system holds no install.
         QVERIFY_THROWS_EXCEPTION(RuntimeManifestException, confinedLocalPath("/", "game/a.jar"));
+    }
+
+    // The quick form for plain entries gives what the general rule gives: each
+    // plain entry is also written in forms that the quick test turns away and
+    // the rule reads the same ("./" before it, doubled slashes, backslashes, a
+    // trailing slash), over install folders of every shape.
+    void localQuickFormMatchesTheGeneralRule_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("entry");
+        const QStringList folders{"/srv/velmoro",
+                                  "/srv/velmoro/",
+                                  "/srv/./velmoro/x/..",
+                                  "/srv/my game",
+                                  "/srv/данные",
+                                  "relative/install",
+                                  "/"};
+        const QStringList entries{"a.jar",           "game/lib/a.jar", "a/..b/c..d/...e",
+                                  "данные/файл.bin", "x~y/-_/a.b.c",   "game/.hidden"};
+        for (const QString &folder : folders)
+            for (const QString &entry : entries)
+                QTest::addRow("%s | %s", qPrintable(folder), qPrintable(entry)) << confinedRoot(folder) << entry;
+    }
+    void localQuickFormMatchesTheGeneralRule()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, entry);
+        const auto outcome = [&](const QString &path) -> QString {
+            try {
+                return confinedLocalPathIn(root, path);
+            } catch (const RuntimeManifestException &error) {
+                return QStringLiteral("refused: ") + error.message().section(QLatin1Char(':'), 0, 0);
+            }
+        };
+        const QString quick = outcome(entry);
+        QCOMPARE(quick, root == "/" ? QStringLiteral("refused: Manifest path is not allowed")
+                                    : QDir::toNativeSeparators(root + "/" + entry));
+        for (const QString &spelled : QStringList{"./" + entry, QString(entry).replace("/", "//"),
+                                                  QString(entry).replace("/", "\\"), entry + "/"})
+            QCOMPARE(outcome(spelled), quick);
+    }
+
+    // The same for plain rooted download paths: an empty query or fragment,
+    // on the path or on the base, sends them the general way and changes
+    // nothing in the address.
+    void downloadQuickFormMatchesTheGeneralRule_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("text");
+        const QStringList bases{"https://cdn.test",          "https://cdn.test/",
+                                "https://cdn.test/v1",       "https://cdn.test/v1/",
+                                "http://127.0.0.1:8080/a/b", "https://user@cdn.test:444/v%201/x%2Fy/"};
+        const QStringList texts{"/a", "/files/a-b_c~d.e/f1.bin", "/a//b", "/a/../b", "/./x", "/v1/"};
+        for (const QString &base : bases)
+            for (const QString &text : texts)
+                QTest::addRow("%s | %s", qPrintable(base), qPrintable(text)) << base << text;
+    }
+    void downloadQuickFormMatchesTheGeneralRule()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, text);
+        const auto address = [](const QString &from, const QString &path) {
+            return resolveDownloadUri(QUrl(from), path).toString(QUrl::FullyEncoded);
+        };
+        const QString quick = address(base, text);
+        QVERIFY2(quick.endsWith(text), qPrintable(quick));
+        for (const QString &spelled : QStringList{text + "?", text + "#"})
+            QCOMPARE(address(base, spelled), quick);
+        for (const QString &from : QStringList{base + "?", base + "#"})
+            QCOMPARE(address(from, text), quick);
     }
 
     // Download addresses of entries: a plain rooted path takes the quick

@@ -278,6 +278,36 @@ private slots:
         QVERIFY(!session.busy());
     }
 
+    // A users-service connection that drops reads like any other failure of
+    // that step: the session's own texts, or the failure's text for a save.
+    void droppedConnectionsGiveTheSessionTexts()
+    {
+        SessionFixture f;
+        QVERIFY(signInDemo(f));
+        auto &session = *f.session;
+        FakeReply dropped;
+        dropped.closeWithoutReply = true;
+        for (const char *path : {"/profile", "/friends"})
+            f.backend.route("GET", path, dropped);
+        for (const char *path : {"/friends/delete", "/friends/invite/redeem", "/settings/privacy/change"})
+            f.backend.route("POST", path, dropped);
+
+        awaitTask(session.friendsProfile().refreshUserProfile());
+        QCOMPARE(session.friendsProfile().profile()->userId(), "7"); // the minimal profile
+        awaitTask(session.friendsProfile().refreshFriends(false));
+        QCOMPARE(session.friendsProfile().friendsError().value_or(QString()), session.strings().friendsLoadFailed());
+        QVERIFY(!awaitTask(session.friendsProfile().removeFriend("42")));
+        QCOMPARE(session.errorMessage().value_or(QString()), session.strings().friendActionFailed());
+        QVERIFY(!awaitTask(session.friendsProfile().redeemFriendInvite("t1")));
+        QCOMPARE(session.errorMessage().value_or(QString()), session.strings().inviteInvalid());
+
+        QVERIFY(!awaitTask(session.friendsProfile().updatePrivacySettings(LauncherPrivacySettings())));
+        const QString saveText = session.errorMessage().value_or(QString());
+        QVERIFY2(saveText.contains(QLatin1String("127.0.0.1")) && !saveText.contains(QLatin1String("accessToken")),
+                 qPrintable(saveText));
+        QVERIFY(!session.busy());
+    }
+
     void emailBinding_data()
     {
         QTest::addColumn<QString>("address");

@@ -926,7 +926,16 @@ const QList<TourScreen> &tourScreens()
          }},
         // Wide: the local screenshots card; narrow: the narrow form of the page.
         {"game_local_screenshots_card", [](TourContext &c) { return c.galleryShell(std::nullopt, tourDemoGame()); },
-         [](QWidget *, TourContext &) { QTest::qWait(300); }},
+         [](QWidget *s, TourContext &) {
+             TourContext::waitFor(
+                 [s] {
+                     if (s->window()->width() < 900)
+                         return true; // the narrow page has no such card
+                     const auto shots = s->findChildren<LocalScreenshotImage *>();
+                     return std::any_of(shots.begin(), shots.end(), [](QWidget *shot) { return shot->isVisible(); });
+                 },
+                 "the folder's screenshots are not shown");
+         }},
         {"messenger_message_list", [](TourContext &c) { return c.messengerShell(); },
          [](QWidget *s, TourContext &) { tourMessengerGesture(s, false); }},
         {"messenger_message_actions", [](TourContext &c) { return c.messengerShell(); },
@@ -954,6 +963,43 @@ void finishAnimations(QWidget *window)
                 animation->setCurrentTime(animation->totalDuration());
         QCoreApplication::processEvents();
     }
+}
+
+// Every screenshot the window shows is decoded (they are read off the UI thread), or shown as broken.
+bool screenshotsDecoded(QWidget *window)
+{
+    const auto images = window->findChildren<LocalScreenshotImage *>();
+    return std::all_of(images.begin(), images.end(), [window](const LocalScreenshotImage *image) {
+        return !image->isVisibleTo(window) || image->loaded() || image->broken();
+    });
+}
+
+// Where every widget of the window sits and whether it shows.
+QList<QRect> placesOf(QWidget *window)
+{
+    QList<QRect> places;
+    for (QWidget *widget : window->findChildren<QWidget *>())
+        places.append(widget->isVisibleTo(window) ? QRect(widget->mapTo(window, QPoint()), widget->size()) : QRect());
+    return places;
+}
+
+// Runs the layout requests that the last changes posted, until a round moves
+// nothing: a grab before them catches a page mid-relayout (a strip squeezed,
+// a card cut). False when the window does not come to rest.
+bool settleLayouts(QWidget *window)
+{
+    QList<QRect> before = placesOf(window);
+    for (int round = 0; round < 50; ++round) {
+        for (QWidget *widget : window->findChildren<QWidget *>())
+            widget->ensurePolished();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const QList<QRect> after = placesOf(window);
+        if (after == before)
+            return true;
+        before = after;
+    }
+    return false;
 }
 
 } // namespace
@@ -999,6 +1045,8 @@ private slots:
         // As the application draws it: the dark title bar only while nobody is signed in.
         frame->setDark(!context.session().isSignedIn());
         finishAnimations(&window);
+        QTRY_VERIFY2(screenshotsDecoded(&window), "a screenshot was not decoded");
+        QVERIFY2(settleLayouts(&window), "the window keeps laying itself out");
 
         const QString folder = QStringLiteral(VELMORO_SCREENS_DIR);
         QVERIFY(QDir().mkpath(folder));

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The compile-alone checks fail where they must, on a small project of their
+# own: a header that uses std::optional without including <optional> (a
+# precompiled prelude would have supplied it), and a source that compiles in
+# its unity batch only because the file before it included <memory>. The same
+# project with the includes written passes.
+# Usage: test_compile_alone.sh <folder of VelmoroHeaderCheck.cmake> <cmake> [generator]
+set -euo pipefail
+modules=$1
+cmake=$2
+generator=${3:-Ninja}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A project in $1; with $2 = fixed, the missing includes are written.
+project() {
+    local root=$1 optional="" memory=""
+    if [ "$2" = fixed ]; then
+        optional="#include <optional>"
+        memory="#include <memory>"
+    fi
+    mkdir -p "$root/src/demo"
+    cat >"$root/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(compile_alone_fixture LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+set(VELMORO_HEADER_CHECK ON)
+include($modules/VelmoroHeaderCheck.cmake)
+add_library(demo STATIC src/demo/first.cpp src/demo/second.cpp)
+target_include_directories(demo PUBLIC src)
+set_target_properties(demo PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+velmoro_header_check(demo_headers demo LIBRARIES demo)
+velmoro_source_check(demo)
+CMAKE
+    printf '#pragma once\n%s\nstruct Holder {\n    std::optional<int> value;\n};\n' "$optional" \
+        >"$root/src/demo/holder.h"
+    printf '#include <memory>\n#include <optional>\n\nint first() { return 1; }\n' >"$root/src/demo/first.cpp"
+    printf '%s\nstd::unique_ptr<int> second() { return std::make_unique<int>(2); }\n' "$memory" \
+        >"$root/src/demo/second.cpp"
+}
+
+failed=0
+fail() {
+    echo "FAIL: $1"
+    cat "$work/out"
+    failed=1
+}
+
+for variant in broken fixed; do
+    root="$work/$variant"
+    project "$root" "$variant"
+    "$cmake" -S "$root" -B "$root/build" -G "$generator" >"$work/out" 2>&1 || { fail "$variant: configure"; continue; }
+    # The unity batch hides what is missing.
+    "$cmake" --build "$root/build" --target demo >"$work/out" 2>&1 || { fail "$variant: the library itself"; continue; }
+    status=0
+    "$cmake" --build "$root/build" --target velmoro_alone_check -- -k 0 >"$work/out" 2>&1 || status=$?
+    if [ "$variant" = fixed ]; then
+        [ "$status" -eq 0 ] || fail "fixed: the checks fail on files that compile alone"
+        continue
+    fi
+    [ "$status" -ne 0 ] || fail "broken: the checks pass"
+    grep -q "holder.h.*optional" "$work/out" || fail "broken: the header without <optional> is not named"
+    grep -q "second.cpp.*unique_ptr" "$work/out" || fail "broken: the source without <memory> is not named"
+done
+[ "$failed" -eq 0 ] && echo "The compile-alone checks catch a missing include and pass without one."
+exit "$failed"
