@@ -206,7 +206,9 @@ private slots:
         FakeBackend backend;
         QVERIFY(backend.start());
         backend.route("GET", "/endless", FakeReply::endless());
-        JsonRequestClient client(backend.baseUrl(), 5s);
+        // The bound ends it, not the clock: a busy machine under the sanitizers
+        // may need far longer than 5 s to stream 32 MiB.
+        JsonRequestClient client(backend.baseUrl(), 120s);
         const auto error = transportErrorOf([&] { awaitTask(client.get("/endless")); });
         QVERIFY(error.has_value());
         QCOMPARE(error->kind(), TransportFailureKind::tooLarge);
