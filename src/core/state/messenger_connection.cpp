@@ -317,6 +317,16 @@ void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot,
         m_hasMoreMessages = snapshot.hasMore;
 }
 
+void MessengerController::keepOpenChatBounded()
+{
+    // A flood into a chat held for long would otherwise grow it without end,
+    // and every row costs the view. The ones that go come back a page at a
+    // time from the oldest one kept, as the player scrolls up.
+    if (m_openChatFollowsNewest
+        && m_messages.dropOldestDelivered(std::max<qsizetype>(1, m_options.maxOpenChatMessages)))
+        m_hasMoreMessages = true;
+}
+
 void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame)
 {
     const std::optional<MessengerMessage> message = m_api.messageFromSocketPayload(frame);
@@ -328,6 +338,7 @@ void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &fra
     const qint64 dialogId = message->dialogId();
     if (m_activeDialogId > 0 && dialogId == m_activeDialogId) {
         m_messages.upsert(*message, m_user.userId());
+        keepOpenChatBounded();
         markReadSoon(dialogId);
     } else if (notifyFrame) {
         incrementDialogUnread(dialogId);

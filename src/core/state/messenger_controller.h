@@ -80,6 +80,9 @@ struct MessengerControllerOptions {
     // Live frames waiting for their batch at most. Past it they are dropped and
     // the list and the open chat fetched again, as after a reconnect.
     qsizetype maxQueuedFrames = 5000;
+    // Messages the open chat keeps while its reader follows the newest one;
+    // older ones go and load again on scroll.
+    qsizetype maxOpenChatMessages = 3000;
 };
 
 class MessengerController : public Controller {
@@ -150,6 +153,12 @@ public:
     // `pinned` false unpins.
     QCoro::Task<> pinMessage(MessengerMessage message, bool pinned);
     QCoro::Task<> loadOlderMessages();
+    // Whether the reader of the open chat follows its newest message (true
+    // until the chat says otherwise). Only then do live messages push the
+    // oldest delivered ones out past maxOpenChatMessages; a reader who
+    // scrolled up keeps every row.
+    void setOpenChatFollowsNewest(bool follows) { m_openChatFollowsNewest = follows; }
+    bool openChatFollowsNewest() const { return m_openChatFollowsNewest; }
 
     // ---- groups (messenger_groups.cpp) ----------------------------------------------------
     QCoro::Task<> createGroupDialog(QList<LauncherFriend> friends, QString title);
@@ -212,6 +221,8 @@ private:
     void dropQueuedFrames();
     void applyFrame(const QString &frame);
     void applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame);
+    // Past maxOpenChatMessages the oldest delivered messages go (only while followed).
+    void keepOpenChatBounded();
     void queueSocketFrame(const QString &frame);
     // Applies every queued frame now.
     void applyQueuedFrames();
@@ -238,6 +249,7 @@ private:
     bool m_loading = false;
     bool m_sending = false;
     bool m_hasMoreMessages = false;
+    bool m_openChatFollowsNewest = true;
     qint64 m_activeDialogId = 0;
     int m_notificationCounter = 0;
     std::optional<QString> m_error;

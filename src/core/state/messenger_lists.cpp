@@ -320,6 +320,44 @@ void MessengerMessageList::mergeOlder(const QList<MessengerMessage> &page)
     assign(joined);
 }
 
+bool MessengerMessageList::dropOldestDelivered(qsizetype keep)
+{
+    qsizetype excess = m_items.size() - std::max<qsizetype>(0, keep);
+    if (excess <= 0)
+        return false;
+    const auto delivered = [](const MessengerMessagePtr &m) { return !m->pending() && !m->failed(); };
+    qsizetype lead = 0;
+    while (lead < excess && delivered(m_items.at(lead)))
+        ++lead;
+    if (lead == excess) {
+        // The usual case: one block off the front.
+        for (int i = 0; i < int(lead); ++i)
+            unindexEntry(i);
+        m_items.remove(0, lead);
+        m_keys.remove(0, lead);
+        return true;
+    }
+    // Unsent copies among the oldest stay where they are.
+    QList<MessengerMessagePtr> items;
+    QList<qint64> keys;
+    items.reserve(m_items.size());
+    keys.reserve(m_items.size());
+    bool dropped = false;
+    for (int i = 0; i < int(m_items.size()); ++i) {
+        if (excess > 0 && delivered(m_items.at(i))) {
+            unindexEntry(i);
+            --excess;
+            dropped = true;
+            continue;
+        }
+        items.append(m_items.at(i));
+        keys.append(m_keys.at(i));
+    }
+    m_items = std::move(items);
+    m_keys = std::move(keys);
+    return dropped;
+}
+
 void MessengerMessageList::indexEntry(int position)
 {
     const MessengerMessage &message = *m_items.at(position);

@@ -77,6 +77,9 @@ public:
     // Older messages joined to the held ones; messages already held keep their
     // held copy.
     void mergeOlder(const QList<MessengerMessage> &page);
+    // The oldest delivered messages removed until at most `keep` are held;
+    // unsent copies always stay. True when any went.
+    bool dropOldestDelivered(qsizetype keep);
 
 private:
     static qint64 sortKey(const MessengerMessage &message);

@@ -118,6 +118,7 @@ struct MessengerRig {
     ControllerPtr<MessengerController> controller;
     std::chrono::milliseconds reconnectDelay{300};
     qsizetype maxQueuedFrames = MessengerControllerOptions{}.maxQueuedFrames;
+    qsizetype maxOpenChatMessages = MessengerControllerOptions{}.maxOpenChatMessages;
 
     ~MessengerRig()
     {
@@ -146,6 +147,7 @@ struct MessengerRig {
         MessengerControllerOptions options;
         options.connection.reconnectDelay = reconnectDelay;
         options.maxQueuedFrames = maxQueuedFrames;
+        options.maxOpenChatMessages = maxOpenChatMessages;
         options.clock = [] { return messengerBaseTime(); };
         controller = makeController<MessengerController>(*api, std::move(user), std::move(options));
         if (initialize)

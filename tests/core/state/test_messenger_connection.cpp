@@ -52,6 +52,40 @@ MessengerController &startWithOpenDialog(MessengerRig &rig)
     return messenger;
 }
 
+// The service as it is: `history`, every message it sent, oldest first (m1
+// and m2 of dialog 3 to begin with; it must outlive the rig's requests); its
+// latest page and the pages before a message are served from it, 50 at most.
+void serveHistory(MessengerRig &rig, MessengerJson &history)
+{
+    history = MessengerJson::array({messageJson("m1", 3, 100, "one"), messageJson("m2", 3, 200, "two")});
+    rig.backend.route("POST", "/messenger", [&history](const FakeRequest &) {
+        const size_t from = history.size() > 50 ? history.size() - 50 : 0;
+        MessengerJson page = MessengerJson::array();
+        for (size_t i = from; i < history.size(); ++i)
+            page.push_back(history[i]);
+        return FakeReply::json(messengerList(MessengerJson::array({dialogJson(3, "Cid", 3000)}), page, from > 0));
+    });
+    rig.backend.route("POST", "/message/list", [&history](const FakeRequest &request) {
+        const std::string before = request.json().value("beforeMessageId", std::string());
+        size_t end = 0;
+        while (end < history.size() && history[end]["id"] != before)
+            ++end;
+        const size_t from = end > 50 ? end - 50 : 0;
+        MessengerJson page = MessengerJson::array();
+        for (size_t i = from; i < end; ++i)
+            page.push_back(history[i]);
+        return FakeReply::json({{"messages", page}, {"hasMore", from > 0}});
+    });
+}
+
+QStringList historyIds(const MessengerJson &history)
+{
+    QStringList ids;
+    for (const auto &message : history)
+        ids << QString::fromStdString(message["id"].get<std::string>());
+    return ids;
+}
+
 } // namespace
 
 class MessengerConnectionTest : public QObject {
@@ -303,27 +337,8 @@ private slots:
         rig.maxQueuedFrames = 8;
         auto &messenger = startWithOpenDialog(rig);
         QVERIFY(rig.waitConnected());
-        // The service as it is: every message it sent, oldest first.
-        MessengerJson history =
-            MessengerJson::array({messageJson("m1", 3, 100, "one"), messageJson("m2", 3, 200, "two")});
-        rig.backend.route("POST", "/messenger", [&history](const FakeRequest &) {
-            const size_t from = history.size() > 50 ? history.size() - 50 : 0;
-            MessengerJson page = MessengerJson::array();
-            for (size_t i = from; i < history.size(); ++i)
-                page.push_back(history[i]);
-            return FakeReply::json(messengerList(MessengerJson::array({dialogJson(3, "Cid", 3000)}), page, from > 0));
-        });
-        rig.backend.route("POST", "/message/list", [&history](const FakeRequest &request) {
-            const std::string before = request.json().value("beforeMessageId", std::string());
-            size_t end = 0;
-            while (end < history.size() && history[end]["id"] != before)
-                ++end;
-            const size_t from = end > 50 ? end - 50 : 0;
-            MessengerJson page = MessengerJson::array();
-            for (size_t i = from; i < end; ++i)
-                page.push_back(history[i]);
-            return FakeReply::json({{"messages", page}, {"hasMore", from > 0}});
-        });
+        MessengerJson history;
+        serveHistory(rig, history);
         qsizetype mostQueued = 0;
         connect(&messenger.connection(), &ReconnectingWebSocket::textReceived, this,
                 [&] { mostQueued = std::max(mostQueued, messenger.queuedSocketFrames()); });
@@ -343,11 +358,55 @@ private slots:
         QCOMPARE(messageIds(messenger).value(messenger.messages().size() - 1), QString("f%1").arg(sent - 1));
         for (int page = 0; page < 200 && messenger.hasMoreMessages(); ++page)
             awaitTask(messenger.loadOlderMessages());
-        QStringList all;
-        for (const auto &message : history)
-            all << QString::fromStdString(message["id"].get<std::string>());
-        QCOMPARE(messageIds(messenger), all);
+        QCOMPARE(messageIds(messenger), historyIds(history));
         QCOMPARE(messenger.notificationCounter(), 0);
+    }
+
+    // A flood into a chat its reader follows keeps only the newest messages
+    // (and every unsent copy); the rest load back on scroll. A reader who
+    // scrolled up keeps every row they may be reading.
+    void aFollowedChatKeepsOnlyItsNewestMessages_data()
+    {
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("followed") << true;
+        QTest::newRow("scrolled up") << false;
+    }
+    void aFollowedChatKeepsOnlyItsNewestMessages()
+    {
+        QFETCH(bool, follows);
+        MessengerRig rig;
+        rig.maxOpenChatMessages = 10;
+        auto &messenger = startWithOpenDialog(rig);
+        QVERIFY(messenger.openChatFollowsNewest());
+        MessengerJson history;
+        serveHistory(rig, history);
+        rig.backend.route("POST", "/message/send", FakeReply::json({{"error", "down"}}, 500));
+        awaitTask(messenger.sendMessage(QStringLiteral("unsent")));
+        QCOMPARE(messenger.messages().size(), 3);
+        messenger.setOpenChatFollowsNewest(follows);
+        qsizetype mostHeld = 0;
+        for (int i = 0; i < 40; ++i) {
+            history.push_back(messageJson(QString("f%1").arg(i), 3, 10000 + i, "flood"));
+            messenger.applySocketFrame(frameText(messageFrame("message/notify", history.back())));
+            mostHeld = std::max(mostHeld, messenger.messages().size());
+        }
+        QCOMPARE(messageIds(messenger).last(), QString("f39"));
+        const MessengerMessagePtr oldest = messenger.messages().first();
+        QVERIFY(oldest->failed()); // the unsent copy, oldest of all, stays
+        if (!follows) {
+            QCOMPARE(messenger.messages().size(), 43);
+            QVERIFY(!messenger.hasMoreMessages());
+            return;
+        }
+        QCOMPARE(mostHeld, 10);
+        QCOMPARE(messenger.messages().size(), 10);
+        QVERIFY(messenger.hasMoreMessages());
+        // Older pages are never cut, so everything comes back, in order.
+        for (int page = 0; page < 20 && messenger.hasMoreMessages(); ++page)
+            awaitTask(messenger.loadOlderMessages());
+        QStringList held = messageIds(messenger);
+        QCOMPARE(held.takeFirst(), oldest->id());
+        QCOMPARE(held, historyIds(history));
     }
 
     // The socket takes the largest real event and refuses a larger frame

@@ -346,6 +346,7 @@ void MessengerChatPanel::followScrolling()
         m_stickToBottom = value >= bar->maximum() - messenger_view::kFollowLatestDistance;
         const bool reachedTop = value == bar->minimum() && m_lastScrollValue > bar->minimum();
         m_lastScrollValue = value;
+        tellFollowing();
         if (reachedTop)
             maybeLoadOlder();
     });
@@ -364,6 +365,16 @@ void MessengerChatPanel::playerScrolled(int from, int to)
         m_readerLeftEnd = true;
     else if (to >= bar->maximum() - messenger_view::kFollowLatestDistance)
         m_readerLeftEnd = false;
+    tellFollowing();
+}
+
+void MessengerChatPanel::tellFollowing()
+{
+    // The controller keeps a flooded chat short only for a reader at its newest message.
+    if (m_messenger)
+        m_messenger->setOpenChatFollowsNewest(
+            !m_readerLeftEnd
+            && (m_stickToBottom || m_followScheduled || m_scrollAnimation->state() == QAbstractAnimation::Running));
 }
 
 void MessengerChatPanel::connectControls()
@@ -512,8 +523,10 @@ void MessengerChatPanel::updateMessages(const MessengerDialogPtr &dialog, const 
     // A reader on the way to the newest message (rows came while it scrolled there) is at the end too.
     const bool following = m_followScheduled || m_scrollAnimation->state() == QAbstractAnimation::Running;
     // Another dialog starts at its newest message.
-    if (dialog->id() != m_shownDialogId)
+    if (dialog->id() != m_shownDialogId) {
         m_readerLeftEnd = false;
+        tellFollowing();
+    }
     const bool atEnd =
         !laidOut
         || (!m_readerLeftEnd && (following || bar->value() >= bar->maximum() - messenger_view::kFollowLatestDistance));
@@ -532,7 +545,7 @@ void MessengerChatPanel::updateMessages(const MessengerDialogPtr &dialog, const 
     m_lastMessageCount = count;
     if (atEnd) {
         followLatest(true);
-    } else if (diff.first == 0 && diff.removed == 0 && diff.inserted > 0 && laidOut) {
+    } else if (diff.dropped == 0 && diff.first == 0 && diff.removed == 0 && diff.inserted > 0 && laidOut) {
         // An older page above the reader: the rows they were reading stay where they were.
         m_list->doItemsLayout();
         bar->setValue(oldValue + bar->maximum() - oldMaximum);

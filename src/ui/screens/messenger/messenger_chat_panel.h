@@ -100,6 +100,8 @@ private:
     // on, and a scroll away from the newest message ends following until the
     // player comes back to it.
     void playerScrolled(int from, int to);
+    // Tells the controller whether the reader follows the newest message.
+    void tellFollowing();
     void applyCorrectedHeights();
     void maybeLoadOlder();
     void acceptInvite(const MessengerMessage &message);

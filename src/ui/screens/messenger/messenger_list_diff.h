@@ -1,6 +1,7 @@
 #pragma once
 // The smallest change between two keyed lists that keeps the common head and
-// tail: one block removed and one inserted at the same row. Prepending a page
+// tail: one block removed and one inserted at the same row, after the rows
+// dropped from the top when that keeps more. Prepending a page
 // of older messages, appending a new one or moving one dialog to the top are
 // each one block, so a view keeps its other rows (and its scroll position).
 
@@ -9,6 +10,9 @@
 namespace velmoro::messenger_view {
 
 struct ListDiff {
+    // Rows removed from the top first (the oldest messages a capped chat let go).
+    int dropped = 0;
+    // Then, in the list without them:
     int first = 0;
     int removed = 0;
     int inserted = 0;
@@ -17,11 +21,15 @@ struct ListDiff {
     int changedLast = -1;
 };
 
-template <class T, class KeyOf> ListDiff diffByKey(const QList<T> &held, const QList<T> &next, KeyOf keyOf)
+namespace detail {
+
+// One block between `held` from row `dropped` on and `next`.
+template <class T, class KeyOf> ListDiff diffBlock(const QList<T> &held, int dropped, const QList<T> &next, KeyOf keyOf)
 {
-    const int oldSize = int(held.size());
+    const int oldSize = int(held.size()) - dropped;
     const int newSize = int(next.size());
     ListDiff diff;
+    diff.dropped = dropped;
     const auto changed = [&diff](int row) {
         diff.changedFirst = diff.changedFirst < 0 ? row : qMin(diff.changedFirst, row);
         diff.changedLast = qMax(diff.changedLast, row);
@@ -36,15 +44,37 @@ template <class T, class KeyOf> ListDiff diffByKey(const QList<T> &held, const Q
         return true;
     };
     int head = 0;
-    while (head < oldSize && head < newSize && same(held[head], next[head], head))
+    while (head < oldSize && head < newSize && same(held[dropped + head], next[head], head))
         ++head;
     int tail = 0;
     while (tail < oldSize - head && tail < newSize - head
-           && same(held[oldSize - 1 - tail], next[newSize - 1 - tail], newSize - 1 - tail))
+           && same(held[dropped + oldSize - 1 - tail], next[newSize - 1 - tail], newSize - 1 - tail))
         ++tail;
     diff.first = head;
     diff.removed = oldSize - head - tail;
     diff.inserted = newSize - head - tail;
+    return diff;
+}
+
+} // namespace detail
+
+template <class T, class KeyOf> ListDiff diffByKey(const QList<T> &held, const QList<T> &next, KeyOf keyOf)
+{
+    ListDiff diff = detail::diffBlock(held, 0, next, keyOf);
+    if (diff.first > 0 || next.isEmpty() || diff.removed == 0)
+        return diff;
+    // The oldest rows gone and new ones come at the end: the rows before the
+    // new first one are dropped, so the rows between stay, and a batch costs
+    // what it changed.
+    const auto firstKey = keyOf(next.first());
+    for (int row = 1; row < diff.removed; ++row) {
+        if (keyOf(held[row]) == firstKey) {
+            const ListDiff trimmed = detail::diffBlock(held, row, next, keyOf);
+            if (trimmed.dropped + trimmed.removed + trimmed.inserted < diff.removed + diff.inserted)
+                return trimmed;
+            break;
+        }
+    }
     return diff;
 }
 
@@ -70,6 +100,11 @@ protected:
     template <class KeyOf> ListDiff replaceRows(const QList<Ptr> &next, KeyOf keyOf, int neighbours)
     {
         const ListDiff diff = diffByKey(m_rows, next, keyOf);
+        if (diff.dropped > 0) {
+            beginRemoveRows({}, 0, diff.dropped - 1);
+            m_rows.remove(0, diff.dropped);
+            endRemoveRows();
+        }
         if (diff.removed > 0) {
             beginRemoveRows({}, diff.first, diff.first + diff.removed - 1);
             m_rows.remove(diff.first, diff.removed);
@@ -89,6 +124,11 @@ protected:
         int changedTo = diff.changedLast;
         for (int row = qMax(0, changedFrom); row <= changedTo; ++row)
             m_rows[row] = next[row];
+        if (diff.dropped > 0 && neighbours > 0 && !m_rows.isEmpty()) {
+            // The new first row has no row above it now.
+            changedFrom = 0;
+            changedTo = qMax(changedTo, 0);
+        }
         if ((diff.inserted > 0 || diff.removed > 0) && neighbours > 0 && !m_rows.isEmpty()) {
             // The rows beside an inserted or removed block may group differently now.
             const int blockEnd = qMin(int(m_rows.size()) - 1, diff.first + qMax(diff.inserted, 1) - 1);

@@ -553,7 +553,8 @@ private slots:
     }
 
     // A reader who scrolls up while messages stream in is not pulled back to
-    // the newest one, whatever moved the list; back at the end, it follows again.
+    // the newest one, whatever moved the list, and keeps every row (the
+    // controller is told); back at the end, it follows again.
     void aReaderScrollingUpIsNotPulledBack_data()
     {
         QTest::addColumn<QString>("by");
@@ -573,6 +574,7 @@ private slots:
         QTRY_VERIFY(bar->maximum() > 1000 && bar->value() == bar->maximum());
         auto *follow = s.page->chatPanel()->findChild<QVariantAnimation *>();
         QVERIFY(follow);
+        QVERIFY(s.messenger().openChatFollowsNewest());
         int count = 60;
         const auto arrive = [&] {
             s.applyMessageFrame("message/notify", chatMessage(QString("n%1").arg(count), 4, msAgo(0), "new one"));
@@ -605,11 +607,13 @@ private slots:
         arrive();
         QVERIFY(follow->state() != QAbstractAnimation::Running);
         QCOMPARE(bar->value(), reading);
+        QVERIFY(!s.messenger().openChatFollowsNewest());
 
         // The player's way back to the newest message.
         bar->triggerAction(QAbstractSlider::SliderToMaximum);
         arrive();
         QTRY_VERIFY(follow->state() != QAbstractAnimation::Running && bar->value() == bar->maximum());
+        QVERIFY(s.messenger().openChatFollowsNewest());
         const QRect last = list->visualRect(s.messageModel().index(count - 1));
         QVERIFY(list->viewport()->rect().contains(last));
     }

@@ -36,21 +36,29 @@ private slots:
     {
         QTest::addColumn<QString>("held");
         QTest::addColumn<QString>("next");
-        QTest::addColumn<QList<int>>("expected"); // first, removed, inserted, changed first, changed last
+        QTest::addColumn<QList<int>>("expected"); // first, removed, inserted, changed first, changed last, dropped
         QTest::newRow("append") << "abc"
-                                << "abcde" << QList<int>{3, 0, 2, -1, -1};
+                                << "abcde" << QList<int>{3, 0, 2, -1, -1, 0};
         QTest::newRow("older page") << "cde"
-                                    << "abcde" << QList<int>{0, 0, 2, -1, -1};
+                                    << "abcde" << QList<int>{0, 0, 2, -1, -1, 0};
         QTest::newRow("edit in the middle") << "abcde"
-                                            << "abCde" << QList<int>{5, 0, 0, 2, 2};
+                                            << "abCde" << QList<int>{5, 0, 0, 2, 2, 0};
         QTest::newRow("edits at both ends") << "abcde"
-                                            << "AbxdE" << QList<int>{2, 1, 1, 0, 4};
+                                            << "AbxdE" << QList<int>{2, 1, 1, 0, 4, 0};
         QTest::newRow("edit and append") << "abc"
-                                         << "aBcd" << QList<int>{3, 0, 1, 1, 1};
+                                         << "aBcd" << QList<int>{3, 0, 1, 1, 1, 0};
+        // Cheaper than rebuilding the three rows: the two above it go and come back below it.
         QTest::newRow("moved to the top") << "abcd"
-                                          << "cabd" << QList<int>{0, 3, 3, -1, -1};
+                                          << "cabd" << QList<int>{1, 0, 2, -1, -1, 2};
+        // A capped chat: its oldest rows go as new ones come, the rows between stay.
+        QTest::newRow("oldest gone, newest come") << "abcde"
+                                                  << "cdefg" << QList<int>{3, 0, 2, -1, -1, 2};
+        QTest::newRow("oldest gone, one edited") << "abcde"
+                                                 << "cDef" << QList<int>{3, 0, 1, 1, 1, 2};
+        QTest::newRow("first replaced") << "abc"
+                                        << "xbc" << QList<int>{0, 1, 1, -1, -1, 0};
         QTest::newRow("all gone") << "abc"
-                                  << "" << QList<int>{0, 3, 0, -1, -1};
+                                  << "" << QList<int>{0, 3, 0, -1, -1, 0};
     }
     void diffKeepsHeadAndTail()
     {
@@ -73,7 +81,9 @@ private slots:
         const QList<Row> before = rows(held);
         const messenger_view::ListDiff diff =
             messenger_view::diffByKey(before, rows(next), [](const Row &row) { return *row; });
-        QCOMPARE((QList<int>{diff.first, diff.removed, diff.inserted, diff.changedFirst, diff.changedLast}), expected);
+        QCOMPARE(
+            (QList<int>{diff.first, diff.removed, diff.inserted, diff.changedFirst, diff.changedLast, diff.dropped}),
+            expected);
     }
 
     void grouping_data()
