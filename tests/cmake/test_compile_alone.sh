@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The compile-alone checks fail where they must, on a small project of their
 # own: a header that uses std::optional without including <optional> (a
-# precompiled prelude would have supplied it), and a source that compiles in
-# its unity batch only because the file before it included <memory>. The same
-# project with the includes written passes.
+# precompiled prelude would have supplied it), a source that compiles in its
+# unity batch only because the file before it included <memory>, and a header
+# that its own source includes first, so that compiling the source alone is
+# its check. The same project with the includes written passes.
 # Usage: test_compile_alone.sh <folder of VelmoroHeaderCheck.cmake> <cmake> [generator]
 set -euo pipefail
 modules=$1
@@ -26,7 +27,7 @@ project(compile_alone_fixture LANGUAGES CXX)
 set(CMAKE_CXX_STANDARD 20)
 set(VELMORO_HEADER_CHECK ON)
 include($modules/VelmoroHeaderCheck.cmake)
-add_library(demo STATIC src/demo/first.cpp src/demo/second.cpp)
+add_library(demo STATIC src/demo/first.cpp src/demo/second.cpp src/demo/third.cpp)
 target_include_directories(demo PUBLIC src)
 set_target_properties(demo PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 velmoro_header_check(demo_headers demo LIBRARIES demo)
@@ -37,6 +38,8 @@ CMAKE
     printf '#include <memory>\n#include <optional>\n\nint first() { return 1; }\n' >"$root/src/demo/first.cpp"
     printf '%s\nstd::unique_ptr<int> second() { return std::make_unique<int>(2); }\n' "$memory" \
         >"$root/src/demo/second.cpp"
+    printf '#pragma once\n%s\nstd::unique_ptr<int> third();\n' "$memory" >"$root/src/demo/third.h"
+    printf '#include "demo/third.h"\n\nstd::unique_ptr<int> third() { return {}; }\n' >"$root/src/demo/third.cpp"
 }
 
 failed=0
@@ -61,6 +64,10 @@ for variant in broken fixed; do
     [ "$status" -ne 0 ] || fail "broken: the checks pass"
     grep -q "holder.h.*optional" "$work/out" || fail "broken: the header without <optional> is not named"
     grep -q "second.cpp.*unique_ptr" "$work/out" || fail "broken: the source without <memory> is not named"
+    grep -q "third.h.*unique_ptr" "$work/out" || fail "broken: the header its source includes first is not checked"
+    # That header needs no unit of its own; the one without a source does.
+    [ ! -e "$root/build/header_check/demo/third.h.cpp" ] || fail "broken: a covered header got a unit of its own"
+    [ -e "$root/build/header_check/demo/holder.h.cpp" ] || fail "broken: the header without a source got no unit"
 done
 [ "$failed" -eq 0 ] && echo "The compile-alone checks catch a missing include and pass without one."
 exit "$failed"

@@ -1,0 +1,1 @@
+// The unit that the shared precompiled header of the tests is built with.
