@@ -2,9 +2,10 @@
 # The compile-alone checks fail where they must, on a small project of their
 # own: a header that uses std::optional without including <optional> (a
 # precompiled prelude would have supplied it), a source that compiles in its
-# unity batch only because the file before it included <memory>, and a header
-# that its own source includes first, so that compiling the source alone is
-# its check. The same project with the includes written passes.
+# unity batch only because the file before it included <memory>, a header that
+# its own source includes first, so that compiling the source alone is its
+# check, and one whose only source has a precompiled header before it, which
+# is no such check. The same project with the includes written passes.
 # Usage: test_compile_alone.sh <folder of VelmoroHeaderCheck.cmake> <cmake> [generator]
 set -euo pipefail
 modules=$1
@@ -30,6 +31,9 @@ include($modules/VelmoroHeaderCheck.cmake)
 add_library(demo STATIC src/demo/first.cpp src/demo/second.cpp src/demo/third.cpp)
 target_include_directories(demo PUBLIC src)
 set_target_properties(demo PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+add_library(prelude_user STATIC src/demo/fourth.cpp)
+target_include_directories(prelude_user PUBLIC src)
+target_precompile_headers(prelude_user PRIVATE <memory>)
 velmoro_header_check(demo_headers demo LIBRARIES demo)
 velmoro_source_check(demo)
 CMAKE
@@ -40,6 +44,8 @@ CMAKE
         >"$root/src/demo/second.cpp"
     printf '#pragma once\n%s\nstd::unique_ptr<int> third();\n' "$memory" >"$root/src/demo/third.h"
     printf '#include "demo/third.h"\n\nstd::unique_ptr<int> third() { return {}; }\n' >"$root/src/demo/third.cpp"
+    printf '#pragma once\n%s\nstd::unique_ptr<int> fourth();\n' "$memory" >"$root/src/demo/fourth.h"
+    printf '#include "demo/fourth.h"\n\nstd::unique_ptr<int> fourth() { return {}; }\n' >"$root/src/demo/fourth.cpp"
 }
 
 failed=0
@@ -54,7 +60,7 @@ for variant in broken fixed; do
     project "$root" "$variant"
     "$cmake" -S "$root" -B "$root/build" -G "$generator" >"$work/out" 2>&1 || { fail "$variant: configure"; continue; }
     # The unity batch hides what is missing.
-    "$cmake" --build "$root/build" --target demo >"$work/out" 2>&1 || { fail "$variant: the library itself"; continue; }
+    "$cmake" --build "$root/build" --target demo prelude_user >"$work/out" 2>&1 || { fail "$variant: the libraries themselves"; continue; }
     status=0
     "$cmake" --build "$root/build" --target velmoro_alone_check -- -k 0 >"$work/out" 2>&1 || status=$?
     if [ "$variant" = fixed ]; then
@@ -68,6 +74,7 @@ for variant in broken fixed; do
     # That header needs no unit of its own; the one without a source does.
     [ ! -e "$root/build/header_check/demo/third.h.cpp" ] || fail "broken: a covered header got a unit of its own"
     [ -e "$root/build/header_check/demo/holder.h.cpp" ] || fail "broken: the header without a source got no unit"
+    grep -q "fourth.h.*unique_ptr" "$work/out" || fail "broken: a header checked only behind a precompiled header"
 done
 [ "$failed" -eq 0 ] && echo "The compile-alone checks catch a missing include and pass without one."
 exit "$failed"
