@@ -7,7 +7,6 @@
 #include "core/utils/real_paths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>

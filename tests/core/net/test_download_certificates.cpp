@@ -92,12 +92,12 @@ class DownloadCertificateTest : public QObject {
     // The failure text of one download from `server`; empty when the file arrives.
     static QString fetch(const QSslServer &server, const QString &target)
     {
-        TransferContext network;
+        TransferContext transfers;
         DownloadTimings timings;
         timings.idleLimit = 5s;
         timings.backoffStep = 1ms;
         try {
-            awaitTask(downloadFile(network, QUrl(QString("https://127.0.0.1:%1/file").arg(server.serverPort())), target,
+            awaitTask(downloadFile(transfers, QUrl(QString("https://127.0.0.1:%1/file").arg(server.serverPort())), target,
                                    {}, std::make_shared<DownloadCancelToken>(), {5, std::nullopt}, timings));
         } catch (const DownloadException &error) {
             return error.message();

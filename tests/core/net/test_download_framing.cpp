@@ -41,9 +41,9 @@ DownloadTimings quick()
 // The one place this file calls downloadFile: the failure text, empty on success.
 QString fetch(const QUrl &url, const QString &target, const QByteArray &intended)
 {
-    TransferContext network;
+    TransferContext transfers;
     try {
-        awaitTask(downloadFile(network, url, target, {}, std::make_shared<DownloadCancelToken>(),
+        awaitTask(downloadFile(transfers, url, target, {}, std::make_shared<DownloadCancelToken>(),
                                {intended.size(), sha256Hex(intended)}, quick()));
         return {};
     } catch (const std::exception &error) {

@@ -45,9 +45,9 @@ DownloadTimings quick()
 // The one place this file calls downloadFile: the failure text, empty on success.
 QString fetchFile(const QUrl &url, const QString &target)
 {
-    TransferContext network;
+    TransferContext transfers;
     try {
-        awaitTask(downloadFile(network, url, target, {}, std::make_shared<DownloadCancelToken>(),
+        awaitTask(downloadFile(transfers, url, target, {}, std::make_shared<DownloadCancelToken>(),
                                {kFileBody.size(), sha256Hex(kFileBody)}, quick()));
         return {};
     } catch (const std::exception &error) {

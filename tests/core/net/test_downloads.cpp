@@ -9,7 +9,6 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -44,12 +43,12 @@ DownloadTimings quick()
 }
 
 // Runs one download; gives the failure text, empty on success.
-QString download(TransferContext &network, const QUrl &url, const QString &target, ExpectedFile expected = {},
+QString download(TransferContext &transfers, const QUrl &url, const QString &target, ExpectedFile expected = {},
                  DownloadTimings timings = quick(),
                  DownloadCancelTokenPtr token = std::make_shared<DownloadCancelToken>())
 {
     try {
-        awaitTask(downloadFile(network, url, target, {}, token, expected, timings));
+        awaitTask(downloadFile(transfers, url, target, {}, token, expected, timings));
         return {};
     } catch (const DownloadTransportException &error) {
         return "transport: " + error.message();
@@ -89,7 +88,7 @@ private:
     qint64 m_written = 0;
 };
 
-QString downloadInto(TransferContext &network, const QUrl &url, const QString &target,
+QString downloadInto(TransferContext &transfers, const QUrl &url, const QString &target,
                      std::function<void(FaultySink &)> setUp)
 {
     DownloadDestination destination;
@@ -100,7 +99,7 @@ QString downloadInto(TransferContext &network, const QUrl &url, const QString &t
     };
     try {
         awaitTask(
-            downloadFile(network, url, target, {}, std::make_shared<DownloadCancelToken>(), {}, quick(), destination));
+            downloadFile(transfers, url, target, {}, std::make_shared<DownloadCancelToken>(), {}, quick(), destination));
         return {};
     } catch (const DownloadFileException &error) {
         return error.message();
@@ -133,7 +132,7 @@ class DownloadTest : public QObject {
     Q_OBJECT
 private:
     FakeBackend backend;
-    TransferContext network;
+    TransferContext transfers;
     QTemporaryDir dir;
     QString target;
     QUrl url(const char *path) { return backend.baseUrl().resolved(QUrl(path)); }
@@ -177,7 +176,7 @@ private slots:
     {
         const QByteArray body(300000, 'x');
         backend.route("GET", "/ok", FakeReply::bytes(body));
-        QCOMPARE(download(network, url("/ok"), target, {body.size(), sha256Hex(body)}), QString());
+        QCOMPARE(download(transfers, url("/ok"), target, {body.size(), sha256Hex(body)}), QString());
         QCOMPARE(readFile(target), body);
         QVERIFY(!QFile::exists(target + ".part"));
         // The user agent, and no header beside it of curl's own.
@@ -218,7 +217,7 @@ private slots:
         QFETCH(int, expectedRequests);
         QFETCH(QString, message);
         const QByteArray body(2048, 'a');
-        const QString failure = download(network, url(path.constData()), target, {body.size(), sha256Hex(body)});
+        const QString failure = download(transfers, url(path.constData()), target, {body.size(), sha256Hex(body)});
         QVERIFY2(failure.startsWith(message), qPrintable(failure));
         QCOMPARE(backend.requestsTo(path).size(), expectedRequests);
         QCOMPARE(readFile(target), QByteArray("old content"));
@@ -276,7 +275,7 @@ private slots:
                       oneLongLine ? FakeReply::hugeHeaderLine(300 * 1000, body) : FakeReply::manyHeaders(20000, body));
         DownloadTimings timings = quick();
         timings.idleLimit = 5s;
-        QCOMPARE(download(network, url("/head"), target, {body.size(), sha256Hex(body)}, timings),
+        QCOMPARE(download(transfers, url("/head"), target, {body.size(), sha256Hex(body)}, timings),
                  QString("The reply from 127.0.0.1 has headers too large to read."));
         QCOMPARE(backend.requestsTo("/head").size(), 1);
         QCOMPARE(readFile(target), QByteArray("old content"));
@@ -289,7 +288,7 @@ private slots:
         DownloadTimings timings = quick();
         // A step long enough that one step of room tells n steps from n + 1 on a loaded machine.
         timings.backoffStep = 500ms;
-        QVERIFY(download(network, url("/busy"), target, {}, timings).contains("returned HTTP 503: busy"));
+        QVERIFY(download(transfers, url("/busy"), target, {}, timings).contains("returned HTTP 503: busy"));
         const auto requests = backend.requestsTo("/busy");
         QCOMPARE(requests.size(), 3);
         const qint64 first = requests[1].receivedAtMs - requests[0].receivedAtMs;
@@ -303,7 +302,7 @@ private slots:
         FakeReply raw;
         raw.raw = QByteArray("HTTP/1.1 200 OK\r\nconnection: close\r\n\r\n") + QByteArray(5000, 'z');
         backend.route("GET", "/nolength", raw);
-        QCOMPARE(download(network, url("/nolength"), target), QString());
+        QCOMPARE(download(transfers, url("/nolength"), target), QString());
         QCOMPARE(readFile(target).size(), 5000);
     }
 
@@ -329,7 +328,7 @@ private slots:
         FakeReply raw;
         raw.raw = reply;
         backend.route("GET", "/framed", raw);
-        QCOMPARE(download(network, url("/framed"), target, {body.size(), sha256Hex(body)}), QString());
+        QCOMPARE(download(transfers, url("/framed"), target, {body.size(), sha256Hex(body)}), QString());
         QCOMPARE(readFile(target), body);
     }
 
@@ -338,7 +337,7 @@ private slots:
         FakeReply stall = FakeReply::bytes(QByteArray(1000, 's'));
         stall.stallAfterBodyBytes = 100;
         backend.route("GET", "/stall", stall);
-        QVERIFY(download(network, url("/stall"), target).startsWith("transport: Download timed out"));
+        QVERIFY(download(transfers, url("/stall"), target).startsWith("transport: Download timed out"));
         QCOMPARE(backend.requestsTo("/stall").size(), 3);
         QCOMPARE(readFile(target), QByteArray("old content"));
     }
@@ -372,11 +371,11 @@ private slots:
         auto firstToken = std::make_shared<DownloadCancelToken>();
         // Under way (waiting for its answer) once the call returns.
         auto firstRun =
-            downloadFile(network, url(firstPath.constData()), dir.filePath("sub/first.bin"), {}, firstToken, {}, first);
+            downloadFile(transfers, url(firstPath.constData()), dir.filePath("sub/first.bin"), {}, firstToken, {}, first);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(
-            download(network, url("/stall-shared"), target, {}, second).startsWith("transport: Download timed out"));
+            download(transfers, url("/stall-shared"), target, {}, second).startsWith("transport: Download timed out"));
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         firstToken->cancel();
         try {
@@ -439,7 +438,7 @@ private slots:
         QTimer::singleShot(cancelAfterMs, token.get(), [token] { token->cancel(); });
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(download(network, url(path.constData()), target, {}, slow, token), QString("Download cancelled."));
+        QCOMPARE(download(transfers, url(path.constData()), target, {}, slow, token), QString("Download cancelled."));
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(backend.requestsTo(path).size(), 1);
         QVERIFY(!QFile::exists(target + ".part"));
@@ -466,7 +465,7 @@ private slots:
         const QUrl address(QString("https://127.0.0.1:%1/file").arg(server.serverPort()));
         DownloadTimings patient = quick();
         patient.idleLimit = 10s; // a handshake on a loaded machine is not what this checks
-        const QString failure = download(network, address, target, {5, sha256Hex("hello")}, patient);
+        const QString failure = download(transfers, address, target, {5, sha256Hex("hello")}, patient);
         if (trusted) {
             QCOMPARE(failure, QString());
             QCOMPARE(readFile(target), QByteArray("hello"));
@@ -479,7 +478,7 @@ private slots:
 
     void refusesPlainHttpToOtherHosts()
     {
-        const QString failure = download(network, QUrl("http://example.org/file"), target);
+        const QString failure = download(transfers, QUrl("http://example.org/file"), target);
         QVERIFY(failure.startsWith("Download address is not allowed: "));
         QCOMPARE(backend.requests().size(), 0);
     }
@@ -499,7 +498,7 @@ private slots:
         QFETCH(int, fault);
         QFETCH(QString, message);
         backend.route("GET", "/big", FakeReply::bytes(QByteArray(600000, 'q')));
-        const QString failure = downloadInto(network, url("/big"), target, [fault](FaultySink &sink) {
+        const QString failure = downloadInto(transfers, url("/big"), target, [fault](FaultySink &sink) {
             sink.fault = platform::FileFault(fault);
             sink.limit = 1000;
         });
@@ -517,13 +516,13 @@ private slots:
         writeFile(victim, "victim");
         backend.route("GET", "/linked", FakeReply::bytes("fresh"));
         QVERIFY(QFile::link(victim, target + ".part"));
-        QCOMPARE(downloadInto(network, url("/linked"), target, [](FaultySink &) {}), QString());
+        QCOMPARE(downloadInto(transfers, url("/linked"), target, [](FaultySink &) {}), QString());
         QCOMPARE(readFile(target), QByteArray("fresh"));
         QVERIFY(!QFileInfo(target).isSymLink());
         QCOMPARE(readFile(victim), QByteArray("victim"));
 
         const QString failure =
-            downloadInto(network, url("/linked"), target, [victim](FaultySink &sink) { sink.plantLinkTo = victim; });
+            downloadInto(transfers, url("/linked"), target, [victim](FaultySink &sink) { sink.plantLinkTo = victim; });
         QVERIFY2(failure.startsWith("Cannot write " + QDir::toNativeSeparators(target + ".part") + ": "),
                  qPrintable(failure));
         QCOMPARE(readFile(victim), QByteArray("victim"));

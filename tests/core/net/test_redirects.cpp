@@ -129,13 +129,13 @@ private slots:
                                                            : location));
         QTemporaryDir dir;
         const QString target = dir.filePath("a.bin");
-        TransferContext network;
+        TransferContext transfers;
         DownloadTimings timings;
         timings.idleLimit = 2s;
         timings.backoffStep = 1ms;
         QString text;
         try {
-            awaitTask(downloadFile(network, backend.baseUrl().resolved(QUrl("/files/a.bin")), target, {},
+            awaitTask(downloadFile(transfers, backend.baseUrl().resolved(QUrl("/files/a.bin")), target, {},
                                    std::make_shared<DownloadCancelToken>(), {}, timings));
         } catch (const DownloadException &e) {
             text = e.message();
@@ -151,13 +151,13 @@ private slots:
     void fileRedirectsKeepTheConnection()
     {
         QTemporaryDir dir;
-        TransferContext network;
+        TransferContext transfers;
         const int before = backend.connectionsAccepted();
         for (int i = 0; i < 5; ++i) {
             const QString name = QString::number(i);
             backend.route("GET", "/moved/" + name.toLatin1(), redirectTo("/files/moved-" + name));
             backend.route("GET", "/files/moved-" + name.toLatin1(), FakeReply::bytes("payload " + name.toLatin1()));
-            awaitTask(downloadFile(network, backend.baseUrl().resolved(QUrl("/moved/" + name)), dir.filePath(name), {},
+            awaitTask(downloadFile(transfers, backend.baseUrl().resolved(QUrl("/moved/" + name)), dir.filePath(name), {},
                                    std::make_shared<DownloadCancelToken>()));
             QCOMPARE(QFile(dir.filePath(name)).size(), qint64(9));
         }
