@@ -97,8 +97,8 @@ class DownloadCertificateTest : public QObject {
         timings.idleLimit = 5s;
         timings.backoffStep = 1ms;
         try {
-            awaitTask(downloadFile(transfers, QUrl(QString("https://127.0.0.1:%1/file").arg(server.serverPort())), target,
-                                   {}, std::make_shared<DownloadCancelToken>(), {5, std::nullopt}, timings));
+            awaitTask(downloadFile(transfers, QUrl(QString("https://127.0.0.1:%1/file").arg(server.serverPort())),
+                                   target, {}, std::make_shared<DownloadCancelToken>(), {5, std::nullopt}, timings));
         } catch (const DownloadException &error) {
             return error.message();
         }
