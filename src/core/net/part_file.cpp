@@ -42,11 +42,21 @@ DownloadFileException localFailure(const platform::FileResult &result, const QSt
     }
 }
 
-void removeEntry(const QString &path)
+// A leftover at the working file's name goes: a file, a link (itself,
+// never what it points to) or an empty folder. A folder holding anything is
+// neither entered nor emptied: the player is told. Null when it is gone.
+std::exception_ptr removeEntry(const QString &path)
 {
     const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink()) {
+        if (QDir().rmdir(path))
+            return {};
+        return std::make_exception_ptr(DownloadFileException(
+            QStringLiteral("Cannot write the download: %1 is a folder.").arg(QDir::toNativeSeparators(path))));
+    }
     if (info.exists() || info.isSymLink())
-        QFile::remove(path); // a link itself goes, never what it points to
+        QFile::remove(path);
+    return {};
 }
 
 // The note for a body that was sent encoded though no encoding was asked for.
@@ -119,7 +129,8 @@ std::exception_ptr PartFile::open(QByteArray encoding, std::optional<qint64> dec
     // name is usually free, so the removal waits for a refused creation.
     platform::FileResult created = m_sink->create(m_path);
     if (created.fault == platform::FileFault::exists) {
-        removeEntry(m_path);
+        if (std::exception_ptr folder = removeEntry(m_path))
+            return folder;
         created = m_sink->create(m_path);
     }
     if (!created)

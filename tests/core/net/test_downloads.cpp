@@ -98,8 +98,8 @@ QString downloadInto(TransferContext &transfers, const QUrl &url, const QString 
         return sink;
     };
     try {
-        awaitTask(
-            downloadFile(transfers, url, target, {}, std::make_shared<DownloadCancelToken>(), {}, quick(), destination));
+        awaitTask(downloadFile(transfers, url, target, {}, std::make_shared<DownloadCancelToken>(), {}, quick(),
+                               destination));
         return {};
     } catch (const DownloadFileException &error) {
         return error.message();
@@ -370,8 +370,8 @@ private slots:
         second.attempts = 1;
         auto firstToken = std::make_shared<DownloadCancelToken>();
         // Under way (waiting for its answer) once the call returns.
-        auto firstRun =
-            downloadFile(transfers, url(firstPath.constData()), dir.filePath("sub/first.bin"), {}, firstToken, {}, first);
+        auto firstRun = downloadFile(transfers, url(firstPath.constData()), dir.filePath("sub/first.bin"), {},
+                                     firstToken, {}, first);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(
@@ -528,6 +528,57 @@ private slots:
         QCOMPARE(readFile(victim), QByteArray("victim"));
         QCOMPARE(readFile(target), QByteArray("fresh"));
         QVERIFY(!QFileInfo::exists(target + ".part") && !QFileInfo(target + ".part").isSymLink());
+    }
+
+    // A folder at the ".part" name is a leftover too: an empty one goes, one
+    // with anything in it is named and neither entered nor emptied; a link
+    // to a folder goes itself.
+    void partFolderIsRemovedOnlyWhenEmpty_data()
+    {
+        QTest::addColumn<QString>("inside"); // "": empty; "file", "link": what the folder holds; "linked": a link to it
+        QTest::addColumn<bool>("arrives");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("holding a file") << "file" << false;
+        QTest::newRow("holding a link") << "link" << false;
+        QTest::newRow("a link to a full folder") << "linked" << true;
+    }
+    void partFolderIsRemovedOnlyWhenEmpty()
+    {
+        QFETCH(QString, inside);
+        QFETCH(bool, arrives);
+        const QString part = target + ".part";
+        const QString elsewhere = dir.filePath("elsewhere");
+        const QString victim = elsewhere + "/victim.txt";
+        QVERIFY(QDir().mkpath(elsewhere));
+        writeFile(victim, "victim");
+        QFile::remove(part); // what an earlier row that failed left
+        QDir(part).removeRecursively();
+        if (inside == "linked")
+            QVERIFY(QFile::link(elsewhere, part));
+        else
+            QVERIFY(QDir().mkpath(part));
+        if (inside == "file")
+            writeFile(part + "/kept.txt", "kept");
+        if (inside == "link")
+            QVERIFY(QFile::link(victim, part + "/victim-link"));
+        backend.route("GET", "/foldered", FakeReply::bytes("fresh"));
+
+        const QString failure = download(transfers, url("/foldered"), target);
+        if (arrives) {
+            QCOMPARE(failure, QString());
+            QCOMPARE(readFile(target), QByteArray("fresh"));
+            QVERIFY(!QFileInfo::exists(part) && !QFileInfo(part).isSymLink());
+        } else {
+            QCOMPARE(failure,
+                     QString("Cannot write the download: %1 is a folder.").arg(QDir::toNativeSeparators(part)));
+            QCOMPARE(backend.requestsTo("/foldered").size(), 1); // not retried
+            QCOMPARE(readFile(target), QByteArray("old content"));
+            QVERIFY(QFileInfo(part).isDir());
+            QCOMPARE(QDir(part).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 1);
+            QVERIFY(QDir(part).removeRecursively());
+        }
+        QCOMPARE(readFile(victim), QByteArray("victim"));
+        QDir(elsewhere).removeRecursively();
     }
 
     // Eight (client) and six (runtime) transfers really run at once, however
