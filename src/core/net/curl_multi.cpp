@@ -3,6 +3,7 @@
 #include "core/net/download_cancel_token.h"
 
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -146,6 +147,7 @@ void CurlMulti::watchCancel(DownloadCancelToken &token)
 
 bool CurlMulti::start(CURL *easy, Done done, Watch watch)
 {
+    Q_ASSERT_X(thread() == QThread::currentThread(), "CurlMulti::start", "called from another thread");
     if (m_closing)
         return false;
     if (platform::libCurl().curl_multi_add_handle(m_multi, easy) != CURLM_OK) {

@@ -29,6 +29,7 @@ public:
 private:
     QPointer<QNetworkAccessManager> m_proxySource;
     std::unique_ptr<CurlMulti> m_multi;
+    Qt::HANDLE m_thread; // the one that made it
 };
 
 } // namespace velmoro
