@@ -197,13 +197,29 @@ private:
     std::optional<qint64> m_bodyEnd;
 };
 
+// A redirect's body is no error text, but it is read within the same bound:
+// when the bound ends the hop, curl names no target, and the head's Location
+// is resolved here as curl would have.
+std::optional<QUrl> headLocation(const CurlTransfer &transfer, const QUrl &hopUrl)
+{
+    const QList<QByteArray> values = transfer.fieldValues("Location");
+    if (values.isEmpty() || values.last().isEmpty())
+        return std::nullopt;
+    const QUrl location = QUrl::fromEncoded(values.last());
+    if (!location.isValid())
+        return std::nullopt;
+    return hopUrl.resolved(location);
+}
+
 // Where a redirect leads, when it is to be followed; throws when it may not be.
 std::optional<QUrl> redirectOf(const Attempt &attempt, const CurlTransfer &transfer, CURLcode result,
                                const QUrl &origin, int followed)
 {
     if (!isRedirect(transfer.status()) || (result != CURLE_OK && !attempt.boundReached))
         return std::nullopt;
-    const std::optional<QUrl> target = transfer.redirectTarget();
+    std::optional<QUrl> target = transfer.redirectTarget();
+    if (!target && attempt.boundReached)
+        target = headLocation(transfer, attempt.hopUrl);
     if (!target)
         return std::nullopt;
     const address_policy::RedirectVerdict verdict = address_policy::vetRedirect(origin, *target, followed);

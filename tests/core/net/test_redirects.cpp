@@ -15,6 +15,8 @@ using velmoro::testing::FakeBackend;
 using velmoro::testing::FakeReply;
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(velmoro::testing::FakeReply)
+
 namespace {
 
 FakeReply redirectTo(const QString &location, int status = 302)
@@ -146,6 +148,55 @@ private slots:
         QVERIFY(!QFile::exists(target + ".part"));
     }
 
+    // A redirect's body is no error text: however long, and however it is
+    // framed, the file behind the redirect arrives. A relative Location is
+    // resolved against the address that answered.
+    void fileRedirectWithALongBodyIsFollowed_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        const QByteArray page = "<html>" + QByteArray(20 * 1024, 'r') + "</html>";
+        const QByteArray head = "HTTP/1.1 302 Found\r\nlocation: /files/real.bin\r\n";
+        QByteArray chunked = head + "transfer-encoding: chunked\r\n\r\n";
+        for (qsizetype at = 0; at < page.size(); at += 4096)
+            chunked += QByteArray::number(std::min<qsizetype>(4096, page.size() - at), 16) + "\r\n" + page.mid(at, 4096)
+                       + "\r\n";
+        chunked += "0\r\n\r\n";
+        FakeReply reply;
+        reply.raw = chunked;
+        QTest::newRow("20 KB, chunked") << reply;
+        reply.raw = head + "connection: close\r\n\r\n" + page;
+        QTest::newRow("20 KB, ended by the close") << reply;
+        FakeReply sized = redirectTo("/files/real.bin");
+        sized.body = "<html>" + QByteArray(100 * 1024, 's') + "</html>";
+        QTest::newRow("100 KB of a declared length") << sized;
+        FakeReply endless = FakeReply::endless();
+        endless.status = 302;
+        endless.headers.append({"location", backend.baseUrl().resolved(QUrl("/files/real.bin")).toEncoded()});
+        QTest::newRow("endless, to an absolute address") << endless;
+    }
+    void fileRedirectWithALongBodyIsFollowed()
+    {
+        QFETCH(FakeReply, reply);
+        backend.route("GET", "/files/real.bin", FakeReply::bytes("payload"));
+        backend.route("GET", "/files/long.bin", reply);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("long.bin");
+        TransferContext transfers;
+        DownloadTimings timings;
+        timings.idleLimit = 5s;
+        timings.attempts = 1;
+        QString text;
+        try {
+            awaitTask(downloadFile(transfers, backend.baseUrl().resolved(QUrl("/files/long.bin")), target, {},
+                                   std::make_shared<DownloadCancelToken>(), {7, std::nullopt}, timings));
+        } catch (const DownloadException &e) {
+            text = e.message();
+        }
+        QCOMPARE(text, QString());
+        QCOMPARE(QFile(target).size(), qint64(7));
+        QCOMPARE(backend.requestsTo("/files/real.bin").size(), 1);
+    }
+
     // A redirect within the origin is read to its end and asked again on
     // the same handle: the files behind it share one connection.
     void fileRedirectsKeepTheConnection()
@@ -157,8 +208,8 @@ private slots:
             const QString name = QString::number(i);
             backend.route("GET", "/moved/" + name.toLatin1(), redirectTo("/files/moved-" + name));
             backend.route("GET", "/files/moved-" + name.toLatin1(), FakeReply::bytes("payload " + name.toLatin1()));
-            awaitTask(downloadFile(transfers, backend.baseUrl().resolved(QUrl("/moved/" + name)), dir.filePath(name), {},
-                                   std::make_shared<DownloadCancelToken>()));
+            awaitTask(downloadFile(transfers, backend.baseUrl().resolved(QUrl("/moved/" + name)), dir.filePath(name),
+                                   {}, std::make_shared<DownloadCancelToken>()));
             QCOMPARE(QFile(dir.filePath(name)).size(), qint64(9));
         }
         QCOMPARE(backend.connectionsAccepted() - before, 1);
