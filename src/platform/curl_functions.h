@@ -38,6 +38,14 @@ struct CurlFunctions {
     bool caBlob = false;
 };
 
+// Whether curl answers a proxy's NTLM or Negotiate challenge with the
+// current logon when given an empty user and password: Windows' does (SSPI).
+#ifdef _WIN32
+inline constexpr bool kCurlProxyLogon = true;
+#else
+inline constexpr bool kCurlProxyLogon = false;
+#endif
+
 // Loads libcurl and initialises it on the first call (from any thread); ends
 // the process with a message when it or one of the functions is missing.
 const CurlFunctions &libCurl();

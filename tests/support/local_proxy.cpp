@@ -1,6 +1,9 @@
 #include "local_proxy.h"
 
+#include <QCryptographicHash>
+#include <QHash>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -71,8 +74,11 @@ QByteArray LocalProxy::address(const QString &user, const QString &password) con
            + "@127.0.0.1:" + QByteArray::number(port());
 }
 
-void LocalProxy::requireCredentials(const QString &user, const QString &password)
+void LocalProxy::requireCredentials(const QString &user, const QString &password, Scheme scheme)
 {
+    m_scheme = scheme;
+    m_user = user.toUtf8();
+    m_password = password.toUtf8();
     m_authorization = "Basic " + (user + ':' + password).toUtf8().toBase64();
 }
 
@@ -80,10 +86,74 @@ bool LocalProxy::authorized(const ProxiedRequest &request) const
 {
     if (m_authorization.isEmpty())
         return true;
-    for (const auto &[name, value] : request.headers)
-        if (name == "proxy-authorization")
-            return value == m_authorization;
+    for (const auto &[name, value] : request.headers) {
+        if (name != "proxy-authorization")
+            continue;
+        return m_scheme == Scheme::basic ? value == m_authorization : digestAuthorized(request, value);
+    }
     return false;
+}
+
+namespace {
+
+QByteArray md5Hex(const QByteArray &text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+}
+
+// The parameters of a "Digest k=v, k=\"v\", ..." value; commas inside quotes stay.
+QHash<QByteArray, QByteArray> digestParameters(const QByteArray &value)
+{
+    QHash<QByteArray, QByteArray> parameters;
+    if (!value.startsWith("Digest "))
+        return parameters;
+    const QByteArray list = value.mid(7);
+    qsizetype at = 0;
+    while (at < list.size()) {
+        const qsizetype equals = list.indexOf('=', at);
+        if (equals < 0)
+            break;
+        const QByteArray name = list.mid(at, equals - at).trimmed().toLower();
+        QByteArray text;
+        qsizetype next = equals + 1;
+        while (next < list.size() && list[next] == ' ')
+            ++next;
+        if (next < list.size() && list[next] == '"') {
+            const qsizetype close = list.indexOf('"', next + 1);
+            text = list.mid(next + 1, close < 0 ? -1 : close - next - 1);
+            next = close < 0 ? list.size() : close + 1;
+            const qsizetype comma = list.indexOf(',', next);
+            next = comma < 0 ? list.size() : comma + 1;
+        } else {
+            const qsizetype comma = list.indexOf(',', next);
+            text = list.mid(next, comma < 0 ? -1 : comma - next).trimmed();
+            next = comma < 0 ? list.size() : comma + 1;
+        }
+        parameters.insert(name, text);
+        at = next;
+    }
+    return parameters;
+}
+
+constexpr const char *kRealm = "velmoro test proxy";
+
+} // namespace
+
+bool LocalProxy::digestAuthorized(const ProxiedRequest &request, const QByteArray &value) const
+{
+    const QHash<QByteArray, QByteArray> given = digestParameters(value);
+    const QByteArray nonce = given.value("nonce");
+    if (given.value("username") != m_user || given.value("realm") != kRealm || !m_nonces.contains(nonce)
+        || given.value("uri") != request.target)
+        return false;
+    const QByteArray secret = md5Hex(m_user + ':' + kRealm + ':' + m_password);
+    const QByteArray asked = md5Hex(request.method + ':' + given.value("uri"));
+    const QByteArray qop = given.value("qop");
+    const QByteArray expected =
+        qop == "auth"
+            ? md5Hex(secret + ':' + nonce + ':' + given.value("nc") + ':' + given.value("cnonce") + ":auth:" + asked)
+            : md5Hex(secret + ':' + nonce + ':' + asked);
+    return given.value("response") == expected;
 }
 
 // A CONNECT keeps its connection for the answer to the challenge; a plain
@@ -92,10 +162,18 @@ bool LocalProxy::authorized(const ProxiedRequest &request) const
 void LocalProxy::challenge(Link *link, bool tunnel)
 {
     static const QByteArray page = "<html><body>Proxy credentials required.</body></html>";
+    QByteArray offer = QByteArray("Basic realm=\"") + kRealm + '"';
+    if (m_scheme == Scheme::digest) {
+        m_nonces.append(QByteArray::number(QRandomGenerator::global()->generate64(), 16));
+        offer = QByteArray("Digest realm=\"") + kRealm + "\", nonce=\"" + m_nonces.last()
+                + "\", qop=\"auth\", algorithm=MD5";
+    }
     link->client->write("HTTP/1.1 407 Proxy Authentication Required\r\n"
-                        "proxy-authenticate: Basic realm=\"velmoro test proxy\"\r\n"
-                        "content-type: text/html\r\n"
-                        "content-length: "
+                        "proxy-authenticate: "
+                        + offer
+                        + "\r\n"
+                          "content-type: text/html\r\n"
+                          "content-length: "
                         + QByteArray::number(page.size()) + (tunnel ? "\r\n" : "\r\nconnection: close\r\n") + "\r\n"
                         + page);
     if (!tunnel) {

@@ -8,10 +8,11 @@
 // leaves the machine. Bounded: a few connections at once, a small buffer
 // each way, a head of at most 64 KiB; a connection idle for 30 s is closed
 // and everything stops with the object.
-// With requireCredentials() it asks for Basic credentials as a corporate
-// proxy does: a request without the right "Proxy-Authorization" gets 407 and
-// a "Proxy-Authenticate: Basic" challenge (a CONNECT on the same connection,
-// which stays open for the next try; a plain request closes it).
+// With requireCredentials() it asks for credentials as a corporate proxy
+// does: a request without the right "Proxy-Authorization" gets 407 and a
+// "Proxy-Authenticate" challenge, Basic or Digest (MD5, qop "auth", a fresh
+// nonce each time), on the same connection for a CONNECT, which stays open
+// for the next try; a plain request closes it.
 
 #include <QByteArray>
 #include <QList>
@@ -45,8 +46,9 @@ public:
     // The address with the credentials in it: "http://user:password@127.0.0.1:<port>" (percent-encoded).
     QByteArray address(const QString &user, const QString &password) const;
 
+    enum class Scheme { basic, digest };
     // From now on only requests carrying these credentials are carried.
-    void requireCredentials(const QString &user, const QString &password);
+    void requireCredentials(const QString &user, const QString &password, Scheme scheme = Scheme::basic);
 
     QList<ProxiedRequest> requests() const;
     void clearRequests();
@@ -61,6 +63,7 @@ private:
     void onNewConnection();
     void readHead(Link *link);
     bool authorized(const ProxiedRequest &request) const;
+    bool digestAuthorized(const ProxiedRequest &request, const QByteArray &value) const;
     void challenge(Link *link, bool tunnel);
     void pump(QTcpSocket *from, QTcpSocket *to);
     void close(Link *link);
@@ -70,7 +73,11 @@ private:
     QList<Link *> m_links;
     QList<Link *> m_closed; // closed, deleted on the next turn
     QList<ProxiedRequest> m_requests;
-    QByteArray m_authorization; // the expected "Proxy-Authorization" value; empty: none asked
+    QByteArray m_authorization; // Basic: the expected "Proxy-Authorization" value; empty: none asked
+    Scheme m_scheme = Scheme::basic;
+    QByteArray m_user;
+    QByteArray m_password;
+    QList<QByteArray> m_nonces; // Digest: those challenges gave
 };
 
 } // namespace velmoro::testing

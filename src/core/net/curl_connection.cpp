@@ -143,20 +143,74 @@ std::shared_ptr<const TrustedCertificates> RunSettings::trusted()
     return m_trusted;
 }
 
+namespace {
+
+QString originKey(const QUrl &url)
+{
+    return url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') + QString::number(url.port(-1));
+}
+
+} // namespace
+
+// Held locked on return; asked outside the lock on first use, as a proxy
+// factory may take its time.
+RunSettings::OriginProxy &RunSettings::originProxy(const QNetworkAccessManager *network, const QUrl &url,
+                                                   std::unique_lock<std::mutex> &lock)
+{
+    const QString key = originKey(url);
+    if (const auto found = m_proxies.find(key); found != m_proxies.end())
+        return found.value();
+    lock.unlock();
+    OriginProxy fresh{proxyFor(network, url)};
+    fresh.credentials = fresh.choice.user.isEmpty() ? Credentials::none : Credentials::untried;
+    lock.lock();
+    // Another thread may have asked meanwhile: the first answer stays.
+    return m_proxies.insert(key, m_proxies.value(key, fresh)).value();
+}
+
 ProxyChoice RunSettings::proxy(const QNetworkAccessManager *network, const QUrl &url)
 {
-    const QString key =
-        url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') + QString::number(url.port(-1));
+    std::unique_lock lock(m_mutex);
+    return originProxy(network, url, lock).choice;
+}
+
+ProxyTurn RunSettings::proxyTurn(const QNetworkAccessManager *network, const QUrl &url)
+{
+    std::unique_lock lock(m_mutex);
+    OriginProxy &origin = originProxy(network, url, lock);
+    if (origin.choice.address.isEmpty())
+        return ProxyTurn::go;
+    switch (origin.credentials) {
+    case Credentials::none:
+    case Credentials::accepted:
+        return ProxyTurn::go;
+    case Credentials::untried:
+        origin.credentials = Credentials::probing;
+        return ProxyTurn::probe;
+    case Credentials::probing:
+        return ProxyTurn::wait;
+    case Credentials::refused:
+        return ProxyTurn::refused;
+    }
+    return ProxyTurn::go;
+}
+
+void RunSettings::settleProxy(const QUrl &url, ProxyVerdict verdict)
+{
     {
         const std::lock_guard lock(m_mutex);
-        if (const auto found = m_proxies.constFind(key); found != m_proxies.cend())
-            return found.value();
+        const auto found = m_proxies.find(originKey(url));
+        if (found == m_proxies.end())
+            return;
+        Credentials &credentials = found.value().credentials;
+        if (verdict == ProxyVerdict::refused)
+            credentials = Credentials::refused;
+        else if (credentials == Credentials::probing)
+            credentials = verdict == ProxyVerdict::accepted ? Credentials::accepted : Credentials::untried;
+        else
+            return;
     }
-    // Asked outside the lock: a proxy factory may take its time.
-    const ProxyChoice choice = proxyFor(network, url);
-    const std::lock_guard lock(m_mutex);
-    m_proxies.insert(key, choice);
-    return choice;
+    emit m_proxySettled.finished();
 }
 
 QString certificateText(long verifyResult, bool nameMismatch, const QString &host)

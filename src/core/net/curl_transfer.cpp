@@ -14,6 +14,10 @@ namespace {
 // Every head of one answer together (interim heads and trailers too).
 constexpr qint64 kMaxHeadBytes = 64 * 1024;
 constexpr int kMaxHeaderFields = 100;
+// The proxy schemes curl may answer, as Qt's do; never NTLM through an
+// outside helper program.
+constexpr unsigned long kOfferedSchemes = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
+constexpr unsigned long kLogonSchemes = CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
 // curl's receive buffer per transfer.
 constexpr long kReceiveBuffer = 16 * 1024;
 
@@ -44,6 +48,7 @@ CurlTransfer::CurlTransfer(TransferContext &context, curl_connection::RunSetting
 
 CurlTransfer::~CurlTransfer()
 {
+    settleProbe(curl_connection::ProxyVerdict::unknown);
     if (!m_easy)
         return;
     if (m_multi) {
@@ -77,6 +82,7 @@ CurlTransfer::End CurlTransfer::start(const QUrl &url, BodySink &sink)
     const CurlMulti::Watch watch{&m_lastData, m_options.idleLimit, &m_token,
                                  [this](CurlMulti::StopReason reason) { onStop(reason); }};
     const auto done = [this](CURLcode code) {
+        settleProbe(proxyRefused() ? curl_connection::ProxyVerdict::refused : curl_connection::ProxyVerdict::unknown);
         m_ended = true;
         m_result = code;
         if (m_waiting)
@@ -85,6 +91,36 @@ CurlTransfer::End CurlTransfer::start(const QUrl &url, BodySink &sink)
     if (!m_multi->start(m_easy, done, watch))
         throw DownloadTransportException(QStringLiteral("Cannot start the download from %1.").arg(host));
     return End{this};
+}
+
+curl_connection::ProxyTurn CurlTransfer::claimProxy(const QUrl &url)
+{
+    const curl_connection::ProxyTurn turn = m_settings.proxyTurn(m_proxySource, url);
+    if (turn == curl_connection::ProxyTurn::probe)
+        m_probe = url;
+    return turn;
+}
+
+void CurlTransfer::settleProbe(curl_connection::ProxyVerdict verdict)
+{
+    // A refusal counts for the run whoever meets it; the rest only from the one trying.
+    if (verdict == curl_connection::ProxyVerdict::refused)
+        m_settings.settleProxy(m_probe.value_or(m_url), verdict);
+    else if (m_probe)
+        m_settings.settleProxy(*m_probe, verdict);
+    m_probe.reset();
+}
+
+bool CurlTransfer::proxyRefused() const
+{
+    if (m_proxy.isEmpty() || !m_easy)
+        return false;
+    long tunnel = 0;
+    platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+    if (tunnel == 407)
+        return true;
+    // Plain http goes through the proxy as a request, not a tunnel: its 407 is the answer.
+    return m_url.scheme() == QLatin1String("http") && m_proxy.startsWith("http:") && status() == 407;
 }
 
 // What every transfer sets alike; a kept handle still has it from its last one.
@@ -124,9 +160,17 @@ void CurlTransfer::setHopOptions()
     const curl_connection::ProxyChoice proxy = m_settings.proxy(m_proxySource, m_url);
     m_proxy = proxy.address;
     curl.curl_easy_setopt(m_easy, CURLOPT_PROXY, proxy.address.constData());
-    curl.curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, proxy.user.isEmpty() ? nullptr : proxy.user.constData());
+    // More than one scheme: curl asks without credentials first and answers
+    // the scheme the proxy offers, so a password never goes out as Basic
+    // unless Basic is what was asked for. Without credentials of the
+    // address, Windows' curl may answer NTLM or Negotiate with the current
+    // logon (an empty user and password say so), as the system's proxy may need.
+    const bool logon = proxy.user.isEmpty() && platform::kCurlProxyLogon && proxy.address.startsWith("http:");
+    curl.curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, long(logon ? kLogonSchemes : kOfferedSchemes));
+    curl.curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME,
+                          logon ? "" : (proxy.user.isEmpty() ? nullptr : proxy.user.constData()));
     curl.curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD,
-                          proxy.password.isEmpty() ? nullptr : proxy.password.constData());
+                          logon ? "" : (proxy.user.isEmpty() ? nullptr : proxy.password.constData()));
     // Only these certificates: curl's own bundle is not read.
     const curl_connection::TrustedCertificates &trusted = *m_trusted;
     curl.curl_easy_setopt(m_easy, CURLOPT_CAPATH, trusted.folder.isEmpty() ? nullptr : trusted.folder.constData());
@@ -151,6 +195,10 @@ size_t CurlTransfer::onHead(char *data, size_t, size_t length, void *self)
     const QByteArrayView line = QByteArrayView(data, qsizetype(length)).trimmed();
     if (!line.isEmpty() && !line.startsWith("HTTP/"))
         ++transfer.m_headFields;
+    // The end of a head: the proxy let the first request through (a refused
+    // tunnel's heads never come here; a refused plain request's is a 407).
+    if (line.isEmpty() && transfer.m_probe && !transfer.proxyRefused())
+        transfer.settleProbe(curl_connection::ProxyVerdict::accepted);
     if (transfer.m_headBytes > kMaxHeadBytes || transfer.m_headFields > kMaxHeaderFields) {
         transfer.m_headTooLarge = true;
         return 0;

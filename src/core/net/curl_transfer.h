@@ -63,6 +63,14 @@ public:
     // it cannot start.
     End start(const QUrl &url, BodySink &sink);
 
+    // Whether this transfer may go through the proxy of `url`'s origin now
+    // (see curl_connection::ProxyTurn); on probe it settles the run's
+    // finding on the credentials itself. Call before the first hop.
+    curl_connection::ProxyTurn claimProxy(const QUrl &url);
+    curl_connection::RunSettings &settings() const { return m_settings; }
+    // The proxy refused the credentials of its address, or asked for missing ones.
+    bool proxyRefused() const;
+
     // Why Qt's side ended the hop (silence, a cancel, the context closing); null when it did not.
     std::exception_ptr stopped() const { return m_stopped; }
     bool headTooLarge() const { return m_headTooLarge; }
@@ -83,6 +91,7 @@ private:
     void setCommonOptions();
     void setHopOptions();
     void onStop(CurlMulti::StopReason reason);
+    void settleProbe(curl_connection::ProxyVerdict verdict);
 
     QPointer<CurlMulti> m_multi;
     curl_connection::RunSettings &m_settings;
@@ -93,7 +102,8 @@ private:
     CURL *m_easy = nullptr;
     bool m_fresh = true;
     QUrl m_url;
-    QByteArray m_proxy; // this hop's, empty when none
+    QByteArray m_proxy;          // this hop's, empty when none
+    std::optional<QUrl> m_probe; // the origin whose proxy credentials this transfer tries first
     BodySink *m_sink = nullptr;
     CurlMulti::Clock::time_point m_lastData;
     bool m_bodyStarted = false;

@@ -2,6 +2,7 @@
 
 #include "core/net/address_policy.h"
 #include "core/net/curl_transfer.h"
+#include "core/net/json_request.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
 #include "core/utils/real_paths.h"
@@ -10,8 +11,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScopedPointer>
 
 #include <nlohmann/json.hpp>
+
+#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 #include <exception>
@@ -242,6 +246,9 @@ void throwForAnswer(const Attempt &attempt, const CurlTransfer &transfer, CURLco
         std::rethrow_exception(transfer.stopped());
     if (token.cancelled())
         throw DownloadCancelledException();
+    // Final: the same credentials would only be refused again.
+    if (transfer.proxyRefused())
+        throw DownloadException(proxyRefusedText(attempt.hopUrl.host()), false);
     // Asking again cannot help: the same server sends the same head. curl
     // itself refuses one line past its own bound.
     if (transfer.headTooLarge() || (!attempt.read() && result == CURLE_OUT_OF_MEMORY))
@@ -269,17 +276,48 @@ void throwForAnswer(const Attempt &attempt, const CurlTransfer &transfer, CURLco
     throw DownloadTransportException(withoutQuery(transfer.failureText(result), uri));
 }
 
+// Returns when the transfer may go through the proxy of `url`: while
+// another transfer of the run tries its credentials, this one waits.
+QCoro::Task<> awaitProxyTurn(CurlTransfer &transfer, const QUrl &url, DownloadCancelToken &token)
+{
+    for (;;) {
+        // Connected before asking, so a probe settled in between still wakes
+        // this one; queued, as it may settle inside curl or on another thread.
+        const QScopedPointer<RunNotifier, QScopedPointerDeleteLater> wake(new RunNotifier);
+        QObject::connect(&transfer.settings().proxySettled(), &RunNotifier::finished, wake.get(),
+                         &RunNotifier::finished, Qt::QueuedConnection);
+        QObject::connect(&token, &DownloadCancelToken::cancelRequested, wake.get(), &RunNotifier::finished,
+                         Qt::QueuedConnection);
+        switch (transfer.claimProxy(url)) {
+        case curl_connection::ProxyTurn::go:
+        case curl_connection::ProxyTurn::probe:
+            co_return;
+        case curl_connection::ProxyTurn::refused:
+            throw DownloadException(proxyRefusedText(url.host()), false);
+        case curl_connection::ProxyTurn::wait:
+            break;
+        }
+        token.throwIfCancelled();
+        co_await qCoro(wake.get(), &RunNotifier::finished);
+        token.throwIfCancelled();
+    }
+}
+
 QCoro::Task<> attemptDownload(TransferContext &context, const QUrl &uri, const QString &target,
                               const ByteProgress &progress, DownloadCancelToken &token, const ExpectedFile &expected,
                               const DownloadTimings &timings, const DownloadDestination &destination,
                               curl_connection::RunSettings &settings, qint64 &reported)
 {
     token.throwIfCancelled();
+    // Declared before the transfer, so it outlives it: the transfer's end
+    // stops curl, whose callbacks write into the part file through the
+    // attempt, before the part file closes and removes what it holds.
     PartFile part(target, expected, destination.sink ? destination.sink() : nullptr);
     CurlTransfer transfer(context, settings, token,
                           {timings.idleLimit, destination.kind == DownloadKind::manifestFile});
     Attempt attempt(transfer, part, expected, progress);
     const auto keepReported = qScopeGuard([&reported, &attempt] { reported = attempt.reported; });
+    co_await awaitProxyTurn(transfer, uri, token);
     QUrl url = uri;
     CURLcode result = CURLE_OK;
     for (int followed = 0;; ++followed) {

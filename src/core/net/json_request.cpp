@@ -43,8 +43,7 @@ QString transportText(TransportFailureKind kind, RequestStep step, const QString
     case TransportFailureKind::tooLarge:
         return QStringLiteral("The reply of %1 was too large.").arg(host);
     case TransportFailureKind::proxyAuthentication:
-        return QStringLiteral("The proxy refused the connection to %1: its user name or password is missing or wrong.")
-            .arg(host);
+        return proxyRefusedText(host);
     }
     return QStringLiteral("Request to %1 failed.").arg(host);
 }
@@ -98,6 +97,12 @@ TransportError::TransportError(TransportFailureKind kind, RequestStep step, cons
     , m_step(step)
     , m_host(host)
 {}
+
+QString proxyRefusedText(const QString &host)
+{
+    return QStringLiteral("The proxy refused the connection to %1: its user name or password is missing or wrong.")
+        .arg(host);
+}
 
 ReplyFormatError::ReplyFormatError(const QString &host)
     : VelmoroError(QStringLiteral("FormatException: the reply of %1 is not valid UTF-8.").arg(host))

@@ -77,6 +77,10 @@ private:
     QString m_host;
 };
 
+// The text of a proxy that refused the credentials of its address, or asked
+// for missing ones, on the way to `host`; file transfers give it too.
+QString proxyRefusedText(const QString &host);
+
 // A reply body that is not valid UTF-8.
 class ReplyFormatError : public VelmoroError {
 public:

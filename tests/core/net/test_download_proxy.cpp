@@ -13,11 +13,13 @@
 #include "core/net/download_pool.h"
 #include "core/net/json_request.h"
 
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using namespace velmoro;
@@ -42,6 +44,9 @@ DownloadTimings quick()
     return timings;
 }
 
+const QString kUser = QStringLiteral("player-7");
+const QString kPassword = QStringLiteral("p@ss:w/rd%1");
+
 // The one place this file calls downloadFile: the failure text, empty on success.
 QString fetchFile(const QUrl &url, const QString &target)
 {
@@ -55,12 +60,16 @@ QString fetchFile(const QUrl &url, const QString &target)
     }
 }
 
-// The one place this file calls the pool.
-QString fetchThroughPool(const QUrl &url, const QString &target)
+// The one place this file calls the pool: `count` files of the same bytes
+// beside `target` (the first one at it), on two threads.
+QString fetchThroughPool(const QUrl &url, const QString &target, int count = 1, int workers = 2)
 {
-    const QList<MissingFile> files{{target, {"game.jar", kFileBody.size(), sha256Hex(kFileBody), url}}};
+    QList<MissingFile> files;
+    for (int i = 0; i < count; ++i)
+        files.append(
+            {i == 0 ? target : target + QString::number(i), {"game.jar", kFileBody.size(), sha256Hex(kFileBody), url}});
     try {
-        awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, {2, quick()}));
+        awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, {workers, quick(), 2}));
         return {};
     } catch (const std::exception &error) {
         return textOf(error);
@@ -79,6 +88,22 @@ QString fetchJson(const QUrl &base)
     }
 }
 
+QList<QByteArray> credentialsSent(const LocalProxy &proxy)
+{
+    QList<QByteArray> sent;
+    for (const ProxiedRequest &request : proxy.requests())
+        for (const auto &[name, value] : request.headers)
+            if (name == "proxy-authorization")
+                sent.append(value);
+    return sent;
+}
+
+QString refusalText()
+{
+    return QString("The proxy refused the connection to %1: its user name or password is missing or wrong.")
+        .arg(kProxiedOriginHost);
+}
+
 } // namespace
 
 class DownloadProxyTest : public QObject {
@@ -87,6 +112,7 @@ private:
     FakeBackend origin; // https, as every remote origin is
     FakeBackend local;  // plain http on loopback
     LocalProxy proxy;
+    LocalProxy guarded; // asks for kUser and kPassword
     QTemporaryDir dir;
     std::optional<TrustLocalCertificate> trust;
 
@@ -99,6 +125,7 @@ private slots:
         QVERIFY(origin.startTls());
         QVERIFY(local.start());
         QVERIFY(proxy.start());
+        QVERIFY(guarded.start());
         for (FakeBackend *backend : {&origin, &local}) {
             backend->route("GET", "/files/game.jar", FakeReply::bytes(kFileBody));
             backend->route("GET", "/v1/ping", FakeReply::json({{"ok", true}}));
@@ -109,6 +136,14 @@ private slots:
         origin.clearRequests();
         local.clearRequests();
         proxy.clearRequests();
+        guarded.clearRequests();
+    }
+
+    QUrl proxiedFile() const
+    {
+        QUrl file = origin.baseUrl().resolved(QUrl("/files/game.jar"));
+        file.setHost(kProxiedOriginHost);
+        return file;
     }
 
     void reachesTheOriginAsTheEnvironmentSays_data()
@@ -178,6 +213,81 @@ private slots:
         }
         if (plainLoopback)
             QCOMPARE(failure, QString());
+    }
+
+    // Files pass a proxy whatever scheme it asks for, as sign-in does; the
+    // password goes out only in the scheme the proxy offers, never as Basic
+    // before anything asked.
+    void filesPassAProxyThatAsksForCredentials_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("scheme");
+        for (const QString client : {"file", "pool", "json"}) {
+            QTest::newRow(qPrintable(client + ", Digest")) << client << int(LocalProxy::Scheme::digest);
+            QTest::newRow(qPrintable(client + ", Basic")) << client << int(LocalProxy::Scheme::basic);
+        }
+    }
+    void filesPassAProxyThatAsksForCredentials()
+    {
+        QFETCH(QString, client);
+        QFETCH(int, scheme);
+        const ProxyEnvironment environment;
+        guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme(scheme));
+        qputenv("https_proxy", guarded.address(kUser, kPassword));
+        const QString target = dir.filePath(QString(QTest::currentDataTag()).replace(", ", "-") + "/game.jar");
+        QUrl base = origin.baseUrl();
+        base.setHost(kProxiedOriginHost);
+        const QString failure = client == "json"   ? fetchJson(base)
+                                : client == "pool" ? fetchThroughPool(proxiedFile(), target, 4)
+                                                   : fetchFile(proxiedFile(), target);
+        QCOMPARE(failure, QString());
+        if (client != "json")
+            QCOMPARE(readFile(target), kFileBody);
+        const QList<ProxiedRequest> carried = guarded.requests();
+        QVERIFY(!carried.isEmpty());
+        const QList<QByteArray> sent = credentialsSent(guarded);
+        QVERIFY(!sent.isEmpty());
+        for (const QByteArray &value : sent)
+            QVERIFY2(value.startsWith(scheme == int(LocalProxy::Scheme::digest) ? "Digest " : "Basic "),
+                     value.constData());
+        // The first request of all asks without credentials: nothing offered a scheme yet.
+        QVERIFY(std::none_of(carried.first().headers.begin(), carried.first().headers.end(),
+                             [](const auto &header) { return header.first == "proxy-authorization"; }));
+    }
+
+    // Refused credentials end every file of the run at once with the JSON
+    // client's text: sent once for the host, never retried, never given to
+    // another transfer (an office may lock the account after a few).
+    void refusedCredentialsEndTheRunAtOnce_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<QString>("password");
+        for (const QString client : {"file", "pool"}) {
+            QTest::newRow(qPrintable(client + ", Basic, wrong password"))
+                << client << int(LocalProxy::Scheme::basic) << kPassword + "x";
+            QTest::newRow(qPrintable(client + ", Digest, wrong password"))
+                << client << int(LocalProxy::Scheme::digest) << kPassword + "x";
+            QTest::newRow(qPrintable(client + ", none given")) << client << int(LocalProxy::Scheme::basic) << "";
+        }
+    }
+    void refusedCredentialsEndTheRunAtOnce()
+    {
+        QFETCH(QString, client);
+        QFETCH(int, scheme);
+        QFETCH(QString, password);
+        const ProxyEnvironment environment;
+        guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme(scheme));
+        qputenv("https_proxy", password.isEmpty() ? guarded.address() : guarded.address(kUser, password));
+        const QString target = dir.filePath(QString(QTest::currentDataTag()).replace(", ", "-") + "/game.jar");
+        const QString failure =
+            client == "pool" ? fetchThroughPool(proxiedFile(), target, 40, 8) : fetchFile(proxiedFile(), target);
+        QCOMPARE(failure, refusalText());
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY2(credentialsSent(guarded).size() <= 1, qPrintable(QString::number(credentialsSent(guarded).size())));
+        QCOMPARE(origin.requestsTo("/files/game.jar").size(), 0);
+        if (!password.isEmpty())
+            QVERIFY(guarded.requests().size() <= 2); // the probe and its one answer, nothing after
     }
 };
 
