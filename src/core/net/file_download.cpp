@@ -276,27 +276,33 @@ void throwForAnswer(const Attempt &attempt, const CurlTransfer &transfer, CURLco
     throw DownloadTransportException(withoutQuery(transfer.failureText(result), uri));
 }
 
-// Returns when the transfer may go through the proxy of `url`: while
-// another transfer of the run tries its credentials, this one waits.
+// Whether the transfer may go through the proxy of `url` now; false: another
+// transfer of the run is trying its credentials.
+bool takeProxyTurn(CurlTransfer &transfer, const QUrl &url)
+{
+    switch (transfer.claimProxy(url)) {
+    case curl_connection::ProxyTurn::go:
+    case curl_connection::ProxyTurn::probe:
+        return true;
+    case curl_connection::ProxyTurn::refused:
+        throw DownloadException(proxyRefusedText(url.host()), false);
+    case curl_connection::ProxyTurn::wait:
+        break;
+    }
+    return false;
+}
+
+// Waits for that try to end, then takes the turn.
 QCoro::Task<> awaitProxyTurn(CurlTransfer &transfer, const QUrl &url, DownloadCancelToken &token)
 {
-    for (;;) {
-        // Connected before asking, so a probe settled in between still wakes
-        // this one; queued, as it may settle inside curl or on another thread.
-        const QScopedPointer<RunNotifier, QScopedPointerDeleteLater> wake(new RunNotifier);
-        QObject::connect(&transfer.settings().proxySettled(), &RunNotifier::finished, wake.get(),
-                         &RunNotifier::finished, Qt::QueuedConnection);
-        QObject::connect(&token, &DownloadCancelToken::cancelRequested, wake.get(), &RunNotifier::finished,
-                         Qt::QueuedConnection);
-        switch (transfer.claimProxy(url)) {
-        case curl_connection::ProxyTurn::go:
-        case curl_connection::ProxyTurn::probe:
-            co_return;
-        case curl_connection::ProxyTurn::refused:
-            throw DownloadException(proxyRefusedText(url.host()), false);
-        case curl_connection::ProxyTurn::wait:
-            break;
-        }
+    // Queued: a try may end inside curl or on another thread. Asked again
+    // once connected, so an end in between still counts.
+    const QScopedPointer<RunNotifier, QScopedPointerDeleteLater> wake(new RunNotifier);
+    QObject::connect(&transfer.settings().proxySettled(), &RunNotifier::finished, wake.get(), &RunNotifier::finished,
+                     Qt::QueuedConnection);
+    QObject::connect(&token, &DownloadCancelToken::cancelRequested, wake.get(), &RunNotifier::finished,
+                     Qt::QueuedConnection);
+    while (!takeProxyTurn(transfer, url)) {
         token.throwIfCancelled();
         co_await qCoro(wake.get(), &RunNotifier::finished);
         token.throwIfCancelled();
@@ -317,7 +323,8 @@ QCoro::Task<> attemptDownload(TransferContext &context, const QUrl &uri, const Q
                           {timings.idleLimit, destination.kind == DownloadKind::manifestFile});
     Attempt attempt(transfer, part, expected, progress);
     const auto keepReported = qScopeGuard([&reported, &attempt] { reported = attempt.reported; });
-    co_await awaitProxyTurn(transfer, uri, token);
+    if (!takeProxyTurn(transfer, uri))
+        co_await awaitProxyTurn(transfer, uri, token);
     QUrl url = uri;
     CURLcode result = CURLE_OK;
     for (int followed = 0;; ++followed) {
