@@ -154,6 +154,7 @@ private slots:
     void fileRedirectWithALongBodyIsFollowed_data()
     {
         QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("failure"); // "": the file arrives
         const QByteArray page = "<html>" + QByteArray(20 * 1024, 'r') + "</html>";
         const QByteArray head = "HTTP/1.1 302 Found\r\nlocation: /files/real.bin\r\n";
         QByteArray chunked = head + "transfer-encoding: chunked\r\n\r\n";
@@ -163,20 +164,24 @@ private slots:
         chunked += "0\r\n\r\n";
         FakeReply reply;
         reply.raw = chunked;
-        QTest::newRow("20 KB, chunked") << reply;
+        QTest::newRow("20 KB, chunked") << reply << "";
         reply.raw = head + "connection: close\r\n\r\n" + page;
-        QTest::newRow("20 KB, ended by the close") << reply;
+        QTest::newRow("20 KB, ended by the close") << reply << "";
         FakeReply sized = redirectTo("/files/real.bin");
         sized.body = "<html>" + QByteArray(100 * 1024, 's') + "</html>";
-        QTest::newRow("100 KB of a declared length") << sized;
+        QTest::newRow("100 KB of a declared length") << sized << "";
         FakeReply endless = FakeReply::endless();
         endless.status = 302;
         endless.headers.append({"location", backend.baseUrl().resolved(QUrl("/files/real.bin")).toEncoded()});
-        QTest::newRow("endless, to an absolute address") << endless;
+        QTest::newRow("endless, to an absolute address") << endless << "";
+        endless.headers = {{"location", there("/files/real.bin").toUtf8()}};
+        QTest::newRow("endless, to another origin")
+            << endless << "Download was redirected to an address that is not allowed.";
     }
     void fileRedirectWithALongBodyIsFollowed()
     {
         QFETCH(FakeReply, reply);
+        QFETCH(QString, failure);
         backend.route("GET", "/files/real.bin", FakeReply::bytes("payload"));
         backend.route("GET", "/files/long.bin", reply);
         QTemporaryDir dir;
@@ -192,9 +197,10 @@ private slots:
         } catch (const DownloadException &e) {
             text = e.message();
         }
-        QCOMPARE(text, QString());
-        QCOMPARE(QFile(target).size(), qint64(7));
-        QCOMPARE(backend.requestsTo("/files/real.bin").size(), 1);
+        QCOMPARE(text, failure);
+        QCOMPARE(QFile(target).size(), failure.isEmpty() ? qint64(7) : qint64(0));
+        QCOMPARE(backend.requestsTo("/files/real.bin").size(), failure.isEmpty() ? 1 : 0);
+        QVERIFY(elsewhere.requests().isEmpty());
     }
 
     // A redirect within the origin is read to its end and asked again on
