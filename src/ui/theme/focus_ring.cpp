@@ -1,5 +1,6 @@
 #include "ui/theme/focus_ring.h"
 
+#include "ui/theme/focus_moves.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QAbstractButton>
@@ -212,6 +213,7 @@ void installFocusRing()
 {
     if (controller() || !qApp)
         return;
+    installFocusMoves();
     auto *ring = new FocusRingController;
     ring->setParent(qApp);
     qApp->installEventFilter(ring);

@@ -18,7 +18,8 @@ class QWidget;
 
 namespace velmoro::theme {
 
-// Installs the ring and the Enter rule for the whole application; later calls do nothing.
+// Installs the ring, the Enter rule and the focus moves (focus_moves.h) for
+// the whole application; later calls do nothing.
 void installFocusRing();
 
 // The widget the ring is drawn over now, or null.
