@@ -129,8 +129,7 @@ private:
         // its own focus box on whatever has the focus, a clicked button too.
         // The ring is the one mark.
         widget->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
-        // Menus and drop-down lists mark their own current entry.
-        if (m_keyboard && widget->window()->windowType() != Qt::Popup)
+        if (m_keyboard)
             showOn(widget);
         else
             drop();
@@ -174,6 +173,11 @@ private:
     {
         if (!widget || widget->isWindow() || widget == target())
             return;
+        // Menus and drop-down lists mark their own current entry.
+        if (widget->window()->windowType() == Qt::Popup) {
+            drop();
+            return;
+        }
         drop();
         m_target = widget;
         if (widget->property(kInsideProperty).toBool())
