@@ -33,6 +33,12 @@ void setFocusRingRadius(QWidget *widget, qreal radius);
 // which is repainted when the ring comes and goes (focusRingShown tells it).
 void setFocusRingDrawnInside(QWidget *widget);
 
+// The ring goes round `around` (by default the control itself) from outside,
+// clear of its text and edges: for a link without padding, or a field whose
+// frame is the control the player sees. The field draws no focus mark of its
+// own while focusRingShown tells that the ring is up.
+void setFocusRingOutside(QWidget *control, QWidget *around = nullptr);
+
 // The ring inside `box`; for controls drawn inside another widget (a list row's button).
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius);
 

@@ -10,6 +10,7 @@
 #include "ui/screens/profile/profile_editor_rules.h"
 #include "ui/screens/profile/profile_editor_widgets.h"
 #include "ui/screens/profile/profile_settings_editor.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QComboBox>
@@ -349,6 +350,42 @@ private slots:
             const bool sameRowRight = std::abs(now.y() - before.y()) <= 4 && now.x() > before.x();
             QVERIFY2(down || sameRowRight,
                      qPrintable(visited.at(i - 1)->objectName() + " -> " + visited.at(i)->objectName()));
+        }
+        child<QPushButton>(overlay, "profile_dialog_cancel")->click();
+        QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }));
+    }
+
+    // By keys, the date and description fields show one focus mark: the ring
+    // round the field from outside, while the field keeps its plain border.
+    void fieldsShowOneFocusMarkOutside()
+    {
+        theme::installFocusRing();
+        EditorRig rig;
+        QWidget window;
+        window.resize(760, 800);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto task = showProfileSettingsDialog(&window, *rig.session);
+        ProfileSettingsOverlay *overlay = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (overlay = window.findChild<ProfileSettingsOverlay *>()) != nullptr; }));
+        QTRY_COMPARE(overlay->size(), window.size());
+        for (const char *key :
+             {"profile_birth_day", "profile_birth_month", "profile_birth_year", "profile_description_field"}) {
+            auto *field = child<QWidget>(overlay, key);
+            QWidget *input = field->findChild<QComboBox *>();
+            if (!input)
+                input = field->findChild<QPlainTextEdit *>();
+            QWidget *frame = input->parentWidget();
+            const auto edge = [frame] {
+                const QImage picture = frame->grab().toImage();
+                return picture.copy(0, picture.height() / 2 - 4, 2, 8);
+            };
+            const QImage plain = edge();
+            QVERIFY2(tabTo(input, &window, 80), key);
+            QTRY_VERIFY2(theme::focusRingShown(input), key);
+            QVERIFY2(ringGoesRound(focusRingRect(&window), frame), key);
+            QTRY_VERIFY2(edge() == plain, key);
         }
         child<QPushButton>(overlay, "profile_dialog_cancel")->click();
         QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }));
