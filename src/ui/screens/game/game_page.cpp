@@ -10,7 +10,6 @@
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/page_snack.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QResizeEvent>
