@@ -3,6 +3,7 @@
 //
 //   QVERIFY(tabTo(button, &window));             // Tab until the button has the focus
 //   QWidget *next = tabOnce(&window);             // one Tab; the widget that has it then
+//   QVERIFY(ringGoesRound(focusRingRect(&window), button)); // the ring outside the button
 
 #include <QApplication>
 #include <QTest>
@@ -24,6 +25,22 @@ inline bool tabTo(QWidget *target, QWidget *start, int presses = 20)
     for (int i = 0; i < presses && QApplication::focusWidget() != target; ++i)
         tabOnce(start);
     return target->hasFocus();
+}
+
+// Where the focus ring is drawn now in `window`, in global coordinates; empty when none shows.
+inline QRect focusRingRect(QWidget *window)
+{
+    for (QWidget *ring : window->findChildren<QWidget *>(QStringLiteral("focus_ring")))
+        if (ring->isVisible())
+            return {ring->mapToGlobal(QPoint(0, 0)), ring->size()};
+    return {};
+}
+
+// Whether `ring` goes round `control` from outside, clear of its edges.
+inline bool ringGoesRound(const QRect &ring, const QWidget *control)
+{
+    const QRect box(control->mapToGlobal(QPoint(0, 0)), control->size());
+    return ring.contains(box.adjusted(-2, -2, 2, 2));
 }
 
 } // namespace velmoro::testing

@@ -1,5 +1,6 @@
 #include "ui/theme/focus_ring.h"
 
+#include "ui/theme/focus_moves.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QAbstractButton>
@@ -20,7 +21,10 @@ namespace {
 
 const char kRadiusProperty[] = "velmoroFocusRingRadius";
 const char kInsideProperty[] = "velmoroFocusRingInside";
+const char kAroundProperty[] = "velmoroFocusRingAround";
 constexpr qreal kDefaultRadius = 8;
+// How far a ring drawn outside a control reaches beyond its edge: the blue and the white line.
+constexpr int kOutside = 6;
 
 qreal ringRadiusOf(const QWidget &widget)
 {
@@ -28,29 +32,71 @@ qreal ringRadiusOf(const QWidget &widget)
     return radius.isValid() ? radius.toReal() : kDefaultRadius;
 }
 
-// Drawn as the focused widget's topmost child, so it clips and moves with it
-// (inside scroll areas too) and a grab of the widget shows it.
+// The control a ring for `widget` goes round from outside, or null.
+QWidget *ringAroundOf(const QWidget *widget)
+{
+    return qobject_cast<QWidget *>(widget->property(kAroundProperty).value<QObject *>());
+}
+
+// Drawn as the topmost child of the focused widget, so it clips and moves
+// with it (inside scroll areas too) and a grab of the widget shows it. A ring
+// outside a control is a child of the nearest part around it with room for it.
 class FocusRingOverlay final : public QWidget {
 public:
-    explicit FocusRingOverlay(QWidget *target)
-        : QWidget(target)
+    FocusRingOverlay(QWidget *host, QWidget *around, int outside)
+        : QWidget(host)
+        , m_around(around)
+        , m_outside(outside)
     {
         setObjectName(QStringLiteral("focus_ring"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
-        setGeometry(target->rect());
-        raise();
+        place();
         show();
+    }
+
+    // Whether a move or resize of `widget` moves the ring.
+    bool follows(const QObject *widget) const
+    {
+        const auto *moved = qobject_cast<const QWidget *>(widget);
+        return m_around && moved
+               && (moved == m_around || (moved->isAncestorOf(m_around) && parentWidget()->isAncestorOf(moved)));
+    }
+
+    void place()
+    {
+        if (!m_around)
+            return;
+        const QRect box(m_around->mapTo(parentWidget(), QPoint(0, 0)), m_around->size());
+        setGeometry(box.adjusted(-m_outside, -m_outside, m_outside, m_outside));
+        raise();
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        paintFocusRing(painter, rect(), ringRadiusOf(*parentWidget()));
+        paintFocusRing(painter, rect(), m_around ? ringRadiusOf(*m_around) + m_outside : kDefaultRadius);
     }
+
+private:
+    QPointer<QWidget> m_around;
+    int m_outside;
 };
+
+FocusRingOverlay *ringFor(QWidget *target)
+{
+    QWidget *around = ringAroundOf(target);
+    if (!around || around->isWindow())
+        return new FocusRingOverlay(target, target, 0);
+    // The nearest part around the control that has room for the whole ring.
+    const QRect wanted = QRect(QPoint(0, 0), around->size()).adjusted(-kOutside, -kOutside, kOutside, kOutside);
+    QWidget *host = around->parentWidget();
+    while (!host->isWindow() && !host->rect().contains(wanted.translated(around->mapTo(host, QPoint(0, 0)))))
+        host = host->parentWidget();
+    return new FocusRingOverlay(host, around, kOutside);
+}
 
 // The keys a player moves the focus with; only they bring the ring.
 bool isNavigationKey(const QKeyEvent &event)
@@ -98,12 +144,13 @@ protected:
             if (watched == target())
                 drop();
             break;
+        case QEvent::Move:
         case QEvent::Resize:
-            if (m_overlay && watched == target())
-                m_overlay->setGeometry(target()->rect());
+            if (m_overlay && m_overlay->follows(watched))
+                m_overlay->place();
             break;
         case QEvent::ChildAdded:
-            if (m_overlay && watched == target())
+            if (m_overlay && watched == m_overlay->parentWidget())
                 m_overlay->raise();
             break;
         case QEvent::MouseButtonPress:
@@ -128,8 +175,7 @@ private:
         // its own focus box on whatever has the focus, a clicked button too.
         // The ring is the one mark.
         widget->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
-        // Menus and drop-down lists mark their own current entry.
-        if (m_keyboard && widget->window()->windowType() != Qt::Popup)
+        if (m_keyboard)
             showOn(widget);
         else
             drop();
@@ -173,12 +219,20 @@ private:
     {
         if (!widget || widget->isWindow() || widget == target())
             return;
+        // Menus and drop-down lists mark their own current entry.
+        if (widget->window()->windowType() == Qt::Popup) {
+            drop();
+            return;
+        }
         drop();
         m_target = widget;
         if (widget->property(kInsideProperty).toBool())
             repaintWhole(widget);
         else
-            m_overlay = new FocusRingOverlay(widget);
+            m_overlay = ringFor(widget);
+        // A field that marks its own focus leaves that mark to the ring.
+        if (QWidget *around = ringAroundOf(widget))
+            around->update();
     }
 
     // The overlay is never reparented: the focused widget may be on its way out.
@@ -193,6 +247,8 @@ private:
         } else if (was) {
             repaintWhole(was);
         }
+        if (QWidget *around = was ? ringAroundOf(was) : nullptr)
+            around->update();
     }
 
     QPointer<QWidget> m_target;
@@ -212,6 +268,7 @@ void installFocusRing()
 {
     if (controller() || !qApp)
         return;
+    installFocusMoves();
     auto *ring = new FocusRingController;
     ring->setParent(qApp);
     qApp->installEventFilter(ring);
@@ -236,6 +293,11 @@ void setFocusRingRadius(QWidget *widget, qreal radius)
 void setFocusRingDrawnInside(QWidget *widget)
 {
     widget->setProperty(kInsideProperty, true);
+}
+
+void setFocusRingOutside(QWidget *control, QWidget *around)
+{
+    control->setProperty(kAroundProperty, QVariant::fromValue<QObject *>(around ? around : control));
 }
 
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)

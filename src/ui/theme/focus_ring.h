@@ -18,7 +18,8 @@ class QWidget;
 
 namespace velmoro::theme {
 
-// Installs the ring and the Enter rule for the whole application; later calls do nothing.
+// Installs the ring, the Enter rule and the focus moves (focus_moves.h) for
+// the whole application; later calls do nothing.
 void installFocusRing();
 
 // The widget the ring is drawn over now, or null.
@@ -31,6 +32,12 @@ void setFocusRingRadius(QWidget *widget, qreal radius);
 // A list that marks its current row itself: no ring over the whole list,
 // which is repainted when the ring comes and goes (focusRingShown tells it).
 void setFocusRingDrawnInside(QWidget *widget);
+
+// The ring goes round `around` (by default the control itself) from outside,
+// clear of its text and edges: for a link without padding, or a field whose
+// frame is the control the player sees. The field draws no focus mark of its
+// own while focusRingShown tells that the ring is up.
+void setFocusRingOutside(QWidget *control, QWidget *around = nullptr);
 
 // The ring inside `box`; for controls drawn inside another widget (a list row's button).
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius);

@@ -1,5 +1,6 @@
 #include "ui/widgets/launcher_layer.h"
 
+#include "ui/theme/focus_moves.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/launcher_window_frame.h"
@@ -192,25 +193,12 @@ void LauncherLayer::present()
     // Tab pressed anywhere else in the window comes back to the topmost layer.
     qApp->installEventFilter(this);
     setFocus(Qt::OtherFocusReason);
+    // A control below the fold of a list comes into view (the focus rules of theme/ see to it).
     if (m_initialFocus && isAncestorOf(m_initialFocus)) {
         m_initialFocus->setFocus(Qt::OtherFocusReason);
-        // Once laid out, so the control is where it will be shown.
-        QMetaObject::invokeMethod(
-            this, [this] { scrollIntoView(m_initialFocus); }, Qt::QueuedConnection);
         return;
     }
     focusNextPrevChild(true);
-}
-
-void LauncherLayer::scrollIntoView(QWidget *control)
-{
-    if (!control)
-        return;
-    for (QWidget *up = control->parentWidget(); up && up != this; up = up->parentWidget())
-        if (auto *area = qobject_cast<QScrollArea *>(up)) {
-            area->ensureWidgetVisible(control);
-            return;
-        }
 }
 
 void LauncherLayer::dismiss()
@@ -239,11 +227,11 @@ void LauncherLayer::handFocusBack()
 {
     LauncherLayer *beneath = topmostOpenLayer();
     QWidget *before = m_focusBefore;
-    if (before && before->isVisible() && before->isEnabled() && before->window() == window() && !isAncestorOf(before)
-        && (!beneath || beneath == before || beneath->isAncestorOf(before))) {
-        before->setFocus(Qt::OtherFocusReason);
+    // An opener disabled or hidden meanwhile (Launch while its game runs): the
+    // nearest control of its page, and the opener again once it is enabled.
+    if (before && before->window() == window() && !isAncestorOf(before)
+        && (!beneath || beneath == before || beneath->isAncestorOf(before)) && theme::focusOrNearest(before))
         return;
-    }
     if (beneath) {
         beneath->setFocus(Qt::OtherFocusReason);
         beneath->focusNextPrevChild(true);
@@ -365,8 +353,6 @@ bool LauncherLayer::focusNextPrevChild(bool next)
     const qsizetype count = chain.size();
     const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
     chain.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    // A control below the fold of a list comes into view, as Tab on a page does.
-    scrollIntoView(chain.at(target));
     return true;
 }
 

@@ -76,8 +76,6 @@ protected:
 private:
     void followHost();
     void handFocusBack();
-    // Scrolls the list in the layer that holds `control` so that it shows.
-    void scrollIntoView(QWidget *control);
     // The open layer drawn above all others in this window, or null.
     LauncherLayer *topmostOpenLayer() const;
 

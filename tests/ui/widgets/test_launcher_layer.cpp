@@ -206,6 +206,45 @@ private slots:
         }
     }
 
+    // An opener disabled or hidden while its layer is up (Launch while the
+    // game starts): the focus goes to the nearest control of its page, not out
+    // of it, and back to a disabled opener once it is enabled.
+    void closingBesideAnOpenerThatWent_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("disabled") << false;
+        QTest::newRow("hidden") << true;
+    }
+    void closingBesideAnOpenerThatWent()
+    {
+        QFETCH(bool, hidden);
+        WindowRig rig;
+        auto *sidebar = new QPushButton("Home", rig.root); // before the screen in Tab order
+        sidebar->lower();
+        auto *column = new QVBoxLayout(rig.screen);
+        auto *back = new QPushButton("Back", rig.screen);
+        auto *opener = new QPushButton("Launch", rig.screen);
+        column->addWidget(back);
+        column->addWidget(opener);
+        QWidget::setTabOrder(sidebar, back);
+        for (QWidget *control :
+             {static_cast<QWidget *>(sidebar), static_cast<QWidget *>(back), static_cast<QWidget *>(opener)})
+            control->show();
+        opener->setFocus();
+        ButtonLayer dialog = buttonLayer(rig.screen, "world");
+        dialog.layer->present();
+        if (hidden)
+            opener->hide();
+        else
+            opener->setEnabled(false);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(dialog.layer->dismissed());
+        QCOMPARE(QApplication::focusWidget(), back);
+        opener->setEnabled(true);
+        opener->show();
+        QCOMPARE(QApplication::focusWidget(), hidden ? back : opener);
+    }
+
     // Focus that slipped out from under the topmost layer comes back on Tab.
     void tabReturnsToTheTopmostLayer()
     {

@@ -13,11 +13,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMenu>
+#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -132,6 +133,112 @@ private:
     qreal m_scale = 1;
 };
 
+// The languages under the picker's button, each row named in its own
+// language, the one in use in bold. It opens below the button, no taller than
+// the room beneath it (the rest scrolls), so it never climbs over the title
+// bar, with the language in use as its current row, so Up and Down move on
+// from there. Enter or a click chooses; Escape or a press outside closes it.
+class WelcomeLanguageMenu final : public QFrame {
+public:
+    explicit WelcomeLanguageMenu(QWidget *button)
+        : QFrame(button, Qt::Popup)
+        , m_button(button)
+        , m_list(new QListWidget(this))
+    {
+        setObjectName(QStringLiteral("welcome_language_menu"));
+        m_list->setObjectName(QStringLiteral("welcome_language_list"));
+        m_list->setFrameShape(QFrame::NoFrame);
+        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        m_list->setUniformItemSizes(true);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(1, edge, 1, edge);
+        column->addWidget(m_list);
+        connect(m_list, &QListWidget::itemClicked, this, &WelcomeLanguageMenu::choose);
+        connect(m_list, &QListWidget::itemActivated, this, &WelcomeLanguageMenu::choose);
+    }
+
+    std::function<void(const QString &)> onChosen;
+
+    bool isEmpty() const { return m_list->count() == 0; }
+    void addLanguage(const QString &code, const QString &name)
+    {
+        auto *row = new QListWidgetItem(name, m_list);
+        row->setData(Qt::UserRole, code);
+        row->setSizeHint(QSize(0, rowHeight));
+    }
+    void markLanguage(const QString &code)
+    {
+        for (int i = 0; i < m_list->count(); ++i) {
+            QListWidgetItem *row = m_list->item(i);
+            QFont font = theme::launcherFont(15, row->data(Qt::UserRole) == code ? QFont::Bold : QFont::Medium);
+            row->setFont(font);
+            if (row->data(Qt::UserRole) == code)
+                m_marked = i;
+        }
+    }
+
+    void open()
+    {
+        styleOnce();
+        const QPoint below = m_button->mapToGlobal(QPoint(0, m_button->height() + gap));
+        const int whole = m_list->count() * rowHeight + 2 * edge;
+        int height = whole;
+        if (const QScreen *screen = m_button->screen())
+            height = std::clamp(screen->availableGeometry().bottom() - below.y() - gap,
+                                std::min(whole, minimumRows * rowHeight), whole);
+        const QFontMetrics names(theme::launcherFont(15, QFont::Bold));
+        int widest = 0;
+        for (int i = 0; i < m_list->count(); ++i)
+            widest = std::max(widest, names.horizontalAdvance(m_list->item(i)->text()));
+        const int width = std::max(m_button->width(), widest + rowPadding + scrollBarRoom);
+        setGeometry(QRect(below, QSize(width, height)));
+        show();
+        m_list->setFocus(Qt::PopupFocusReason);
+        m_list->setCurrentRow(m_marked);
+        m_list->scrollToItem(m_list->currentItem(), QAbstractItemView::PositionAtCenter);
+    }
+
+private:
+    void choose(QListWidgetItem *row)
+    {
+        if (!row || !isVisible())
+            return;
+        hide();
+        if (onChosen)
+            onChosen(row->data(Qt::UserRole).toString());
+    }
+
+    // Styled when first opened, not with the page: see WelcomeLanguageButton.
+    void styleOnce()
+    {
+        if (!styleSheet().isEmpty())
+            return;
+        setStyleSheet(
+            QStringLiteral("#welcome_language_menu { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                           "QListWidget { background: transparent; color: white; border: none; outline: 0; }"
+                           "QListWidget::item { padding: 0 28px 0 36px; border: none; }"
+                           "QListWidget::item:selected { background: %3; color: white; }"
+                           "QScrollBar:vertical { width: 6px; margin: 2px; background: transparent; }"
+                           "QScrollBar::handle:vertical { background: %3; border-radius: 2px; min-height: 24px; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                .arg(QColor(theme::welcomeMenuBackground).name(),
+                     QColor::fromRgba(theme::welcomeMenuBorder).name(QColor::HexArgb),
+                     QColor::fromRgba(theme::welcomeMenuSelected).name(QColor::HexArgb)));
+    }
+
+    static constexpr int rowHeight = 48;
+    static constexpr int rowPadding = 28 + 36;
+    static constexpr int scrollBarRoom = 12;
+    static constexpr int edge = 6;
+    static constexpr int gap = 2;
+    static constexpr int minimumRows = 3;
+    QWidget *m_button;
+    QListWidget *m_list;
+    int m_marked = 0;
+};
+
 // The language name with a chevron after it, white on the picker's glass.
 // Painted here rather than through a style sheet: the first style sheet in the
 // process costs several milliseconds of the first frame.
@@ -140,7 +247,6 @@ public:
     explicit WelcomeLanguageButton(QWidget *parent)
         : QToolButton(parent)
     {
-        setPopupMode(QToolButton::InstantPopup);
         setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         setIconSize(QSize(chevronSize, chevronSize));
     }
@@ -356,21 +462,13 @@ QWidget *WelcomeScreen::buildLanguagePicker()
     m_languageButton->setIcon(artwork::icon(artwork::Icon::chevronDown, Qt::white, 14));
     m_languageButton->setCursor(Qt::PointingHandCursor);
     m_languageButton->setFont(theme::launcherFont(14, QFont::Bold));
-    m_languageMenu = new QMenu(m_languageButton);
-    m_languageMenu->setObjectName(QStringLiteral("welcome_language_menu"));
-    // Styled when first opened, not with the page: see WelcomeLanguageButton.
-    connect(m_languageMenu, &QMenu::aboutToShow, m_languageMenu, [menu = m_languageMenu] {
-        if (menu->styleSheet().isEmpty())
-            menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: white; border: 1px solid %2;"
-                                               " border-radius: 10px; padding: 6px 0; }"
-                                               "QMenu::item { min-height: 48px; padding: 0 28px 0 36px; }"
-                                               "QMenu::item:selected { background: %3; }"
-                                               "QMenu::item:checked { font-weight: 700; }")
-                                    .arg(QColor(theme::welcomeMenuBackground).name(),
-                                         QColor::fromRgba(theme::welcomeMenuBorder).name(QColor::HexArgb),
-                                         QColor::fromRgba(theme::welcomeMenuSelected).name(QColor::HexArgb)));
-    });
-    m_languageButton->setMenu(m_languageMenu);
+    m_languageMenu = new WelcomeLanguageMenu(m_languageButton);
+    m_languageMenu->onChosen = [this](const QString &code) {
+        // The active language changes nothing, so it stores nothing either.
+        if (code != session().languageCode())
+            startGuarded(session().updateLanguage(code), QStringLiteral("language"));
+    };
+    connect(m_languageButton, &QToolButton::clicked, m_languageMenu, &WelcomeLanguageMenu::open);
     auto *pickerRow = new QHBoxLayout(picker);
     pickerRow->setContentsMargins(16, 4, 12, 4);
     pickerRow->setSpacing(6);
@@ -463,30 +561,13 @@ void WelcomeScreen::refresh()
 void WelcomeScreen::rebuildLanguageMenu()
 {
     // Each entry is named in its own language, so the entries are made once
-    // and only the mark moves; none is freed while its signal may be running.
-    const QString current = session().languageCode();
+    // and only the mark moves.
     if (m_languageMenu->isEmpty()) {
         const AppStrings texts = strings();
-        for (const QString &code : supportedLanguageCodes()) {
-            QAction *entry = m_languageMenu->addAction(texts.languageName(code));
-            entry->setObjectName(QStringLiteral("welcome_language_") + code);
-            entry->setData(code);
-            entry->setCheckable(true);
-            connect(entry, &QAction::triggered, this, [this, code] {
-                // The active language changes nothing, so it stores nothing either.
-                if (code != session().languageCode())
-                    startGuarded(session().updateLanguage(code), QStringLiteral("language"));
-                // A press on the marked entry would clear its mark: put the marks back.
-                m_menuLanguage.clear();
-                rebuildLanguageMenu();
-            });
-        }
+        for (const QString &code : supportedLanguageCodes())
+            m_languageMenu->addLanguage(code, texts.languageName(code));
     }
-    if (m_menuLanguage == current)
-        return;
-    m_menuLanguage = current;
-    for (QAction *entry : m_languageMenu->actions())
-        entry->setChecked(entry->data().toString() == current);
+    m_languageMenu->markLanguage(session().languageCode());
 }
 
 void WelcomeScreen::setShowFirstTimeStory(bool show)

@@ -13,7 +13,6 @@
 #include <functional>
 
 class QLabel;
-class QMenu;
 class QStackedWidget;
 class QToolButton;
 class QVariantAnimation;
@@ -23,6 +22,7 @@ namespace velmoro {
 
 class AuthBackground;
 class WelcomeButton;
+class WelcomeLanguageMenu;
 class WelcomeLogo;
 
 namespace theme {
@@ -79,8 +79,7 @@ private:
     WelcomeLogo *m_logo = nullptr;
     QLabel *m_pickerLabel = nullptr;
     QToolButton *m_languageButton = nullptr;
-    QMenu *m_languageMenu = nullptr;
-    QString m_menuLanguage;
+    WelcomeLanguageMenu *m_languageMenu = nullptr;
     QStackedWidget *m_cards = nullptr;
     QWidget *m_choice = nullptr;
     QLabel *m_title = nullptr;

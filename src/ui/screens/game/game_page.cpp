@@ -10,7 +10,6 @@
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/page_snack.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QResizeEvent>
@@ -274,30 +273,10 @@ void GamePage::updateFromState()
 
 void GamePage::enableActions(bool enabled)
 {
-    const QList<QWidget *> actions{m_play, m_favorite, m_manage, m_edit};
-    QWidget *focused = QApplication::focusWidget();
-    if (!enabled && actions.contains(focused) && focused->isEnabled()) {
-        // Qt would pass the focus of a button that goes disabled along the
-        // window, out of the page (to the sidebar): it waits on the back link.
-        QWidget *wait = theme::firstControl(m_content);
-        if (wait && !actions.contains(wait) && !wait->objectName().isEmpty()) {
-            m_focusWaitsFor = focused->objectName();
-            m_focusWaitsOn = wait->objectName();
-            wait->setFocus(Qt::OtherFocusReason);
-        }
-    }
-    for (QWidget *button : actions)
+    // A focused button that goes disabled leaves the focus on the page, and
+    // gets it back once enabled (the focus rules of theme/ see to it).
+    for (QWidget *button : {m_play, m_favorite, m_manage, m_edit})
         button->setEnabled(enabled);
-    if (!enabled || m_focusWaitsFor.isEmpty())
-        return;
-    // Back to the button, unless the player has moved on meanwhile.
-    QWidget *button = m_content->findChild<QWidget *>(m_focusWaitsFor);
-    QWidget *now = QApplication::focusWidget();
-    const bool stillWaiting = now && theme::holdsFocus(m_content) && now->objectName() == m_focusWaitsOn;
-    m_focusWaitsFor.clear();
-    m_focusWaitsOn.clear();
-    if (button && button->isVisible() && stillWaiting)
-        button->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace velmoro

@@ -133,10 +133,6 @@ private:
     GameActionButton *m_favorite = nullptr;
     GameActionButton *m_manage = nullptr;
     GameActionButton *m_edit = nullptr;
-    // While a launch disables the head's buttons: the button the focus goes
-    // back to and the control it waits on, by their keys (the content may be rebuilt).
-    QString m_focusWaitsFor;
-    QString m_focusWaitsOn;
     PageSnack *m_snack = nullptr;
     QWidget *m_statsCard = nullptr;
     QList<QWidget *> m_figures;

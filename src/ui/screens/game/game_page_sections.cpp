@@ -9,6 +9,7 @@
 #include "ui/screens/game/game_network_image.h"
 #include "ui/screens/game/game_text_label.h"
 #include "ui/screens/game/game_version_choice.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/shell_icons.h"
 #include "ui/widgets/avatar_painter.h"
@@ -193,6 +194,8 @@ QWidget *GamePage::buildBackLink(const AppStrings &texts, QWidget *content)
     back->setCursor(Qt::PointingHandCursor);
     back->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-size:16px;border:none;text-align:left;}")
                             .arg(QColor(theme::gameBackLinkText).name()));
+    // The link has no padding: the ring goes round it, clear of the chevron and the last letter.
+    theme::setFocusRingOutside(back);
     connect(back, &QPushButton::clicked, this, &GamePage::backRequested);
     back->setVisible(m_desktop);
     m_backLink = back;

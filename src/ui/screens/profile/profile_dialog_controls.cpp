@@ -1,5 +1,6 @@
 #include "ui/screens/profile/profile_dialog_controls.h"
 
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
 
@@ -110,6 +111,8 @@ void ProfileFieldFrame::setContent(QWidget *content)
     m_content = content;
     layout()->addWidget(content);
     content->installEventFilter(this);
+    // The frame is the field the player sees: the ring goes round it, and is then its one focus mark.
+    theme::setFocusRingOutside(content, this);
     m_label->raise();
     placeLabel();
 }
@@ -157,7 +160,7 @@ void ProfileFieldFrame::placeLabel()
 void ProfileFieldFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const bool focused = m_content && m_content->hasFocus();
+    const bool focused = m_content && m_content->hasFocus() && !theme::focusRingShown(m_content);
     const auto border = profile_controls::fieldBorderFor(isEnabled(), focused, m_hasError);
     const QColor fill = isEnabled() ? QColor(Qt::white) : QColor(theme::profileDialogFieldDisabledFill);
     profile_controls_paint::fillRounded(painter, rect(), 8, fill, QColor::fromRgba(border.colour), border.width);

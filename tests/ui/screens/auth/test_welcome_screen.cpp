@@ -12,14 +12,12 @@
 #include <QApplication>
 #include <QFile>
 
-#include <QAction>
 #include <QLabel>
-#include <QMenu>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -57,6 +55,24 @@ struct Welcome {
     QString text(const QString &key) const { return screen->findChild<QLabel *>(key)->text(); }
     void click(const QString &key) const { screen->findChild<QPushButton *>(key)->click(); }
     QString card() const { return screen->findChild<QStackedWidget *>()->currentWidget()->objectName(); }
+    QListWidgetItem *language(const QString &code) const
+    {
+        auto *list = screen->findChild<QListWidget *>("welcome_language_list");
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toString() == code)
+                return list->item(i);
+        return nullptr;
+    }
+    bool marked(const QString &code) const { return language(code)->font().bold(); }
+    // Opens the picker and clicks the language's row.
+    void choose(const QString &code) const
+    {
+        screen->findChild<QToolButton *>("welcome_language_dropdown")->click();
+        QListWidgetItem *row = language(code);
+        QListWidget *list = row->listWidget();
+        list->scrollToItem(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    }
 };
 
 } // namespace
@@ -151,19 +167,18 @@ private slots:
         QVERIFY(button);
         QCOMPARE(button->text(), AppStrings("en").languageName("en"));
         QVERIFY(button->width() >= QFontMetrics(button->font()).horizontalAdvance(button->text()) + 14);
-        auto *menu = screen.findChild<QMenu *>("welcome_language_menu");
-        QVERIFY(menu);
-        int itemHeight = 0;
-        bool shown = false;
-        QTimer::singleShot(0, menu, [&] {
-            shown = menu->isVisible();
-            itemHeight = menu->actionGeometry(menu->actions().constFirst()).height();
-            menu->close();
-        });
-        button->showMenu();
-        QVERIFY(shown);
-        QVERIFY2(itemHeight >= 48, qPrintable(QString::number(itemHeight)));
-        QVERIFY(screen.findChild<QAction *>("welcome_language_en")->isChecked());
+        auto *menu = screen.findChild<QWidget *>("welcome_language_menu");
+        QVERIFY(menu && menu->styleSheet().isEmpty());
+        button->click();
+        QVERIFY(menu->isVisible());
+        QVERIFY(!menu->styleSheet().isEmpty());
+        auto *list = menu->findChild<QListWidget *>("welcome_language_list");
+        QCOMPARE(list->count(), 14);
+        QVERIFY2(list->visualItemRect(list->item(0)).height() >= 48,
+                 qPrintable(QString::number(list->visualItemRect(list->item(0)).height())));
+        for (int i = 0; i < list->count(); ++i)
+            QCOMPARE(list->item(i)->font().bold(), list->item(i)->data(Qt::UserRole).toString() == "en");
+        menu->close();
     }
 
     // Before the process's first frame the screen is only its backdrop: the
@@ -203,9 +218,7 @@ private slots:
         int lowest = reached;
         const auto watch = connect(intro, &QVariantAnimation::valueChanged, this,
                                    [&] { lowest = std::min(lowest, intro->currentTime()); });
-        auto *ukrainian = screen.findChild<QAction *>("welcome_language_uk");
-        QVERIFY(ukrainian);
-        ukrainian->trigger();
+        w.choose("uk");
         QTRY_COMPARE(w.session().languageCode(), QStringLiteral("uk"));
         disconnect(watch);
         QCOMPARE(screen.introController(), intro);
@@ -214,13 +227,13 @@ private slots:
         QVERIFY(screen.showsFirstTimeStory());
         QCOMPARE(w.text("welcome_story_title"), AppStrings("uk").welcomeFirstTimeTitle());
         QCOMPARE(w.text("welcome_language_label"), AppStrings("uk").welcomeDetectedLanguage() + ":");
-        QVERIFY(screen.findChild<QAction *>("welcome_language_uk")->isChecked());
+        QVERIFY(w.marked("uk"));
 
         QSignalSpy changes(&w.session(), &SessionController::changed);
-        screen.findChild<QAction *>("welcome_language_uk")->trigger();
+        w.choose("uk");
         QTest::qWait(100);
         QCOMPARE(changes.count(), 0);
-        QVERIFY(screen.findChild<QAction *>("welcome_language_uk")->isChecked());
+        QVERIFY(w.marked("uk"));
         QTRY_COMPARE(intro->state(), QAbstractAnimation::Stopped);
         QCOMPARE(intro->currentTime(), WelcomeScreen::introMs);
     }
@@ -233,12 +246,11 @@ private slots:
         WelcomeScreen &screen = w.show();
         QVERIFY(!QFile::exists(w.f.store->settingsFile()));
         QSignalSpy changes(&w.session(), &SessionController::changed);
-        auto *entry = screen.findChild<QAction *>("welcome_language_" + w.session().languageCode());
-        QVERIFY(entry);
-        entry->trigger();
+        w.choose(w.session().languageCode());
+        QVERIFY(!screen.findChild<QWidget *>("welcome_language_menu")->isVisible());
         QVERIFY(!QFile::exists(w.f.store->settingsFile()));
         QCOMPARE(changes.count(), 0);
-        QVERIFY(entry->isChecked());
+        QVERIFY(w.marked(w.session().languageCode()));
     }
 
     // Tab reaches both choices, each shows the focus ring, and Enter or Space
@@ -265,6 +277,50 @@ private slots:
         QVERIFY(existing->grab().toImage() != plain);
         QTest::keyClick(existing, Qt::Key(key));
         QCOMPARE(w.existing, 1);
+    }
+
+    // By keys: Enter on the picker opens the menu below it with the language
+    // in use as the current row (in view, also when it is one of the last), so
+    // Down goes to the next language and Enter chooses it.
+    void languageMenuOpensOnTheLanguageInUse_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("en") << "en"
+                            << "pl";
+        QTest::newRow("et, near the end") << "et"
+                                          << "kk";
+    }
+    void languageMenuOpensOnTheLanguageInUse()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, next);
+        Welcome w;
+        velmoro::testing::awaitTask(w.session().updateLanguage(current));
+        WelcomeScreen &screen = w.show();
+        theme::applyLauncherTheme(&screen);
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *button = screen.findChild<QToolButton *>("welcome_language_dropdown");
+        QTRY_VERIFY(button && button->isVisible());
+        QVERIFY(velmoro::testing::tabTo(button, &screen));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        auto *menu = screen.findChild<QWidget *>("welcome_language_menu");
+        QTRY_VERIFY(menu->isVisible());
+        const int gap = menu->geometry().top() - button->mapToGlobal(QPoint(0, button->height())).y();
+        QVERIFY2(gap >= 0 && gap < 8, qPrintable(QString::number(gap)));
+        auto *list = menu->findChild<QListWidget *>("welcome_language_list");
+        const auto currentCode = [list] {
+            return list->currentItem() ? list->currentItem()->data(Qt::UserRole).toString() : QString();
+        };
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(currentCode(), current);
+        QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->currentItem())));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(currentCode(), next);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!menu->isVisible());
+        QTRY_COMPARE(w.session().languageCode(), next);
     }
 };
 

@@ -256,7 +256,11 @@ private slots:
         QVERIFY(tabTo(play(), &window, 30));
         QTest::keyClick(play(), Qt::Key_Return);
         QVERIFY(!play()->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), page->findChild<QWidget *>("game_back_link"));
+        const auto back = [page] { return page->findChild<QWidget *>("game_back_link"); };
+        QCOMPARE(QApplication::focusWidget(), back());
+        // The link has no padding: its ring goes round it, clear of the chevron and the last letter.
+        QTRY_VERIFY(theme::focusRingShown(back()));
+        QVERIFY(ringGoesRound(focusRingRect(&window), back()));
 
         QTRY_VERIFY_WITH_TIMEOUT(window.findChild<GameVersionDialog *>(), 10000);
         auto *dialog = window.findChild<GameVersionDialog *>();

@@ -77,7 +77,8 @@ private slots:
 
     // Widening the window while App settings is open by keys closes the page
     // and leaves the focus on the settings entry of the wide form, never on
-    // Log out below it, where Enter would sign out.
+    // Log out below it, where Enter would sign out; the entry, below the fold
+    // of the wide form, is scrolled into view and shows its ring.
     void wideningWithAppSettingsOpenKeepsTheFocusOffLogOut()
     {
         KeyboardShell h({700, 760});
@@ -92,6 +93,9 @@ private slots:
         h.shell->resize(1200, 760);
         QTRY_VERIFY(!settings);
         QTRY_COMPARE(h.focusedKey(), QStringLiteral("profile_entry_game_settings"));
+        QWidget *gameSettings = QApplication::focusWidget();
+        QTRY_COMPARE(gameSettings->visibleRegion().boundingRect(), gameSettings->rect());
+        QVERIFY(theme::focusRingShown(gameSettings));
         QVERIFY(h.fixture.session->user());
     }
 };

@@ -126,6 +126,18 @@ struct ModerationRig {
                           serveFiles(f.backend, {{"Velmoro-client.jar", readFile(VELMORO_STANDIN_CLIENT_JAR)}}));
     }
 
+    // The first connect asks for a world type, the next ones start the game.
+    int connects = 0;
+    void askWorldTypeFirst()
+    {
+        f.backend.route("POST", "/launcher/moderation/connect", [this](const FakeRequest &) {
+            return ++connects == 1 ? FakeReply::json({{"requiresWorldType", true},
+                                                      {"requestId", "w1"},
+                                                      {"allowedWorldTypes", {"void", "flat", "default"}}})
+                                   : FakeReply::json({{"serverId", "s-1"}, {"ip", "127.0.0.1"}, {"port", 25565}});
+        });
+    }
+
     QList<Json> connectBodies() const
     {
         QList<Json> bodies;
@@ -417,6 +429,8 @@ private slots:
     {
         theme::installFocusRing();
         ModerationRig rig;
+        rig.serveGameRoad();
+        rig.askWorldTypeFirst();
         QWidget window;
         auto *row = new QHBoxLayout(&window);
         row->addWidget(new QPushButton("Home", &window)); // the sidebar, before the page
@@ -439,6 +453,32 @@ private slots:
         QWidget *focused = QApplication::focusWidget();
         QVERIFY2(focused && page->isAncestorOf(focused) && focused->isVisible(),
                  qPrintable(focused ? focused->objectName() : QString("(none)")));
+
+        // Launch: a world type picked by keys starts the game. The button stays
+        // disabled while the game runs, so the focus waits on the page, not on
+        // the sidebar, and comes back to the button once the game has ended.
+        auto *launch = page->findChild<QPushButton *>("moderation_launch_button");
+        QVERIFY(tabTo(launch, &window, 40));
+        QTest::keyClick(launch, Qt::Key_Return);
+        QVERIFY(page->launching());
+        const auto focusedKey = [] {
+            QWidget *now = QApplication::focusWidget();
+            return now ? now->objectName() : QStringLiteral("(none)");
+        };
+        QCOMPARE(focusedKey(), QStringLiteral("moderation_back_button"));
+        ModerationWorldTypeDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = window.findChild<ModerationWorldTypeDialog *>()), 30000);
+        auto *flat = dialog->findChild<QPushButton *>("moderation_world_type_flat");
+        QVERIFY(tabTo(flat, &window));
+        QTest::keyClick(flat, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.session->gameLaunch().runningGame(), 30000);
+        QTRY_VERIFY(!page->launching());
+        QVERIFY(!launch->isEnabled());
+        QCOMPARE(focusedKey(), QStringLiteral("moderation_back_button"));
+        QTRY_VERIFY(theme::focusRingShown(QApplication::focusWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session->gameLaunch().runningGame(), 20000);
+        QTRY_COMPARE(focusedKey(), QStringLiteral("moderation_launch_button"));
+
         auto *back = page->findChild<QPushButton *>("moderation_back_button");
         QVERIFY(tabTo(back, &window, 40));
         QTest::keyClick(back, Qt::Key_Return);
@@ -623,14 +663,7 @@ private slots:
         QFETCH(QString, answer);
         ModerationRig rig;
         rig.serveGameRoad();
-        int polls = 0;
-        rig.f.backend.route("POST", "/launcher/moderation/connect", [&polls](const FakeRequest &) {
-            ++polls;
-            return polls == 1 ? FakeReply::json({{"requiresWorldType", true},
-                                                 {"requestId", "w1"},
-                                                 {"allowedWorldTypes", {"void", "flat", "default"}}})
-                              : FakeReply::json({{"serverId", "s-1"}, {"ip", "127.0.0.1"}, {"port", 25565}});
-        });
+        rig.askWorldTypeFirst();
         ModerationPage page(*rig.session, true, nullptr);
         page.resize(1200, 900);
         page.show();

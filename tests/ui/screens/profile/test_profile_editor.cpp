@@ -10,6 +10,7 @@
 #include "ui/screens/profile/profile_editor_rules.h"
 #include "ui/screens/profile/profile_editor_widgets.h"
 #include "ui/screens/profile/profile_settings_editor.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QComboBox>
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 using namespace velmoro;
 using namespace velmoro::testing;
@@ -72,6 +75,37 @@ template <typename T> T *child(QWidget *root, const char *key)
         qWarning("missing %s", key);
     return found;
 }
+
+// The editor over an active window 760 wide (one column), for walks by keys.
+struct KeyboardEditor {
+    EditorRig &rig;
+    QWidget window;
+    std::optional<QCoro::Task<>> task;
+    ProfileSettingsOverlay *overlay = nullptr;
+
+    explicit KeyboardEditor(EditorRig &editorRig)
+        : rig(editorRig)
+    {
+        window.resize(760, 800);
+    }
+    bool open()
+    {
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        task.emplace(showProfileSettingsDialog(&window, *rig.session));
+        return QTest::qWaitFor([this] {
+            overlay = window.findChild<ProfileSettingsOverlay *>();
+            return overlay && overlay->size() == window.size();
+        });
+    }
+    bool cancel()
+    {
+        child<QPushButton>(overlay, "profile_dialog_cancel")->click();
+        return QTest::qWaitFor([this] { return task->isReady(); });
+    }
+};
 
 QList<QByteArray> pathsOf(const QList<FakeRequest> &requests)
 {
@@ -314,15 +348,10 @@ private slots:
     void tabFollowsTheScreen()
     {
         EditorRig rig;
-        QWidget window;
-        window.resize(760, 800); // one column
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        auto task = showProfileSettingsDialog(&window, *rig.session);
-        ProfileSettingsOverlay *overlay = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (overlay = window.findChild<ProfileSettingsOverlay *>()) != nullptr; }));
-        QTRY_COMPARE(overlay->size(), window.size());
+        KeyboardEditor editor(rig);
+        QVERIFY(editor.open());
+        QWidget &window = editor.window;
+        ProfileSettingsOverlay *overlay = editor.overlay;
         // Where each control is before Tab scrolls the body.
         QHash<QWidget *, QPoint> place;
         for (QWidget *control : overlay->findChildren<QWidget *>())
@@ -350,8 +379,37 @@ private slots:
             QVERIFY2(down || sameRowRight,
                      qPrintable(visited.at(i - 1)->objectName() + " -> " + visited.at(i)->objectName()));
         }
-        child<QPushButton>(overlay, "profile_dialog_cancel")->click();
-        QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }));
+        QVERIFY(editor.cancel());
+    }
+
+    // By keys, the date and description fields show one focus mark: the ring
+    // round the field from outside, while the field keeps its plain border.
+    void fieldsShowOneFocusMarkOutside()
+    {
+        theme::installFocusRing();
+        EditorRig rig;
+        KeyboardEditor editor(rig);
+        QVERIFY(editor.open());
+        QWidget &window = editor.window;
+        ProfileSettingsOverlay *overlay = editor.overlay;
+        for (const char *key :
+             {"profile_birth_day", "profile_birth_month", "profile_birth_year", "profile_description_field"}) {
+            auto *field = child<QWidget>(overlay, key);
+            QWidget *input = field->findChild<QComboBox *>();
+            if (!input)
+                input = field->findChild<QPlainTextEdit *>();
+            QWidget *frame = input->parentWidget();
+            const auto edge = [frame] {
+                const QImage picture = frame->grab().toImage();
+                return picture.copy(0, picture.height() / 2 - 4, 2, 8);
+            };
+            const QImage plain = edge();
+            QVERIFY2(tabTo(input, &window, 80), key);
+            QTRY_VERIFY2(theme::focusRingShown(input), key);
+            QVERIFY2(ringGoesRound(focusRingRect(&window), frame), key);
+            QTRY_VERIFY2(edge() == plain, key);
+        }
+        QVERIFY(editor.cancel());
     }
 
     // A press beside the panel closes it, unless the session was busy when it opened.

@@ -324,6 +324,39 @@ private slots:
         QCOMPARE(rig.opener.opened.size(), 2);
     }
 
+    // By keys, with the checkout refused: Continue is disabled while the page
+    // opens, and the focus is on it again once it is enabled, so a second
+    // Enter tries again rather than acting on the close button.
+    void aRefusedCheckoutLeavesTheFocusOnContinue_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("dialog") << 1200 << "ormel_top_up_continue";
+        QTest::newRow("page") << 700 << "mobile_top_up_continue";
+    }
+    void aRefusedCheckoutLeavesTheFocusOnContinue()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, key);
+        TopUpRig rig;
+        rig.opener.refuse = true;
+        HostWindow host(width);
+        theme::applyLauncherTheme(&host.window);
+        host.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        QCoro::Task<> shown = showOrmelTopUpModal(host.context, *rig.session);
+        QWidget *next = nullptr;
+        QTRY_VERIFY((next = host.window.findChild<QWidget *>(key)) && next->isVisible());
+        QVERIFY(velmoro::testing::tabTo(next, &host.window, 20));
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(rig.opener.opened.size(), attempt);
+            QTRY_VERIFY(next->isEnabled());
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QVERIFY(!shown.isReady());
+    }
+
     void pressBesideTheDialogClosesIt()
     {
         TopUpRig rig;
