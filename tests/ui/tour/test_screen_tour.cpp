@@ -138,7 +138,6 @@ public:
     // The profile editor (dialog or sheet) over the settings section, with a filled profile.
     QWidget *profileEditorOverShell(bool sheet)
     {
-        using Json = nlohmann::ordered_json;
         m_fixture.backend.route("GET", "/settings/info",
                                 FakeReply::json({{"type", "success"},
                                                  {"login", "ann_velmoro"},
