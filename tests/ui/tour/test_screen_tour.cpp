@@ -973,6 +973,27 @@ bool screenshotsDecoded(QWidget *window)
     });
 }
 
+// Every network picture the window shows has landed (or failed, showing its
+// fallback). A paint is what asks for them, and a picture that lands may lay
+// out or paint more that ask again, so the window is painted until a paint
+// asks for nothing new. False when the loads do not end.
+bool networkImagesLanded(QWidget *window)
+{
+    const auto idle = [window] {
+        const auto caches = window->findChildren<NetworkImageCache *>();
+        return std::all_of(caches.begin(), caches.end(), [](const NetworkImageCache *cache) { return cache->idle(); });
+    };
+    for (int round = 0; round < 20; ++round) {
+        (void)window->grab();
+        if (idle())
+            return true;
+        if (!QTest::qWaitFor(idle, 10000))
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
 // Where every widget of the window sits and whether it shows.
 QList<QRect> placesOf(QWidget *window)
 {
@@ -1045,6 +1066,7 @@ private slots:
         frame->setDark(!context.session().isSignedIn());
         finishAnimations(&window);
         QTRY_VERIFY2(screenshotsDecoded(&window), "a screenshot was not decoded");
+        QVERIFY2(networkImagesLanded(&window), "a network picture did not land");
         QVERIFY2(settleLayouts(&window), "the window keeps laying itself out");
 
         const QString folder = QStringLiteral(VELMORO_SCREENS_DIR);
