@@ -953,13 +953,22 @@ const QList<TourScreen> &tourScreens()
     return screens;
 }
 
-// Runs every finite animation to its end, so the picture shows the settled screen.
+// Runs every finite animation to its end, so the picture shows the settled
+// screen, and holds every endless one (a spinner) at its start, so it shows
+// the same in every run.
 void finishAnimations(QWidget *window)
 {
     for (int round = 0; round < 3; ++round) {
-        for (QAbstractAnimation *animation : window->findChildren<QAbstractAnimation *>())
-            if (animation->state() == QAbstractAnimation::Running && animation->loopCount() > 0)
+        for (QAbstractAnimation *animation : window->findChildren<QAbstractAnimation *>()) {
+            if (animation->state() != QAbstractAnimation::Running)
+                continue;
+            if (animation->loopCount() > 0) {
                 animation->setCurrentTime(animation->totalDuration());
+            } else {
+                animation->pause();
+                animation->setCurrentTime(0);
+            }
+        }
         QCoreApplication::processEvents();
     }
 }
