@@ -2,26 +2,33 @@
 # Fails when the UI's folders include each other the wrong way: a screen area
 # (src/ui/screens/<area>/) includes only its own files and the modules below
 # the areas (widgets/, theme/, webview/, windows/); only app/ and entry/ put
-# areas together, and nothing below them includes app/ or entry/.
+# areas together, and nothing below them includes app/ or entry/. In the logic
+# (src/core/), the controllers of state/ sit on top: no other folder includes
+# them (start-up code that did would depend on what it starts).
 # Usage: check_area_includes.sh [SOURCE_ROOT]
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root"
 # A wrong root has nothing to read, which must not pass as nothing found.
-if [ ! -d src/ui ]; then
-    echo "$root has no src/ui to check." >&2
-    exit 1
-fi
+for folder in src/ui src/core; do
+    if [ ! -d "$folder" ]; then
+        echo "$root has no $folder to check." >&2
+        exit 1
+    fi
+done
 
 # grep exits 1 when nothing matches and 2 when it cannot read: only 2 is a failure.
-grep_ui() {
-    local status=0
-    grep -rE "$@" --include='*.h' --include='*.cpp' src/ui || status=$?
+# Usage: grep_in FOLDER GREP_ARGUMENTS...
+grep_in() {
+    local folder=$1 status=0
+    shift
+    grep -rE "$@" --include='*.h' --include='*.cpp' "$folder" || status=$?
     if [ "$status" -gt 1 ]; then
-        echo "Cannot read the sources under $root/src/ui." >&2
+        echo "Cannot read the sources under $root/$folder." >&2
         exit 1
     fi
 }
+grep_ui() { grep_in src/ui "$@"; }
 
 ui_includes=$(grep_ui -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/')
 if [ -z "$ui_includes" ]; then
@@ -69,8 +76,20 @@ if [ -n "$climbing" ]; then
     found=1
 fi
 
-if [ "$found" -ne 0 ]; then
-    echo "UI folders include each other the wrong way (see above)."
+
+if [ -z "$(grep_in src/core -l '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/')" ]; then
+    echo "No include of core/ found under $root/src/core: not the launcher's sources." >&2
     exit 1
 fi
-echo "UI areas include only their own files and the modules below them."
+while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    case $line in src/core/state/*) continue ;; esac
+    echo "${line%%:*} includes a controller of state/ (only state/ itself may)"
+    found=1
+done <<<"$(grep_in src/core -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/state/' | sort)"
+
+if [ "$found" -ne 0 ]; then
+    echo "Folders include each other the wrong way (see above)."
+    exit 1
+fi
+echo "UI areas include only their own files and the modules below them; only state/ includes state/."

@@ -1,10 +1,10 @@
 #include "core/startup/notification_hand_off.h"
 
 #include "core/startup/launch_arguments.h"
-#include "core/state/shown_text.h"
 #include "core/utils/bounded_read.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
+#include "core/utils/shown_text.h"
 #include "platform/private_file.h"
 
 #include <QDir>

@@ -1,5 +1,7 @@
 #include "core/state/messenger_reply_text.h"
 
+#include "core/utils/shown_text.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -11,18 +13,6 @@ namespace {
 const QString kReplyMarker = QStringLiteral("\u21A9 @");
 
 } // namespace
-
-QString cutToLength(const QString &text, int limit)
-{
-    if (limit <= 0)
-        return QString();
-    if (text.size() <= limit)
-        return text;
-    int end = limit;
-    if (text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
-        --end;
-    return text.left(end);
-}
 
 QString composeReplyText(const QString &text, const std::optional<QString> &replyAuthor,
                          const std::optional<MessengerMessage> &replyTo)
@@ -37,16 +27,16 @@ QString composeReplyText(const QString &text, const std::optional<QString> &repl
     author = author.replace(authorBreaks, QStringLiteral(" ")).trimmed();
     // A name as long as the whole message would leave the answer no room.
     if (author.size() > kMaxAuthorLength)
-        author = cutToLength(author, kMaxAuthorLength - 1) + QStringLiteral("\u2026");
+        author = shown_text::cutToLength(author, kMaxAuthorLength - 1) + QStringLiteral("\u2026");
 
     QString quote = parseMessageText(replyTo->text()).body;
     quote = quote.replace(blanks, QStringLiteral(" ")).trimmed();
     if (quote.size() > kMaxQuoteLength)
-        quote = cutToLength(quote, kMaxQuoteLength - 3) + QStringLiteral("\u2026");
+        quote = shown_text::cutToLength(quote, kMaxQuoteLength - 3) + QStringLiteral("\u2026");
 
     const QString header = kReplyMarker + author + QStringLiteral(": ") + quote + QLatin1Char('\n');
     const int room = std::clamp(kMaxTextLength - int(header.size()), 0, int(trimmed.size()));
-    return header + cutToLength(trimmed, room);
+    return header + shown_text::cutToLength(trimmed, room);
 }
 
 MessageTextParts parseMessageText(const QString &text)

@@ -29,9 +29,6 @@ struct MessageTextParts {
     std::optional<QString> quote;
 };
 
-// The first `limit` code units of `text`, one fewer when the cut would split a surrogate pair.
-QString cutToLength(const QString &text, int limit);
-
 // The trimmed input alone, or with a reply target the header and as much of
 // the trimmed input as fits in 500 code units. A longer author is cut to 63
 // units and "…", so a non-blank input is never sent as a bare header.

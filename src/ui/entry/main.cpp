@@ -22,6 +22,8 @@
 #include "ui/app/velmoro_app.h"
 #include "ui/entry/first_frame_watcher.h"
 #include "ui/entry/guarded_application.h"
+#include "ui/theme/artwork_warm_up.h"
+#include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_scroll_bars.h"
 #include "ui/windows/notification_window.h"
 #include "ui/windows/widget_window_control.h"
@@ -205,6 +207,9 @@ int runApplication(int argc, char **argv)
     // First, so that it runs beside everything up to the first window.
     platform::FontConfigurationWarmUp fontConfiguration;
     const QStringList arguments = processArguments(argc, argv);
+    // The title bar's logo, for the windows that have one (the toast has none).
+    const artwork::StoredArtworkWarmUp artworkWarmUp(
+        processModeFor(arguments) == ProcessMode::notificationWindow ? QStringList() : QStringList{artwork::logo});
     StartupDiagnostics::initialize(arguments);
     // No Qt::AA_ShareOpenGLContexts here: with it the application makes its
     // shared OpenGL context at once, loading the GL driver (with a software

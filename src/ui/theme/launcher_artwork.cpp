@@ -244,16 +244,6 @@ namespace {
 // the pictures back from the user's cache. Bump the version when the drawing changes.
 constexpr int kArtworkCacheVersion = 2;
 
-QString artworkCacheFile(const QString &assetName)
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (folder.isEmpty())
-        return {};
-    QString name = assetName;
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return folder + QStringLiteral("/velmoro-launcher/artwork-v%1/").arg(kArtworkCacheVersion) + name;
-}
-
 // The cache holds raw premultiplied pixels behind a small header: reading them
 // back is one read, where decoding a compressed picture of this size costs
 // tens of milliseconds of the start.
@@ -268,6 +258,16 @@ void storeArtworkInBackground(const QString &file, const QImage &picture)
 }
 
 } // namespace
+
+QString storedArtworkFile(const QString &assetName)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (folder.isEmpty())
+        return {};
+    QString name = assetName;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return folder + QStringLiteral("/velmoro-launcher/artwork-v%1/").arg(kArtworkCacheVersion) + name;
+}
 
 bool writeStoredArtwork(const QString &file, const QImage &picture)
 {
@@ -338,7 +338,7 @@ std::optional<QImage> loadedImage(const QString &assetName)
 // From the user's cache, else painted (and stored for the next start); null for an unknown name.
 QImage loadArtwork(const QString &assetName)
 {
-    const QString cacheFile = artworkCacheFile(assetName);
+    const QString cacheFile = storedArtworkFile(assetName);
     if (!cacheFile.isEmpty()) {
         if (QImage stored = readStoredArtwork(cacheFile); !stored.isNull())
             return stored;
@@ -364,28 +364,47 @@ bool isImageLoaded(const QString &assetName)
     return g_artworkImages.contains(assetName);
 }
 
-QImage image(const QString &assetName)
+namespace {
+
+// The picture in memory, else `load`'s, kept when it is not null. Two threads
+// asking at once load it once: the second waits for the first.
+QImage loadOnce(const QString &assetName, QImage (*load)(const QString &))
 {
     if (auto found = loadedImage(assetName))
         return *found;
-    std::shared_ptr<QMutex> load;
+    std::shared_ptr<QMutex> slotLock;
     {
         const QMutexLocker lock(&g_artworkLock);
         std::shared_ptr<QMutex> &slot = g_artworkLoads[assetName];
         if (!slot)
             slot = std::make_shared<QMutex>();
-        load = slot;
+        slotLock = slot;
     }
-    const QMutexLocker loading(load.get());
+    const QMutexLocker loading(slotLock.get());
     if (auto found = loadedImage(assetName))
         return *found; // loaded by the thread this one waited for
-    const QImage made = loadArtwork(assetName);
+    const QImage made = load(assetName);
     const QMutexLocker lock(&g_artworkLock);
     if (!made.isNull())
         g_artworkImages.insert(assetName, made);
-    if (g_artworkLoads.value(assetName) == load)
+    if (g_artworkLoads.value(assetName) == slotLock)
         g_artworkLoads.remove(assetName);
     return made;
+}
+
+} // namespace
+
+QImage image(const QString &assetName)
+{
+    return loadOnce(assetName, loadArtwork);
+}
+
+void loadStoredImage(const QString &assetName)
+{
+    (void)loadOnce(assetName, [](const QString &name) {
+        const QString file = storedArtworkFile(name);
+        return file.isEmpty() ? QImage() : readStoredArtwork(file);
+    });
 }
 
 QPixmap coverScaled(const QImage &source, const QSize &size)

@@ -24,6 +24,11 @@ inline const QString loadingGlyph = QStringLiteral("assets/mobile/icons/loading_
 QImage image(const QString &assetName);
 // True when image() would answer from memory at once.
 bool isImageLoaded(const QString &assetName);
+// Brings the picture the user's cache holds for `assetName` into memory, and
+// nothing when it holds none: painting one needs the application (its fonts),
+// so image() paints it on first use. Safe from any thread, also before the
+// application exists; a thread asking image() meanwhile waits for this read.
+void loadStoredImage(const QString &assetName);
 
 // Scaled to fill `size` completely (cut at the sides), centred.
 QPixmap coverScaled(const QImage &source, const QSize &size);
@@ -32,6 +37,8 @@ QPixmap coverScaled(const QImage &source, const QSize &size);
 // Writing is atomic; reading gives null for a missing, foreign or damaged file.
 bool writeStoredArtwork(const QString &file, const QImage &picture);
 QImage readStoredArtwork(const QString &file);
+// Where the user's cache keeps the picture of `assetName`; empty without a cache folder.
+QString storedArtworkFile(const QString &assetName);
 // The height that keeps the aspect at `width`.
 int heightForWidth(const QImage &source, int width);
 

@@ -23,7 +23,6 @@ inline constexpr QRgb launcherOrange = 0xFFFFA500;
 inline constexpr QRgb errorRed = 0xFFEA445A;
 // The window behind the dark title bar.
 inline constexpr QRgb darkFrameBackground = 0xFF241543;
-inline constexpr QRgb appBarBackground = 0xFFF9AF00;
 inline constexpr int appBarHeight = 64;
 inline constexpr int appBarTitlePointSize = 18;
 inline constexpr int textFieldRadius = 14;

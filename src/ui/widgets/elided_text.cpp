@@ -1,6 +1,6 @@
 #include "ui/widgets/elided_text.h"
 
-#include "core/state/shown_text.h"
+#include "core/utils/shown_text.h"
 
 #include <QPainter>
 #include <QTextLayout>

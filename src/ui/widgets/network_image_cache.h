@@ -31,6 +31,8 @@ public:
     // (once per address and width). imageReady tells when it lands.
     QImage image(const QString &url, std::optional<int> decodeWidth);
     bool failed(const QString &url) const { return m_failed.contains(url); }
+    // No load is under way: every picture asked for has landed or failed.
+    bool idle() const { return m_loading.isEmpty(); }
 
 signals:
     void imageReady(const QString &url);

@@ -1,6 +1,6 @@
 #include "ui/widgets/snack_bar.h"
 
-#include "core/state/shown_text.h"
+#include "core/utils/shown_text.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "await_task.h"
 #include "core/startup/notification_hand_off.h"
 #include "core/state/messenger_controller.h"
-#include "core/state/shown_text.h"
+#include "core/utils/shown_text.h"
 #include "platform/fakes/fake_environment.h"
 #include "session_fixture.h"
 

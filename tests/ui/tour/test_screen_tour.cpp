@@ -138,7 +138,6 @@ public:
     // The profile editor (dialog or sheet) over the settings section, with a filled profile.
     QWidget *profileEditorOverShell(bool sheet)
     {
-        using Json = nlohmann::ordered_json;
         m_fixture.backend.route("GET", "/settings/info",
                                 FakeReply::json({{"type", "success"},
                                                  {"login", "ann_velmoro"},
@@ -954,13 +953,22 @@ const QList<TourScreen> &tourScreens()
     return screens;
 }
 
-// Runs every finite animation to its end, so the picture shows the settled screen.
+// Runs every finite animation to its end, so the picture shows the settled
+// screen, and holds every endless one (a spinner) at its start, so it shows
+// the same in every run.
 void finishAnimations(QWidget *window)
 {
     for (int round = 0; round < 3; ++round) {
-        for (QAbstractAnimation *animation : window->findChildren<QAbstractAnimation *>())
-            if (animation->state() == QAbstractAnimation::Running && animation->loopCount() > 0)
+        for (QAbstractAnimation *animation : window->findChildren<QAbstractAnimation *>()) {
+            if (animation->state() != QAbstractAnimation::Running)
+                continue;
+            if (animation->loopCount() > 0) {
                 animation->setCurrentTime(animation->totalDuration());
+            } else {
+                animation->pause();
+                animation->setCurrentTime(0);
+            }
+        }
         QCoreApplication::processEvents();
     }
 }
@@ -972,6 +980,27 @@ bool screenshotsDecoded(QWidget *window)
     return std::all_of(images.begin(), images.end(), [window](const LocalScreenshotImage *image) {
         return !image->isVisibleTo(window) || image->loaded() || image->broken();
     });
+}
+
+// Every network picture the window shows has landed (or failed, showing its
+// fallback). A paint is what asks for them, and a picture that lands may lay
+// out or paint more that ask again, so the window is painted until a paint
+// asks for nothing new. False when the loads do not end.
+bool networkImagesLanded(QWidget *window)
+{
+    const auto idle = [window] {
+        const auto caches = window->findChildren<NetworkImageCache *>();
+        return std::all_of(caches.begin(), caches.end(), [](const NetworkImageCache *cache) { return cache->idle(); });
+    };
+    for (int round = 0; round < 20; ++round) {
+        (void)window->grab();
+        if (idle())
+            return true;
+        if (!QTest::qWaitFor(idle, 10000))
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return false;
 }
 
 // Where every widget of the window sits and whether it shows.
@@ -1046,6 +1075,7 @@ private slots:
         frame->setDark(!context.session().isSignedIn());
         finishAnimations(&window);
         QTRY_VERIFY2(screenshotsDecoded(&window), "a screenshot was not decoded");
+        QVERIFY2(networkImagesLanded(&window), "a network picture did not land");
         QVERIFY2(settleLayouts(&window), "the window keeps laying itself out");
 
         const QString folder = QStringLiteral(VELMORO_SCREENS_DIR);

@@ -67,10 +67,14 @@ private slots:
         NetworkImageCache cache;
         QSignalSpy ready(&cache, &NetworkImageCache::imageReady);
         const QString url = backend.baseUrl().toString() + QStringLiteral("/big.png");
+        QVERIFY(cache.idle());
         QVERIFY(cache.image(url, 200).isNull());
+        QVERIFY(!cache.idle());
         QVERIFY(cache.image(url, 200).isNull()); // the same load, not a second one
         QTRY_COMPARE(ready.size(), 1);
+        QVERIFY(cache.idle());
         const QImage picture = cache.image(url, 200);
+        QVERIFY(cache.idle()); // answered from memory
         QCOMPARE(picture.size(), QSize(200, 100));
         QCOMPARE(backend.requestsTo("/big.png").size(), 1);
     }
@@ -87,6 +91,7 @@ private slots:
         cache.image(base + "/junk.png", 100);
         cache.image(base + "/huge.png", 100);
         QTRY_COMPARE(ready.size(), 2);
+        QVERIFY(cache.idle()); // a failed load is over too
         QVERIFY(cache.failed(base + "/junk.png"));
         QVERIFY(cache.failed(base + "/huge.png"));
         QVERIFY(cache.image(base + "/junk.png", 100).isNull());

@@ -1,7 +1,7 @@
 // A page's snack bar: the launcher's bar, centred above the gap it was given,
 // following the page as it resizes, in the error look when asked; the
 // shell's message notices as one bounded line.
-#include "core/state/shown_text.h"
+#include "core/utils/shown_text.h"
 #include "ui/widgets/page_snack.h"
 #include "ui/widgets/snack_bar_queue.h"
 

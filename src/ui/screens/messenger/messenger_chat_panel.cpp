@@ -4,6 +4,7 @@
 #include "core/state/messenger_controller.h"
 #include "core/state/messenger_reply_text.h"
 #include "core/state/session_controller.h"
+#include "core/utils/shown_text.h"
 #include "ui/screens/messenger/messenger_avatar.h"
 #include "ui/screens/messenger/messenger_composer.h"
 #include "ui/screens/messenger/messenger_group_dialog.h"
@@ -68,14 +69,14 @@ QPixmap messengerVerifiedPixmap()
 // Texts shown elided on one line, plain.
 void messengerSetElided(QLabel *label, const QString &text, int width)
 {
-    label->setText(label->fontMetrics().elidedText(messenger_view::oneLine(text), Qt::ElideRight, qMax(40, width)));
+    label->setText(label->fontMetrics().elidedText(shown_text::oneLine(text), Qt::ElideRight, qMax(40, width)));
 }
 
 // A header line: cut to one bounded line, then elided to the room the header
 // gives it; never wider than its text, so the badge after it stays beside it.
 void messengerSetHeaderLine(ElidedLabel *label, const QString &text)
 {
-    const QString line = messenger_view::oneLine(text);
+    const QString line = shown_text::oneLine(text);
     label->setMaximumWidth(label->fontMetrics().horizontalAdvance(line) + 2);
     label->setFullText(line);
 }

@@ -2,6 +2,7 @@
 
 #include "core/l10n/launcher_localizations.h"
 #include "core/state/messenger_reply_text.h"
+#include "core/utils/shown_text.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/messenger_icons.h"
@@ -243,8 +244,8 @@ void MessengerComposer::setState(const AppStrings &texts, bool sending, bool can
         static_cast<MessengerElidedLabel *>(m_replyTitle)
             ->setFullText(texts.replyTo(replyAuthor.value_or(QStringLiteral("Velmoro"))));
         static_cast<MessengerElidedLabel *>(m_replyBody)
-            ->setFullText(messenger_view::boundedText(messenger_reply::parseMessageText(replyTo->text()).body,
-                                                      messenger_view::kMaxShownLine));
+            ->setFullText(
+                shown_text::boundedText(messenger_reply::parseMessageText(replyTo->text()).body, shown_text::kMaxLine));
     }
 }
 

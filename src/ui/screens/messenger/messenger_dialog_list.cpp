@@ -3,6 +3,7 @@
 #include "core/startup/root_zone.h"
 #include "core/state/messenger_controller.h"
 #include "core/state/session_controller.h"
+#include "core/utils/shown_text.h"
 #include "ui/screens/messenger/messenger_avatar.h"
 #include "ui/screens/messenger/messenger_new_dialog.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
@@ -104,7 +105,7 @@ void messengerPaintDialogPreview(QPainter &painter, const QModelIndex &index, co
         badgeWidth = qMax(18, QFontMetrics(badgeFont).horizontalAdvance(badge) + 10);
     const QFontMetrics previewMetrics(preview);
     // One line: the preview never wraps, whatever line breaks it holds.
-    const QString last = messenger_view::oneLine(index.data(MessengerDialogListModel::LastMessageRole).toString());
+    const QString last = shown_text::oneLine(index.data(MessengerDialogListModel::LastMessageRole).toString());
     const int previewRoom = qMax(0, text.right - text.left - (badgeWidth ? badgeWidth + 8 : 0));
     painter.setFont(preview);
     painter.setPen(badge.isEmpty() ? QColor(theme::messengerMutedText) : QColor(theme::messengerText));
@@ -201,7 +202,7 @@ void MessengerDialogDelegate::paint(QPainter *painter, const QStyleOptionViewIte
                    0.0, 1.0);
     messengerPaintDialogGround(*painter, row, hovered, shade);
 
-    const QString title = messenger_view::oneLine(index.data(Qt::DisplayRole).toString());
+    const QString title = shown_text::oneLine(index.data(Qt::DisplayRole).toString());
     const QRectF avatar(row.left() + 14, row.top() + (row.height() - kAvatarSize) / 2.0, kAvatarSize, kAvatarSize);
     const QString avatarUrl = index.data(MessengerDialogListModel::AvatarUrlRole).toString();
     const QImage picture = messenger_view::avatarPicture(

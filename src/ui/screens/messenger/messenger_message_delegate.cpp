@@ -1,5 +1,6 @@
 #include "ui/screens/messenger/messenger_message_list.h"
 
+#include "core/utils/shown_text.h"
 #include "ui/screens/messenger/messenger_message_row.h"
 #include "ui/screens/messenger/messenger_swipe_reply.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
@@ -38,10 +39,10 @@ int MessengerMessageDelegate::estimatedHeight(const MessengerMessage &message, i
     const int innerMax = qMax(40, qMin(room, wide ? 420 : int(windowWidth * 0.75)) - 2 * kMsgBubblePadX);
     const double perLine = qMax(1.0, innerMax / qMax(1.0, m_bodyCharWidth));
     // As much of the text as a bubble shows.
-    const QStringView text = QStringView(message.text()).left(messenger_view::kMaxShownBody);
+    const QStringView text = QStringView(message.text()).left(shown_text::kMaxBody);
     int lines = 0;
     int paragraph = 0;
-    for (qsizetype at = 0; at <= text.size() && lines < messenger_view::kMaxShownBodyLines; ++at) {
+    for (qsizetype at = 0; at <= text.size() && lines < shown_text::kMaxBodyLines; ++at) {
         if (at == text.size() || text.at(at) == QLatin1Char('\n')) {
             lines += qMax(1, int(std::ceil(paragraph / perLine)));
             paragraph = 0;
@@ -49,7 +50,7 @@ int MessengerMessageDelegate::estimatedHeight(const MessengerMessage &message, i
             ++paragraph;
         }
     }
-    lines = qMin(lines, messenger_view::kMaxShownBodyLines);
+    lines = qMin(lines, shown_text::kMaxBodyLines);
     int height = kMsgBubblePadY + lines * m_bodyLineHeight + 2 + m_smallLineHeight + kMsgBubblePadY + 2;
     if (text.startsWith(QStringLiteral("\u21A9 @")))
         height += 4 + m_boldLineHeight + m_smallLineHeight + 4 + 7 - m_bodyLineHeight;

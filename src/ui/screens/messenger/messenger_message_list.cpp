@@ -2,6 +2,7 @@
 
 #include "core/state/messenger_reply_text.h"
 #include "core/state/session_controller.h"
+#include "core/utils/shown_text.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
 
 namespace velmoro {
@@ -19,8 +20,7 @@ QString messengerShownBody(const MessengerMessage &message, const AppStrings &te
 {
     if (message.deleted())
         return texts.deletedMessage();
-    return messenger_view::boundedText(messenger_reply::parseMessageText(message.text()).body,
-                                       messenger_view::kMaxShownBody);
+    return shown_text::boundedText(messenger_reply::parseMessageText(message.text()).body, shown_text::kMaxBody);
 }
 
 // The quoted text (`quote`) or the quoted author of a reply; empty for other messages.
@@ -32,9 +32,9 @@ QString messengerQuotePart(const MessengerMessage &message, bool quote)
     if (!parts.author)
         return QString();
     if (quote)
-        return messenger_view::boundedText(parts.quote.value_or(QString()), messenger_view::kMaxShownLine);
+        return shown_text::boundedText(parts.quote.value_or(QString()), shown_text::kMaxLine);
     return parts.author->isEmpty() ? QStringLiteral("Velmoro")
-                                   : messenger_view::boundedText(*parts.author, messenger_view::kMaxShownLine);
+                                   : shown_text::boundedText(*parts.author, shown_text::kMaxLine);
 }
 
 QString messengerStatusText(const MessengerMessage &message, const AppStrings &texts)
@@ -150,11 +150,10 @@ QVariant MessengerMessageListModel::inviteData(const MessengerMessage &message, 
     const bool invite = messengerShowsInvite(message);
     switch (role) {
     case InviteTitleRole:
-        return invite ? messenger_view::boundedText(message.gameInvite()->gameTitle(), messenger_view::kMaxShownLine)
-                      : QString();
+        return invite ? shown_text::boundedText(message.gameInvite()->gameTitle(), shown_text::kMaxLine) : QString();
     case InviteLineRole:
-        return QString(messenger_view::boundedText(authorNameOf(message), messenger_view::kMaxShownLine)
-                       + QLatin1Char(' ') + m_session.strings().inviteToGame().toLower());
+        return QString(shown_text::boundedText(authorNameOf(message), shown_text::kMaxLine) + QLatin1Char(' ')
+                       + m_session.strings().inviteToGame().toLower());
     case InviteExpiredRole:
         return invite && message.gameInvite()->isExpired();
     case InviteAcceptingRole:
@@ -183,7 +182,7 @@ QVariant MessengerMessageListModel::data(const QModelIndex &index, int role) con
         return messengerShowsInvite(*message);
     case AuthorRole:
         if (m_dialog && m_dialog->isGroup() && !mine && !message->deleted() && startsGroup(index.row()))
-            return messenger_view::boundedText(authorNameOf(*message), messenger_view::kMaxShownLine);
+            return shown_text::boundedText(authorNameOf(*message), shown_text::kMaxLine);
         return QString();
     case AuthorNameRole:
         return authorNameOf(*message);

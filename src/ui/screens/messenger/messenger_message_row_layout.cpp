@@ -1,5 +1,6 @@
 #include "ui/screens/messenger/messenger_message_row.h"
 
+#include "core/utils/shown_text.h"
 #include "ui/screens/messenger/messenger_message_list.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
 
@@ -130,7 +131,7 @@ int messengerBubbleTexts(MessengerRowGeometry &g, const QModelIndex &index, int 
     const QString body = index.data(Qt::DisplayRole).toString();
     QFont bodyFont = messengerBodyFont();
     bodyFont.setItalic(g.deleted);
-    g.body = messengerWrap(body, bodyFont, innerMax, messenger_view::kMaxShownBodyLines);
+    g.body = messengerWrap(body, bodyFont, innerMax, shown_text::kMaxBodyLines);
     g.tick = index.data(MessengerMessageListModel::TickRole).toInt();
     const QString status = index.data(MessengerMessageListModel::StatusRole).toString();
     g.footer = status.isEmpty()

@@ -6,7 +6,6 @@
 #include "core/l10n/launcher_localizations.h"
 #include "core/models/messenger_dialog.h"
 #include "core/models/messenger_message.h"
-#include "ui/widgets/shown_text.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -64,13 +63,6 @@ QString authorName(const MessengerMessage &message, const QString &ownUserId, co
 
 // The second line of a chat header: the official note, the member count and description of a group, or nothing.
 QString chatHeaderSubtitle(const MessengerDialog &dialog, const AppStrings &texts);
-
-// The launcher's bounds on shown texts, so a chat opens within a frame.
-inline constexpr int kMaxShownBody = shown_text::kMaxBody;
-inline constexpr int kMaxShownBodyLines = shown_text::kMaxBodyLines;
-inline constexpr int kMaxShownLine = shown_text::kMaxLine;
-using shown_text::boundedText;
-using shown_text::oneLine;
 
 // At most `limit` user-perceived characters of `text`; never splits one.
 QString cutToGraphemes(const QString &text, int limit);

@@ -163,8 +163,8 @@ private slots:
         forms.type("register_password_field", "secret-1");
         forms.type(key, text);
         forms.click("register_submit_button");
-        for (const QString &field : {"register_username_field", "register_email_field", "register_password_field"})
-            QCOMPARE(forms.errorOf(field), field == key ? error : QString());
+        for (const char *field : {"register_username_field", "register_email_field", "register_password_field"})
+            QCOMPARE(forms.errorOf(field), key == QLatin1String(field) ? error : QString());
         if (error.isEmpty()) {
             QTRY_COMPARE(forms.sent("/register/launcherPC"), 1);
         } else {

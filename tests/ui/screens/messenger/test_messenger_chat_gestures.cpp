@@ -361,7 +361,8 @@ private slots:
             QTest::mouseRelease(g.list()->viewport(), Qt::LeftButton, {}, g.bubble("m2").center());
             g.sheet()->findChild<QPushButton *>("messenger_message_action_edit")->click();
             MessengerEditDialog *editor = nullptr;
-            QTest::qWaitFor([&] { return (editor = g.s.page->findChild<MessengerEditDialog *>()) != nullptr; });
+            if (!QTest::qWaitFor([&] { return (editor = g.s.page->findChild<MessengerEditDialog *>()) != nullptr; }))
+                return nullptr;
             return editor;
         };
         MessengerEditDialog *editor = openEditor();

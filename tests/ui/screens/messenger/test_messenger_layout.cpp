@@ -4,6 +4,7 @@
 // the loading state rather than "No messages yet".
 #include "messenger_screen.h"
 
+#include "core/utils/shown_text.h"
 #include "ui/app/home_composition.h"
 #include "ui/screens/home/home_shell.h"
 #include "ui/screens/messenger/messenger_chat_panel.h"
@@ -187,7 +188,7 @@ private slots:
             auto *line = chat->findChild<QLabel *>(name);
             QVERIFY(line);
             QTRY_VERIFY(!line->text().isEmpty());
-            QVERIFY2(line->text().size() <= messenger_view::kMaxShownLine, name);
+            QVERIFY2(line->text().size() <= shown_text::kMaxLine, name);
             QVERIFY(!line->text().contains('\n'));
             QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
         }

@@ -4,6 +4,7 @@
 #include "messenger_screen.h"
 
 #include "core/state/messenger_controller.h"
+#include "core/utils/shown_text.h"
 #include "ui/screens/messenger/messenger_chat_panel.h"
 #include "ui/screens/messenger/messenger_composer.h"
 #include "ui/screens/messenger/messenger_dialog_list.h"
@@ -341,13 +342,13 @@ private slots:
         QVERIFY(!chat->grab().isNull());
         QVERIFY(!s.page->dialogsPanel()->grab().isNull());
         const QModelIndex huge = s.messageModel().index(0);
-        QVERIFY(huge.data(Qt::DisplayRole).toString().size() <= messenger_view::kMaxShownBody);
+        QVERIFY(huge.data(Qt::DisplayRole).toString().size() <= shown_text::kMaxBody);
         QVERIFY(huge.data(Qt::DisplayRole).toString().endsWith(QString::fromUtf8("…")));
         const int lineHeight = QFontMetrics(QFont()).height() + 8;
-        QVERIFY(chat->list()->visualRect(huge).height() < messenger_view::kMaxShownBodyLines * lineHeight);
+        QVERIFY(chat->list()->visualRect(huge).height() < shown_text::kMaxBodyLines * lineHeight);
         chat->runAction("copy", *s.messageModel().messageAt(0));
         QCOMPARE(QApplication::clipboard()->text(), s.messageModel().messageAt(0)->text());
-        QVERIFY(QApplication::clipboard()->text().size() > 100 * messenger_view::kMaxShownBody);
+        QVERIFY(QApplication::clipboard()->text().size() > 100 * shown_text::kMaxBody);
         // Far more than a frame, far less than laying out the whole text took.
         QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
     }

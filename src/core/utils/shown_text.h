@@ -12,6 +12,8 @@ inline constexpr int kMaxBody = 2000;
 inline constexpr int kMaxBodyLines = 500;
 inline constexpr int kMaxLine = 300;
 
+// The first `limit` code units of `text`, one fewer when the cut would split a surrogate pair.
+QString cutToLength(const QString &text, int limit);
 // `text`, or its first `limit` - 1 code units and "…" when it is longer; never splits a surrogate pair.
 QString boundedText(const QString &text, int limit);
 // What a one-line label shows of `text` before it is elided to its width:

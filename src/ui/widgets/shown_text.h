@@ -1,4 +1,0 @@
-#pragma once
-// The bounds of shown text live with the logic, which also writes them into
-// the toast's hand-off file.
-#include "core/state/shown_text.h"
