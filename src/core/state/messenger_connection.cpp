@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace velmoro {
@@ -83,6 +84,7 @@ void MessengerController::dropQueuedFrames()
     // open chat, so its latest page replaces what it holds.
     m_queuedFrames.clear();
     m_frameBatchTimer->stop();
+    m_dropNoticesOwed = true;
     noteMissedMessages(false);
     startDetached(catchUp(), QStringLiteral("messenger catch-up after dropped frames"));
 }
@@ -218,9 +220,12 @@ void MessengerController::applyFrame(const QString &frame)
         return;
     }
     if (*type == QLatin1String("auth")) {
-        if (messengerFrameText(payload, "auth") == QStringLiteral("success"))
+        if (messengerFrameText(payload, "auth") == QStringLiteral("success")) {
+            // This connection's own catch-up takes over from any retry of the last one.
+            m_catchUpRetryTimer->stop();
+            m_catchUpFailures = 0;
             startDetached(catchUp(), QStringLiteral("messenger catch-up after sign-in"));
-        else
+        } else
             // A service that restarted has forgotten the token: sign in again on a new connection.
             m_live->reconnectLater();
         return;
@@ -238,6 +243,7 @@ QCoro::Task<> MessengerController::catchUp()
         co_return;
     }
     m_catchUpRunning = true;
+    bool openChatFailed = false;
     for (;;) {
         m_catchUpAgain = false;
         const UserTicket user = m_userGeneration.value();
@@ -245,6 +251,7 @@ QCoro::Task<> MessengerController::catchUp()
         const qint64 dialogId = m_activeDialogId;
         // What this page has to make up for; what is missed meanwhile waits for the next round.
         std::optional<MissedMessages> missed = std::exchange(m_missed, std::nullopt);
+        const bool afterDrop = std::exchange(m_dropNoticesOwed, false);
         if (missed && (missed->dialogId != dialogId || !m_openSerial.isCurrent(missed->opening)))
             missed.reset(); // of a chat since left
         std::optional<MessengerSnapshot> snapshot;
@@ -252,25 +259,94 @@ QCoro::Task<> MessengerController::catchUp()
             auto fetching = m_api.fetchMessenger(dialogId, m_user);
             snapshot = co_await fetching;
         } catch (...) {
-            // Silent: the next sign-in tries again.
+            // Silent: tried again later while the chat stays open, else at the next sign-in.
         }
         if (!alive)
             co_return;
+        const bool chatStillOpen = dialogId > 0 && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId;
+        openChatFailed = !snapshot && chatStillOpen && isCurrentUser(user);
         if (snapshot && isCurrentUser(user)) {
-            m_dialogs.assign(snapshot->dialogs);
+            m_catchUpFailures = 0;
+            if (afterDrop)
+                assignListAfterDrop(snapshot->dialogs);
+            else
+                assignList(snapshot->dialogs);
             // Only into the chat it was asked for; a chat opened since loads itself.
-            if (dialogId > 0 && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId) {
+            if (chatStillOpen) {
                 mergeLatestPage(*snapshot, missed);
                 startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
             }
             notify();
         } else if (!snapshot && missed) {
-            keepMissed(*missed); // for the next sign-in's round
+            m_dropNoticesOwed = m_dropNoticesOwed || afterDrop;
+            keepMissed(*missed); // for the next round
+            if (openChatFailed && !m_hasMoreMessages) {
+                // It may lack messages: not shown as complete until a round succeeds.
+                m_hasMoreMessages = true;
+                notify();
+            }
         }
         if (!m_catchUpAgain)
             break;
     }
     m_catchUpRunning = false;
+    if (openChatFailed)
+        scheduleCatchUpRetry();
+}
+
+void MessengerController::scheduleCatchUpRetry()
+{
+    // Only what the open chat may lack is worth a retry; the list comes with the next sign-in.
+    if (isDisposed() || !m_missed || m_missed->dialogId != m_activeDialogId || !m_live->isOpen())
+        return;
+    const int doublings = std::min(m_catchUpFailures++, 20);
+    const qint64 delayMs =
+        std::min<qint64>(m_options.catchUpRetryDelay.count() << doublings, m_options.catchUpRetryLongestDelay.count());
+    m_catchUpRetryOpening = m_openSerial.value();
+    m_catchUpRetryTimer->start(int(std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max())));
+}
+
+void MessengerController::retryCatchUp()
+{
+    // Closing the chat, opening another and a switch of user all end the retries.
+    if (isDisposed() || !m_openSerial.isCurrent(m_catchUpRetryOpening) || m_activeDialogId <= 0 || !m_live->isOpen()) {
+        m_catchUpFailures = 0;
+        return;
+    }
+    startDetached(catchUp(), QStringLiteral("messenger catch-up retried"));
+}
+
+void MessengerController::assignListAfterDrop(const QList<MessengerDialog> &dialogs)
+{
+    QHash<qint64, int> unreadBefore;
+    for (const MessengerDialogPtr &dialog : m_dialogs.items())
+        unreadBefore.insert(dialog->id(), dialog->unreadCount());
+    assignList(dialogs);
+    int arrived = 0;
+    MessengerDialogPtr newest;
+    for (const MessengerDialogPtr &dialog : m_dialogs.items()) {
+        if (dialog->lastMessageAt())
+            m_countedByServiceUntil.insert(dialog->id(), *dialog->lastMessageAt());
+        const int rise = dialog->unreadCount() - unreadBefore.value(dialog->id(), 0);
+        if (rise <= 0 || dialog->id() == m_activeDialogId)
+            continue;
+        arrived += rise;
+        if (!newest)
+            newest = dialog; // the list is newest first
+    }
+    if (!newest)
+        return;
+    // Told as frames are: one notice of the newest dialog, the counter raised by every message.
+    m_lastNotificationTitle = newest->title();
+    m_lastNotificationBody = newest->lastMessage();
+    m_notificationCounter += arrived;
+    m_lastNotificationEvent.emplace(newest->id(), newest->title(), newest->lastMessage());
+}
+
+bool MessengerController::countedByService(const MessengerMessage &message) const
+{
+    const auto until = m_countedByServiceUntil.constFind(message.dialogId());
+    return until != m_countedByServiceUntil.cend() && message.date() <= *until;
 }
 
 void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot,
@@ -340,7 +416,7 @@ void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &fra
         m_messages.upsert(*message, m_user.userId());
         keepOpenChatBounded();
         markReadSoon(dialogId);
-    } else if (notifyFrame) {
+    } else if (notifyFrame && !countedByService(*message)) {
         incrementDialogUnread(dialogId);
         const QString title = dialog ? dialog->title() : message->fromLogin().value_or(QStringLiteral("Velmoro"));
         m_lastNotificationTitle = title;

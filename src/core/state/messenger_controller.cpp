@@ -20,6 +20,8 @@ MessengerController::MessengerController(MessengerApi &api, LauncherUser user, O
         // whatever comes after its newest message until it is caught up.
         applyQueuedFrames();
         noteMissedMessages(true);
+        // The next sign-in catches up instead.
+        m_catchUpRetryTimer->stop();
     });
     connect(m_live, &ReconnectingWebSocket::textReceived, this,
             [this](const QString &frame) { queueSocketFrame(frame); });
@@ -30,6 +32,9 @@ MessengerController::MessengerController(MessengerApi &api, LauncherUser user, O
         if (!m_queuedFrames.isEmpty())
             scheduleFrameBatch();
     });
+    m_catchUpRetryTimer = new QTimer(this);
+    m_catchUpRetryTimer->setSingleShot(true);
+    connect(m_catchUpRetryTimer, &QTimer::timeout, this, [this] { retryCatchUp(); });
 }
 
 MessengerController::~MessengerController() = default;
@@ -39,6 +44,7 @@ void MessengerController::onDispose()
     // Closes the connection and cancels the pending reconnect; nothing connects again.
     m_live->dispose();
     m_frameBatchTimer->stop();
+    m_catchUpRetryTimer->stop();
     m_queuedFrames.clear();
 }
 
@@ -106,7 +112,7 @@ QCoro::Task<> MessengerController::updateUser(LauncherUser user)
     }
     const bool otherAccount = user.userId() != m_user.userId();
     m_user = std::move(user);
-    m_dialogs.clear();
+    assignList({});
     m_messages.clear();
     // Frames of the connection that is about to go belong to the lists just emptied.
     m_queuedFrames.clear();
@@ -154,7 +160,7 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
     if (!alive || !isCurrentUser(user))
         co_return;
     if (snapshot) {
-        m_dialogs.assign(snapshot->dialogs);
+        assignList(snapshot->dialogs);
         // A later open or close wins over this reply's dialog.
         if (dialogId > 0 && m_openSerial.isCurrent(opening)) {
             // Messages the connection brought into this chat while the page was
@@ -319,6 +325,12 @@ QCoro::Task<> MessengerController::markDialogRead(qint64 dialogId)
 }
 
 // ---- list updates shared by the features ----------------------------------------------------------
+
+void MessengerController::assignList(const QList<MessengerDialog> &dialogs)
+{
+    m_dialogs.assign(dialogs);
+    m_countedByServiceUntil.clear();
+}
 
 void MessengerController::touchDialogWithMessage(const MessengerMessage &message)
 {

@@ -83,6 +83,11 @@ struct MessengerControllerOptions {
     // Messages the open chat keeps while its reader follows the newest one;
     // older ones go and load again on scroll.
     qsizetype maxOpenChatMessages = 3000;
+    // A catch-up of the open chat that failed is tried again after this delay,
+    // doubled after each further failure up to the longest, while the chat
+    // stays open and the connection up.
+    std::chrono::milliseconds catchUpRetryDelay{1000};
+    std::chrono::milliseconds catchUpRetryLongestDelay{30000};
 };
 
 class MessengerController : public Controller {
@@ -189,6 +194,8 @@ private:
     void notify();
     QDateTime now() const;
     bool isCurrentUser(UserTicket ticket) const { return m_userGeneration.isCurrent(ticket); }
+    // The dialog list as the service sent it.
+    void assignList(const QList<MessengerDialog> &dialogs);
     void touchDialogWithMessage(const MessengerMessage &message);
     void incrementDialogUnread(qint64 dialogId);
     void upsertMessageIfOpen(const MessengerMessage &message);
@@ -203,6 +210,9 @@ private:
     // After every socket sign-in: the list and the open chat fetched again, so
     // nothing that came while the connection was down stays unseen.
     QCoro::Task<> catchUp();
+    // After a failed round: another one later, for the chat still open on the same connection.
+    void scheduleCatchUpRetry();
+    void retryCatchUp();
     // Where the open chat may lack messages: after `afterId`, its newest
     // delivered message when they were missed, or, without one, anywhere.
     struct MissedMessages {
@@ -219,6 +229,12 @@ private:
     // (or holds every message), else in place of them.
     void mergeLatestPage(const MessengerSnapshot &snapshot, const std::optional<MissedMessages> &missed);
     void dropQueuedFrames();
+    // The service's list in place of ours after dropped frames: the dialogs
+    // whose unread count rose raise the notices of what was dropped, as one
+    // batch of them.
+    void assignListAfterDrop(const QList<MessengerDialog> &dialogs);
+    // A message the service's unread count already held when its list came.
+    bool countedByService(const MessengerMessage &message) const;
     void applyFrame(const QString &frame);
     void applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame);
     // Past maxOpenChatMessages the oldest delivered messages go (only while followed).
@@ -269,6 +285,15 @@ private:
     bool m_catchUpRunning = false;
     bool m_catchUpAgain = false;
     std::optional<MissedMessages> m_missed;
+    // Frames were dropped: the next list fetched raises their notices.
+    bool m_dropNoticesOwed = false;
+    // By dialog, the last-message time of the list fetched after a drop: its
+    // unread count and notices cover the messages up to it.
+    QHash<qint64, QDateTime> m_countedByServiceUntil;
+    // Failed catch-ups of the open chat in a row, and the retry waiting for its delay.
+    int m_catchUpFailures = 0;
+    Generation::Ticket m_catchUpRetryOpening = 0;
+    QTimer *m_catchUpRetryTimer = nullptr; // child
     // Live frames waiting for their batch, and the batch being applied.
     QStringList m_queuedFrames;
     QTimer *m_frameBatchTimer = nullptr; // child
