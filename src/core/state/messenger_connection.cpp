@@ -81,10 +81,14 @@ void MessengerController::dropQueuedFrames()
 {
     // More came than the screens take in: what the frames said is fetched
     // instead, as after a reconnect. They may have changed any message of the
-    // open chat, so its latest page replaces what it holds.
+    // open chat, so its latest page replaces what it holds, unless its reader
+    // scrolled up (mergeLatestPageUnderReader).
     m_queuedFrames.clear();
     m_frameBatchTimer->stop();
     m_dropNoticesOwed = true;
+    // A reader who scrolled up takes no more rows past those held until back at the end.
+    if (m_activeDialogId > 0 && !m_openChatFollowsNewest)
+        m_newerToLoad = true;
     noteMissedMessages(false);
     startDetached(catchUp(), QStringLiteral("messenger catch-up after dropped frames"));
 }
@@ -109,8 +113,7 @@ void MessengerController::noteMissedMessages(bool afterNewestHeld)
     if (m_activeDialogId <= 0)
         return;
     MissedMessages missed = missedFromNewestHeld();
-    if (!afterNewestHeld)
-        missed.afterId.reset();
+    missed.anywhere = !afterNewestHeld;
     keepMissed(missed);
 }
 
@@ -120,9 +123,15 @@ void MessengerController::keepMissed(const MissedMessages &missed)
         m_missed && m_missed->dialogId == m_activeDialogId && m_openSerial.isCurrent(m_missed->opening);
     if (missed.dialogId != m_activeDialogId || !m_openSerial.isCurrent(missed.opening))
         return;
-    // The earlier point wins; "anywhere" wins over any point.
-    if (!heldIsCurrent || !missed.afterId || (m_missed->afterId && missed.afterDate < m_missed->afterDate))
+    if (!heldIsCurrent) {
         m_missed = missed;
+        return;
+    }
+    // The earlier point wins (none, an empty chat, is the earliest), and so does "anywhere".
+    const bool anywhere = m_missed->anywhere || missed.anywhere;
+    if (!missed.afterId || (m_missed->afterId && missed.afterDate < m_missed->afterDate))
+        m_missed = missed;
+    m_missed->anywhere = anywhere;
 }
 
 void MessengerController::scheduleFrameBatch()
@@ -214,7 +223,7 @@ void MessengerController::applyFrame(const QString &frame)
         if (id == m_activeDialogId) {
             m_openSerial.advance();
             m_activeDialogId = 0;
-            m_messages.clear();
+            emptyOpenChat();
         }
         notify();
         return;
@@ -352,18 +361,20 @@ bool MessengerController::countedByService(const MessengerMessage &message) cons
 void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot,
                                           const std::optional<MissedMessages> &missed)
 {
-    // The page meets the held messages where they may lack some when it holds
-    // that message or reaches back before it; a page with none behind it holds everything.
-    const auto meets = [&snapshot, &missed] {
-        if (!missed)
-            return true;
-        if (!missed->afterId)
-            return false;
-        return std::any_of(snapshot.messages.cbegin(), snapshot.messages.cend(), [&missed](const MessengerMessage &m) {
-            return m.id() == *missed->afterId || m.date() < missed->afterDate;
-        });
-    };
-    if (snapshot.hasMore && !m_messages.isEmpty() && !meets()) {
+    // The page reaches the held messages where they may lack some when it holds
+    // that message or reaches back before it; a page with none behind it holds
+    // everything. It meets them when, besides, nothing held before may have changed.
+    const bool reaches =
+        missed && missed->afterId
+        && std::any_of(snapshot.messages.cbegin(), snapshot.messages.cend(), [&missed](const MessengerMessage &m) {
+               return m.id() == *missed->afterId || m.date() < missed->afterDate;
+           });
+    const bool meets = !missed || (reaches && !missed->anywhere);
+    if (snapshot.hasMore && !m_messages.isEmpty() && !meets && !m_openChatFollowsNewest) {
+        mergeLatestPageUnderReader(snapshot, missed, reaches);
+        return;
+    }
+    if (snapshot.hasMore && !m_messages.isEmpty() && !meets) {
         // More came than one page holds: the page replaces the held messages,
         // so no gap hides between them; older ones load again as the player scrolls.
         // Unsent copies stay, and so do messages the connection brought after the page was made.
@@ -391,16 +402,64 @@ void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot,
         m_messages.upsert(message, m_user.userId());
     if (wasEmpty)
         m_hasMoreMessages = snapshot.hasMore;
+    if (!m_openChatFollowsNewest)
+        keepOpenChatBounded();
+}
+
+void MessengerController::mergeLatestPageUnderReader(const MessengerSnapshot &snapshot,
+                                                     const std::optional<MissedMessages> &missed, bool reaches)
+{
+    // The rows being read stay where they are. A page that reaches them joins
+    // them; else it only refreshes the ones it holds (dropped frames may have
+    // edited them), and whatever came after the point, past a gap, goes: it
+    // loads with the newest page when the reader comes back to the end.
+    for (const MessengerMessage &message : snapshot.messages) {
+        if (reaches || m_messages.holdsCopyOf(message, m_user.userId()))
+            m_messages.upsert(message, m_user.userId());
+    }
+    if (!reaches) {
+        if (missed && missed->afterId)
+            m_messages.dropDeliveredNewerThan(missed->afterDate);
+        m_newerToLoad = true;
+    }
+    keepOpenChatBounded();
+}
+
+bool MessengerController::pastNewestHeld(const MessengerMessage &message) const
+{
+    if (!m_newerToLoad || m_messages.holdsCopyOf(message, m_user.userId()))
+        return false;
+    const MissedMessages newest = missedFromNewestHeld();
+    return !newest.afterId || message.date() > newest.afterDate;
+}
+
+void MessengerController::setOpenChatFollowsNewest(bool follows)
+{
+    if (isDisposed() || follows == m_openChatFollowsNewest)
+        return;
+    m_openChatFollowsNewest = follows;
+    if (!follows || !m_newerToLoad || m_activeDialogId <= 0)
+        return;
+    // Back at the end: the newest page, joined to what is held or in place of
+    // it; live messages are added again from now on, so none goes between.
+    m_newerToLoad = false;
+    keepMissed(missedFromNewestHeld());
+    startDetached(catchUp(), QStringLiteral("messenger newest messages"));
 }
 
 void MessengerController::keepOpenChatBounded()
 {
     // A flood into a chat held for long would otherwise grow it without end,
-    // and every row costs the view. The ones that go come back a page at a
-    // time from the oldest one kept, as the player scrolls up.
-    if (m_openChatFollowsNewest
-        && m_messages.dropOldestDelivered(std::max<qsizetype>(1, m_options.maxOpenChatMessages)))
-        m_hasMoreMessages = true;
+    // and every row costs the view. Followed, the oldest go and come back a
+    // page at a time from the oldest one kept, as the player scrolls up;
+    // scrolled up, the newest go and come back when the reader is at the end.
+    const qsizetype keep = std::max<qsizetype>(1, m_options.maxOpenChatMessages);
+    if (m_openChatFollowsNewest) {
+        if (m_messages.dropOldestDelivered(keep))
+            m_hasMoreMessages = true;
+    } else if (m_messages.dropNewestDelivered(keep)) {
+        m_newerToLoad = true;
+    }
 }
 
 void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame)
@@ -413,8 +472,10 @@ void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &fra
         m_dialogs.upsert(*dialog);
     const qint64 dialogId = message->dialogId();
     if (m_activeDialogId > 0 && dialogId == m_activeDialogId) {
-        m_messages.upsert(*message, m_user.userId());
-        keepOpenChatBounded();
+        if (!pastNewestHeld(*message)) {
+            m_messages.upsert(*message, m_user.userId());
+            keepOpenChatBounded();
+        }
         markReadSoon(dialogId);
     } else if (notifyFrame && !countedByService(*message)) {
         incrementDialogUnread(dialogId);

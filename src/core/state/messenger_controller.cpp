@@ -113,7 +113,7 @@ QCoro::Task<> MessengerController::updateUser(LauncherUser user)
     const bool otherAccount = user.userId() != m_user.userId();
     m_user = std::move(user);
     assignList({});
-    m_messages.clear();
+    emptyOpenChat();
     // Frames of the connection that is about to go belong to the lists just emptied.
     m_queuedFrames.clear();
     m_frameBatchTimer->stop();
@@ -167,8 +167,10 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
             // on its way are newer than the page: merged, not replaced.
             if (m_activeDialogId == dialogId && !m_messages.isEmpty())
                 mergeLatestPage(*snapshot, missed);
-            else
+            else {
+                emptyOpenChat();
                 m_messages.assign(snapshot->messages);
+            }
             m_activeDialogId = dialogId;
             m_hasMoreMessages = snapshot->hasMore;
             startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
@@ -190,7 +192,7 @@ QCoro::Task<> MessengerController::openDialog(MessengerDialog dialog)
     const qint64 id = dialog.id();
     m_openSerial.advance();
     m_activeDialogId = id;
-    m_messages.clear();
+    emptyOpenChat();
     m_dialogs.upsert(dialog.copyWith({.unreadCount = 0}));
     notify();
     auto refreshing = refresh(id);
@@ -212,7 +214,7 @@ QCoro::Task<> MessengerController::openDialogById(qint64 dialogId)
         // comes before its first page is merged into that page, not raised as a notice.
         m_openSerial.advance();
         m_activeDialogId = dialogId;
-        m_messages.clear();
+        emptyOpenChat();
         m_hasMoreMessages = false;
         notify();
     }
@@ -281,7 +283,7 @@ void MessengerController::closeDialog()
         return;
     m_openSerial.advance();
     m_activeDialogId = 0;
-    m_messages.clear();
+    emptyOpenChat();
     m_hasMoreMessages = false;
     notify();
 }
@@ -351,8 +353,14 @@ void MessengerController::incrementDialogUnread(qint64 dialogId)
 
 void MessengerController::upsertMessageIfOpen(const MessengerMessage &message)
 {
-    if (m_activeDialogId > 0 && message.dialogId() == m_activeDialogId)
+    if (m_activeDialogId > 0 && message.dialogId() == m_activeDialogId && !pastNewestHeld(message))
         m_messages.upsert(message, m_user.userId());
+}
+
+void MessengerController::emptyOpenChat()
+{
+    m_messages.clear();
+    m_newerToLoad = false;
 }
 
 } // namespace velmoro

@@ -159,11 +159,16 @@ public:
     QCoro::Task<> pinMessage(MessengerMessage message, bool pinned);
     QCoro::Task<> loadOlderMessages();
     // Whether the reader of the open chat follows its newest message (true
-    // until the chat says otherwise). Only then do live messages push the
-    // oldest delivered ones out past maxOpenChatMessages; a reader who
-    // scrolled up keeps every row.
-    void setOpenChatFollowsNewest(bool follows) { m_openChatFollowsNewest = follows; }
+    // until the chat says otherwise). The open chat holds at most
+    // maxOpenChatMessages delivered ones, letting go of those far from the
+    // reader: the oldest while followed (they load again on scroll), else
+    // the newest. The rows a reader who scrolled up is reading are never
+    // replaced; what is newer than the newest one held then waits
+    // (newerMessagesToLoad) and loads when the reader comes back to the end.
+    void setOpenChatFollowsNewest(bool follows);
     bool openChatFollowsNewest() const { return m_openChatFollowsNewest; }
+    // The open chat lacks messages after its newest held one; live ones are not added past it.
+    bool newerMessagesToLoad() const { return m_newerToLoad; }
 
     // ---- groups (messenger_groups.cpp) ----------------------------------------------------
     QCoro::Task<> createGroupDialog(QList<LauncherFriend> friends, QString title);
@@ -220,6 +225,8 @@ private:
         Generation::Ticket opening = 0;
         std::optional<QString> afterId;
         QDateTime afterDate;
+        // Dropped frames may also have changed messages held before that point.
+        bool anywhere = false;
     };
     // Remembers that the open chat may miss what comes from now on; the earliest such point is kept.
     void noteMissedMessages(bool afterNewestHeld);
@@ -228,6 +235,14 @@ private:
     // The latest page joined to the held messages: merged when it meets `missed`
     // (or holds every message), else in place of them.
     void mergeLatestPage(const MessengerSnapshot &snapshot, const std::optional<MissedMessages> &missed);
+    // The same for a reader who scrolled up: the rows held stay, refreshed by
+    // the page; a page that does not reach `missed` leaves the newer ones to load.
+    void mergeLatestPageUnderReader(const MessengerSnapshot &snapshot, const std::optional<MissedMessages> &missed,
+                                    bool reaches);
+    // A new message of the open chat that would lie past the newest held one while newer ones wait.
+    bool pastNewestHeld(const MessengerMessage &message) const;
+    // The open chat emptied, for another opening or none.
+    void emptyOpenChat();
     void dropQueuedFrames();
     // The service's list in place of ours after dropped frames: the dialogs
     // whose unread count rose raise the notices of what was dropped, as one
@@ -237,7 +252,7 @@ private:
     bool countedByService(const MessengerMessage &message) const;
     void applyFrame(const QString &frame);
     void applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame);
-    // Past maxOpenChatMessages the oldest delivered messages go (only while followed).
+    // Past maxOpenChatMessages the delivered messages farthest from the reader go.
     void keepOpenChatBounded();
     void queueSocketFrame(const QString &frame);
     // Applies every queued frame now.
@@ -266,6 +281,7 @@ private:
     bool m_sending = false;
     bool m_hasMoreMessages = false;
     bool m_openChatFollowsNewest = true;
+    bool m_newerToLoad = false;
     qint64 m_activeDialogId = 0;
     int m_notificationCounter = 0;
     std::optional<QString> m_error;

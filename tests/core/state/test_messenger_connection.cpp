@@ -390,6 +390,46 @@ private slots:
         QCOMPARE(messenger.notificationCounter(), 0);
     }
 
+    // The same flood while the reader is scrolled up: the rows held are never
+    // replaced under the reader, nor does the chat grow past its bound; the
+    // newer messages wait, load when the reader is back at the end, and then
+    // paging back gives every message once, in order.
+    void aFloodPastTheQueueBoundKeepsAScrolledUpReadersRows()
+    {
+        MessengerRig rig;
+        rig.maxQueuedFrames = 8;
+        rig.maxOpenChatMessages = 100;
+        auto &messenger = startWithOpenDialog(rig);
+        QVERIFY(rig.waitConnected());
+        MessengerJson history;
+        serveHistory(rig, history);
+        messenger.setOpenChatFollowsNewest(false);
+        const QList<MessengerMessagePtr> reading = messenger.messages();
+        bool readingKept = true;
+        qsizetype mostHeld = 0;
+        connect(&messenger, &MessengerController::changed, this, [&] {
+            const QList<MessengerMessagePtr> &held = messenger.messages();
+            mostHeld = std::max(mostHeld, held.size());
+            readingKept = readingKept && held.mid(0, reading.size()) == reading;
+        });
+        floodPastTheQueueBound(rig, messenger, history);
+        QVERIFY(!rig.backend.requestsTo("/messenger").isEmpty());
+        QTRY_VERIFY(!messenger.catchingUp() && messenger.queuedSocketFrames() == 0);
+        QVERIFY(readingKept);
+        QVERIFY2(mostHeld <= 100, qPrintable(QString::number(mostHeld)));
+        QVERIFY(messenger.newerMessagesToLoad());
+        const QStringList held = messageIds(messenger);
+        QCOMPARE(held, historyIds(history).mid(0, held.size())); // no gap among them
+
+        rig.backend.clearRequests();
+        messenger.setOpenChatFollowsNewest(true);
+        QTRY_COMPARE(messageIds(messenger).value(messenger.messages().size() - 1), historyIds(history).last());
+        QCOMPARE(rig.backend.requestsTo("/messenger").size(), 1);
+        loadEveryOlderPage(messenger);
+        QCOMPARE(messageIds(messenger), historyIds(history));
+        QCOMPARE(messenger.notificationCounter(), 0);
+    }
+
     // A friend writes into another dialog during a burst that outruns the
     // batches: the dropped messages raise their notices when the list comes
     // again, and one the service's count already holds when its frame comes
@@ -473,16 +513,17 @@ private slots:
         QVERIFY(!messenger.hasMoreMessages());
     }
 
-    // A flood into a chat its reader follows keeps only the newest messages
-    // (and every unsent copy); the rest load back on scroll. A reader who
-    // scrolled up keeps every row they may be reading.
-    void aFollowedChatKeepsOnlyItsNewestMessages_data()
+    // A flood into the open chat holds at most the bound (and every unsent
+    // copy): followed, the newest messages, the rest loading back on scroll; a
+    // reader who scrolled up keeps the rows held, the newer ones waiting until
+    // the reader is back at the end. Either way everything comes back, in order.
+    void aFloodedChatHoldsOnlyItsBound_data()
     {
         QTest::addColumn<bool>("follows");
         QTest::newRow("followed") << true;
         QTest::newRow("scrolled up") << false;
     }
-    void aFollowedChatKeepsOnlyItsNewestMessages()
+    void aFloodedChatHoldsOnlyItsBound()
     {
         QFETCH(bool, follows);
         MessengerRig rig;
@@ -501,22 +542,24 @@ private slots:
             messenger.applySocketFrame(frameText(messageFrame("message/notify", history.back())));
             mostHeld = std::max(mostHeld, messenger.messages().size());
         }
-        QCOMPARE(messageIds(messenger).last(), QString("f39"));
-        const MessengerMessagePtr oldest = messenger.messages().first();
-        QVERIFY(oldest->failed()); // the unsent copy, oldest of all, stays
-        if (!follows) {
-            QCOMPARE(messenger.messages().size(), 43);
-            QVERIFY(!messenger.hasMoreMessages());
-            return;
-        }
         QCOMPARE(mostHeld, 10);
         QCOMPARE(messenger.messages().size(), 10);
-        QVERIFY(messenger.hasMoreMessages());
+        const MessengerMessagePtr oldest = messenger.messages().first();
+        QVERIFY(oldest->failed()); // the unsent copy, oldest of all, stays
+        QCOMPARE(messenger.newerMessagesToLoad(), !follows);
+        if (!follows) {
+            // The rows under the reader, from the first on.
+            QCOMPARE(messageIds(messenger).mid(1, 3), (QStringList{"m1", "m2", "f0"}));
+            QVERIFY(rig.backend.requestsTo("/messenger").isEmpty());
+            messenger.setOpenChatFollowsNewest(true);
+            QTRY_VERIFY(!messenger.newerMessagesToLoad() && !messenger.catchingUp());
+        }
+        QCOMPARE(messageIds(messenger).last(), QString("f39"));
+        QVERIFY(messenger.hasMoreMessages() || !follows);
         // Older pages are never cut, so everything comes back, in order.
-        for (int page = 0; page < 20 && messenger.hasMoreMessages(); ++page)
-            awaitTask(messenger.loadOlderMessages());
+        loadEveryOlderPage(messenger);
         QStringList held = messageIds(messenger);
-        QCOMPARE(held.takeFirst(), oldest->id());
+        held.removeAll(oldest->id());
         QCOMPARE(held, historyIds(history));
     }
 
