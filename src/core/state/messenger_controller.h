@@ -29,7 +29,10 @@
 // are dropped. The open chat then remembers after which of its messages (or,
 // after a drop, from where on) it may lack some, and the next latest page
 // fetched for it either meets that message or replaces what is held, older
-// ones loading again as the player scrolls (mergeLatestPage).
+// ones loading again as the player scrolls (mergeLatestPage). What a reader
+// who scrolled up is reading is never replaced: the newer messages wait until
+// the reader is back at the end. A catch-up that fails is tried again while
+// the chat stays open and the connection up.
 //
 // The session owns it:
 //   std::shared_ptr<MessengerController>(new MessengerController(api, user), Controller::Release{});

@@ -83,6 +83,16 @@ void serveHistory(MessengerRig &rig, MessengerJson &history)
     });
 }
 
+// The open chat of startWithOpenDialog over the service of serveHistory, connected.
+MessengerController &startWithHistory(MessengerRig &rig, MessengerJson &history)
+{
+    auto &messenger = startWithOpenDialog(rig);
+    if (!rig.waitConnected())
+        QTest::qFail("the connection never opened", __FILE__, __LINE__);
+    serveHistory(rig, history);
+    return messenger;
+}
+
 // Bursts of messages into the open chat, each kept in `history`, until one
 // outruns the batches and the chat is caught up; the number sent. `alongside`
 // runs after each, with its number.
@@ -373,10 +383,8 @@ private slots:
     {
         MessengerRig rig;
         rig.maxQueuedFrames = 8;
-        auto &messenger = startWithOpenDialog(rig);
-        QVERIFY(rig.waitConnected());
         MessengerJson history;
-        serveHistory(rig, history);
+        auto &messenger = startWithHistory(rig, history);
         qsizetype mostQueued = 0;
         connect(&messenger.connection(), &ReconnectingWebSocket::textReceived, this,
                 [&] { mostQueued = std::max(mostQueued, messenger.queuedSocketFrames()); });
@@ -399,10 +407,8 @@ private slots:
         MessengerRig rig;
         rig.maxQueuedFrames = 8;
         rig.maxOpenChatMessages = 100;
-        auto &messenger = startWithOpenDialog(rig);
-        QVERIFY(rig.waitConnected());
         MessengerJson history;
-        serveHistory(rig, history);
+        auto &messenger = startWithHistory(rig, history);
         messenger.setOpenChatFollowsNewest(false);
         const QList<MessengerMessagePtr> reading = messenger.messages();
         bool readingKept = true;
@@ -438,10 +444,8 @@ private slots:
     {
         MessengerRig rig;
         rig.maxQueuedFrames = 8;
-        auto &messenger = startWithOpenDialog(rig);
-        QVERIFY(rig.waitConnected());
         MessengerJson history;
-        serveHistory(rig, history);
+        auto &messenger = startWithHistory(rig, history);
         // The service has stored all eight by the time it lists them; the
         // frame of the eighth goes out after the list.
         rig.backend.route("POST", "/messenger", [&](const FakeRequest &) {
@@ -486,10 +490,8 @@ private slots:
         rig.maxQueuedFrames = 8;
         rig.api = std::make_unique<MessengerApi>(rig.backend.baseUrl(), rig.backend.webSocketUrl(),
                                                  std::chrono::milliseconds(1500));
-        auto &messenger = startWithOpenDialog(rig);
-        QVERIFY(rig.waitConnected());
         MessengerJson history;
-        serveHistory(rig, history);
+        auto &messenger = startWithHistory(rig, history);
         qsizetype asked = 0;
         QList<bool> moreWhileRetrying;
         rig.backend.route("POST", "/messenger", [&](const FakeRequest &) {

@@ -618,6 +618,52 @@ private slots:
         QVERIFY(list->viewport()->rect().contains(last));
     }
 
+    // A chat at the size it holds at most, flooded while its reader is
+    // scrolled up: the row being read stays where it is and the chat grows no
+    // further; back at the end, the newest messages show.
+    void aScrolledUpReaderKeepsTheirRowThroughAFlood()
+    {
+        MessengerScreen s;
+        const int held = int(MessengerControllerOptions{}.maxOpenChatMessages);
+        s.longChat(held);
+        s.show({1200, 600});
+        QVERIFY(s.openChat(4, held));
+        QListView *list = s.page->chatPanel()->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1000 && bar->value() == bar->maximum());
+        for (int notch = 0; notch < 10; ++notch) {
+            const QPoint at = list->viewport()->rect().center();
+            QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list->viewport(), &wheel);
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(!s.messenger().openChatFollowsNewest());
+        const QPoint middle = list->viewport()->rect().center();
+        const QModelIndex reading = list->indexAt(middle);
+        QVERIFY(reading.isValid());
+        const QString readingId = s.messageModel().messageAt(reading.row())->id();
+        const int readingTop = list->visualRect(reading).top();
+        for (int i = 0; i < 200; ++i) {
+            s.messages.push_back(chatMessage(QString("n%1").arg(i), 4, msAgo(0), "new one"));
+            s.applyMessageFrame("message/notify", s.messages.back());
+            if (i % 20 == 0) {
+                QCoreApplication::processEvents();
+                const QModelIndex now = list->indexAt(middle);
+                QCOMPARE(s.messageModel().messageAt(now.row())->id(), readingId);
+                QCOMPARE(list->visualRect(now).top(), readingTop);
+            }
+        }
+        QCOMPARE(s.messageModel().rowCount(), held);
+        QVERIFY(s.messenger().newerMessagesToLoad());
+
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        QTRY_COMPARE(s.messageModel().messageAt(s.messageModel().rowCount() - 1)->id(), QString("n199"));
+        QTRY_VERIFY(bar->value() == bar->maximum());
+        QVERIFY(s.messenger().openChatFollowsNewest());
+        QVERIFY(!s.messenger().newerMessagesToLoad());
+    }
+
     void otherPlayersTextsAreShownAsPlainText()
     {
         MessengerScreen s;
