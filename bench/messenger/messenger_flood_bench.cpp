@@ -461,20 +461,19 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
     watch.stop();
     bool ok = caughtUp();
     std::printf("%-22s %6d frames in %7.0f ms   absorbed %7.0f/s   longest stall %7.1f ms   queued at most %5lld   "
-                "catch-ups %3lld   shown all %s %7.0f ms after the last   rows %lld\n",
+                "catch-ups %3lld   shown all %s %7.0f ms after the last   rows %lld   peak memory %.0f MB\n",
                 c.name, total, floodMs, absorbedDuringFlood * 1000.0 / std::max(1.0, floodMs), longest,
                 static_cast<long long>(heartbeat.mostQueued()),
                 static_cast<long long>(f.backend.requestsTo("/messenger").size() - startLoads), ok ? "" : "NOT",
-                afterMs, static_cast<long long>(panel->model()->rowCount()));
+                afterMs, static_cast<long long>(panel->model()->rowCount()), peakMemoryMb());
     if (!ok && c.openChat) {
         QScrollBar *bar = panel->list()->verticalScrollBar();
         std::printf("    rows %d of %d, scrolled %d of %d, held %lld\n", panel->model()->rowCount(), held + total,
                     bar->value(), bar->maximum(), static_cast<long long>(messenger.messages().size()));
     }
     if (c.scrolledUp) {
-        std::printf("    reader's row %s (%s at %d), rows held at most %lld, peak memory %.0f MB\n",
-                    readingKept ? "kept in place" : "MOVED", qPrintable(reading.id), reading.top,
-                    static_cast<long long>(mostHeld), peakMemoryMb());
+        std::printf("    reader's row %s (%s at %d), rows held at most %lld\n", readingKept ? "kept in place" : "MOVED",
+                    qPrintable(reading.id), reading.top, static_cast<long long>(mostHeld));
         ok = floodReturnAndPageBack(*panel, messenger, chat, held + total - 1, [&shell] { shell.reset(); }) && ok
              && readingKept && !reading.id.isEmpty();
     }

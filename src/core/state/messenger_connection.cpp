@@ -359,8 +359,11 @@ bool MessengerController::countedByService(const MessengerMessage &message) cons
 }
 
 void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot,
-                                          const std::optional<MissedMessages> &missed)
+                                          const std::optional<MissedMessages> &missedAsked)
 {
+    // While newer ones wait, the newest held is where the chat may lack some, whatever was asked.
+    const std::optional<MissedMessages> missed =
+        missedAsked || !m_newerToLoad ? missedAsked : std::optional<MissedMessages>(missedFromNewestHeld());
     // The page reaches the held messages where they may lack some when it holds
     // that message or reaches back before it; a page with none behind it holds
     // everything. It meets them when, besides, nothing held before may have changed.
