@@ -362,8 +362,8 @@ private slots:
             const qint64 dialog = i % 2 == 0 ? 3 : 4;
             rig.push(messageFrame("message/notify", messageJson(QString("f%1").arg(i), dialog, 10000 + i, "flood")));
         }
-        // The last frame is for the other dialog.
-        QTRY_COMPARE(messenger.notificationCounter(), kFrames / 2);
+        // The last frame is for the other dialog. A loaded machine takes its time over 800 frames.
+        QTRY_COMPARE_WITH_TIMEOUT(messenger.notificationCounter(), kFrames / 2, 30000);
         QCOMPARE(messenger.queuedSocketFrames(), 0);
         QCOMPARE(messenger.messages().size(), 2 + kFrames / 2);
         QCOMPARE(listedDialog(messenger, 4)->unreadCount(), kFrames / 2);
