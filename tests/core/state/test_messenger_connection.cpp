@@ -379,37 +379,24 @@ private slots:
     // A flood the batches cannot keep up with fills the queue only to its
     // bound: the queued frames are dropped and the open chat caught up from the
     // service instead, so scrolling back reaches every message that was sent.
+    // A reader who scrolled up keeps the rows held, never replaced under them
+    // nor grown past the bound: the newer messages wait and load when the
+    // reader is back at the end.
+    void aFloodPastTheQueueBoundIsCaughtUp_data()
+    {
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("followed") << true;
+        QTest::newRow("scrolled up") << false;
+    }
     void aFloodPastTheQueueBoundIsCaughtUp()
     {
-        MessengerRig rig;
-        rig.maxQueuedFrames = 8;
-        MessengerJson history;
-        auto &messenger = startWithHistory(rig, history);
-        qsizetype mostQueued = 0;
-        connect(&messenger.connection(), &ReconnectingWebSocket::textReceived, this,
-                [&] { mostQueued = std::max(mostQueued, messenger.queuedSocketFrames()); });
-        const int sent = floodPastTheQueueBound(rig, messenger, history);
-        QVERIFY(!rig.backend.requestsTo("/messenger").isEmpty());
-        QVERIFY2(mostQueued <= rig.maxQueuedFrames, qPrintable(QString::number(mostQueued)));
-        QTRY_VERIFY(!messenger.catchingUp() && messenger.queuedSocketFrames() == 0);
-        QCOMPARE(messageIds(messenger).value(messenger.messages().size() - 1), QString("f%1").arg(sent - 1));
-        loadEveryOlderPage(messenger);
-        QCOMPARE(messageIds(messenger), historyIds(history));
-        QCOMPARE(messenger.notificationCounter(), 0);
-    }
-
-    // The same flood while the reader is scrolled up: the rows held are never
-    // replaced under the reader, nor does the chat grow past its bound; the
-    // newer messages wait, load when the reader is back at the end, and then
-    // paging back gives every message once, in order.
-    void aFloodPastTheQueueBoundKeepsAScrolledUpReadersRows()
-    {
+        QFETCH(bool, follows);
         MessengerRig rig;
         rig.maxQueuedFrames = 8;
         rig.maxOpenChatMessages = 100;
         MessengerJson history;
         auto &messenger = startWithHistory(rig, history);
-        messenger.setOpenChatFollowsNewest(false);
+        messenger.setOpenChatFollowsNewest(follows);
         const QList<MessengerMessagePtr> reading = messenger.messages();
         bool readingKept = true;
         qsizetype mostHeld = 0;
@@ -418,19 +405,26 @@ private slots:
             mostHeld = std::max(mostHeld, held.size());
             readingKept = readingKept && held.mid(0, reading.size()) == reading;
         });
+        qsizetype mostQueued = 0;
+        connect(&messenger.connection(), &ReconnectingWebSocket::textReceived, this,
+                [&] { mostQueued = std::max(mostQueued, messenger.queuedSocketFrames()); });
         floodPastTheQueueBound(rig, messenger, history);
         QVERIFY(!rig.backend.requestsTo("/messenger").isEmpty());
+        QVERIFY2(mostQueued <= rig.maxQueuedFrames, qPrintable(QString::number(mostQueued)));
         QTRY_VERIFY(!messenger.catchingUp() && messenger.queuedSocketFrames() == 0);
-        QVERIFY(readingKept);
-        QVERIFY2(mostHeld <= 100, qPrintable(QString::number(mostHeld)));
-        QVERIFY(messenger.newerMessagesToLoad());
-        const QStringList held = messageIds(messenger);
-        QCOMPARE(held, historyIds(history).mid(0, held.size())); // no gap among them
-
-        rig.backend.clearRequests();
-        messenger.setOpenChatFollowsNewest(true);
-        QTRY_COMPARE(messageIds(messenger).value(messenger.messages().size() - 1), historyIds(history).last());
-        QCOMPARE(rig.backend.requestsTo("/messenger").size(), 1);
+        QVERIFY2(mostHeld <= 100 + 50, qPrintable(QString::number(mostHeld))); // a page past it at most
+        if (!follows) {
+            QVERIFY(readingKept);
+            QVERIFY2(mostHeld <= 100, qPrintable(QString::number(mostHeld)));
+            QVERIFY(messenger.newerMessagesToLoad());
+            const QStringList held = messageIds(messenger);
+            QCOMPARE(held, historyIds(history).mid(0, held.size())); // no gap among them
+            rig.backend.clearRequests();
+            messenger.setOpenChatFollowsNewest(true);
+            QTRY_VERIFY(!messenger.newerMessagesToLoad() && !messenger.catchingUp());
+            QCOMPARE(rig.backend.requestsTo("/messenger").size(), 1);
+        }
+        QCOMPARE(messageIds(messenger).value(messenger.messages().size() - 1), historyIds(history).last());
         loadEveryOlderPage(messenger);
         QCOMPARE(messageIds(messenger), historyIds(history));
         QCOMPARE(messenger.notificationCounter(), 0);
