@@ -29,6 +29,7 @@
 // up) within 1 s.
 #include "await_task.h"
 #include "session_fixture.h"
+#include "wheel_events.h"
 
 #include "core/state/messenger_controller.h"
 #include "ui/app/home_composition.h"
@@ -46,7 +47,6 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -402,14 +402,7 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
 
     FloodReading reading;
     if (c.scrolledUp) {
-        QListView *view = panel->list();
-        for (int notch = 0; notch < 10; ++notch) {
-            const QPoint at = view->viewport()->rect().center();
-            QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(view->viewport(), &wheel);
-            QCoreApplication::processEvents();
-        }
+        turnWheel(panel->list()->viewport(), 10);
         reading = floodReading(*panel);
     }
     bool readingKept = true;

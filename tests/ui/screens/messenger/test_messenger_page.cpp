@@ -2,6 +2,7 @@
 // search), opening a dialog, the composer's keys, older pages and plain-text
 // rendering of what other players write.
 #include "messenger_screen.h"
+#include "wheel_events.h"
 
 #include "core/state/messenger_controller.h"
 #include "ui/screens/messenger/messenger_chat_panel.h"
@@ -585,10 +586,7 @@ private slots:
         };
         const auto scrollUp = [&] {
             if (by == "wheel") {
-                const QPoint at = list->viewport()->rect().center();
-                QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
-                QApplication::sendEvent(list->viewport(), &wheel);
+                turnWheel(list->viewport(), 1);
             } else if (by == "key") {
                 list->setFocus();
                 QTest::keyClick(list, Qt::Key_PageUp);
@@ -631,13 +629,7 @@ private slots:
         QListView *list = s.page->chatPanel()->list();
         QScrollBar *bar = list->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 1000 && bar->value() == bar->maximum());
-        for (int notch = 0; notch < 10; ++notch) {
-            const QPoint at = list->viewport()->rect().center();
-            QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(list->viewport(), &wheel);
-            QCoreApplication::processEvents();
-        }
+        turnWheel(list->viewport(), 10);
         QTRY_VERIFY(!s.messenger().openChatFollowsNewest());
         const QPoint middle = list->viewport()->rect().center();
         const QModelIndex reading = list->indexAt(middle);
