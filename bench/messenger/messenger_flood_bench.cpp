@@ -8,6 +8,11 @@
 // Cases:
 //   open chat           every frame a new message of the open dialog
 //   open chat, 60 s     the same for 60 s whatever the seconds given: a sustained flood
+//   scrolled up, 60 s   the same with the reader ten wheel notches up: whether the
+//                       row under the reader stays put, the rows held, the peak
+//                       memory, how soon the newest shows once the reader is back
+//                       at the end, and whether paging back then gives every
+//                       message once, in order (run it alone for its own peak)
 //   list, messenger w.  the chat closed: every frame a message of one of 200 dialogs (unread counts, notices)
 //   list, main window   the same in the main window's messenger section
 //
@@ -24,6 +29,7 @@
 // up) within 1 s.
 #include "await_task.h"
 #include "session_fixture.h"
+#include "wheel_events.h"
 
 #include "core/state/messenger_controller.h"
 #include "ui/app/home_composition.h"
@@ -34,6 +40,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListView>
 #include <QScrollBar>
 #include <QThread>
@@ -216,7 +223,50 @@ struct FloodCase {
     bool messengerWindow;
     bool openChat;
     int seconds = 0; // 0: as given
+    bool scrolledUp = false;
 };
+
+// The process's peak resident memory so far, in MB; 0 when unknown.
+double peakMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The first index of the chat's messages `held` is a run of, or -1 when it is none.
+qsizetype floodHeldRun(const QList<MessengerMessagePtr> &held, const FloodChat &chat)
+{
+    if (held.isEmpty())
+        return -1;
+    const qsizetype first = chat.indexOf(held.first()->id());
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        if (chat.indexOf(held[i]->id()) != first + i)
+            return -1;
+    }
+    return first;
+}
+
+// The row at the middle of the list and where it is drawn.
+struct FloodReading {
+    QString id;
+    int top = 0;
+    bool operator==(const FloodReading &) const = default;
+};
+
+FloodReading floodReading(const MessengerChatPanel &panel)
+{
+    QListView *view = panel.list();
+    const QModelIndex at = view->indexAt(view->viewport()->rect().center());
+    if (!at.isValid())
+        return {};
+    return {panel.model()->rows().at(at.row())->id(), view->visualRect(at).top()};
+}
 
 // Whether the open chat's rows are a run of the service's messages up to the
 // flood's last, with older ones still to load when the run starts later; -1
@@ -224,14 +274,47 @@ struct FloodCase {
 qsizetype floodShownRun(const MessengerMessageListModel &model, const FloodChat &chat, qsizetype last)
 {
     const QList<MessengerMessagePtr> &rows = model.rows();
-    if (rows.isEmpty() || chat.indexOf(rows.last()->id()) != last)
-        return -1;
-    const qsizetype first = chat.indexOf(rows.first()->id());
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        if (chat.indexOf(rows[row]->id()) != first + row)
-            return -1;
+    return !rows.isEmpty() && chat.indexOf(rows.last()->id()) == last ? floodHeldRun(rows, chat) : -1;
+}
+
+// After a flood into the chat of a reader who scrolled up: the reader goes
+// back to the end, the newest shows, then the chat pages back to its first
+// message. False when something was missing or out of order.
+bool floodReturnAndPageBack(MessengerChatPanel &panel, MessengerController &messenger, const FloodChat &chat,
+                            qsizetype last, std::function<void()> closeShell)
+{
+    QScrollBar *bar = panel.list()->verticalScrollBar();
+    QElapsedTimer back;
+    back.start();
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    const auto newestShown = [&] {
+        const QList<MessengerMessagePtr> &rows = panel.model()->rows();
+        return !rows.isEmpty() && chat.indexOf(rows.last()->id()) == last && bar->value() == bar->maximum();
+    };
+    while (!newestShown() && back.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const bool shown = newestShown();
+    const double shownMs = back.nsecsElapsed() / 1e6;
+    // The paging a reader's scrolling asks for, without the view: the reader is away from the end.
+    closeShell();
+    messenger.setOpenChatFollowsNewest(false);
+    qsizetype first = floodHeldRun(messenger.messages(), chat);
+    bool inOrder = first >= 0;
+    int pages = 0;
+    qsizetype mostHeld = messenger.messages().size();
+    while (inOrder && messenger.hasMoreMessages()) {
+        awaitTask(messenger.loadOlderMessages());
+        ++pages;
+        const qsizetype now = floodHeldRun(messenger.messages(), chat);
+        inOrder = now >= 0 && now < first;
+        first = now;
+        mostHeld = std::max(mostHeld, messenger.messages().size());
     }
-    return first;
+    const bool complete = inOrder && first == 0;
+    std::printf("    back at the end: newest %s %.0f ms after; paged back %d pages (rows held at most %lld): %s\n",
+                shown ? "shown" : "NOT shown", shownMs, pages, static_cast<long long>(mostHeld),
+                complete ? "every message once, in order" : "NOT every message in order");
+    return shown && complete;
 }
 
 // Runs one flood; false when the view never caught up.
@@ -317,6 +400,21 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
+    FloodReading reading;
+    if (c.scrolledUp) {
+        turnWheel(panel->list()->viewport(), 10);
+        reading = floodReading(*panel);
+    }
+    bool readingKept = true;
+    qsizetype mostHeld = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        mostHeld = std::max(mostHeld, messenger.messages().size());
+        readingKept = readingKept && (!c.scrolledUp || floodReading(*panel) == reading);
+    });
+    watch.start();
+
     const int startCounter = messenger.notificationCounter();
     const qsizetype startLoads = f.backend.requestsTo("/messenger").size();
     // What the view shows once it has caught up: every message, or the newest
@@ -324,6 +422,8 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
     const auto caughtUp = [&] {
         if (!sender.done() || messenger.queuedSocketFrames() > 0 || messenger.catchingUp())
             return false;
+        if (c.scrolledUp)
+            return true; // until the reader goes back to the end
         if (c.openChat) {
             QScrollBar *bar = panel->list()->verticalScrollBar();
             const qsizetype first = floodShownRun(*panel->model(), chat, held + total - 1);
@@ -351,17 +451,24 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const double afterMs = after.nsecsElapsed() / 1e6;
     const double longest = heartbeat.longestMs();
-    const bool ok = caughtUp();
+    watch.stop();
+    bool ok = caughtUp();
     std::printf("%-22s %6d frames in %7.0f ms   absorbed %7.0f/s   longest stall %7.1f ms   queued at most %5lld   "
-                "catch-ups %3lld   shown all %s %7.0f ms after the last   rows %lld\n",
+                "catch-ups %3lld   shown all %s %7.0f ms after the last   rows %lld   peak memory %.0f MB\n",
                 c.name, total, floodMs, absorbedDuringFlood * 1000.0 / std::max(1.0, floodMs), longest,
                 static_cast<long long>(heartbeat.mostQueued()),
                 static_cast<long long>(f.backend.requestsTo("/messenger").size() - startLoads), ok ? "" : "NOT",
-                afterMs, static_cast<long long>(panel->model()->rowCount()));
+                afterMs, static_cast<long long>(panel->model()->rowCount()), peakMemoryMb());
     if (!ok && c.openChat) {
         QScrollBar *bar = panel->list()->verticalScrollBar();
         std::printf("    rows %d of %d, scrolled %d of %d, held %lld\n", panel->model()->rowCount(), held + total,
                     bar->value(), bar->maximum(), static_cast<long long>(messenger.messages().size()));
+    }
+    if (c.scrolledUp) {
+        std::printf("    reader's row %s (%s at %d), rows held at most %lld\n", readingKept ? "kept in place" : "MOVED",
+                    qPrintable(reading.id), reading.top, static_cast<long long>(mostHeld));
+        ok = floodReturnAndPageBack(*panel, messenger, chat, held + total - 1, [&shell] { shell.reset(); }) && ok
+             && readingKept && !reading.id.isEmpty();
     }
     std::fflush(stdout);
     shell.reset();
@@ -388,7 +495,8 @@ int main(int argc, char **argv)
     bool ok = true;
     for (const FloodCase &c :
          {FloodCase{"open chat", true, true}, FloodCase{"open chat, 60 s", true, true, 60},
-          FloodCase{"list, messenger window", true, false}, FloodCase{"list, main window", false, false}}) {
+          FloodCase{"scrolled up, 60 s", true, true, 60, true}, FloodCase{"list, messenger window", true, false},
+          FloodCase{"list, main window", false, false}}) {
         if (QString::fromLatin1(c.name).contains(only))
             ok = runFlood(c, rate, seconds, held) && ok;
     }

@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace velmoro {
@@ -80,9 +81,14 @@ void MessengerController::dropQueuedFrames()
 {
     // More came than the screens take in: what the frames said is fetched
     // instead, as after a reconnect. They may have changed any message of the
-    // open chat, so its latest page replaces what it holds.
+    // open chat, so its latest page replaces what it holds, unless its reader
+    // scrolled up (mergeLatestPageUnderReader).
     m_queuedFrames.clear();
     m_frameBatchTimer->stop();
+    m_dropNoticesOwed = true;
+    // A reader who scrolled up takes no more rows past those held until back at the end.
+    if (m_activeDialogId > 0 && !m_openChatFollowsNewest)
+        m_newerToLoad = true;
     noteMissedMessages(false);
     startDetached(catchUp(), QStringLiteral("messenger catch-up after dropped frames"));
 }
@@ -107,8 +113,7 @@ void MessengerController::noteMissedMessages(bool afterNewestHeld)
     if (m_activeDialogId <= 0)
         return;
     MissedMessages missed = missedFromNewestHeld();
-    if (!afterNewestHeld)
-        missed.afterId.reset();
+    missed.anywhere = !afterNewestHeld;
     keepMissed(missed);
 }
 
@@ -118,9 +123,15 @@ void MessengerController::keepMissed(const MissedMessages &missed)
         m_missed && m_missed->dialogId == m_activeDialogId && m_openSerial.isCurrent(m_missed->opening);
     if (missed.dialogId != m_activeDialogId || !m_openSerial.isCurrent(missed.opening))
         return;
-    // The earlier point wins; "anywhere" wins over any point.
-    if (!heldIsCurrent || !missed.afterId || (m_missed->afterId && missed.afterDate < m_missed->afterDate))
+    if (!heldIsCurrent) {
         m_missed = missed;
+        return;
+    }
+    // The earlier point wins (none, an empty chat, is the earliest), and so does "anywhere".
+    const bool anywhere = m_missed->anywhere || missed.anywhere;
+    if (!missed.afterId || (m_missed->afterId && missed.afterDate < m_missed->afterDate))
+        m_missed = missed;
+    m_missed->anywhere = anywhere;
 }
 
 void MessengerController::scheduleFrameBatch()
@@ -212,15 +223,18 @@ void MessengerController::applyFrame(const QString &frame)
         if (id == m_activeDialogId) {
             m_openSerial.advance();
             m_activeDialogId = 0;
-            m_messages.clear();
+            emptyOpenChat();
         }
         notify();
         return;
     }
     if (*type == QLatin1String("auth")) {
-        if (messengerFrameText(payload, "auth") == QStringLiteral("success"))
+        if (messengerFrameText(payload, "auth") == QStringLiteral("success")) {
+            // This connection's own catch-up takes over from any retry of the last one.
+            m_catchUpRetryTimer->stop();
+            m_catchUpFailures = 0;
             startDetached(catchUp(), QStringLiteral("messenger catch-up after sign-in"));
-        else
+        } else
             // A service that restarted has forgotten the token: sign in again on a new connection.
             m_live->reconnectLater();
         return;
@@ -238,6 +252,7 @@ QCoro::Task<> MessengerController::catchUp()
         co_return;
     }
     m_catchUpRunning = true;
+    bool openChatFailed = false;
     for (;;) {
         m_catchUpAgain = false;
         const UserTicket user = m_userGeneration.value();
@@ -245,6 +260,7 @@ QCoro::Task<> MessengerController::catchUp()
         const qint64 dialogId = m_activeDialogId;
         // What this page has to make up for; what is missed meanwhile waits for the next round.
         std::optional<MissedMessages> missed = std::exchange(m_missed, std::nullopt);
+        const bool afterDrop = std::exchange(m_dropNoticesOwed, false);
         if (missed && (missed->dialogId != dialogId || !m_openSerial.isCurrent(missed->opening)))
             missed.reset(); // of a chat since left
         std::optional<MessengerSnapshot> snapshot;
@@ -252,42 +268,116 @@ QCoro::Task<> MessengerController::catchUp()
             auto fetching = m_api.fetchMessenger(dialogId, m_user);
             snapshot = co_await fetching;
         } catch (...) {
-            // Silent: the next sign-in tries again.
+            // Silent: tried again later while the chat stays open, else at the next sign-in.
         }
         if (!alive)
             co_return;
+        const bool chatStillOpen = dialogId > 0 && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId;
+        openChatFailed = !snapshot && chatStillOpen && isCurrentUser(user);
         if (snapshot && isCurrentUser(user)) {
-            m_dialogs.assign(snapshot->dialogs);
+            m_catchUpFailures = 0;
+            if (afterDrop)
+                assignListAfterDrop(snapshot->dialogs);
+            else
+                assignList(snapshot->dialogs);
             // Only into the chat it was asked for; a chat opened since loads itself.
-            if (dialogId > 0 && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId) {
+            if (chatStillOpen) {
                 mergeLatestPage(*snapshot, missed);
                 startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
             }
             notify();
         } else if (!snapshot && missed) {
-            keepMissed(*missed); // for the next sign-in's round
+            m_dropNoticesOwed = m_dropNoticesOwed || afterDrop;
+            keepMissed(*missed); // for the next round
+            if (openChatFailed && !m_hasMoreMessages) {
+                // It may lack messages: not shown as complete until a round succeeds.
+                m_hasMoreMessages = true;
+                notify();
+            }
         }
         if (!m_catchUpAgain)
             break;
     }
     m_catchUpRunning = false;
+    if (openChatFailed)
+        scheduleCatchUpRetry();
+}
+
+void MessengerController::scheduleCatchUpRetry()
+{
+    // Only what the open chat may lack is worth a retry; the list comes with the next sign-in.
+    if (isDisposed() || !m_missed || m_missed->dialogId != m_activeDialogId || !m_live->isOpen())
+        return;
+    const int doublings = std::min(m_catchUpFailures++, 20);
+    const qint64 delayMs =
+        std::min<qint64>(m_options.catchUpRetryDelay.count() << doublings, m_options.catchUpRetryLongestDelay.count());
+    m_catchUpRetryOpening = m_openSerial.value();
+    m_catchUpRetryTimer->start(int(std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max())));
+}
+
+void MessengerController::retryCatchUp()
+{
+    // Closing the chat, opening another and a switch of user all end the retries.
+    if (isDisposed() || !m_openSerial.isCurrent(m_catchUpRetryOpening) || m_activeDialogId <= 0 || !m_live->isOpen()) {
+        m_catchUpFailures = 0;
+        return;
+    }
+    startDetached(catchUp(), QStringLiteral("messenger catch-up retried"));
+}
+
+void MessengerController::assignListAfterDrop(const QList<MessengerDialog> &dialogs)
+{
+    QHash<qint64, int> unreadBefore;
+    for (const MessengerDialogPtr &dialog : m_dialogs.items())
+        unreadBefore.insert(dialog->id(), dialog->unreadCount());
+    assignList(dialogs);
+    int arrived = 0;
+    MessengerDialogPtr newest;
+    for (const MessengerDialogPtr &dialog : m_dialogs.items()) {
+        if (dialog->lastMessageAt())
+            m_countedByServiceUntil.insert(dialog->id(), *dialog->lastMessageAt());
+        const int rise = dialog->unreadCount() - unreadBefore.value(dialog->id(), 0);
+        if (rise <= 0 || dialog->id() == m_activeDialogId)
+            continue;
+        arrived += rise;
+        if (!newest)
+            newest = dialog; // the list is newest first
+    }
+    if (!newest)
+        return;
+    // Told as frames are: one notice of the newest dialog, the counter raised by every message.
+    m_lastNotificationTitle = newest->title();
+    m_lastNotificationBody = newest->lastMessage();
+    m_notificationCounter += arrived;
+    m_lastNotificationEvent.emplace(newest->id(), newest->title(), newest->lastMessage());
+}
+
+bool MessengerController::countedByService(const MessengerMessage &message) const
+{
+    const auto until = m_countedByServiceUntil.constFind(message.dialogId());
+    return until != m_countedByServiceUntil.cend() && message.date() <= *until;
 }
 
 void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot,
-                                          const std::optional<MissedMessages> &missed)
+                                          const std::optional<MissedMessages> &missedAsked)
 {
-    // The page meets the held messages where they may lack some when it holds
-    // that message or reaches back before it; a page with none behind it holds everything.
-    const auto meets = [&snapshot, &missed] {
-        if (!missed)
-            return true;
-        if (!missed->afterId)
-            return false;
-        return std::any_of(snapshot.messages.cbegin(), snapshot.messages.cend(), [&missed](const MessengerMessage &m) {
-            return m.id() == *missed->afterId || m.date() < missed->afterDate;
-        });
-    };
-    if (snapshot.hasMore && !m_messages.isEmpty() && !meets()) {
+    // While newer ones wait, the newest held is where the chat may lack some, whatever was asked.
+    const std::optional<MissedMessages> missed =
+        missedAsked || !m_newerToLoad ? missedAsked : std::optional<MissedMessages>(missedFromNewestHeld());
+    // The page reaches the held messages where they may lack some when it holds
+    // that message or reaches back before it; a page with none behind it holds
+    // everything. It meets them when, besides, nothing held before may have changed.
+    const bool reaches =
+        missed && missed->afterId
+        && std::any_of(snapshot.messages.cbegin(), snapshot.messages.cend(), [&missed](const MessengerMessage &m) {
+               return m.id() == *missed->afterId || m.date() < missed->afterDate;
+           });
+    const bool meets = !missed || (reaches && !missed->anywhere);
+    if (snapshot.hasMore && !m_messages.isEmpty() && !meets && !m_openChatFollowsNewest) {
+        mergeLatestPageUnderReader(snapshot, missed, reaches);
+        return;
+    }
+    if (snapshot.hasMore && !m_messages.isEmpty() && !meets) {
         // More came than one page holds: the page replaces the held messages,
         // so no gap hides between them; older ones load again as the player scrolls.
         // Unsent copies stay, and so do messages the connection brought after the page was made.
@@ -315,16 +405,64 @@ void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot,
         m_messages.upsert(message, m_user.userId());
     if (wasEmpty)
         m_hasMoreMessages = snapshot.hasMore;
+    if (!m_openChatFollowsNewest)
+        keepOpenChatBounded();
+}
+
+void MessengerController::mergeLatestPageUnderReader(const MessengerSnapshot &snapshot,
+                                                     const std::optional<MissedMessages> &missed, bool reaches)
+{
+    // The rows being read stay where they are. A page that reaches them joins
+    // them; else it only refreshes the ones it holds (dropped frames may have
+    // edited them), and whatever came after the point, past a gap, goes: it
+    // loads with the newest page when the reader comes back to the end.
+    for (const MessengerMessage &message : snapshot.messages) {
+        if (reaches || m_messages.holdsCopyOf(message, m_user.userId()))
+            m_messages.upsert(message, m_user.userId());
+    }
+    if (!reaches) {
+        if (missed && missed->afterId)
+            m_messages.dropDeliveredNewerThan(missed->afterDate);
+        m_newerToLoad = true;
+    }
+    keepOpenChatBounded();
+}
+
+bool MessengerController::pastNewestHeld(const MessengerMessage &message) const
+{
+    if (!m_newerToLoad || m_messages.holdsCopyOf(message, m_user.userId()))
+        return false;
+    const MissedMessages newest = missedFromNewestHeld();
+    return !newest.afterId || message.date() > newest.afterDate;
+}
+
+void MessengerController::setOpenChatFollowsNewest(bool follows)
+{
+    if (isDisposed() || follows == m_openChatFollowsNewest)
+        return;
+    m_openChatFollowsNewest = follows;
+    if (!follows || !m_newerToLoad || m_activeDialogId <= 0)
+        return;
+    // Back at the end: the newest page, joined to what is held or in place of
+    // it; live messages are added again from now on, so none goes between.
+    m_newerToLoad = false;
+    keepMissed(missedFromNewestHeld());
+    startDetached(catchUp(), QStringLiteral("messenger newest messages"));
 }
 
 void MessengerController::keepOpenChatBounded()
 {
     // A flood into a chat held for long would otherwise grow it without end,
-    // and every row costs the view. The ones that go come back a page at a
-    // time from the oldest one kept, as the player scrolls up.
-    if (m_openChatFollowsNewest
-        && m_messages.dropOldestDelivered(std::max<qsizetype>(1, m_options.maxOpenChatMessages)))
-        m_hasMoreMessages = true;
+    // and every row costs the view. Followed, the oldest go and come back a
+    // page at a time from the oldest one kept, as the player scrolls up;
+    // scrolled up, the newest go and come back when the reader is at the end.
+    const qsizetype keep = std::max<qsizetype>(1, m_options.maxOpenChatMessages);
+    if (m_openChatFollowsNewest) {
+        if (m_messages.dropOldestDelivered(keep))
+            m_hasMoreMessages = true;
+    } else if (m_messages.dropNewestDelivered(keep)) {
+        m_newerToLoad = true;
+    }
 }
 
 void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame)
@@ -337,10 +475,12 @@ void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &fra
         m_dialogs.upsert(*dialog);
     const qint64 dialogId = message->dialogId();
     if (m_activeDialogId > 0 && dialogId == m_activeDialogId) {
-        m_messages.upsert(*message, m_user.userId());
-        keepOpenChatBounded();
+        if (!pastNewestHeld(*message)) {
+            m_messages.upsert(*message, m_user.userId());
+            keepOpenChatBounded();
+        }
         markReadSoon(dialogId);
-    } else if (notifyFrame) {
+    } else if (notifyFrame && !countedByService(*message)) {
         incrementDialogUnread(dialogId);
         const QString title = dialog ? dialog->title() : message->fromLogin().value_or(QStringLiteral("Velmoro"));
         m_lastNotificationTitle = title;

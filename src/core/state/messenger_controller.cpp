@@ -20,6 +20,8 @@ MessengerController::MessengerController(MessengerApi &api, LauncherUser user, O
         // whatever comes after its newest message until it is caught up.
         applyQueuedFrames();
         noteMissedMessages(true);
+        // The next sign-in catches up instead.
+        m_catchUpRetryTimer->stop();
     });
     connect(m_live, &ReconnectingWebSocket::textReceived, this,
             [this](const QString &frame) { queueSocketFrame(frame); });
@@ -30,6 +32,9 @@ MessengerController::MessengerController(MessengerApi &api, LauncherUser user, O
         if (!m_queuedFrames.isEmpty())
             scheduleFrameBatch();
     });
+    m_catchUpRetryTimer = new QTimer(this);
+    m_catchUpRetryTimer->setSingleShot(true);
+    connect(m_catchUpRetryTimer, &QTimer::timeout, this, [this] { retryCatchUp(); });
 }
 
 MessengerController::~MessengerController() = default;
@@ -39,6 +44,7 @@ void MessengerController::onDispose()
     // Closes the connection and cancels the pending reconnect; nothing connects again.
     m_live->dispose();
     m_frameBatchTimer->stop();
+    m_catchUpRetryTimer->stop();
     m_queuedFrames.clear();
 }
 
@@ -106,8 +112,8 @@ QCoro::Task<> MessengerController::updateUser(LauncherUser user)
     }
     const bool otherAccount = user.userId() != m_user.userId();
     m_user = std::move(user);
-    m_dialogs.clear();
-    m_messages.clear();
+    assignList({});
+    emptyOpenChat();
     // Frames of the connection that is about to go belong to the lists just emptied.
     m_queuedFrames.clear();
     m_frameBatchTimer->stop();
@@ -154,15 +160,17 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
     if (!alive || !isCurrentUser(user))
         co_return;
     if (snapshot) {
-        m_dialogs.assign(snapshot->dialogs);
+        assignList(snapshot->dialogs);
         // A later open or close wins over this reply's dialog.
         if (dialogId > 0 && m_openSerial.isCurrent(opening)) {
             // Messages the connection brought into this chat while the page was
             // on its way are newer than the page: merged, not replaced.
             if (m_activeDialogId == dialogId && !m_messages.isEmpty())
                 mergeLatestPage(*snapshot, missed);
-            else
+            else {
+                emptyOpenChat();
                 m_messages.assign(snapshot->messages);
+            }
             m_activeDialogId = dialogId;
             m_hasMoreMessages = snapshot->hasMore;
             startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
@@ -184,7 +192,7 @@ QCoro::Task<> MessengerController::openDialog(MessengerDialog dialog)
     const qint64 id = dialog.id();
     m_openSerial.advance();
     m_activeDialogId = id;
-    m_messages.clear();
+    emptyOpenChat();
     m_dialogs.upsert(dialog.copyWith({.unreadCount = 0}));
     notify();
     auto refreshing = refresh(id);
@@ -206,7 +214,7 @@ QCoro::Task<> MessengerController::openDialogById(qint64 dialogId)
         // comes before its first page is merged into that page, not raised as a notice.
         m_openSerial.advance();
         m_activeDialogId = dialogId;
-        m_messages.clear();
+        emptyOpenChat();
         m_hasMoreMessages = false;
         notify();
     }
@@ -275,7 +283,7 @@ void MessengerController::closeDialog()
         return;
     m_openSerial.advance();
     m_activeDialogId = 0;
-    m_messages.clear();
+    emptyOpenChat();
     m_hasMoreMessages = false;
     notify();
 }
@@ -320,6 +328,12 @@ QCoro::Task<> MessengerController::markDialogRead(qint64 dialogId)
 
 // ---- list updates shared by the features ----------------------------------------------------------
 
+void MessengerController::assignList(const QList<MessengerDialog> &dialogs)
+{
+    m_dialogs.assign(dialogs);
+    m_countedByServiceUntil.clear();
+}
+
 void MessengerController::touchDialogWithMessage(const MessengerMessage &message)
 {
     const QString last = message.deleted() ? QString() : message.previewText();
@@ -339,8 +353,14 @@ void MessengerController::incrementDialogUnread(qint64 dialogId)
 
 void MessengerController::upsertMessageIfOpen(const MessengerMessage &message)
 {
-    if (m_activeDialogId > 0 && message.dialogId() == m_activeDialogId)
+    if (m_activeDialogId > 0 && message.dialogId() == m_activeDialogId && !pastNewestHeld(message))
         m_messages.upsert(message, m_user.userId());
+}
+
+void MessengerController::emptyOpenChat()
+{
+    m_messages.clear();
+    m_newerToLoad = false;
 }
 
 } // namespace velmoro

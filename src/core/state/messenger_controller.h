@@ -29,7 +29,10 @@
 // are dropped. The open chat then remembers after which of its messages (or,
 // after a drop, from where on) it may lack some, and the next latest page
 // fetched for it either meets that message or replaces what is held, older
-// ones loading again as the player scrolls (mergeLatestPage).
+// ones loading again as the player scrolls (mergeLatestPage). What a reader
+// who scrolled up is reading is never replaced: the newer messages wait until
+// the reader is back at the end. A catch-up that fails is tried again while
+// the chat stays open and the connection up.
 //
 // The session owns it:
 //   std::shared_ptr<MessengerController>(new MessengerController(api, user), Controller::Release{});
@@ -83,6 +86,11 @@ struct MessengerControllerOptions {
     // Messages the open chat keeps while its reader follows the newest one;
     // older ones go and load again on scroll.
     qsizetype maxOpenChatMessages = 3000;
+    // A catch-up of the open chat that failed is tried again after this delay,
+    // doubled after each further failure up to the longest, while the chat
+    // stays open and the connection up.
+    std::chrono::milliseconds catchUpRetryDelay{1000};
+    std::chrono::milliseconds catchUpRetryLongestDelay{30000};
 };
 
 class MessengerController : public Controller {
@@ -154,11 +162,16 @@ public:
     QCoro::Task<> pinMessage(MessengerMessage message, bool pinned);
     QCoro::Task<> loadOlderMessages();
     // Whether the reader of the open chat follows its newest message (true
-    // until the chat says otherwise). Only then do live messages push the
-    // oldest delivered ones out past maxOpenChatMessages; a reader who
-    // scrolled up keeps every row.
-    void setOpenChatFollowsNewest(bool follows) { m_openChatFollowsNewest = follows; }
+    // until the chat says otherwise). The open chat holds at most
+    // maxOpenChatMessages delivered ones, letting go of those far from the
+    // reader: the oldest while followed (they load again on scroll), else
+    // the newest. The rows a reader who scrolled up is reading are never
+    // replaced; what is newer than the newest one held then waits
+    // (newerMessagesToLoad) and loads when the reader comes back to the end.
+    void setOpenChatFollowsNewest(bool follows);
     bool openChatFollowsNewest() const { return m_openChatFollowsNewest; }
+    // The open chat lacks messages after its newest held one; live ones are not added past it.
+    bool newerMessagesToLoad() const { return m_newerToLoad; }
 
     // ---- groups (messenger_groups.cpp) ----------------------------------------------------
     QCoro::Task<> createGroupDialog(QList<LauncherFriend> friends, QString title);
@@ -189,6 +202,8 @@ private:
     void notify();
     QDateTime now() const;
     bool isCurrentUser(UserTicket ticket) const { return m_userGeneration.isCurrent(ticket); }
+    // The dialog list as the service sent it.
+    void assignList(const QList<MessengerDialog> &dialogs);
     void touchDialogWithMessage(const MessengerMessage &message);
     void incrementDialogUnread(qint64 dialogId);
     void upsertMessageIfOpen(const MessengerMessage &message);
@@ -203,6 +218,9 @@ private:
     // After every socket sign-in: the list and the open chat fetched again, so
     // nothing that came while the connection was down stays unseen.
     QCoro::Task<> catchUp();
+    // After a failed round: another one later, for the chat still open on the same connection.
+    void scheduleCatchUpRetry();
+    void retryCatchUp();
     // Where the open chat may lack messages: after `afterId`, its newest
     // delivered message when they were missed, or, without one, anywhere.
     struct MissedMessages {
@@ -210,6 +228,8 @@ private:
         Generation::Ticket opening = 0;
         std::optional<QString> afterId;
         QDateTime afterDate;
+        // Dropped frames may also have changed messages held before that point.
+        bool anywhere = false;
     };
     // Remembers that the open chat may miss what comes from now on; the earliest such point is kept.
     void noteMissedMessages(bool afterNewestHeld);
@@ -218,10 +238,24 @@ private:
     // The latest page joined to the held messages: merged when it meets `missed`
     // (or holds every message), else in place of them.
     void mergeLatestPage(const MessengerSnapshot &snapshot, const std::optional<MissedMessages> &missed);
+    // The same for a reader who scrolled up: the rows held stay, refreshed by
+    // the page; a page that does not reach `missed` leaves the newer ones to load.
+    void mergeLatestPageUnderReader(const MessengerSnapshot &snapshot, const std::optional<MissedMessages> &missed,
+                                    bool reaches);
+    // A new message of the open chat that would lie past the newest held one while newer ones wait.
+    bool pastNewestHeld(const MessengerMessage &message) const;
+    // The open chat emptied, for another opening or none.
+    void emptyOpenChat();
     void dropQueuedFrames();
+    // The service's list in place of ours after dropped frames: the dialogs
+    // whose unread count rose raise the notices of what was dropped, as one
+    // batch of them.
+    void assignListAfterDrop(const QList<MessengerDialog> &dialogs);
+    // A message the service's unread count already held when its list came.
+    bool countedByService(const MessengerMessage &message) const;
     void applyFrame(const QString &frame);
     void applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame);
-    // Past maxOpenChatMessages the oldest delivered messages go (only while followed).
+    // Past maxOpenChatMessages the delivered messages farthest from the reader go.
     void keepOpenChatBounded();
     void queueSocketFrame(const QString &frame);
     // Applies every queued frame now.
@@ -250,6 +284,7 @@ private:
     bool m_sending = false;
     bool m_hasMoreMessages = false;
     bool m_openChatFollowsNewest = true;
+    bool m_newerToLoad = false;
     qint64 m_activeDialogId = 0;
     int m_notificationCounter = 0;
     std::optional<QString> m_error;
@@ -269,6 +304,15 @@ private:
     bool m_catchUpRunning = false;
     bool m_catchUpAgain = false;
     std::optional<MissedMessages> m_missed;
+    // Frames were dropped: the next list fetched raises their notices.
+    bool m_dropNoticesOwed = false;
+    // By dialog, the last-message time of the list fetched after a drop: its
+    // unread count and notices cover the messages up to it.
+    QHash<qint64, QDateTime> m_countedByServiceUntil;
+    // Failed catch-ups of the open chat in a row, and the retry waiting for its delay.
+    int m_catchUpFailures = 0;
+    Generation::Ticket m_catchUpRetryOpening = 0;
+    QTimer *m_catchUpRetryTimer = nullptr; // child
     // Live frames waiting for their batch, and the batch being applied.
     QStringList m_queuedFrames;
     QTimer *m_frameBatchTimer = nullptr; // child

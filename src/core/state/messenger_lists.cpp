@@ -254,15 +254,25 @@ int MessengerMessageList::firstUnsentWithClientId(const QString &clientMessageId
     return first;
 }
 
+int MessengerMessageList::unsentMatchOf(const MessengerMessage &message, const QString &ownUserId) const
+{
+    // Another member's message never stands in for one of ours, whatever client id it copied.
+    const bool couldBeOurs = message.userId().isEmpty() || message.userId() == ownUserId;
+    return message.clientMessageId() && couldBeOurs ? firstUnsentWithClientId(*message.clientMessageId(), ownUserId)
+                                                    : -1;
+}
+
+bool MessengerMessageList::holdsCopyOf(const MessengerMessage &message, const QString &ownUserId) const
+{
+    return m_keyById.contains(message.id()) || unsentMatchOf(message, ownUserId) >= 0;
+}
+
 void MessengerMessageList::upsert(MessengerMessage message, const QString &ownUserId)
 {
     auto record = std::make_shared<const MessengerMessage>(std::move(message));
     const qint64 key = sortKey(*record);
     const int byId = positionOf(record->id());
-    // Another member's message never stands in for one of ours, whatever client id it copied.
-    const bool couldBeOurs = record->userId().isEmpty() || record->userId() == ownUserId;
-    const int byClientId =
-        record->clientMessageId() && couldBeOurs ? firstUnsentWithClientId(*record->clientMessageId(), ownUserId) : -1;
+    const int byClientId = unsentMatchOf(*record, ownUserId);
     if (byId < 0 && byClientId < 0) {
         insertNew(std::move(record), key);
         return;
@@ -356,6 +366,47 @@ bool MessengerMessageList::dropOldestDelivered(qsizetype keep)
     m_items = std::move(items);
     m_keys = std::move(keys);
     return dropped;
+}
+
+bool MessengerMessageList::dropNewestDelivered(qsizetype keep)
+{
+    const qsizetype excess = m_items.size() - std::max<qsizetype>(0, keep);
+    return excess > 0 && dropDeliveredFromEnd(0, excess);
+}
+
+bool MessengerMessageList::dropDeliveredNewerThan(const QDateTime &date)
+{
+    const int from =
+        messengerUpperBound<MessengerOldestFirst>(m_keys, date.toMSecsSinceEpoch(), 0, int(m_items.size()));
+    return dropDeliveredFromEnd(from, m_items.size());
+}
+
+bool MessengerMessageList::dropDeliveredFromEnd(int from, qsizetype most)
+{
+    // Unsent copies stay; the hole the dropped ones leave, [read, write), moves
+    // down past them, so the usual case (delivered at the end) moves nothing.
+    int write = int(m_items.size());
+    int read = write;
+    qsizetype dropped = 0;
+    while (read > from && dropped < most) {
+        --read;
+        const MessengerMessage &message = *m_items.at(read);
+        if (dropped < most && !message.pending() && !message.failed()) {
+            unindexEntry(read);
+            ++dropped;
+            continue;
+        }
+        --write;
+        if (write != read) {
+            m_items[write] = std::move(m_items[read]);
+            m_keys[write] = m_keys[read];
+        }
+    }
+    if (dropped == 0)
+        return false;
+    m_items.remove(read, write - read);
+    m_keys.remove(read, write - read);
+    return true;
 }
 
 void MessengerMessageList::indexEntry(int position)

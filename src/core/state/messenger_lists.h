@@ -73,6 +73,8 @@ public:
     // client id. Ids stay unique: should both match different entries, the one
     // with the same id goes as well.
     void upsert(MessengerMessage message, const QString &ownUserId);
+    // Whether upsert(message, ownUserId) would replace an entry rather than add one.
+    bool holdsCopyOf(const MessengerMessage &message, const QString &ownUserId) const;
     bool removeById(const QString &id);
     // Older messages joined to the held ones; messages already held keep their
     // held copy.
@@ -80,6 +82,10 @@ public:
     // The oldest delivered messages removed until at most `keep` are held;
     // unsent copies always stay. True when any went.
     bool dropOldestDelivered(qsizetype keep);
+    // The same from the newest end.
+    bool dropNewestDelivered(qsizetype keep);
+    // The delivered messages dated after `date` removed; unsent copies stay. True when any went.
+    bool dropDeliveredNewerThan(const QDateTime &date);
 
 private:
     static qint64 sortKey(const MessengerMessage &message);
@@ -90,6 +96,9 @@ private:
     void indexEntry(int position);
     void unindexEntry(int position);
     int firstUnsentWithClientId(const QString &clientMessageId, const QString &ownUserId) const;
+    int unsentMatchOf(const MessengerMessage &message, const QString &ownUserId) const;
+    // The delivered entries from `from` to the end removed, the newest first, at most `most` of them.
+    bool dropDeliveredFromEnd(int from, qsizetype most);
 
     QList<MessengerMessagePtr> m_items;
     QList<qint64> m_keys;

@@ -229,6 +229,9 @@ QCoro::Task<> MessengerController::loadOlderMessages()
         if (m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId) {
             m_messages.mergeOlder(page->messages);
             m_hasMoreMessages = page->hasMore;
+            // A reader going back lets the newest rows go.
+            if (!m_openChatFollowsNewest)
+                keepOpenChatBounded();
         }
     } else {
         m_error = failure;

@@ -119,6 +119,7 @@ struct MessengerRig {
     std::chrono::milliseconds reconnectDelay{300};
     qsizetype maxQueuedFrames = MessengerControllerOptions{}.maxQueuedFrames;
     qsizetype maxOpenChatMessages = MessengerControllerOptions{}.maxOpenChatMessages;
+    std::chrono::milliseconds catchUpRetryDelay{20};
 
     ~MessengerRig()
     {
@@ -148,6 +149,7 @@ struct MessengerRig {
         options.connection.reconnectDelay = reconnectDelay;
         options.maxQueuedFrames = maxQueuedFrames;
         options.maxOpenChatMessages = maxOpenChatMessages;
+        options.catchUpRetryDelay = catchUpRetryDelay;
         options.clock = [] { return messengerBaseTime(); };
         controller = makeController<MessengerController>(*api, std::move(user), std::move(options));
         if (initialize)

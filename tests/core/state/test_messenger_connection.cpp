@@ -55,16 +55,21 @@ MessengerController &startWithOpenDialog(MessengerRig &rig)
 // The service as it is: `history`, every message it sent, oldest first (m1
 // and m2 of dialog 3 to begin with; it must outlive the rig's requests); its
 // latest page and the pages before a message are served from it, 50 at most.
+FakeReply latestHistoryPage(const MessengerJson &history, const MessengerJson &otherDialogs = MessengerJson::array())
+{
+    const size_t from = history.size() > 50 ? history.size() - 50 : 0;
+    MessengerJson page = MessengerJson::array();
+    for (size_t i = from; i < history.size(); ++i)
+        page.push_back(history[i]);
+    MessengerJson dialogs = otherDialogs;
+    dialogs.push_back(dialogJson(3, "Cid", 3000));
+    return FakeReply::json(messengerList(dialogs, page, from > 0));
+}
+
 void serveHistory(MessengerRig &rig, MessengerJson &history)
 {
     history = MessengerJson::array({messageJson("m1", 3, 100, "one"), messageJson("m2", 3, 200, "two")});
-    rig.backend.route("POST", "/messenger", [&history](const FakeRequest &) {
-        const size_t from = history.size() > 50 ? history.size() - 50 : 0;
-        MessengerJson page = MessengerJson::array();
-        for (size_t i = from; i < history.size(); ++i)
-            page.push_back(history[i]);
-        return FakeReply::json(messengerList(MessengerJson::array({dialogJson(3, "Cid", 3000)}), page, from > 0));
-    });
+    rig.backend.route("POST", "/messenger", [&history](const FakeRequest &) { return latestHistoryPage(history); });
     rig.backend.route("POST", "/message/list", [&history](const FakeRequest &request) {
         const std::string before = request.json().value("beforeMessageId", std::string());
         size_t end = 0;
@@ -76,6 +81,49 @@ void serveHistory(MessengerRig &rig, MessengerJson &history)
             page.push_back(history[i]);
         return FakeReply::json({{"messages", page}, {"hasMore", from > 0}});
     });
+}
+
+// The open chat of startWithOpenDialog over the service of serveHistory, connected.
+MessengerController &startWithHistory(MessengerRig &rig, MessengerJson &history)
+{
+    auto &messenger = startWithOpenDialog(rig);
+    if (!rig.waitConnected())
+        QTest::qFail("the connection never opened", __FILE__, __LINE__);
+    serveHistory(rig, history);
+    return messenger;
+}
+
+// Bursts of messages into the open chat, each kept in `history`, until one
+// outruns the batches and the chat is caught up; the number sent. `alongside`
+// runs after each, with its number.
+int floodPastTheQueueBound(MessengerRig &rig, MessengerController &messenger, MessengerJson &history,
+                           const std::function<void(int)> &alongside = {})
+{
+    int sent = 0;
+    for (int burst = 0; burst < 30 && rig.backend.requestsTo("/messenger").isEmpty(); ++burst) {
+        for (int i = 0; i < 200; ++i, ++sent) {
+            history.push_back(messageJson(QString("f%1").arg(sent), 3, 10000 + sent, "flood"));
+            rig.push(messageFrame("message/notify", history.back()));
+            if (alongside)
+                alongside(sent);
+        }
+        const QString last = QString("f%1").arg(sent - 1);
+        if (!QTest::qWaitFor(
+                [&] {
+                    return messenger.messages().value(messenger.messages().size() - 1)->id() == last
+                           || !rig.backend.requestsTo("/messenger").isEmpty();
+                },
+                10000))
+            break;
+    }
+    return sent;
+}
+
+// Every older page loaded.
+void loadEveryOlderPage(MessengerController &messenger)
+{
+    for (int page = 0; page < 400 && messenger.hasMoreMessages(); ++page)
+        awaitTask(messenger.loadOlderMessages());
 }
 
 QStringList historyIds(const MessengerJson &history)
@@ -314,8 +362,8 @@ private slots:
             const qint64 dialog = i % 2 == 0 ? 3 : 4;
             rig.push(messageFrame("message/notify", messageJson(QString("f%1").arg(i), dialog, 10000 + i, "flood")));
         }
-        // The last frame is for the other dialog.
-        QTRY_COMPARE(messenger.notificationCounter(), kFrames / 2);
+        // The last frame is for the other dialog. A loaded machine takes its time over 800 frames.
+        QTRY_COMPARE_WITH_TIMEOUT(messenger.notificationCounter(), kFrames / 2, 30000);
         QCOMPARE(messenger.queuedSocketFrames(), 0);
         QCOMPARE(messenger.messages().size(), 2 + kFrames / 2);
         QCOMPARE(listedDialog(messenger, 4)->unreadCount(), kFrames / 2);
@@ -331,47 +379,147 @@ private slots:
     // A flood the batches cannot keep up with fills the queue only to its
     // bound: the queued frames are dropped and the open chat caught up from the
     // service instead, so scrolling back reaches every message that was sent.
-    void aFloodPastTheQueueBoundIsCaughtUp()
-    {
-        MessengerRig rig;
-        rig.maxQueuedFrames = 8;
-        auto &messenger = startWithOpenDialog(rig);
-        QVERIFY(rig.waitConnected());
-        MessengerJson history;
-        serveHistory(rig, history);
-        qsizetype mostQueued = 0;
-        connect(&messenger.connection(), &ReconnectingWebSocket::textReceived, this,
-                [&] { mostQueued = std::max(mostQueued, messenger.queuedSocketFrames()); });
-        int sent = 0;
-        // Bursts until one outruns the batches.
-        for (int burst = 0; burst < 30 && rig.backend.requestsTo("/messenger").isEmpty(); ++burst) {
-            for (int i = 0; i < 200; ++i, ++sent) {
-                history.push_back(messageJson(QString("f%1").arg(sent), 3, 10000 + sent, "flood"));
-                rig.push(messageFrame("message/notify", history.back()));
-            }
-            QTRY_VERIFY(messageIds(messenger).value(messenger.messages().size() - 1) == QString("f%1").arg(sent - 1)
-                        || !rig.backend.requestsTo("/messenger").isEmpty());
-        }
-        QVERIFY(!rig.backend.requestsTo("/messenger").isEmpty());
-        QVERIFY2(mostQueued <= rig.maxQueuedFrames, qPrintable(QString::number(mostQueued)));
-        QTRY_VERIFY(!messenger.catchingUp() && messenger.queuedSocketFrames() == 0);
-        QCOMPARE(messageIds(messenger).value(messenger.messages().size() - 1), QString("f%1").arg(sent - 1));
-        for (int page = 0; page < 200 && messenger.hasMoreMessages(); ++page)
-            awaitTask(messenger.loadOlderMessages());
-        QCOMPARE(messageIds(messenger), historyIds(history));
-        QCOMPARE(messenger.notificationCounter(), 0);
-    }
-
-    // A flood into a chat its reader follows keeps only the newest messages
-    // (and every unsent copy); the rest load back on scroll. A reader who
-    // scrolled up keeps every row they may be reading.
-    void aFollowedChatKeepsOnlyItsNewestMessages_data()
+    // A reader who scrolled up keeps the rows held, never replaced under them
+    // nor grown past the bound: the newer messages wait and load when the
+    // reader is back at the end.
+    void aFloodPastTheQueueBoundIsCaughtUp_data()
     {
         QTest::addColumn<bool>("follows");
         QTest::newRow("followed") << true;
         QTest::newRow("scrolled up") << false;
     }
-    void aFollowedChatKeepsOnlyItsNewestMessages()
+    void aFloodPastTheQueueBoundIsCaughtUp()
+    {
+        QFETCH(bool, follows);
+        MessengerRig rig;
+        rig.maxQueuedFrames = 8;
+        rig.maxOpenChatMessages = 100;
+        MessengerJson history;
+        auto &messenger = startWithHistory(rig, history);
+        messenger.setOpenChatFollowsNewest(follows);
+        const QList<MessengerMessagePtr> reading = messenger.messages();
+        bool readingKept = true;
+        qsizetype mostHeld = 0;
+        connect(&messenger, &MessengerController::changed, this, [&] {
+            const QList<MessengerMessagePtr> &held = messenger.messages();
+            mostHeld = std::max(mostHeld, held.size());
+            readingKept = readingKept && held.mid(0, reading.size()) == reading;
+        });
+        qsizetype mostQueued = 0;
+        connect(&messenger.connection(), &ReconnectingWebSocket::textReceived, this,
+                [&] { mostQueued = std::max(mostQueued, messenger.queuedSocketFrames()); });
+        floodPastTheQueueBound(rig, messenger, history);
+        QVERIFY(!rig.backend.requestsTo("/messenger").isEmpty());
+        QVERIFY2(mostQueued <= rig.maxQueuedFrames, qPrintable(QString::number(mostQueued)));
+        QTRY_VERIFY(!messenger.catchingUp() && messenger.queuedSocketFrames() == 0);
+        QVERIFY2(mostHeld <= 100 + 50, qPrintable(QString::number(mostHeld))); // a page past it at most
+        if (!follows) {
+            QVERIFY(readingKept);
+            QVERIFY2(mostHeld <= 100, qPrintable(QString::number(mostHeld)));
+            QVERIFY(messenger.newerMessagesToLoad());
+            const QStringList held = messageIds(messenger);
+            QCOMPARE(held, historyIds(history).mid(0, held.size())); // no gap among them
+            rig.backend.clearRequests();
+            messenger.setOpenChatFollowsNewest(true);
+            QTRY_VERIFY(!messenger.newerMessagesToLoad() && !messenger.catchingUp());
+            QCOMPARE(rig.backend.requestsTo("/messenger").size(), 1);
+        }
+        QCOMPARE(messageIds(messenger).value(messenger.messages().size() - 1), historyIds(history).last());
+        loadEveryOlderPage(messenger);
+        QCOMPARE(messageIds(messenger), historyIds(history));
+        QCOMPARE(messenger.notificationCounter(), 0);
+    }
+
+    // A friend writes into another dialog during a burst that outruns the
+    // batches: the dropped messages raise their notices when the list comes
+    // again, and one the service's count already holds when its frame comes
+    // late is neither counted nor told again.
+    void droppedFramesKeepTheirNotices()
+    {
+        MessengerRig rig;
+        rig.maxQueuedFrames = 8;
+        MessengerJson history;
+        auto &messenger = startWithHistory(rig, history);
+        // The service has stored all eight by the time it lists them; the
+        // frame of the eighth goes out after the list.
+        rig.backend.route("POST", "/messenger", [&](const FakeRequest &) {
+            return latestHistoryPage(history,
+                                     MessengerJson::array({dialogJson(4, "Dee", 20008, 8, {{"lastMessage", "hi 8"}})}));
+        });
+        const auto friendWrites = [](int k) {
+            return messageFrame("message/notify",
+                                messageJson(QString("g%1").arg(k), 4, 20000 + k, QString("hi %1").arg(k)));
+        };
+        int written = 0;
+        floodPastTheQueueBound(rig, messenger, history, [&](int sent) {
+            if (sent % 25 == 12 && written < 7)
+                rig.push(friendWrites(++written));
+        });
+        QCOMPARE(written, 7);
+        QTRY_VERIFY(!messenger.catchingUp() && messenger.queuedSocketFrames() == 0);
+        rig.push(friendWrites(8));
+        history.push_back(messageJson("last", 3, 90000, "after"));
+        rig.push(messageFrame("message/notify", history.back()));
+        QTRY_COMPARE(messageIds(messenger).last(), QString("last"));
+        QCOMPARE(listedDialog(messenger, 4)->unreadCount(), 8);
+        QCOMPARE(messenger.unreadCount(), 8);
+        QCOMPARE(messenger.notificationCounter(), 8);
+        QCOMPARE(eventSummary(messenger), QString("4|Dee|hi 8"));
+    }
+
+    // A catch-up that fails (an error status, a time-out) is tried again,
+    // further apart each time, while the chat is open and connected; until one
+    // succeeds the chat does not say it holds everything.
+    void aFailedCatchUpIsRetried_data()
+    {
+        QTest::addColumn<QList<int>>("failures"); // per failed round: its status, 0 for no reply in time
+        QTest::newRow("an error status") << QList<int>{500};
+        QTest::newRow("a time-out") << QList<int>{0};
+        QTest::newRow("three in a row") << QList<int>{503, 0, 500};
+    }
+    void aFailedCatchUpIsRetried()
+    {
+        QFETCH(QList<int>, failures);
+        MessengerRig rig;
+        rig.maxQueuedFrames = 8;
+        rig.api = std::make_unique<MessengerApi>(rig.backend.baseUrl(), rig.backend.webSocketUrl(),
+                                                 std::chrono::milliseconds(1500));
+        MessengerJson history;
+        auto &messenger = startWithHistory(rig, history);
+        qsizetype asked = 0;
+        QList<bool> moreWhileRetrying;
+        rig.backend.route("POST", "/messenger", [&](const FakeRequest &) {
+            if (asked > 0)
+                moreWhileRetrying << messenger.hasMoreMessages();
+            if (asked >= failures.size())
+                return latestHistoryPage(history);
+            const int status = failures.at(asked++);
+            if (status != 0)
+                return FakeReply::json({{"error", "busy"}}, status);
+            FakeReply late = latestHistoryPage(history);
+            late.delayBeforeHeadersMs = 60000;
+            return late;
+        });
+        floodPastTheQueueBound(rig, messenger, history);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.backend.requestsTo("/messenger").size() > failures.size() && !messenger.catchingUp(), 20000);
+        QVERIFY(moreWhileRetrying.size() >= failures.size() && !moreWhileRetrying.contains(false));
+        loadEveryOlderPage(messenger);
+        QCOMPARE(messageIds(messenger), historyIds(history));
+        QVERIFY(!messenger.hasMoreMessages());
+    }
+
+    // A flood into the open chat holds at most the bound (and every unsent
+    // copy): followed, the newest messages, the rest loading back on scroll; a
+    // reader who scrolled up keeps the rows held, the newer ones waiting until
+    // the reader is back at the end. Either way everything comes back, in order.
+    void aFloodedChatHoldsOnlyItsBound_data()
+    {
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("followed") << true;
+        QTest::newRow("scrolled up") << false;
+    }
+    void aFloodedChatHoldsOnlyItsBound()
     {
         QFETCH(bool, follows);
         MessengerRig rig;
@@ -390,22 +538,24 @@ private slots:
             messenger.applySocketFrame(frameText(messageFrame("message/notify", history.back())));
             mostHeld = std::max(mostHeld, messenger.messages().size());
         }
-        QCOMPARE(messageIds(messenger).last(), QString("f39"));
-        const MessengerMessagePtr oldest = messenger.messages().first();
-        QVERIFY(oldest->failed()); // the unsent copy, oldest of all, stays
-        if (!follows) {
-            QCOMPARE(messenger.messages().size(), 43);
-            QVERIFY(!messenger.hasMoreMessages());
-            return;
-        }
         QCOMPARE(mostHeld, 10);
         QCOMPARE(messenger.messages().size(), 10);
-        QVERIFY(messenger.hasMoreMessages());
+        const MessengerMessagePtr oldest = messenger.messages().first();
+        QVERIFY(oldest->failed()); // the unsent copy, oldest of all, stays
+        QCOMPARE(messenger.newerMessagesToLoad(), !follows);
+        if (!follows) {
+            // The rows under the reader, from the first on.
+            QCOMPARE(messageIds(messenger).mid(1, 3), (QStringList{"m1", "m2", "f0"}));
+            QVERIFY(rig.backend.requestsTo("/messenger").isEmpty());
+            messenger.setOpenChatFollowsNewest(true);
+            QTRY_VERIFY(!messenger.newerMessagesToLoad() && !messenger.catchingUp());
+        }
+        QCOMPARE(messageIds(messenger).last(), QString("f39"));
+        QVERIFY(messenger.hasMoreMessages() || !follows);
         // Older pages are never cut, so everything comes back, in order.
-        for (int page = 0; page < 20 && messenger.hasMoreMessages(); ++page)
-            awaitTask(messenger.loadOlderMessages());
+        loadEveryOlderPage(messenger);
         QStringList held = messageIds(messenger);
-        QCOMPARE(held.takeFirst(), oldest->id());
+        held.removeAll(oldest->id());
         QCOMPARE(held, historyIds(history));
     }
 

@@ -2,6 +2,7 @@
 // search), opening a dialog, the composer's keys, older pages and plain-text
 // rendering of what other players write.
 #include "messenger_screen.h"
+#include "wheel_events.h"
 
 #include "core/state/messenger_controller.h"
 #include "core/utils/shown_text.h"
@@ -586,10 +587,7 @@ private slots:
         };
         const auto scrollUp = [&] {
             if (by == "wheel") {
-                const QPoint at = list->viewport()->rect().center();
-                QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
-                QApplication::sendEvent(list->viewport(), &wheel);
+                turnWheel(list->viewport(), 1);
             } else if (by == "key") {
                 list->setFocus();
                 QTest::keyClick(list, Qt::Key_PageUp);
@@ -617,6 +615,46 @@ private slots:
         QVERIFY(s.messenger().openChatFollowsNewest());
         const QRect last = list->visualRect(s.messageModel().index(count - 1));
         QVERIFY(list->viewport()->rect().contains(last));
+    }
+
+    // A chat at the size it holds at most, flooded while its reader is
+    // scrolled up: the row being read stays where it is and the chat grows no
+    // further; back at the end, the newest messages show.
+    void aScrolledUpReaderKeepsTheirRowThroughAFlood()
+    {
+        MessengerScreen s;
+        const int held = int(MessengerControllerOptions{}.maxOpenChatMessages);
+        s.longChat(held);
+        s.show({1200, 600});
+        QVERIFY(s.openChat(4, held));
+        QListView *list = s.page->chatPanel()->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1000 && bar->value() == bar->maximum());
+        turnWheel(list->viewport(), 10);
+        QTRY_VERIFY(!s.messenger().openChatFollowsNewest());
+        const QPoint middle = list->viewport()->rect().center();
+        const QModelIndex reading = list->indexAt(middle);
+        QVERIFY(reading.isValid());
+        const QString readingId = s.messageModel().messageAt(reading.row())->id();
+        const int readingTop = list->visualRect(reading).top();
+        for (int i = 0; i < 200; ++i) {
+            s.messages.push_back(chatMessage(QString("n%1").arg(i), 4, msAgo(0), "new one"));
+            s.applyMessageFrame("message/notify", s.messages.back());
+            if (i % 20 == 0) {
+                QCoreApplication::processEvents();
+                const QModelIndex now = list->indexAt(middle);
+                QCOMPARE(s.messageModel().messageAt(now.row())->id(), readingId);
+                QCOMPARE(list->visualRect(now).top(), readingTop);
+            }
+        }
+        QCOMPARE(s.messageModel().rowCount(), held);
+        QVERIFY(s.messenger().newerMessagesToLoad());
+
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        QTRY_COMPARE(s.messageModel().messageAt(s.messageModel().rowCount() - 1)->id(), QString("n199"));
+        QTRY_VERIFY(bar->value() == bar->maximum());
+        QVERIFY(s.messenger().openChatFollowsNewest());
+        QVERIFY(!s.messenger().newerMessagesToLoad());
     }
 
     void otherPlayersTextsAreShownAsPlainText()
