@@ -339,8 +339,11 @@ void MessengerController::incrementDialogUnread(qint64 dialogId)
 
 void MessengerController::upsertMessageIfOpen(const MessengerMessage &message)
 {
+    // A change to a message older than the held run, while older ones remain
+    // to load, waits for the page that reaches it: held apart from the run, it
+    // would be where the next page starts, and every message between unreachable.
     if (m_activeDialogId > 0 && message.dialogId() == m_activeDialogId)
-        m_messages.upsert(message, m_user.userId());
+        m_messages.upsertUnlessOlder(message, m_user.userId(), m_hasMoreMessages);
 }
 
 } // namespace velmoro

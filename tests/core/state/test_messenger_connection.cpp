@@ -409,6 +409,89 @@ private slots:
         QCOMPARE(held, historyIds(history));
     }
 
+    // A change to a message older than the held run, while older ones remain
+    // to load, leaves the held messages alone: paging from the run's oldest
+    // message then reaches every message once, in order, the changed one as
+    // the service now has it. One inside the run changes at once.
+    void aChangeToAnOlderMessageKeepsTheHistoryWhole_data()
+    {
+        QTest::addColumn<QString>("change"); // "edited", "deleted", "pinned" or "own edit"
+        QTest::addColumn<bool>("trimmed");   // held after a flood's trim, else the newest page of a long chat
+        QTest::addColumn<int>("target");     // index in the history; negative counts from its end
+        for (const char *change : {"edited", "deleted", "pinned"}) {
+            QTest::addRow("%s, newest page held", change) << QString(change) << false << 9;
+            QTest::addRow("%s, after a trim", change) << QString(change) << true << 9;
+        }
+        QTest::newRow("own edit, after a trim") << "own edit" << true << 0;
+        QTest::newRow("edited inside the held run") << "edited" << false << -5;
+    }
+    void aChangeToAnOlderMessageKeepsTheHistoryWhole()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, trimmed);
+        QFETCH(int, target);
+        MessengerRig rig;
+        auto &messenger = startWithOpenDialog(rig);
+        MessengerJson history;
+        serveHistory(rig, history);
+        const MessengerMessagePtr first = messenger.messages().first();
+        if (trimmed) {
+            // A followed chat keeps its newest 3 000 of the flood.
+            for (int i = 0; i < 3100; ++i) {
+                history.push_back(messageJson(QString("f%1").arg(i), 3, 10000 + i, "flood"));
+                messenger.applySocketFrame(frameText(messageFrame("message/notify", history.back())));
+            }
+            QCOMPARE(messenger.messages().size(), MessengerControllerOptions{}.maxOpenChatMessages);
+        } else {
+            for (int i = 0; i < 198; ++i)
+                history.push_back(messageJson(QString("h%1").arg(i), 3, 1000 + i * 10, "old"));
+            awaitTask(messenger.openDialogById(3));
+            QCOMPARE(messenger.messages().size(), 50);
+        }
+        QVERIFY(messenger.hasMoreMessages());
+        const int index = target < 0 ? int(history.size()) + target : target;
+        MessengerJson &changed = history[size_t(index)];
+        const QString changedId = QString::fromStdString(changed["id"].get<std::string>());
+        const bool held = messageIds(messenger).contains(changedId);
+        QCOMPARE(held, target < 0);
+
+        const QStringList before = messageIds(messenger);
+        if (change == "own edit") {
+            changed["text"] = "mine, edited";
+            changed["edited"] = true;
+            rig.backend.route("POST", "/message/edit", FakeReply::json({{"message", changed}}));
+            awaitTask(messenger.editMessage(*first, "mine, edited"));
+            QCOMPARE(messenger.error(), std::nullopt);
+        } else {
+            std::optional<MessengerJson> dialog;
+            if (change == "edited") {
+                changed["text"] = "edited";
+                changed["edited"] = true;
+            } else if (change == "deleted") {
+                changed["text"] = "";
+                changed["deleted"] = true;
+            } else {
+                changed["pinned"] = true;
+                dialog = dialogJson(3, "Cid", 3000, 0, {{"pinnedMessage", changed}});
+            }
+            messenger.applySocketFrame(frameText(messageFrame("message/" + change, changed, dialog)));
+        }
+        if (change == "pinned")
+            QCOMPARE(messenger.activeDialog()->pinnedMessage()->id(), changedId); // the dialog is still upserted
+        QCOMPARE(messageIds(messenger), before);
+        if (held)
+            QCOMPARE(messenger.messages().at(before.indexOf(changedId))->text(), QString("edited"));
+
+        for (int page = 0; page < 100 && messenger.hasMoreMessages(); ++page)
+            awaitTask(messenger.loadOlderMessages());
+        QCOMPARE(messageIds(messenger), historyIds(history));
+        const MessengerMessagePtr shown = messenger.messages().at(index);
+        QCOMPARE(shown->text(), QString::fromStdString(changed["text"].get<std::string>()));
+        QCOMPARE(shown->edited(), changed.value("edited", false));
+        QCOMPARE(shown->deleted(), changed.value("deleted", false));
+        QCOMPARE(shown->pinned(), changed.value("pinned", false));
+    }
+
     // The socket takes the largest real event and refuses a larger frame
     // before it is buffered: that connection ends, the next one carries on.
     void frameOverTheBoundIsRefused()
