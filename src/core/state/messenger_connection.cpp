@@ -247,9 +247,11 @@ QCoro::Task<> MessengerController::catchUp()
         std::optional<MissedMessages> missed = std::exchange(m_missed, std::nullopt);
         if (missed && (missed->dialogId != dialogId || !m_openSerial.isCurrent(missed->opening)))
             missed.reset(); // of a chat since left
+        // A chat whose page is on its way needs no second one unless the list says so.
+        const bool pageOnItsWay = !missed && relyOnOpeningPage(dialogId);
         std::optional<MessengerSnapshot> snapshot;
         try {
-            auto fetching = m_api.fetchMessenger(dialogId, m_user);
+            auto fetching = m_api.fetchMessenger(pageOnItsWay ? 0 : dialogId, m_user);
             snapshot = co_await fetching;
         } catch (...) {
             // Silent: the next sign-in tries again.
@@ -259,18 +261,70 @@ QCoro::Task<> MessengerController::catchUp()
         if (snapshot && isCurrentUser(user)) {
             m_dialogs.assign(snapshot->dialogs);
             // Only into the chat it was asked for; a chat opened since loads itself.
-            if (dialogId > 0 && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId) {
+            if (pageOnItsWay) {
+                signInListed(dialogId, true);
+            } else if (dialogId > 0 && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId) {
                 mergeLatestPage(*snapshot, missed);
                 startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
             }
             notify();
         } else if (!snapshot && missed) {
             keepMissed(*missed); // for the next sign-in's round
+        } else if (!snapshot && pageOnItsWay) {
+            signInListed(dialogId, false);
         }
         if (!m_catchUpAgain)
             break;
     }
     m_catchUpRunning = false;
+}
+
+bool MessengerController::relyOnOpeningPage(qint64 dialogId)
+{
+    if (dialogId <= 0 || !m_openingPage || m_openingPage->dialogId != dialogId
+        || !m_openSerial.isCurrent(m_openingPage->opening))
+        return false;
+    m_openingPage->signInWaits = true;
+    return true;
+}
+
+void MessengerController::openingPageLanded(Generation::Ticket opening, const MessengerSnapshot &snapshot)
+{
+    if (!m_openingPage || m_openingPage->opening != opening)
+        return;
+    m_openingPage->landed = true;
+    for (const MessengerMessage &message : snapshot.messages) {
+        if (!m_openingPage->newest || message.date() > *m_openingPage->newest) {
+            m_openingPage->newest = message.date();
+            m_openingPage->newestId = message.id();
+        }
+    }
+    checkOpeningPage();
+}
+
+void MessengerController::signInListed(qint64 dialogId, bool listed)
+{
+    if (!m_openingPage || m_openingPage->dialogId != dialogId || !m_openingPage->signInWaits)
+        return;
+    const MessengerDialogPtr dialog = listed ? m_dialogs.find(dialogId) : nullptr;
+    m_openingPage->listed = true;
+    m_openingPage->listUnknown = !dialog;
+    if (dialog)
+        m_openingPage->listedLast = dialog->lastMessageAt();
+    checkOpeningPage();
+}
+
+void MessengerController::checkOpeningPage()
+{
+    if (!m_openingPage || !m_openingPage->landed || !m_openingPage->listed)
+        return;
+    const OpeningPage page = *std::exchange(m_openingPage, std::nullopt);
+    // Whatever came after the list was made came over the connection, which listened by then.
+    const bool mayLack = page.listUnknown || (page.listedLast && (!page.newest || *page.listedLast > *page.newest));
+    if (!mayLack || !m_openSerial.isCurrent(page.opening) || m_activeDialogId != page.dialogId)
+        return;
+    keepMissed({page.dialogId, page.opening, page.newestId, page.newest.value_or(QDateTime())});
+    startDetached(catchUp(), QStringLiteral("messenger catch-up of a page older than the sign-in"));
 }
 
 void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot,

@@ -138,6 +138,8 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
     const MissedMessages missed =
         dialogId > 0 && dialogId == m_activeDialogId ? missedFromNewestHeld() : MissedMessages{};
     const Generation::Ticket opening = dialogId > 0 ? m_openSerial.next() : m_openSerial.value();
+    if (dialogId > 0)
+        m_openingPage = OpeningPage{dialogId, opening};
     if (!silent) {
         m_loading = true;
         m_error.reset();
@@ -166,10 +168,13 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
             m_activeDialogId = dialogId;
             m_hasMoreMessages = snapshot->hasMore;
             startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
+            openingPageLanded(opening, *snapshot);
         }
     } else {
         m_error = failure;
     }
+    if (m_openingPage && m_openingPage->opening == opening && !m_openingPage->landed)
+        m_openingPage.reset(); // failed, or overtaken by a later open: the sign-in asks for the chat itself
     m_loading = false;
     notify();
 }

@@ -574,6 +574,56 @@ private slots:
         QCOMPARE(messenger.error(), std::nullopt);
     }
 
+    // A chat opened as the window starts, before its connection first signs
+    // in (the messenger window's dialog): the sign-in asks for the list alone,
+    // and for the chat again only when the list holds a message newer than the
+    // chat's page, made before the connection listened.
+    void chatOpenedBeforeTheFirstSignInIsAskedForOnce_data()
+    {
+        QTest::addColumn<int>("pageDelayMs");
+        QTest::addColumn<bool>("postedBeforeListening");
+        QTest::addColumn<int>("chatRequests");
+        QTest::newRow("page before the sign-in") << 0 << false << 1;
+        QTest::newRow("page on its way at the sign-in") << 1500 << false << 1;
+        QTest::newRow("a message before the connection listened") << 0 << true << 2;
+    }
+    void chatOpenedBeforeTheFirstSignInIsAskedForOnce()
+    {
+        QFETCH(int, pageDelayMs);
+        QFETCH(bool, postedBeforeListening);
+        QFETCH(int, chatRequests);
+        MessengerRig rig;
+        MessengerJson messages =
+            MessengerJson::array({messageJson("m1", 5, 100, "one"), messageJson("m2", 5, 200, "two")});
+        rig.backend.route("POST", "/messenger", [&messages, pageDelayMs](const FakeRequest &request) {
+            const bool chat = request.json().value("dialogId", 0) == 5;
+            const MessengerJson dialogs =
+                MessengerJson::array({dialogJson(5, "Eve", messages.back()["mills"].get<qint64>() - messengerMs(0))});
+            return delayedJson(messengerList(dialogs, chat ? messages : MessengerJson::array()),
+                               chat ? pageDelayMs : 0);
+        });
+        auto &messenger = rig.start(sampleUser(), false);
+        auto initializing = messenger.initialize();
+        auto opening = messenger.openDialogById(5);
+        awaitTask(std::move(initializing));
+        if (pageDelayMs == 0)
+            awaitTask(std::move(opening));
+        QCOMPARE(messageIds(messenger), pageDelayMs == 0 ? QStringList({"m1", "m2"}) : QStringList());
+        if (postedBeforeListening)
+            messages.push_back(messageJson("m3", 5, 300, "between"));
+        messenger.applySocketFrame(frameText({{"type", "auth"}, {"auth", "success"}}));
+        if (pageDelayMs > 0)
+            awaitTask(std::move(opening));
+        const QStringList shown = postedBeforeListening ? QStringList({"m1", "m2", "m3"}) : QStringList({"m1", "m2"});
+        QTRY_VERIFY(!messenger.catchingUp() && messageIds(messenger) == shown);
+        int asked = 0;
+        for (const MessengerJson &body : rig.bodies("/messenger"))
+            asked += body.value("dialogId", 0) == 5 ? 1 : 0;
+        QCOMPARE(asked, chatRequests);
+        QCOMPARE(messenger.activeDialogId(), qint64(5));
+        QCOMPARE(messenger.error(), std::nullopt);
+    }
+
     // Messages posted while the socket was down reach the open chat once it is
     // signed in again: merged into what is held, or, when more came than one
     // page holds, in place of it (older ones then load as before). Either way a
