@@ -13,6 +13,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -41,9 +42,17 @@ QCoro::Task<ProcessStart> startProcess(QProcess &process, QIODevice::OpenMode mo
 // system answers at once whether the program runs.
 ProcessStart startDetached(QProcess &process);
 
+// Starts `program` (a path, or a name looked up on PATH) with `arguments`,
+// detached as startDetached does it: our environment and working folder, a
+// session of its own, outliving us, never waited for by the caller. Unlike a
+// fork it shares our memory until the program runs, so it costs the same with
+// any heap and leaves no copy-on-write fault on the pages we write after it.
+ProcessStart spawnDetached(const QString &program, const QStringList &arguments);
+
 // Ends a process started detached, by its id, only while the id still names
 // it: `marker` must be among its arguments (Linux) or its image must be our own
-// executable (Windows), as the id is reused once that process has ended.
+// executable (Windows), as the id is reused once that process has ended. A
+// spawned program not yet reaped is ours by its id alone.
 // True when a process was asked to end.
 bool endDetached(qint64 processId, const QString &marker);
 

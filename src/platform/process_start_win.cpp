@@ -3,12 +3,22 @@
 #include "platform/process_info.h"
 
 #include <QDir>
+#include <QProcess>
 
 #include <windows.h>
 
 #include <iterator>
 
 namespace velmoro::platform {
+
+ProcessStart spawnDetached(const QString &program, const QStringList &arguments)
+{
+    // QProcess's detached start is CreateProcess, which copies nothing of ours.
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    return startDetached(process);
+}
 
 bool endDetached(qint64 processId, const QString &marker)
 {

@@ -2,8 +2,6 @@
 
 #include "platform/process_info.h"
 
-#include <QProcess>
-
 namespace velmoro {
 
 platform::ProcessStart SystemSelfLauncher::startSelfDetached(const QStringList &arguments)
@@ -11,10 +9,8 @@ platform::ProcessStart SystemSelfLauncher::startSelfDetached(const QStringList &
     const QString program = ownExecutablePath();
     if (program.isEmpty())
         return {false, 0, QStringLiteral("The launcher's own executable path is unknown.")};
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    platform::ProcessStart start = platform::startDetached(process);
+    // Spawned, not forked: a notice's window costs the same whatever our heap holds.
+    platform::ProcessStart start = platform::spawnDetached(program, arguments);
     if (!start.started)
         start.error = QStringLiteral("Unable to start %1: %2").arg(program, start.error);
     return start;

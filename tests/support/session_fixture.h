@@ -85,10 +85,7 @@ public:
         startedProcesses.append(arguments);
         if (!processProgram)
             return {};
-        QProcess process;
-        process.setProgram(*processProgram);
-        process.setArguments(processArguments + arguments);
-        const platform::ProcessStart start = platform::startDetached(process);
+        const platform::ProcessStart start = platform::spawnDetached(*processProgram, processArguments + arguments);
         if (start.started && !arguments.isEmpty())
             runningProcesses.append({start.processId, arguments.last()});
         return start;

@@ -263,9 +263,11 @@ QCoro::Task<> MessengerController::catchUp()
         const bool afterDrop = std::exchange(m_dropNoticesOwed, false);
         if (missed && (missed->dialogId != dialogId || !m_openSerial.isCurrent(missed->opening)))
             missed.reset(); // of a chat since left
+        // A chat whose page is on its way needs no second one unless the list says so.
+        const bool pageOnItsWay = !missed && relyOnOpeningPage(dialogId);
         std::optional<MessengerSnapshot> snapshot;
         try {
-            auto fetching = m_api.fetchMessenger(dialogId, m_user);
+            auto fetching = m_api.fetchMessenger(pageOnItsWay ? 0 : dialogId, m_user);
             snapshot = co_await fetching;
         } catch (...) {
             // Silent: tried again later while the chat stays open, else at the next sign-in.
@@ -273,7 +275,7 @@ QCoro::Task<> MessengerController::catchUp()
         if (!alive)
             co_return;
         const bool chatStillOpen = dialogId > 0 && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId;
-        openChatFailed = !snapshot && chatStillOpen && isCurrentUser(user);
+        openChatFailed = !snapshot && chatStillOpen && isCurrentUser(user) && !pageOnItsWay;
         if (snapshot && isCurrentUser(user)) {
             m_catchUpFailures = 0;
             if (afterDrop)
@@ -281,7 +283,9 @@ QCoro::Task<> MessengerController::catchUp()
             else
                 assignList(snapshot->dialogs);
             // Only into the chat it was asked for; a chat opened since loads itself.
-            if (chatStillOpen) {
+            if (pageOnItsWay) {
+                signInListed(dialogId, true);
+            } else if (chatStillOpen) {
                 mergeLatestPage(*snapshot, missed);
                 startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
             }
@@ -294,6 +298,8 @@ QCoro::Task<> MessengerController::catchUp()
                 m_hasMoreMessages = true;
                 notify();
             }
+        } else if (!snapshot && pageOnItsWay) {
+            signInListed(dialogId, false);
         }
         if (!m_catchUpAgain)
             break;
@@ -356,6 +362,54 @@ bool MessengerController::countedByService(const MessengerMessage &message) cons
 {
     const auto until = m_countedByServiceUntil.constFind(message.dialogId());
     return until != m_countedByServiceUntil.cend() && message.date() <= *until;
+}
+
+bool MessengerController::relyOnOpeningPage(qint64 dialogId)
+{
+    if (dialogId <= 0 || !m_openingPage || m_openingPage->dialogId != dialogId
+        || !m_openSerial.isCurrent(m_openingPage->opening))
+        return false;
+    m_openingPage->signInWaits = true;
+    return true;
+}
+
+void MessengerController::openingPageLanded(Generation::Ticket opening, const MessengerSnapshot &snapshot)
+{
+    if (!m_openingPage || m_openingPage->opening != opening)
+        return;
+    m_openingPage->landed = true;
+    for (const MessengerMessage &message : snapshot.messages) {
+        if (!m_openingPage->newest || message.date() > *m_openingPage->newest) {
+            m_openingPage->newest = message.date();
+            m_openingPage->newestId = message.id();
+        }
+    }
+    checkOpeningPage();
+}
+
+void MessengerController::signInListed(qint64 dialogId, bool listed)
+{
+    if (!m_openingPage || m_openingPage->dialogId != dialogId || !m_openingPage->signInWaits)
+        return;
+    const MessengerDialogPtr dialog = listed ? m_dialogs.find(dialogId) : nullptr;
+    m_openingPage->listed = true;
+    m_openingPage->listUnknown = !dialog;
+    if (dialog)
+        m_openingPage->listedLast = dialog->lastMessageAt();
+    checkOpeningPage();
+}
+
+void MessengerController::checkOpeningPage()
+{
+    if (!m_openingPage || !m_openingPage->landed || !m_openingPage->listed)
+        return;
+    const OpeningPage page = *std::exchange(m_openingPage, std::nullopt);
+    // Whatever came after the list was made came over the connection, which listened by then.
+    const bool mayLack = page.listUnknown || (page.listedLast && (!page.newest || *page.listedLast > *page.newest));
+    if (!mayLack || !m_openSerial.isCurrent(page.opening) || m_activeDialogId != page.dialogId)
+        return;
+    keepMissed({page.dialogId, page.opening, page.newestId, page.newest.value_or(QDateTime())});
+    startDetached(catchUp(), QStringLiteral("messenger catch-up of a page older than the sign-in"));
 }
 
 void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot,

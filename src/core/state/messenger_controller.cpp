@@ -144,6 +144,8 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
     const MissedMessages missed =
         dialogId > 0 && dialogId == m_activeDialogId ? missedFromNewestHeld() : MissedMessages{};
     const Generation::Ticket opening = dialogId > 0 ? m_openSerial.next() : m_openSerial.value();
+    if (dialogId > 0)
+        m_openingPage = OpeningPage{dialogId, opening};
     if (!silent) {
         m_loading = true;
         m_error.reset();
@@ -174,10 +176,13 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
             m_activeDialogId = dialogId;
             m_hasMoreMessages = snapshot->hasMore;
             startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
+            openingPageLanded(opening, *snapshot);
         }
     } else {
         m_error = failure;
     }
+    if (m_openingPage && m_openingPage->opening == opening && !m_openingPage->landed)
+        m_openingPage.reset(); // failed, or overtaken by a later open: the sign-in asks for the chat itself
     m_loading = false;
     notify();
 }
@@ -353,8 +358,12 @@ void MessengerController::incrementDialogUnread(qint64 dialogId)
 
 void MessengerController::upsertMessageIfOpen(const MessengerMessage &message)
 {
+    // A change to a message older than the held run, while older ones remain
+    // to load, waits for the page that reaches it: held apart from the run, it
+    // would be where the next page starts, and every message between unreachable.
+    // One newer than the held run, while newer ones wait, comes with their page.
     if (m_activeDialogId > 0 && message.dialogId() == m_activeDialogId && !pastNewestHeld(message))
-        m_messages.upsert(message, m_user.userId());
+        m_messages.upsertUnlessOlder(message, m_user.userId(), m_hasMoreMessages);
 }
 
 void MessengerController::emptyOpenChat()

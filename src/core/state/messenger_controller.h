@@ -235,6 +235,28 @@ private:
     void noteMissedMessages(bool afterNewestHeld);
     void keepMissed(const MissedMessages &missed);
     MissedMessages missedFromNewestHeld() const;
+    // The open chat's latest page, until a sign-in of the connection relies
+    // on it. With nothing noted missed (no connection lost since the chat
+    // opened), the sign-in asks for the list alone: the page may have been
+    // made before the connection listened, but it lacks nothing the connection
+    // does not bring when the list, made after, holds no message newer than
+    // the page's newest. Only else is the chat asked for again.
+    struct OpeningPage {
+        qint64 dialogId = 0;
+        Generation::Ticket opening = 0;
+        bool signInWaits = false; // a sign-in's list stands in for the chat's second page
+        bool landed = false;
+        std::optional<QDateTime> newest; // of the page itself, not of what the connection brought
+        std::optional<QString> newestId;
+        bool listed = false;
+        std::optional<QDateTime> listedLast; // the dialog's last message by the list
+        bool listUnknown = false;            // the list failed, or lacks the dialog
+    };
+    // True, and the page told that the sign-in relies on it, when the dialog's page is held or on its way.
+    bool relyOnOpeningPage(qint64 dialogId);
+    void openingPageLanded(Generation::Ticket opening, const MessengerSnapshot &snapshot);
+    void signInListed(qint64 dialogId, bool listed);
+    void checkOpeningPage();
     // The latest page joined to the held messages: merged when it meets `missed`
     // (or holds every message), else in place of them.
     void mergeLatestPage(const MessengerSnapshot &snapshot, const std::optional<MissedMessages> &missed);
@@ -313,6 +335,7 @@ private:
     int m_catchUpFailures = 0;
     Generation::Ticket m_catchUpRetryOpening = 0;
     QTimer *m_catchUpRetryTimer = nullptr; // child
+    std::optional<OpeningPage> m_openingPage;
     // Live frames waiting for their batch, and the batch being applied.
     QStringList m_queuedFrames;
     QTimer *m_frameBatchTimer = nullptr; // child

@@ -269,13 +269,25 @@ bool MessengerMessageList::holdsCopyOf(const MessengerMessage &message, const QS
 
 void MessengerMessageList::upsert(MessengerMessage message, const QString &ownUserId)
 {
+    upsertUnlessOlder(std::move(message), ownUserId, false);
+}
+
+bool MessengerMessageList::upsertUnlessOlder(MessengerMessage message, const QString &ownUserId, bool olderToLoad)
+{
     auto record = std::make_shared<const MessengerMessage>(std::move(message));
     const qint64 key = sortKey(*record);
     const int byId = positionOf(record->id());
     const int byClientId = unsentMatchOf(*record, ownUserId);
     if (byId < 0 && byClientId < 0) {
+        if (olderToLoad) {
+            const auto oldest = std::find_if(m_items.cbegin(), m_items.cend(), [](const MessengerMessagePtr &m) {
+                return !m->pending() && !m->failed();
+            });
+            if (oldest != m_items.cend() && key < sortKey(**oldest))
+                return false;
+        }
         insertNew(std::move(record), key);
-        return;
+        return true;
     }
     int target = byId >= 0 ? byId : byClientId;
     if (byId >= 0 && byClientId >= 0 && byClientId < byId) {
@@ -285,6 +297,7 @@ void MessengerMessageList::upsert(MessengerMessage message, const QString &ownUs
         target = byClientId;
     }
     replaceAt(target, std::move(record), key);
+    return true;
 }
 
 bool MessengerMessageList::removeById(const QString &id)

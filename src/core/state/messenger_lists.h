@@ -75,6 +75,12 @@ public:
     void upsert(MessengerMessage message, const QString &ownUserId);
     // Whether upsert(message, ownUserId) would replace an entry rather than add one.
     bool holdsCopyOf(const MessengerMessage &message, const QString &ownUserId) const;
+    // As upsert, but when older messages remain to load (`olderToLoad`), a
+    // message that matches no entry and is older than every delivered one
+    // changes nothing (false). Older pages are asked for from the oldest
+    // delivered message, so that one must stay the edge of an unbroken run:
+    // the page that reaches the message brings it as it then is.
+    bool upsertUnlessOlder(MessengerMessage message, const QString &ownUserId, bool olderToLoad);
     bool removeById(const QString &id);
     // Older messages joined to the held ones; messages already held keep their
     // held copy.

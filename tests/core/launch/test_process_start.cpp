@@ -13,6 +13,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace velmoro;
 using namespace std::chrono_literals;
 
@@ -69,6 +74,9 @@ private slots:
         const auto detachedStart = platform::startDetached(detached);
         QVERIFY(!detachedStart.started);
         QVERIFY(!detachedStart.error.isEmpty());
+        const auto spawned = platform::spawnDetached(program, {});
+        QVERIFY(!spawned.started);
+        QVERIFY(!spawned.error.isEmpty());
 
         clock.restart();
         try {
@@ -108,6 +116,49 @@ private slots:
         QFile file(marker);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().trimmed().toLongLong(), start.processId);
+    }
+
+    // A spawned window gets our arguments and environment, runs in a session
+    // of its own (detached, as a forked start is), and once it ends it is
+    // reaped: no zombie of ours stays behind.
+    void spawnedProgramIsDetached()
+    {
+        QTemporaryDir dir;
+        const QString report = dir.filePath("report");
+        qputenv("VELMORO_SPAWN_PROBE", "kept");
+        const auto start = platform::spawnDetached(
+            "sh",
+            {"-c", "printf '%s|%s|%s' \"$1\" \"$VELMORO_SPAWN_PROBE\" \"$(cut -d' ' -f6 /proc/$$/stat)\" > \"$0\"",
+             report, "two words"});
+        qunsetenv("VELMORO_SPAWN_PROBE");
+        QVERIFY2(start.started, qPrintable(start.error));
+        QTRY_VERIFY(QFile(report).size() > 0);
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // The session is the program's own: its leader is the program.
+        QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("two words|kept|%1").arg(start.processId));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(start.processId)), 10000);
+    }
+
+    // A fork shares our pages copy-on-write, so every page we write after it
+    // faults; a spawn shares our memory only until the program runs.
+    void spawnLeavesNoFaultOnOurPages()
+    {
+        const std::size_t pageSize = std::size_t(::sysconf(_SC_PAGESIZE));
+        const std::size_t pages = (32u << 20) / pageSize;
+        std::vector<char> heap(pages * pageSize, 1);
+        const auto minorFaults = [] {
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            return usage.ru_minflt;
+        };
+        const auto start = platform::spawnDetached("true", {});
+        QVERIFY2(start.started, qPrintable(start.error));
+        const long before = minorFaults();
+        for (std::size_t page = 0; page < pages; ++page)
+            heap[page * pageSize] = char(page);
+        const long faults = minorFaults() - before;
+        QVERIFY2(faults < long(pages / 8), qPrintable(QStringLiteral("%1 faults on %2 pages").arg(faults).arg(pages)));
     }
 };
 

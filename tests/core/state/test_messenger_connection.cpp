@@ -559,6 +559,89 @@ private slots:
         QCOMPARE(held, historyIds(history));
     }
 
+    // A change to a message older than the held run, while older ones remain
+    // to load, leaves the held messages alone: paging from the run's oldest
+    // message then reaches every message once, in order, the changed one as
+    // the service now has it. One inside the run changes at once.
+    void aChangeToAnOlderMessageKeepsTheHistoryWhole_data()
+    {
+        QTest::addColumn<QString>("change"); // "edited", "deleted", "pinned" or "own edit"
+        QTest::addColumn<bool>("trimmed");   // held after a flood's trim, else the newest page of a long chat
+        QTest::addColumn<int>("target");     // index in the history; negative counts from its end
+        for (const char *change : {"edited", "deleted", "pinned"}) {
+            QTest::addRow("%s, newest page held", change) << QString(change) << false << 9;
+            QTest::addRow("%s, after a trim", change) << QString(change) << true << 9;
+        }
+        QTest::newRow("own edit, after a trim") << "own edit" << true << 0;
+        QTest::newRow("edited inside the held run") << "edited" << false << -5;
+    }
+    void aChangeToAnOlderMessageKeepsTheHistoryWhole()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, trimmed);
+        QFETCH(int, target);
+        MessengerRig rig;
+        auto &messenger = startWithOpenDialog(rig);
+        MessengerJson history;
+        serveHistory(rig, history);
+        const MessengerMessagePtr first = messenger.messages().first();
+        if (trimmed) {
+            // A followed chat keeps its newest 3 000 of the flood.
+            for (int i = 0; i < 3100; ++i) {
+                history.push_back(messageJson(QString("f%1").arg(i), 3, 10000 + i, "flood"));
+                messenger.applySocketFrame(frameText(messageFrame("message/notify", history.back())));
+            }
+            QCOMPARE(messenger.messages().size(), MessengerControllerOptions{}.maxOpenChatMessages);
+        } else {
+            for (int i = 0; i < 198; ++i)
+                history.push_back(messageJson(QString("h%1").arg(i), 3, 1000 + i * 10, "old"));
+            awaitTask(messenger.openDialogById(3));
+            QCOMPARE(messenger.messages().size(), 50);
+        }
+        QVERIFY(messenger.hasMoreMessages());
+        const int index = target < 0 ? int(history.size()) + target : target;
+        MessengerJson &changed = history[size_t(index)];
+        const QString changedId = QString::fromStdString(changed["id"].get<std::string>());
+        const bool held = messageIds(messenger).contains(changedId);
+        QCOMPARE(held, target < 0);
+
+        const QStringList before = messageIds(messenger);
+        if (change == "own edit") {
+            changed["text"] = "mine, edited";
+            changed["edited"] = true;
+            rig.backend.route("POST", "/message/edit", FakeReply::json({{"message", changed}}));
+            awaitTask(messenger.editMessage(*first, "mine, edited"));
+            QCOMPARE(messenger.error(), std::nullopt);
+        } else {
+            std::optional<MessengerJson> dialog;
+            if (change == "edited") {
+                changed["text"] = "edited";
+                changed["edited"] = true;
+            } else if (change == "deleted") {
+                changed["text"] = "";
+                changed["deleted"] = true;
+            } else {
+                changed["pinned"] = true;
+                dialog = dialogJson(3, "Cid", 3000, 0, {{"pinnedMessage", changed}});
+            }
+            messenger.applySocketFrame(frameText(messageFrame("message/" + change, changed, dialog)));
+        }
+        if (change == "pinned")
+            QCOMPARE(messenger.activeDialog()->pinnedMessage()->id(), changedId); // the dialog is still upserted
+        QCOMPARE(messageIds(messenger), before);
+        if (held)
+            QCOMPARE(messenger.messages().at(before.indexOf(changedId))->text(), QString("edited"));
+
+        for (int page = 0; page < 100 && messenger.hasMoreMessages(); ++page)
+            awaitTask(messenger.loadOlderMessages());
+        QCOMPARE(messageIds(messenger), historyIds(history));
+        const MessengerMessagePtr shown = messenger.messages().at(index);
+        QCOMPARE(shown->text(), QString::fromStdString(changed["text"].get<std::string>()));
+        QCOMPARE(shown->edited(), changed.value("edited", false));
+        QCOMPARE(shown->deleted(), changed.value("deleted", false));
+        QCOMPARE(shown->pinned(), changed.value("pinned", false));
+    }
+
     // The socket takes the largest real event and refuses a larger frame
     // before it is buffered: that connection ends, the next one carries on.
     void frameOverTheBoundIsRefused()
@@ -638,6 +721,56 @@ private slots:
             QTest::qWait(200); // no refresh may start: nothing to wait for
         }
         QCOMPARE(rig.backend.requestsTo("/messenger").size(), refreshes);
+        QCOMPARE(messenger.error(), std::nullopt);
+    }
+
+    // A chat opened as the window starts, before its connection first signs
+    // in (the messenger window's dialog): the sign-in asks for the list alone,
+    // and for the chat again only when the list holds a message newer than the
+    // chat's page, made before the connection listened.
+    void chatOpenedBeforeTheFirstSignInIsAskedForOnce_data()
+    {
+        QTest::addColumn<int>("pageDelayMs");
+        QTest::addColumn<bool>("postedBeforeListening");
+        QTest::addColumn<int>("chatRequests");
+        QTest::newRow("page before the sign-in") << 0 << false << 1;
+        QTest::newRow("page on its way at the sign-in") << 1500 << false << 1;
+        QTest::newRow("a message before the connection listened") << 0 << true << 2;
+    }
+    void chatOpenedBeforeTheFirstSignInIsAskedForOnce()
+    {
+        QFETCH(int, pageDelayMs);
+        QFETCH(bool, postedBeforeListening);
+        QFETCH(int, chatRequests);
+        MessengerRig rig;
+        MessengerJson messages =
+            MessengerJson::array({messageJson("m1", 5, 100, "one"), messageJson("m2", 5, 200, "two")});
+        rig.backend.route("POST", "/messenger", [&messages, pageDelayMs](const FakeRequest &request) {
+            const bool chat = request.json().value("dialogId", 0) == 5;
+            const MessengerJson dialogs =
+                MessengerJson::array({dialogJson(5, "Eve", messages.back()["mills"].get<qint64>() - messengerMs(0))});
+            return delayedJson(messengerList(dialogs, chat ? messages : MessengerJson::array()),
+                               chat ? pageDelayMs : 0);
+        });
+        auto &messenger = rig.start(sampleUser(), false);
+        auto initializing = messenger.initialize();
+        auto opening = messenger.openDialogById(5);
+        awaitTask(std::move(initializing));
+        if (pageDelayMs == 0)
+            awaitTask(std::move(opening));
+        QCOMPARE(messageIds(messenger), pageDelayMs == 0 ? QStringList({"m1", "m2"}) : QStringList());
+        if (postedBeforeListening)
+            messages.push_back(messageJson("m3", 5, 300, "between"));
+        messenger.applySocketFrame(frameText({{"type", "auth"}, {"auth", "success"}}));
+        if (pageDelayMs > 0)
+            awaitTask(std::move(opening));
+        const QStringList shown = postedBeforeListening ? QStringList({"m1", "m2", "m3"}) : QStringList({"m1", "m2"});
+        QTRY_VERIFY(!messenger.catchingUp() && messageIds(messenger) == shown);
+        int asked = 0;
+        for (const MessengerJson &body : rig.bodies("/messenger"))
+            asked += body.value("dialogId", 0) == 5 ? 1 : 0;
+        QCOMPARE(asked, chatRequests);
+        QCOMPARE(messenger.activeDialogId(), qint64(5));
         QCOMPARE(messenger.error(), std::nullopt);
     }
 

@@ -16,7 +16,6 @@
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
-#include <sys/wait.h>
 #endif
 
 using namespace velmoro;
@@ -224,8 +223,10 @@ private slots:
     }
 
 #ifndef Q_OS_WIN
-    // Our own executable, started detached: not a child of ours, so nothing
-    // ends it when we exit.
+    // Our own executable, started detached: in a session of its own, so that
+    // nothing ends it when we exit, with no process object of ours, and once
+    // it ends (this one at once, on an option it does not know) no zombie
+    // waits for us.
     void windowStartsDetached()
     {
         SessionFixture f;
@@ -234,8 +235,12 @@ private slots:
         show(session, 1, "Ann", "hello");
         const qint64 window = session.windows().notificationProcessId();
         QVERIFY(window > 0);
-        QCOMPARE(::waitpid(pid_t(window), nullptr, WNOHANG), -1);
-        QCOMPARE(errno, ECHILD);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(window));
+        if (stat.open(QIODevice::ReadOnly)) { // a zombie has one too; only once reaped is it gone
+            const QList<QByteArray> fields = stat.readAll().split(')').value(1).split(' ');
+            QCOMPARE(fields.value(4).toLongLong(), window); // the session's leader
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(window)), 20000);
         QVERIFY(session.findChildren<QProcess *>().isEmpty());
         QVERIFY(QCoreApplication::instance()->findChildren<QProcess *>().isEmpty());
     }

@@ -4,6 +4,7 @@
 
 #include "await_task.h"
 #include "core/l10n/launcher_localizations.h"
+#include "core/state/messenger_controller.h"
 #include "platform/fakes/fake_app_links.h"
 #include "session_fixture.h"
 #include "ui/screens/home/shell_frame.h"
@@ -179,6 +180,42 @@ private slots:
         QFETCH(bool, hasMessenger);
         QFETCH(bool, opens);
         QCOMPARE(app_root::opensInitialDialog(opened, signedIn, messenger, dialogId, hasMessenger), opens);
+    }
+
+    // The messenger window's dialog, opened as it starts, is asked for once:
+    // its connection's first sign-in asks for the list alone.
+    void messengerWindowAsksForItsDialogOnce()
+    {
+        RootHarness h;
+        h.f.backend.route("POST", "/messenger", [](const FakeRequest &request) {
+            const bool chat = request.json().value("dialogId", 0) == 5;
+            Json messages = Json::array();
+            if (chat)
+                messages.push_back(
+                    Json{{"id", "m1"}, {"dialogId", 5}, {"mills", 1'790'000'000'000}, {"text", "hello"}});
+            return FakeReply::json(Json{
+                {"dialogs", Json::array({Json{{"id", 5}, {"title", "Eve"}, {"lastMessageTime", 1'790'000'000'000}}})},
+                {"messages", messages}});
+        });
+        h.f.backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
+        h.start({.messengerWindow = true, .initialDialogId = 5});
+        QTRY_VERIFY(h.shows("login_screen"));
+        h.signInThroughForm("ann");
+        QTRY_VERIFY(h.shows("home_shell"));
+        QTRY_VERIFY(h.session().messenger());
+        MessengerController *messenger = h.session().messenger();
+        QTRY_VERIFY(messenger->activeDialogId() == 5 && messenger->messages().size() == 1);
+        QTRY_VERIFY(h.f.backend.webSocketClientIds().size() == 1
+                    && h.f.backend.webSocketFramesFrom(h.f.backend.webSocketClientIds().value(0)).size() == 1);
+        const auto listRequests = [&h] { return h.f.backend.requestsTo("/messenger").size(); };
+        const qsizetype before = listRequests();
+        h.f.backend.pushWebSocketFrame(QStringLiteral(R"({"type":"auth","auth":"success"})"));
+        QTRY_VERIFY(listRequests() > before && !messenger->catchingUp());
+        int asked = 0;
+        for (const FakeRequest &request : h.f.backend.requestsTo("/messenger"))
+            asked += request.json().value("dialogId", 0) == 5 ? 1 : 0;
+        QCOMPARE(asked, 1);
+        QCOMPARE(messenger->messages().size(), 1);
     }
 
     void startWithoutSavedSession_data()
