@@ -1,5 +1,6 @@
 // The screen tour: every screen with demo data, in the window frame, at the
-// two sizes the launcher is judged at, written to build/screens/<key>-<size>.png.
+// two sizes the launcher is judged at, written to build/screens/<key>-<size>.png
+// (or to the folder VELMORO_SCREENS_DIR names, to set two runs side by side).
 // A new screen is one line in tourScreens().
 #include "await_task.h"
 #include "core/install/screenshot_gallery_service.h"
@@ -85,8 +86,14 @@ public:
         velmoro::testing::awaitTask(m_fixture.session->restoreSavedCredentials(false));
     }
     SessionController &session() { return *m_fixture.session; }
-    // Nothing in flight: no request unanswered, the session not busy.
-    bool idle() { return m_fixture.backend.activeRequests() == 0 && !m_fixture.session->busy(); }
+    // Nothing in flight: no request unanswered, the session not busy. A games
+    // refresh (the window becoming active starts one) asks for several pages in
+    // turn, with nothing unanswered between them.
+    bool idle()
+    {
+        return m_fixture.backend.activeRequests() == 0 && !m_fixture.session->busy()
+               && !m_fixture.session->gamesRefreshing();
+    }
     // Every one of these was asked for and nothing is left unanswered.
     bool served(const QList<QByteArray> &paths)
     {
@@ -863,10 +870,12 @@ const QList<TourScreen> &tourScreens()
              TourContext::waitFor([s] { return s->findChild<QWidget *>("moderation_review_details") != nullptr; },
                                   "the review did not open");
              TourContext::waitFor(
-                 [&c] {
-                     return c.served({"/art/moss-icon.png"}); // the screenshots only where they fit
+                 [s, &c] {
+                     const auto *progress = s->findChild<QWidget *>("moderation_review_progress");
+                     return c.served({"/art/moss-icon.png"}) // the screenshots only where they fit
+                            && progress && !progress->isVisible();
                  },
-                 "the review's pictures were not served");
+                 "the review did not load");
          }},
         {"profile_settings_dialog", [](TourContext &c) { return c.profileEditorOverShell(false); }},
         {"profile_settings_sheet", [](TourContext &c) { return c.profileEditorOverShell(true); }},
@@ -900,6 +909,11 @@ const QList<TourScreen> &tourScreens()
         {"game_settings_dialog", [](TourContext &c) { return c.profileShell(); },
          [](QWidget *s, TourContext &c) {
              startGuarded(showGameSettingsDialog(s, c.session()), QStringLiteral("tour game settings"));
+             // The data root is a new temporary folder in every run: show a player's folder instead.
+             TourContext::waitFor(
+                 [s] { return s->window()->findChild<QLineEdit *>("game_settings_install_path_field"); },
+                 "the game settings did not open");
+             s->window()->findChild<QLineEdit *>("game_settings_install_path_field")->setText("/home/ann/Velmoro");
          }},
         {"character_web_fallback",
          [](TourContext &c) {
@@ -1078,7 +1092,7 @@ private slots:
         QVERIFY2(networkImagesLanded(&window), "a network picture did not land");
         QVERIFY2(settleLayouts(&window), "the window keeps laying itself out");
 
-        const QString folder = QStringLiteral(VELMORO_SCREENS_DIR);
+        const QString folder = qEnvironmentVariable("VELMORO_SCREENS_DIR", QStringLiteral(VELMORO_SCREENS_DIR));
         QVERIFY(QDir().mkpath(folder));
         const QString file =
             QStringLiteral("%1/%2-%3x%4.png").arg(folder, entry.key).arg(size.width()).arg(size.height());

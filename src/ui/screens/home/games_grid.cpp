@@ -12,8 +12,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -31,6 +33,28 @@ PublicationStatus gamePublicationStatus(const AppStrings &strings, const Launche
 
 namespace {
 
+// The outline of `initial` in `font`, centred on its ink at (0, 0). A letter
+// this large is drawn from its outline, and the font engine shifts an outline by
+// the sub-pixel offset of whatever glyph of that face it last rendered, then
+// rounds every point: the same cover came out a little different as other text
+// was drawn. Taken at one pixel a font unit that rounding is exact, and the
+// shift goes with the centring.
+QPainterPath gamesGridInitialOutline(const QFont &font, const QString &initial)
+{
+    const qreal unitsPerEm = QRawFont::fromFont(font).unitsPerEm();
+    if (unitsPerEm <= 0)
+        return {};
+    QFont unitFont = font;
+    unitFont.setPixelSize(qRound(unitsPerEm));
+    QPainterPath outline;
+    outline.addText(0, 0, unitFont, initial);
+    if (outline.isEmpty())
+        return {};
+    outline.translate(-outline.boundingRect().center());
+    const qreal scale = font.pixelSize() / qreal(unitFont.pixelSize());
+    return QTransform::fromScale(scale, scale).map(outline);
+}
+
 // Our own cover for a game without artwork: a tinted square with its initial.
 void gamesGridPaintCover(QPainter &painter, const QRectF &box, const LauncherGame &game)
 {
@@ -39,9 +63,17 @@ void gamesGridPaintCover(QPainter &painter, const QRectF &box, const LauncherGam
     gradient.setColorAt(0, QColor::fromHsl(int(hue), 150, 170));
     gradient.setColorAt(1, QColor::fromHsl(int(hue + 40) % 360, 160, 110));
     painter.fillRect(box, gradient);
-    painter.setPen(QColor::fromRgba(theme::gameCoverInitial));
-    painter.setFont(theme::launcherFont(int(box.height() * 0.36), QFont::ExtraBold));
-    painter.drawText(box, Qt::AlignCenter, initialOf(game.title()));
+    const QFont font = theme::launcherFont(int(box.height() * 0.36), QFont::ExtraBold);
+    const QString initial = initialOf(game.title());
+    QPainterPath letter = gamesGridInitialOutline(font, initial);
+    if (letter.isEmpty()) { // a picture glyph (an emoji) has no outline
+        painter.setPen(QColor::fromRgba(theme::gameCoverInitial));
+        painter.setFont(font);
+        painter.drawText(box, Qt::AlignCenter, initial);
+        return;
+    }
+    letter.translate(box.center());
+    painter.fillPath(letter, QColor::fromRgba(theme::gameCoverInitial));
 }
 
 // The key of the card at `index`: the game id, or for a game listed twice the

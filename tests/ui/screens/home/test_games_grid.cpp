@@ -8,8 +8,10 @@
 #include "ui/screens/home/games_grid.h"
 #include "ui/screens/home/home_shell.h"
 #include "ui/screens/home/shell_chrome.h"
+#include "ui/theme/launcher_theme.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -316,6 +318,30 @@ private slots:
         // The tapped tile keeps the focus, so it stays while its category is listed.
         QVERIFY(page->findChild<QAbstractButton *>(QStringLiteral("catalog_category_cat-1")));
         QVERIFY(tiles() < 121 / 2);
+    }
+
+    // A cover drawn after other text in the cover's face (glyphs rendered at
+    // sub-pixel places, as a page's labels are) comes out the same as before.
+    void aCoverComesOutTheSameWhateverTextWasDrawn()
+    {
+        const AppStrings strings(QStringLiteral("en"));
+        const LauncherGamePtr game = gridGames(1).first();
+        const auto cover = [&] {
+            GameCard card; // a new card draws its square afresh
+            card.setGame(game, false, gamePublicationStatus(strings, *game));
+            card.resize(212, 270);
+            return card.grab(QRect(0, 0, 212, 212)).toImage();
+        };
+        const QImage first = cover();
+        QImage scratch(400, 80, QImage::Format_ARGB32_Premultiplied);
+        for (int round = 0; round < 12; ++round) {
+            {
+                QPainter painter(&scratch);
+                painter.setFont(theme::launcherFont(11 + 3 * round, QFont::ExtraBold));
+                painter.drawText(QPointF(0.3 + 0.17 * round, 60), QStringLiteral("Sphinx of black quartz"));
+            }
+            QCOMPARE(cover(), first);
+        }
     }
 };
 
