@@ -167,8 +167,12 @@ public:
         row->setData(Qt::UserRole, code);
         row->setSizeHint(QSize(0, rowHeight));
     }
+    // The screen asks at every change of the session: only a new language is marked anew.
     void markLanguage(const QString &code)
     {
+        if (code == m_markedCode)
+            return;
+        m_markedCode = code;
         for (int i = 0; i < m_list->count(); ++i) {
             QListWidgetItem *row = m_list->item(i);
             QFont font = theme::launcherFont(15, row->data(Qt::UserRole) == code ? QFont::Bold : QFont::Medium);
@@ -237,6 +241,7 @@ private:
     QWidget *m_button;
     QListWidget *m_list;
     int m_marked = 0;
+    QString m_markedCode;
 };
 
 // The language name with a chevron after it, white on the picker's glass.
