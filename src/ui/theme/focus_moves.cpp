@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace velmoro::theme {
@@ -13,6 +14,12 @@ namespace velmoro::theme {
 namespace {
 
 const char kDestructiveProperty[] = "velmoroDestructive";
+
+QPointer<FocusMoves> &moves()
+{
+    static QPointer<FocusMoves> instance;
+    return instance;
+}
 
 bool shownAndEnabled(const QWidget *control)
 {
@@ -41,17 +48,151 @@ bool inDialogOver(const QWidget *widget, const QWidget *reference)
     return dialog && dialog != reference && !dialog->isAncestorOf(reference);
 }
 
-// Each scroll area around `control`, innermost first, shows it once laid out.
-void scrollIntoViewLater(QWidget *control)
+const char kMouseScrolledProperty[] = "velmoroMouseScrolled";
+
+// The scroll areas around `widget`, innermost first.
+QList<QScrollArea *> scrollAreasAround(const QWidget *widget)
+{
+    QList<QScrollArea *> areas;
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up))
+            areas.append(area);
+    return areas;
+}
+
+bool mouseScrolled(const QScrollArea *area)
+{
+    return area->property(kMouseScrolledProperty).toBool();
+}
+
+void markMouseScrolled(const QWidget *widget, bool scrolled)
+{
+    for (QScrollArea *area : scrollAreasAround(widget))
+        if (mouseScrolled(area) != scrolled)
+            area->setProperty(kMouseScrolledProperty, scrolled);
+}
+
+bool byKeys(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+}
+
+} // namespace
+
+FocusMoves::FocusMoves()
+{
+    connect(qApp, &QApplication::focusChanged, this, &FocusMoves::focusChanged);
+}
+
+void FocusMoves::wait(QWidget *control, QWidget *waitOn)
+{
+    stopWaiting();
+    m_waiting = control;
+    m_waitOn = waitOn;
+    if (QApplication::focusWidget() == waitOn)
+        m_still = waitOn;
+}
+
+void FocusMoves::stopWaiting()
+{
+    m_waiting = nullptr;
+    m_waitOn = nullptr;
+}
+
+QWidget *FocusMoves::awaitedFor(QWidget *control) const
+{
+    // The place it waited on went too (a row of buttons disabled one by
+    // one): it still waits for the first control.
+    QWidget *awaited = m_waiting && control == m_waitOn && !m_waiting->isHidden() ? m_waiting.data() : control;
+    return !awaited->isEnabled() && !awaited->isHidden() ? awaited : nullptr;
+}
+
+bool FocusMoves::focusNear(QWidget *control)
+{
+    QWidget *near = nearestControl(control);
+    if (!near)
+        return false;
+    QWidget *awaited = awaitedFor(control);
+    m_still = awaited ? near : nullptr;
+    m_moving = true;
+    near->setFocus(Qt::OtherFocusReason);
+    m_moving = false;
+    if (awaited && !awaited->isEnabled() && !awaited->isHidden())
+        wait(awaited, near);
+    else
+        stopWaiting();
+    return true;
+}
+
+void FocusMoves::comeBack()
+{
+    QWidget *control = m_waiting;
+    const bool stillWaiting = QApplication::focusWidget() && QApplication::focusWidget() == m_waitOn;
+    stopWaiting();
+    if (!stillWaiting || !control->isVisible())
+        return;
+    m_still = control;
+    m_moving = true;
+    control->setFocus(Qt::OtherFocusReason);
+    m_moving = false;
+}
+
+bool FocusMoves::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        focusIn(widget, static_cast<QFocusEvent *>(event)->reason());
+        break;
+    case QEvent::EnabledChange:
+    case QEvent::HideToParent:
+        // The last step of Qt's setEnabled and hide, after its move of the focus.
+        if (m_heldFrom && (m_heldFrom == widget || widget->isAncestorOf(m_heldFrom)))
+            releaseScrolls();
+        if (widget == m_waiting && m_waiting->isEnabled())
+            comeBack();
+        break;
+    case QEvent::Wheel:
+        markMouseScrolled(widget, true);
+        break;
+    case QEvent::MouseButtonPress:
+        // Dragging a scroll bar.
+        if (qobject_cast<QScrollBar *>(widget))
+            markMouseScrolled(widget, true);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void FocusMoves::focusIn(QWidget *control, Qt::FocusReason reason)
+{
+    if (control->isWindow())
+        return;
+    m_arrival = control;
+    m_arrivalReason = reason;
+    // A click lands where the player looks; a window coming back or a menu
+    // closing leaves the page where the player left it; a dialog handing the
+    // focus back to where it waits leaves it where it was.
+    if (reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+        || (m_waiting && control == m_waitOn))
+        return;
+    scrollIntoViewLater(control);
+}
+
+void FocusMoves::scrollIntoViewLater(QWidget *control)
 {
     QMetaObject::invokeMethod(
         control,
-        [guard = QPointer<QWidget>(control)] {
-            if (!guard || QApplication::focusWidget() != guard)
+        [this, guard = QPointer<QWidget>(control)] {
+            if (!guard || QApplication::focusWidget() != guard || guard == m_still)
                 return;
-            for (QWidget *up = guard->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
-                auto *area = qobject_cast<QScrollArea *>(up);
-                if (!area || !area->widget() || !area->widget()->isAncestorOf(guard))
+            for (QScrollArea *area : scrollAreasAround(guard)) {
+                if (!area->widget() || !area->widget()->isAncestorOf(guard)
+                    || (mouseScrolled(area) && guard != m_keyed))
                     continue;
                 if (QLayout *layout = area->widget()->layout())
                     layout->activate();
@@ -61,99 +202,67 @@ void scrollIntoViewLater(QWidget *control)
         Qt::QueuedConnection);
 }
 
-// The application's one watcher of focus moves: Qt's own pass-on from a
-// control that went, the wait for a disabled one, and the scroll into view.
-class FocusMoves final : public QObject {
-public:
-    FocusMoves() { connect(qApp, &QApplication::focusChanged, this, &FocusMoves::focusChanged); }
-
-    QWidget *waiting() const { return m_waiting; }
-    QWidget *waitOn() const { return m_waitOn; }
-
-    // The focus is on `waitOn` while `control` is disabled; back to `control` once it is enabled.
-    void wait(QWidget *control, QWidget *waitOn)
-    {
-        stopWaiting();
-        m_waiting = control;
-        m_waitOn = waitOn;
-        control->installEventFilter(this);
-    }
-
-    void stopWaiting()
-    {
-        if (m_waiting)
-            m_waiting->removeEventFilter(this);
-        m_waiting = nullptr;
-        m_waitOn = nullptr;
-    }
-
-    // Gives the focus near `control`, which cannot take it; false when nothing is near.
-    bool focusNear(QWidget *control)
-    {
-        QWidget *near = nearestControl(control);
-        if (!near)
-            return false;
-        // The place it waited on went too (a row of buttons disabled one by
-        // one): it still waits for the first control.
-        QWidget *awaited = m_waiting && control == m_waitOn ? m_waiting.data() : control;
-        m_moving = true;
-        near->setFocus(Qt::OtherFocusReason);
-        m_moving = false;
-        if (!awaited->isEnabled() && !awaited->isHidden())
-            wait(awaited, near);
-        return true;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            // A click lands where the player looks; a window coming back or a
-            // menu closing leaves the page where the player left it.
-            if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason
-                && reason != Qt::PopupFocusReason && !static_cast<QWidget *>(watched)->isWindow())
-                scrollIntoViewLater(static_cast<QWidget *>(watched));
-        } else if (event->type() == QEvent::EnabledChange && watched == m_waiting && m_waiting->isEnabled()) {
-            QWidget *control = m_waiting;
-            const bool stillWaiting = QApplication::focusWidget() && QApplication::focusWidget() == m_waitOn;
-            stopWaiting();
-            if (stillWaiting && control->isVisible())
-                control->setFocus(Qt::OtherFocusReason);
-        }
-        return false;
-    }
-
-private:
-    void focusChanged(QWidget *old, QWidget *now)
-    {
-        // Gone with its window (deactivated, closed): nothing moved inside it.
-        if (m_moving || !now)
-            return;
-        // Qt passed the focus on from a control that was disabled or hidden.
-        if (old && old != now && old->window() == now->window() && old->window()->isVisible()
-            && (!old->isEnabled() || !old->isVisible())) {
-            focusNear(old);
-            return;
-        }
-        // The player (or a page) moved the focus elsewhere: no going back.
-        // A dialog opened over the page meanwhile keeps the wait.
-        if (m_waiting && now != m_waitOn && now != m_waiting && !inDialogOver(now, m_waitOn))
-            stopWaiting();
-    }
-
-    QPointer<QWidget> m_waiting;
-    QPointer<QWidget> m_waitOn;
-    bool m_moving = false;
-};
-
-QPointer<FocusMoves> &moves()
+void FocusMoves::holdScrolls(QWidget *from, bool onlyMouseScrolled)
 {
-    static QPointer<FocusMoves> instance;
-    return instance;
+    releaseScrolls();
+    for (QScrollArea *area : scrollAreasAround(from)) {
+        if (onlyMouseScrolled && !mouseScrolled(area))
+            continue;
+        // Blocked, a bar that moves does not move the area's content: put back before Qt's move ends.
+        for (QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+            m_held.append({bar, bar->value(), bar->blockSignals(true)});
+    }
+    if (m_held.isEmpty())
+        return;
+    m_heldFrom = from;
+    // Should the end of Qt's move not be seen, the bars are not left blocked.
+    QMetaObject::invokeMethod(this, &FocusMoves::releaseScrolls, Qt::QueuedConnection);
 }
 
-} // namespace
+void FocusMoves::releaseScrolls()
+{
+    for (const HeldBar &held : std::as_const(m_held))
+        if (held.bar) {
+            held.bar->setValue(held.value);
+            held.bar->blockSignals(held.wasBlocked);
+        }
+    m_held.clear();
+    m_heldFrom = nullptr;
+}
+
+void FocusMoves::focusChanged(QWidget *old, QWidget *now)
+{
+    // Gone with its window (deactivated, closed): nothing moved inside it.
+    if (m_moving || !now)
+        return;
+    // Qt passed the focus on from a control that was disabled or hidden.
+    if (old && old != now && old->window() == now->window() && old->window()->isVisible()
+        && (!old->isEnabled() || !old->isVisible())) {
+        const bool waits = awaitedFor(old) != nullptr;
+        holdScrolls(old, !waits);
+        m_still = waits ? now : nullptr;
+        m_keyed = nullptr;
+        if (!focusNear(old))
+            stopWaiting();
+        return;
+    }
+    // The player (or a page) moved the focus elsewhere: no going back.
+    // A dialog opened over the page meanwhile keeps the wait.
+    if (m_waiting && now != m_waitOn && now != m_waiting && !inDialogOver(now, m_waitOn))
+        stopWaiting();
+    if (now != m_still)
+        m_still = m_waiting && now == m_waitOn ? now : nullptr;
+    // By a key or a click, the focus is where the player looks: the scroll areas round it follow it again.
+    const bool keyed = m_arrival == now && byKeys(m_arrivalReason);
+    if (keyed || (m_arrival == now && m_arrivalReason == Qt::MouseFocusReason))
+        markMouseScrolled(now, false);
+    m_keyed = keyed ? now : nullptr;
+}
+
+FocusMoves *FocusMoves::instance()
+{
+    return moves();
+}
 
 bool holdsFocus(const QWidget *area)
 {

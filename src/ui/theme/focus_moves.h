@@ -10,16 +10,15 @@
 //   if (had)
 //       theme::focusFirstControl(newPage);
 //
-// Once installed (installFocusRing does it), two rules hold for the whole
-// application. A focused control that is disabled or hidden would have Qt pass
-// the focus along the window's Tab chain, out of its page (to the sidebar):
-// the focus goes to the nearest control of the page instead, and back to a
-// disabled one once it is enabled again, unless the player has moved on. And
-// whatever receives the focus other than by a click is scrolled into view.
+// Once installed (installFocusRing does it), the rules of FocusMoves below
+// hold for the whole application.
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
+class QScrollBar;
 class QWidget;
 
 namespace velmoro::theme {
@@ -50,8 +49,81 @@ QWidget *nearestControl(QWidget *control);
 // again when it is disabled. False when none could take it.
 bool focusOrNearest(QWidget *control);
 
-// Installs the two application-wide rules above; later calls do nothing.
+// Installs FocusMoves for the application; later calls do nothing.
 void installFocusMoves();
+
+// The application's one watcher of focus moves. Its rules:
+// 1. Pass-on. When Qt passes the focus on from a control that was disabled or
+//    hidden, it goes to that control's nearestControl instead (Qt's choice
+//    follows the window's Tab chain, out of the page, to the sidebar).
+// 2. Wait. From a disabled control the focus only waits: `waiting()` is that
+//    control, `waitOn()` the control that holds the focus meanwhile. Once
+//    `waiting()` is enabled with the focus still on `waitOn()`, the focus goes
+//    back to it (when shown). Any other move of the focus ends the wait, but
+//    for one into a dialog over `waitOn()`, which hands it back there. When
+//    `waitOn()` goes in turn, the wait moves on to its nearest control. A
+//    control hidden while it holds the focus goes for good: no wait for it.
+// 3. Still while waiting. Neither the move to `waitOn()` nor the way back nor
+//    a dialog's hand-back to `waitOn()` scrolls anything. Qt's scroll area
+//    around a disabled control scrolls to the new focus as it passes it on:
+//    that scroll is held back, before anything paints.
+// 4. Into view. Any other focus that arrives other than by a click, a window
+//    coming back or a menu closing is scrolled into view by the scroll areas
+//    around it, on the next turn (once laid out).
+// 5. Never pulled back. A scroll area the player scrolled by the mouse since
+//    the focus last arrived in it by a key or a click scrolls only for Tab:
+//    no code's move (a pass-on included) pulls the page back.
+// 6. Once. The watcher is installed on the application alone, so it sees
+//    each event once.
+class FocusMoves final : public QObject {
+public:
+    // Null until installFocusMoves.
+    static FocusMoves *instance();
+
+    QWidget *waiting() const { return m_waiting; }
+    QWidget *waitOn() const { return m_waitOn; }
+
+    // The focus is on `waitOn` while `control` is disabled; back to `control` once it is enabled.
+    void wait(QWidget *control, QWidget *waitOn);
+    // Gives the focus near `control`, which cannot take it; false when nothing is near.
+    bool focusNear(QWidget *control);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend void installFocusMoves();
+    FocusMoves();
+
+    struct HeldBar {
+        QPointer<QScrollBar> bar;
+        int value = 0;
+        bool wasBlocked = false;
+    };
+
+    QWidget *awaitedFor(QWidget *control) const;
+    void focusChanged(QWidget *old, QWidget *now);
+    void focusIn(QWidget *control, Qt::FocusReason reason);
+    void stopWaiting();
+    void comeBack();
+    // Keeps the scroll areas around `from` where they are until Qt's move of
+    // the focus off it ends (rule 3, and rule 5 when only `mouseScrolled`).
+    void holdScrolls(QWidget *from, bool onlyMouseScrolled);
+    void releaseScrolls();
+    void scrollIntoViewLater(QWidget *control);
+
+    QPointer<QWidget> m_waiting;
+    QPointer<QWidget> m_waitOn;
+    // Where the focus was put by rule 3: not to be scrolled to.
+    QPointer<QWidget> m_still;
+    // The last control that Qt told of its focus, and why; the last the player reached by a key.
+    QPointer<QWidget> m_arrival;
+    Qt::FocusReason m_arrivalReason = Qt::OtherFocusReason;
+    QPointer<QWidget> m_keyed;
+    QList<HeldBar> m_held;
+    QPointer<QWidget> m_heldFrom;
+    bool m_moving = false;
+};
 
 // Carries the focus across a part made anew (a page's content when its data
 // lands): taken before the old part goes, handed to the new one once it is in
