@@ -427,8 +427,7 @@ private slots:
             Walk walk{quint32(seed)};
             QVERIFY(walk.start());
             for (int i = 0; i < steps; ++i) {
-                const QString fault =
-                    walk.step() + (qEnvironmentVariableIsSet("SHOWSTEPS") && i == steps - 1 ? "show" : "");
+                const QString fault = walk.step();
                 if (!fault.isEmpty())
                     QFAIL(qPrintable(walk.report(fault)));
             }
