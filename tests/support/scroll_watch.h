@@ -5,11 +5,15 @@
 //
 //   ScrollWatch watch(area);
 //   ... the steps ...
+//   QVERIFY(settle());
 //   QVERIFY2(watch.stayedAt(183), qPrintable(watch.describe()));
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
+#include <QTest>
+
+#include <memory>
 
 namespace velmoro::testing {
 
@@ -56,5 +60,20 @@ protected:
 private:
     QScrollArea *m_area;
 };
+
+// Every event posted so far handled, and what those posted in turn (a
+// scroll on the next turn, the frame painted after it); false when the
+// application never got there.
+inline bool settle(int rounds = 3)
+{
+    for (int round = 0; round < rounds; ++round) {
+        const auto reached = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(
+            qApp, [reached] { *reached = true; }, Qt::QueuedConnection);
+        if (!QTest::qWaitFor([reached] { return *reached; }))
+            return false;
+    }
+    return true;
+}
 
 } // namespace velmoro::testing

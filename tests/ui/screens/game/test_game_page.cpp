@@ -4,7 +4,9 @@
 #include "await_task.h"
 #include "desktop_fixtures.h"
 #include "keyboard_walk.h"
+#include "scroll_watch.h"
 #include "signed_in_rig.h"
+#include "wheel_events.h"
 
 #include "core/models/launcher_game.h"
 #include "core/models/launcher_game_creator.h"
@@ -23,6 +25,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -276,6 +280,46 @@ private slots:
         // The launch ends at once here (no runtime served); Play has the focus again.
         QTRY_VERIFY_WITH_TIMEOUT(play()->isEnabled(), 10000);
         QCOMPARE(QApplication::focusWidget(), play());
+    }
+
+    // A player by the mouse clicks Play and, while the game starts, scrolls
+    // the page down. The launch fails (no runtime) and Play is enabled
+    // again: the focus is back on it, and the page stays where the player
+    // scrolled it, in every frame painted.
+    void aFailedLaunchLeavesThePageWhereThePlayerScrolledIt()
+    {
+        theme::installFocusRing();
+        PageRig rig;
+        bool answered = false;
+        FakeReply missing = FakeReply::json(Json::object(), 404);
+        missing.holdUntil = [&answered] { return answered; };
+        rig.f.backend.route("GET", "/v1/manifest/runtime/java17/windows/x64", missing);
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        row->addWidget(new QPushButton("Home", &window)); // the sidebar, before the page
+        auto *page = new GamePage(*rig.session, pageGame("g-sky"), nullptr, &window);
+        row->addWidget(page, 1);
+        window.resize(1000, 600);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto play = [page] { return page->findChild<QPushButton *>("mobile_game_play"); };
+        QTRY_VERIFY(!rig.f.backend.requestsTo("/games").isEmpty());
+        QVERIFY(settle());
+        auto *scroll = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(scroll);
+        QTest::mouseClick(play(), Qt::LeftButton);
+        QTRY_VERIFY(!play()->isEnabled());
+        turnWheel(scroll->viewport(), -10);
+        QVERIFY(settle());
+        const int place = scroll->verticalScrollBar()->value();
+        QVERIFY(place > 0);
+        ScrollWatch watch(scroll);
+        answered = true;
+        QTRY_VERIFY_WITH_TIMEOUT(play()->isEnabled(), 10000);
+        QCOMPARE(QApplication::focusWidget(), play());
+        QVERIFY(settle());
+        QVERIFY2(watch.stayedAt(place), qPrintable(watch.describe()));
     }
 
     void playButtonStates_data()

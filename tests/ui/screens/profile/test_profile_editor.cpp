@@ -3,6 +3,7 @@
 // and e-mail flows over the fake backend (privacy only after a good profile save).
 #include "await_task.h"
 #include "keyboard_walk.h"
+#include "scroll_watch.h"
 #include "signed_in_rig.h"
 
 #include "core/startup/root_zone.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -409,6 +412,56 @@ private slots:
             QVERIFY2(ringGoesRound(focusRingRect(&window), frame), key);
             QTRY_VERIFY2(edge() == plain, key);
         }
+        QVERIFY(editor.cancel());
+    }
+
+    // Saving, by a click on Save or by Enter on it: Save and Cancel are
+    // disabled meanwhile and the focus waits in the form (on its last field,
+    // at "Account security"), then comes back to Save. The form stays where
+    // the player left it all along, in every frame painted.
+    void savingLeavesTheFormWhereItWas_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("click") << false;
+        QTest::newRow("Enter") << true;
+    }
+    void savingLeavesTheFormWhereItWas()
+    {
+        QFETCH(bool, byEnter);
+        theme::installFocusRing();
+        EditorRig rig;
+        bool answered = false;
+        // Refused, so the editor stays open and Save comes back.
+        FakeReply refused = FakeReply::json({{"type", "error"}, {"error", 1}});
+        refused.holdUntil = [&answered] { return answered; };
+        rig.f.backend.route("POST", "/settings/info/change", refused);
+        KeyboardEditor editor(rig);
+        QVERIFY(editor.open());
+        auto *body = child<QScrollArea>(editor.overlay, "profile_settings_body");
+        auto *save = child<QPushButton>(editor.overlay, "profile_dialog_save");
+        // The player is on the birth year, in the form's middle, come by keys.
+        QWidget *year = child<ProfileDropdown>(editor.overlay, "profile_birth_year")->comboBox();
+        QVERIFY(tabTo(year, &editor.window, 60));
+        QVERIFY(settle());
+        QVERIFY(body->verticalScrollBar()->maximum() > 0);
+        const int place = body->verticalScrollBar()->value();
+        ScrollWatch watch(body);
+        if (byEnter) {
+            save->setFocus(Qt::TabFocusReason); // the footer lies outside the scrolled form
+            QTest::keyClick(save, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(save, Qt::LeftButton);
+        }
+        QTRY_VERIFY(!rig.f.backend.requestsTo("/settings/info/change").isEmpty());
+        QVERIFY(!save->isEnabled());
+        QVERIFY(body->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(settle());
+        QVERIFY2(watch.stayedAt(place), qPrintable(watch.describe()));
+        answered = true;
+        QTRY_VERIFY(save->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), save);
+        QVERIFY(settle());
+        QVERIFY2(watch.stayedAt(place), qPrintable(watch.describe()));
         QVERIFY(editor.cancel());
     }
 

@@ -4,6 +4,7 @@
 // what the player sees when there is nothing to buy.
 #include "await_task.h"
 #include "keyboard_walk.h"
+#include "scroll_watch.h"
 #include "signed_in_rig.h"
 
 #include "platform/fakes/fake_url_opener.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -354,6 +357,44 @@ private slots:
             QTRY_VERIFY(next->isEnabled());
             QCOMPARE(QApplication::focusWidget(), next);
         }
+        QVERIFY(!shown.isReady());
+    }
+
+    // At 960×540 the packages scroll. The player picks one by the mouse and
+    // presses Enter on Continue, refused: the list stays where it was while
+    // Continue is disabled (the focus waits on the last package) and when the
+    // focus is back on it, so the package just chosen stays in view.
+    void continueLeavesTheListWhereItWas()
+    {
+        TopUpRig rig(FakeReply::json(packagesReply(
+            {{"p100", 100}, {"p80", 80}, {"p50", 50}, {"p25", 25}, {"p10", 10}, {"p5", 5}, {"p3", 3}, {"p1", 1}})));
+        rig.opener.refuse = true;
+        HostWindow host(960);
+        host.window.resize(960, 540);
+        theme::applyLauncherTheme(&host.window);
+        host.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        QCoro::Task<> shown = showOrmelTopUpModal(host.context, *rig.session);
+        auto *dialog = host.window.findChild<OrmelTopUpDialog *>();
+        QVERIFY(packagesShown(dialog));
+        auto *list = qobject_cast<QScrollArea *>(
+            dialog->findChild<QWidget *>("ormel_top_up_rows")->parentWidget()->parentWidget());
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible() && list->verticalScrollBar()->maximum() > 0);
+        QTest::mouseClick(dialog->findChild<QWidget *>("top_up_package_p80"), Qt::LeftButton);
+        auto *next = dialog->findChild<QWidget *>("ormel_top_up_continue");
+        next->setFocus(Qt::TabFocusReason); // below the list, outside it
+        QVERIFY(settle());
+        const int place = list->verticalScrollBar()->value();
+        ScrollWatch watch(list);
+        QTest::keyClick(next, Qt::Key_Return);
+        QVERIFY(!next->isEnabled());
+        QVERIFY(list->isAncestorOf(QApplication::focusWidget()));
+        QTRY_COMPARE(rig.opener.opened.size(), 1);
+        QTRY_VERIFY(next->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), next);
+        QVERIFY(settle());
+        QVERIFY2(watch.stayedAt(place), qPrintable(watch.describe()));
         QVERIFY(!shown.isReady());
     }
 
