@@ -299,7 +299,7 @@ private slots:
         row->addWidget(new QPushButton("Home", &window)); // the sidebar, before the page
         auto *page = new GamePage(*rig.session, pageGame("g-sky"), nullptr, &window);
         row->addWidget(page, 1);
-        window.resize(1000, 600);
+        window.resize(1000, 320); // low: the page scrolls Play out of view
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
