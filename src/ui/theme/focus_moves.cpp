@@ -112,7 +112,7 @@ bool FocusMoves::focusNear(QWidget *control)
     QWidget *near = nearestControl(control);
     if (!near)
         return false;
-    QWidget *awaited = awaitedFor(control);
+    const QPointer<QWidget> awaited = awaitedFor(control);
     m_still = awaited ? near : nullptr;
     m_moving = true;
     near->setFocus(Qt::OtherFocusReason);

@@ -71,8 +71,8 @@ void installFocusMoves();
 //    coming back or a menu closing is scrolled into view by the scroll areas
 //    around it, on the next turn (once laid out).
 // 5. Never pulled back. A scroll area the player scrolled by the mouse since
-//    the focus last arrived in it by a key or a click scrolls only for Tab:
-//    no code's move (a pass-on included) pulls the page back.
+//    the focus last arrived in it by a key or a click scrolls only for Tab
+//    or Backtab: no code's move (a pass-on included) pulls the page back.
 // 6. Once. The watcher is installed on the application alone, so it sees
 //    each event once.
 class FocusMoves final : public QObject {
