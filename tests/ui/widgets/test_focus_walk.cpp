@@ -136,6 +136,7 @@ public:
         ScrollWatch watch(p.scroll);
         bool stays = false;      // the page must not move, nor paint anywhere else
         bool onlyClamps = false; // only where the content's new height puts it
+        bool inView = false;     // the focus, when in the column, is scrolled into view
         const bool dialogUp = m_dialog && m_dialog->isOpen();
         QString told = QStringLiteral("%1 ").arg(m_steps.size());
         switch (kind) {
@@ -167,8 +168,10 @@ public:
             told += "hide " + nameOf(target);
             onlyClamps = m_mouseScrolled;
             // Hidden, its place in the column goes: the page may only keep within its new height.
-            if (m_focus == target && !dialogUp)
+            if (m_focus == target && !dialogUp) {
                 onlyClamps = passOn(target, true) || onlyClamps;
+                inView = !onlyClamps;
+            }
             target->hide();
             break;
         case Step::Show:
@@ -196,6 +199,7 @@ public:
                             forward ? Qt::NoModifier : Qt::ShiftModifier);
             const bool moved = QApplication::focusWidget() != focused;
             m_focus = QApplication::focusWidget();
+            inView = !dialogUp;
             if (!dialogUp && moved) {
                 stopWaiting();
                 if (m_focus && p.content->isAncestorOf(m_focus))
@@ -270,6 +274,8 @@ public:
             + QStringLiteral(" -> focus %1, waits for %2 on %3, at %4")
                   .arg(nameOf(QApplication::focusWidget()), nameOf(moves->waiting()), nameOf(moves->waitOn()))
                   .arg(p.scrolled()));
+        if (inView && m_focus && !fullyShown(m_focus))
+            return nameOf(m_focus) + " has the focus out of view";
         return check(before, watch, stays, onlyClamps);
     }
 
