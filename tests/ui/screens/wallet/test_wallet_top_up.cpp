@@ -381,12 +381,12 @@ private slots:
             dialog->findChild<QWidget *>("ormel_top_up_rows")->parentWidget()->parentWidget());
         QVERIFY(list);
         QTRY_VERIFY(list->isVisible() && list->verticalScrollBar()->maximum() > 0);
-        QTest::mouseClick(dialog->findChild<QWidget *>("top_up_package_p80"), Qt::LeftButton);
-        auto *next = dialog->findChild<QWidget *>("ormel_top_up_continue");
-        next->setFocus(Qt::TabFocusReason); // below the list, outside it
         QVERIFY(settle());
         const int place = list->verticalScrollBar()->value();
         ScrollWatch watch(list);
+        QTest::mouseClick(dialog->findChild<QWidget *>("top_up_package_p80"), Qt::LeftButton);
+        auto *next = dialog->findChild<QWidget *>("ormel_top_up_continue");
+        next->setFocus(Qt::TabFocusReason); // below the list, outside it
         QTest::keyClick(next, Qt::Key_Return);
         QVERIFY(!next->isEnabled());
         QVERIFY(list->isAncestorOf(QApplication::focusWidget()));
