@@ -81,7 +81,8 @@ public:
     static FocusMoves *instance();
 
     QWidget *waiting() const { return m_waiting; }
-    QWidget *waitOn() const { return m_waitOn; }
+    // Null when nothing is awaited (the awaited control gone too).
+    QWidget *waitOn() const { return m_waiting ? m_waitOn.data() : nullptr; }
 
     // The focus is on `waitOn` while `control` is disabled; back to `control` once it is enabled.
     void wait(QWidget *control, QWidget *waitOn);

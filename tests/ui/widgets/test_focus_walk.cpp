@@ -188,6 +188,8 @@ public:
             onlyClamps = m_mouseScrolled;
             if (m_focus == target)
                 m_focus = nullptr; // Qt clears it; nothing says where it goes
+            if (m_waiting == target)
+                stopWaiting();
             p.remake(target);
             break;
         case Step::Tab:
@@ -213,13 +215,13 @@ public:
             told += "click " + nameOf(target);
             stays = true;
             QTest::mouseClick(target, Qt::LeftButton);
+            // A click where the focus is already moves nothing.
             if (m_focus != target) {
-                m_waiting = nullptr;
-                m_waitOn = nullptr;
+                stopWaiting();
+                if (p.content->isAncestorOf(target))
+                    m_mouseScrolled = false;
             }
             m_focus = target.data();
-            if (p.content->isAncestorOf(target))
-                m_mouseScrolled = false;
             break;
         }
         case Step::Wheel: {
