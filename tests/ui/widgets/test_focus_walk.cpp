@@ -4,7 +4,8 @@
 // focus must be, what it waits for and when the page must not move; it is
 // checked after every step, and a failing walk prints its seed and steps.
 //
-// By hand, longer: VELMORO_FOCUS_WALK_SEED=1 VELMORO_FOCUS_WALK_WALKS=2000 VELMORO_FOCUS_WALK_STEPS=120
+// By hand, longer (past QtTest's five minutes per test function):
+//   QTEST_FUNCTION_TIMEOUT=1500000 VELMORO_FOCUS_WALK_SEED=1 VELMORO_FOCUS_WALK_WALKS=2000 VELMORO_FOCUS_WALK_STEPS=120
 #include "scroll_watch.h"
 #include "wheel_events.h"
 
