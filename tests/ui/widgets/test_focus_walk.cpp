@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <optional>
+
 using namespace velmoro;
 using namespace velmoro::testing;
 
@@ -135,151 +137,19 @@ public:
         QPointer<QPushButton> target = pick(kind);
         const int before = p.scrolled();
         ScrollWatch watch(p.scroll);
-        bool stays = false;      // the page must not move, nor paint anywhere else
-        bool onlyClamps = false; // only where the content's new height puts it
-        bool inView = false;     // the focus, when in the column, is scrolled into view
-        const bool dialogUp = m_dialog && m_dialog->isOpen();
-        QString told = QStringLiteral("%1 ").arg(m_steps.size());
-        switch (kind) {
-        case Step::Disable:
-            if (!target || !target->isEnabled())
-                return {};
-            told += "disable " + nameOf(target);
-            stays = true;
-            if (m_focus == target && !dialogUp)
-                passOn(target, false);
-            target->setEnabled(false);
-            break;
-        case Step::Enable:
-            if (!target || target->isEnabled())
-                return {};
-            told += "enable " + nameOf(target);
-            stays = true;
-            target->setEnabled(true);
-            if (m_waiting == target) {
-                if (m_focus && m_focus == m_waitOn && target->isVisible() && !dialogUp)
-                    m_focus = target.data();
-                m_waiting = nullptr;
-                m_waitOn = nullptr;
-            }
-            break;
-        case Step::Hide:
-            if (!target || target->isHidden())
-                return {};
-            told += "hide " + nameOf(target);
-            onlyClamps = m_mouseScrolled;
-            // Hidden, its place in the column goes: the page may only keep within its new height.
-            if (m_focus == target && !dialogUp) {
-                onlyClamps = passOn(target, true) || onlyClamps;
-                inView = !onlyClamps;
-            }
-            target->hide();
-            break;
-        case Step::Show:
-            if (!target || !target->isHidden())
-                return {};
-            told += "show " + nameOf(target);
-            stays = true;
-            target->show();
-            break;
-        case Step::Destroy:
-            if (!target || target == p.footer)
-                return {};
-            told += "destroy " + nameOf(target);
-            onlyClamps = m_mouseScrolled;
-            if (m_focus == target)
-                m_focus = nullptr; // Qt clears it; nothing says where it goes
-            if (m_waiting == target)
-                stopWaiting();
-            p.remake(target);
-            break;
-        case Step::Tab:
-        case Step::Backtab: {
-            const bool forward = kind == Step::Tab;
-            told += forward ? "Tab" : "Backtab";
-            QWidget *focused = QApplication::focusWidget();
-            QTest::keyClick(focused ? focused : &p.window, forward ? Qt::Key_Tab : Qt::Key_Backtab,
-                            forward ? Qt::NoModifier : Qt::ShiftModifier);
-            const bool moved = QApplication::focusWidget() != focused;
-            m_focus = QApplication::focusWidget();
-            inView = !dialogUp;
-            if (!dialogUp && moved) {
-                stopWaiting();
-                if (m_focus && p.content->isAncestorOf(m_focus))
-                    m_mouseScrolled = false;
-            }
-            break;
-        }
-        case Step::Click: {
-            if (dialogUp || !usable(target) || !fullyShown(target))
-                return {};
-            told += "click " + nameOf(target);
-            stays = true;
-            QTest::mouseClick(target, Qt::LeftButton);
-            // A click where the focus is already moves nothing.
-            if (m_focus != target) {
-                stopWaiting();
-                if (p.content->isAncestorOf(target))
-                    m_mouseScrolled = false;
-            }
-            m_focus = target.data();
-            break;
-        }
-        case Step::Wheel: {
-            if (dialogUp)
-                return {};
-            const int notches = (m_random.bounded(3) + 1) * (m_random.bounded(2) ? 1 : -1);
-            told += QStringLiteral("wheel %1").arg(notches);
-            turnWheel(p.scroll->viewport(), notches);
-            if (notches != 0)
-                m_mouseScrolled = true;
-            break;
-        }
-        case Step::OpenDialog: {
-            if (dialogUp)
-                return {};
-            told += "open dialog";
-            stays = true;
-            m_dialog = new LauncherLayer(&p.window);
-            auto *column = new QVBoxLayout(m_dialog->card());
-            auto *inside = new QPushButton("inside", m_dialog->card());
-            inside->setObjectName("inside");
-            column->addWidget(inside);
-            m_before = m_focus;
-            m_dialog->present();
-            m_focus = inside;
-            break;
-        }
-        case Step::CloseDialog: {
-            if (!dialogUp)
-                return {};
-            told += "close dialog";
-            QWidget *back = m_before;
-            if (!back) {
-                m_focus = nullptr; // the window itself takes it
-                stopWaiting();
-            } else if (usable(back)) {
-                m_focus = back;
-                if (back != m_waitOn)
-                    stopWaiting();
-                stays = back == m_waitOn || m_mouseScrolled;
-            } else {
-                stays = passOn(back, back->isHidden()) || m_mouseScrolled;
-            }
-            m_dialog->dismiss();
-            break;
-        }
-        }
+        const std::optional<Expect> expect = act(kind, target);
+        if (!expect)
+            return {}; // nothing to do on this one
         settle();
         const theme::FocusMoves *moves = theme::FocusMoves::instance();
-        m_steps.append(
-            told
-            + QStringLiteral(" -> focus %1, waits for %2 on %3, at %4")
-                  .arg(nameOf(QApplication::focusWidget()), nameOf(moves->waiting()), nameOf(moves->waitOn()))
-                  .arg(p.scrolled()));
-        if (inView && m_focus && !fullyShown(m_focus))
+        m_steps.append(QStringLiteral("%1 %2 -> focus %3, waits for %4 on %5, at %6")
+                           .arg(m_steps.size())
+                           .arg(expect->told, nameOf(QApplication::focusWidget()), nameOf(moves->waiting()),
+                                nameOf(moves->waitOn()))
+                           .arg(p.scrolled()));
+        if (expect->inView && m_focus && !fullyShown(m_focus))
             return nameOf(m_focus) + " has the focus out of view";
-        return check(before, watch, stays, onlyClamps);
+        return check(before, watch, *expect);
     }
 
     QString report(const QString &fault) const
@@ -288,6 +158,171 @@ public:
     }
 
 private:
+    // What a step did, and what the page must show after it.
+    struct Expect {
+        QString told;
+        bool stays = false;      // the page must not move, nor paint anywhere else
+        bool onlyClamps = false; // only where the content's new height puts it
+        bool inView = false;     // the focus, when in the column, is scrolled into view
+    };
+
+    bool dialogUp() const { return m_dialog && m_dialog->isOpen(); }
+
+    // Takes the step on the page and in the model; nothing when it does not apply.
+    std::optional<Expect> act(Step kind, QPushButton *target)
+    {
+        switch (kind) {
+        case Step::Disable:
+        case Step::Enable:
+            return toggle(target, kind == Step::Enable);
+        case Step::Hide:
+        case Step::Show:
+            if (!target || target->isHidden() != (kind == Step::Show))
+                return std::nullopt;
+            return showOrHide(target, kind == Step::Show);
+        case Step::Destroy:
+            return destroy(target);
+        case Step::Tab:
+        case Step::Backtab:
+            return tab(kind == Step::Tab);
+        case Step::Click:
+            return click(target);
+        case Step::Wheel:
+            return wheel();
+        case Step::OpenDialog:
+            return openDialog();
+        case Step::CloseDialog:
+            return closeDialog();
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Expect> toggle(QPushButton *target, bool enable)
+    {
+        if (!target || target->isEnabled() == enable)
+            return std::nullopt;
+        Expect expect{(enable ? "enable " : "disable ") + nameOf(target), true};
+        if (!enable) {
+            if (m_focus == target && !dialogUp())
+                passOn(target, false);
+            target->setEnabled(false);
+            return expect;
+        }
+        target->setEnabled(true);
+        if (m_waiting == target) {
+            if (m_focus && m_focus == m_waitOn && target->isVisible() && !dialogUp())
+                m_focus = target;
+            stopWaiting();
+        }
+        return expect;
+    }
+
+    Expect showOrHide(QPushButton *target, bool show)
+    {
+        if (show) {
+            target->show();
+            return {"show " + nameOf(target), true};
+        }
+        // Hidden, its place in the column goes: the page may only keep within its new height.
+        Expect expect{"hide " + nameOf(target), false, m_mouseScrolled};
+        if (m_focus == target && !dialogUp()) {
+            expect.onlyClamps = passOn(target, true) || expect.onlyClamps;
+            expect.inView = !expect.onlyClamps;
+        }
+        target->hide();
+        return expect;
+    }
+
+    std::optional<Expect> destroy(QPushButton *target)
+    {
+        if (!target || target == p.footer)
+            return std::nullopt;
+        Expect expect{"destroy " + nameOf(target), false, m_mouseScrolled};
+        if (m_focus == target)
+            m_focus = nullptr; // Qt clears it; nothing says where it goes
+        if (m_waiting == target)
+            stopWaiting();
+        p.remake(target);
+        return expect;
+    }
+
+    Expect tab(bool forward)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : &p.window, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+        const bool moved = QApplication::focusWidget() != focused;
+        m_focus = QApplication::focusWidget();
+        if (!dialogUp() && moved) {
+            stopWaiting();
+            if (m_focus && p.content->isAncestorOf(m_focus))
+                m_mouseScrolled = false;
+        }
+        return {forward ? "Tab" : "Backtab", false, false, !dialogUp()};
+    }
+
+    std::optional<Expect> click(QPushButton *target)
+    {
+        if (dialogUp() || !usable(target) || !fullyShown(target))
+            return std::nullopt;
+        QTest::mouseClick(target, Qt::LeftButton);
+        // A click where the focus is already moves nothing.
+        if (m_focus != target) {
+            stopWaiting();
+            if (p.content->isAncestorOf(target))
+                m_mouseScrolled = false;
+        }
+        m_focus = target;
+        return Expect{"click " + nameOf(target), true};
+    }
+
+    std::optional<Expect> wheel()
+    {
+        if (dialogUp())
+            return std::nullopt;
+        const int notches = (m_random.bounded(3) + 1) * (m_random.bounded(2) ? 1 : -1);
+        turnWheel(p.scroll->viewport(), notches);
+        m_mouseScrolled = true;
+        return Expect{QStringLiteral("wheel %1").arg(notches)};
+    }
+
+    std::optional<Expect> openDialog()
+    {
+        if (dialogUp())
+            return std::nullopt;
+        m_dialog = new LauncherLayer(&p.window);
+        auto *column = new QVBoxLayout(m_dialog->card());
+        auto *inside = new QPushButton("inside", m_dialog->card());
+        inside->setObjectName("inside");
+        column->addWidget(inside);
+        m_before = m_focus;
+        m_dialog->present();
+        m_focus = inside;
+        return Expect{"open dialog", true};
+    }
+
+    // The dialog hands the focus back to where it was before, or near it.
+    std::optional<Expect> closeDialog()
+    {
+        if (!dialogUp())
+            return std::nullopt;
+        Expect expect{"close dialog"};
+        QWidget *back = m_before;
+        if (!back) {
+            m_focus = nullptr; // the window itself takes it
+            stopWaiting();
+        } else if (usable(back)) {
+            m_focus = back;
+            if (back != m_waitOn)
+                stopWaiting();
+            expect.stays = back == m_waitOn || m_mouseScrolled;
+        } else {
+            expect.stays = passOn(back, back->isHidden()) || m_mouseScrolled;
+        }
+        m_dialog->dismiss();
+        return expect;
+    }
+
     // Mostly the control a step matters for: the focused one, the awaited one.
     QPushButton *pick(Step kind)
     {
@@ -386,7 +421,7 @@ private:
         return nullptr;
     }
 
-    QString check(int before, const ScrollWatch &watch, bool stays, bool onlyClamps) const
+    QString check(int before, const ScrollWatch &watch, const Expect &expect) const
     {
         QWidget *focused = QApplication::focusWidget();
         if (focused && focused != &p.window && !usable(focused))
@@ -398,9 +433,9 @@ private:
             return QStringLiteral("it waits for %1 on %2, not for %3 on %4")
                 .arg(nameOf(moves->waiting()), nameOf(moves->waitOn()), nameOf(m_waiting), nameOf(m_waitOn));
         const int now = p.scrolled();
-        if (stays && !watch.stayedAt(before))
+        if (expect.stays && !watch.stayedAt(before))
             return QStringLiteral("the page moved off %1: %2").arg(before).arg(watch.describe());
-        if (onlyClamps && now != std::min(before, p.scroll->verticalScrollBar()->maximum()))
+        if (expect.onlyClamps && now != std::min(before, p.scroll->verticalScrollBar()->maximum()))
             return QStringLiteral("the page scrolled by the mouse was pulled from %1 to %2").arg(before).arg(now);
         if (-p.content->y() != now)
             return QStringLiteral("the content lies at %1, its bar at %2").arg(-p.content->y()).arg(now);
