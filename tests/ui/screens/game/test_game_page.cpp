@@ -297,14 +297,15 @@ private slots:
         QWidget window;
         auto *row = new QHBoxLayout(&window);
         row->addWidget(new QPushButton("Home", &window)); // the sidebar, before the page
-        auto *page = new GamePage(*rig.session, pageGame("g-sky"), nullptr, &window);
+        const LauncherGamePtr listed = pageGame("g-sky");
+        auto *page = new GamePage(*rig.session, listed, nullptr, &window);
         row->addWidget(page, 1);
         window.resize(1000, 320); // low: the page scrolls Play out of view
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         const auto play = [page] { return page->findChild<QPushButton *>("mobile_game_play"); };
-        QTRY_VERIFY(!rig.f.backend.requestsTo("/games").isEmpty());
+        QTRY_VERIFY(page->shownGame() != listed); // the details landed, the content made anew
         QVERIFY(settle());
         auto *scroll = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(scroll);
