@@ -1,5 +1,6 @@
 #include "ui/widgets/auth_form_widgets.h"
 
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
 
@@ -81,6 +82,9 @@ VelmoroAuthField::VelmoroAuthField(Options options, QWidget *parent)
     shadow->setOffset(0, 6);
     shadow->setColor(QColor::fromRgba(theme::authFieldShadow));
     m_input->setGraphicsEffect(shadow);
+    // Outside the field, clear of its text and of the shadow's effect.
+    theme::setFocusRingOutside(m_input);
+    theme::setFocusRingRadius(m_input, 14);
 
     m_errorLabel->setObjectName(m_options.key + QStringLiteral("_error"));
     m_errorLabel->setTextFormat(Qt::PlainText);

@@ -192,7 +192,8 @@ private slots:
     // The sign-in is handed over and not waited for: the form stays usable
     // while busy, a second press sends nothing, and nothing navigates after.
     // By keyboard: Tab walks the fields, the submit button and the register
-    // link, each with the focus ring; Enter on the button signs in.
+    // link, each with the focus ring (round the fields from outside); Enter on
+    // the button signs in.
     void signInByKeyboard()
     {
         Forms forms;
@@ -210,6 +211,10 @@ private slots:
             QWidget *focused = velmoro::testing::tabOnce(&screen);
             if (focused && wanted.contains(focused->objectName()) && !reached.contains(focused->objectName())) {
                 QVERIFY2(theme::focusRingShown(focused), qPrintable(focused->objectName()));
+                // A field's ring lies outside it, clear of the typed text.
+                if (qobject_cast<QLineEdit *>(focused))
+                    QVERIFY2(velmoro::testing::ringGoesRound(velmoro::testing::focusRingRect(&screen), focused),
+                             qPrintable(focused->objectName()));
                 reached.append(focused->objectName());
             }
         }
