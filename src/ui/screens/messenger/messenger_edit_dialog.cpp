@@ -30,6 +30,8 @@ MessengerEditDialog::MessengerEditDialog(SessionController &session, MessengerCo
     m_field->setObjectName(QStringLiteral("messenger_edit_field"));
     m_field->setStyleSheet(layer::fieldStyle(theme::brandBlue));
     theme::setFocusRingOutside(m_field);
+    // Tab moves on to the buttons, as in every other field.
+    m_field->setTabChangesFocus(true);
     const int line = m_field->fontMetrics().lineSpacing();
     m_field->setMinimumHeight(2 * line + 14);
     m_field->setMaximumHeight(5 * line + 14);

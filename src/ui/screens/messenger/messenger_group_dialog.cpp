@@ -144,6 +144,8 @@ QHBoxLayout *MessengerGroupDialog::buildTop(const AppStrings &texts, const QStri
     m_description->setStyleSheet(fieldLook);
     theme::setFocusRingOutside(m_name);
     theme::setFocusRingOutside(m_description);
+    // Tab moves on, as in every other field: it would otherwise trap the keyboard here.
+    m_description->setTabChangesFocus(true);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_description->toPlainText();
         if (text.size() > MessengerController::kMaxGroupDescriptionLength) {

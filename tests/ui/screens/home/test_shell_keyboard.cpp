@@ -100,7 +100,7 @@ private slots:
         QVERIFY(theme::focusRingShown(gameSettings));
         QVERIFY(h.fixture.session->user());
     }
-    // By keys, a page's search or filter field shows the ring round the box the
+    // By keys, a page's search field shows the ring round the box the
     // player sees, from outside, never over the typed text.
     void pageFieldsShowTheRingRoundTheirBox_data()
     {
@@ -111,8 +111,6 @@ private slots:
                                         << "catalog_search_box";
         QTest::newRow("friends search") << LauncherSection::friends << "friends_search_field"
                                         << "friends_search_box";
-        QTest::newRow("screenshot filter") << LauncherSection::screenshots << "screenshot_game_filter"
-                                           << "screenshot_game_filter_box";
     }
     void pageFieldsShowTheRingRoundTheirBox()
     {

@@ -381,7 +381,8 @@ private slots:
     }
 
     // By keys, every text field of the three dialogs shows the ring round it
-    // from outside, clear of its text and its search glass.
+    // from outside, clear of its text and its search glass; Tab leaves the
+    // multi-line fields for the next control.
     void textFieldsShowTheRingOutside()
     {
         theme::installFocusRing();
@@ -421,6 +422,8 @@ private slots:
                 QVERIFY2(field && tabTo(field, &host, 40), qPrintable(key));
                 QTRY_VERIFY2(theme::focusRingShown(field), qPrintable(key));
                 QVERIFY2(ringGoesRound(focusRingRect(field->window()), field), qPrintable(key));
+                if (qobject_cast<QPlainTextEdit *>(field))
+                    QVERIFY2(tabOnce(&host) != field, qPrintable(key));
             }
             dialog->dismiss();
             QTRY_VERIFY(!dialog->isVisible());
