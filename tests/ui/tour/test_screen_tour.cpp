@@ -1090,6 +1090,23 @@ bool settleLayouts(QWidget *window)
 
 class ScreenTourTest : public QObject {
     Q_OBJECT
+public:
+    // The offscreen platform's one screen is 800 x 800, smaller than the wide
+    // window: an open list would be pushed inside it, away from where a player
+    // sees it. Before the application starts, the platform gets a larger one.
+    static void initMain()
+    {
+        if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("offscreen"))
+            return;
+        static QTemporaryDir folder;
+        QFile config(folder.filePath(QStringLiteral("screens.json")));
+        if (!folder.isValid() || !config.open(QIODevice::WriteOnly)
+            || config.write(R"({"screens": [{"name": "tour", "x": 0, "y": 0, "width": 2560, "height": 1440}]})") <= 0)
+            return;
+        config.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+    }
+
 private slots:
     // The backgrounds load off the UI thread; have them ready so every picture shows them.
     void initTestCase()
@@ -1098,6 +1115,8 @@ private slots:
         (void)artwork::image(artwork::authBackgroundSmall);
         // As the application has them once its first frame is drawn.
         theme::installLauncherScrollBars();
+        // A focused field's caret stays drawn, so each run's picture is the same.
+        QApplication::setCursorFlashTime(0);
     }
     void tour_data()
     {

@@ -150,7 +150,8 @@ public:
         const QFontMetrics metrics(font());
         // Room for a space either side of the name, as a tool button leaves.
         const int textWidth = metrics.horizontalAdvance(text()) + 2 * metrics.horizontalAdvance(QLatin1Char(' '));
-        return {edgeX + textWidth + gap + chevronSize + edgeX, edgeY + std::max(chevronSize, metrics.height()) + edgeY};
+        return {textInset + textWidth + gap + chevronSize + edgeX,
+                edgeY + std::max(chevronSize, metrics.height()) + edgeY};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -170,10 +171,11 @@ protected:
 private:
     static constexpr int chevronSize = 14;
     static constexpr int gap = 4;
-    // From the button's edge to its content, and where the name starts.
+    // From the button's right edge to the chevron, and above and below the content.
     static constexpr int edgeX = 4;
     static constexpr int edgeY = 6;
-    static constexpr int textInset = 2;
+    // Where the name starts: a little room between it and the ring round the button.
+    static constexpr int textInset = 8;
 };
 
 // A full-width button of the card: primary (gradient, glow) or secondary (glass).
@@ -365,7 +367,7 @@ QWidget *WelcomeScreen::buildLanguagePicker()
     connect(m_languageButton, &QToolButton::clicked, m_languageMenu, [this] { m_languageMenu->open(); });
     auto *pickerRow = new QHBoxLayout(picker);
     // Room inside the pill for the ring round the button.
-    pickerRow->setContentsMargins(16, 7, 12, 7);
+    pickerRow->setContentsMargins(16, 8, 12, 8);
     pickerRow->setSpacing(10);
     pickerRow->addWidget(m_pickerLabel);
     pickerRow->addWidget(m_languageButton);
