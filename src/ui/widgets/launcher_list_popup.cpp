@@ -136,6 +136,7 @@ void LauncherListPopup::open(QWidget *around)
 {
     styleOnce();
     QWidget *at = around ? around : m_anchor;
+    m_openedAt = at;
     const QRect anchor(at->mapToGlobal(QPoint(0, 0)), at->size());
     const QSize whole(std::max(at->width(), naturalWidth()), count() * list_popup::rowHeight + 2 * list_popup::edge);
     const QScreen *screen = QGuiApplication::screenAt(anchor.center());
@@ -150,6 +151,16 @@ void LauncherListPopup::open(QWidget *around)
     m_list->setFocus(Qt::PopupFocusReason);
     m_list->setCurrentRow(std::max(0, m_marked));
     m_list->scrollToItem(m_list->currentItem(), QAbstractItemView::PositionAtCenter);
+}
+
+void LauncherListPopup::mousePressEvent(QMouseEvent *event)
+{
+    // A press on the control that opened the list only closes it: replayed
+    // to the control, it would open the list again.
+    QWidget *at = m_openedAt ? m_openedAt.data() : m_anchor;
+    const QRect control(at->mapToGlobal(QPoint(0, 0)), at->size());
+    setAttribute(Qt::WA_NoMouseReplay, control.contains(event->globalPosition().toPoint()));
+    QFrame::mousePressEvent(event);
 }
 
 void LauncherListPopup::choose(int row)

@@ -62,6 +62,9 @@ public:
     // Opens at the anchor, or at `around` when given (a field's visible frame).
     void open(QWidget *around = nullptr);
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
     void choose(int row);
     void styleOnce();
@@ -70,6 +73,7 @@ private:
     QWidget *m_anchor;
     QListWidget *m_list;
     LauncherListHover *m_hover;
+    QPointer<QWidget> m_openedAt;
     int m_marked = -1;
 };
 
