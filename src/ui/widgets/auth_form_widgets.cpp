@@ -27,6 +27,8 @@ QString authFieldStyleSheet()
                "QLineEdit { background: white; color: %1; border: 1.5px solid transparent; border-radius: 14px;"
                " padding: 0 18px; }"
                "QLineEdit:focus { border: 1.5px solid %2; }"
+               // By keys the ring round the field is its one focus mark.
+               "QLineEdit[focusRingShown=\"true\"] { border: 1.5px solid transparent; }"
                "QLineEdit[invalid=\"true\"], QLineEdit[invalid=\"true\"]:focus { border: 1.5px solid %3; }")
         .arg(QColor(theme::authFieldText).name(), QColor(theme::brandBlue).name(),
              QColor(theme::authFieldInvalidBorder).name());

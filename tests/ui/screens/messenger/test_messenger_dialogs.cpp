@@ -380,9 +380,9 @@ private slots:
         QCOMPARE(uploads, 1);
     }
 
-    // By keys, every text field of the three dialogs shows the ring round it
-    // from outside, clear of its text and its search glass; Tab leaves the
-    // multi-line fields for the next control.
+    // By keys, every text field of the three dialogs shows one focus mark, the
+    // ring round it from outside, clear of its text and its search glass; Tab
+    // leaves the multi-line fields for the next control.
     void textFieldsShowTheRingOutside()
     {
         theme::installFocusRing();
@@ -419,9 +419,12 @@ private slots:
             dialog->present();
             for (const QString &key : keys) {
                 auto *field = dialog->findChild<QWidget *>(key);
-                QVERIFY2(field && tabTo(field, &host, 40), qPrintable(key));
+                QVERIFY2(field, qPrintable(key));
+                const QImage plain = leftEdge(field);
+                QVERIFY2(tabTo(field, &host, 40), qPrintable(key));
                 QTRY_VERIFY2(theme::focusRingShown(field), qPrintable(key));
                 QVERIFY2(ringGoesRound(focusRingRect(field->window()), field), qPrintable(key));
+                QTRY_VERIFY2(leftEdge(field) == plain, qPrintable(key));
                 if (qobject_cast<QPlainTextEdit *>(field))
                     QVERIFY2(tabOnce(&host) != field, qPrintable(key));
             }
