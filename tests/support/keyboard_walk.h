@@ -4,8 +4,10 @@
 //   QVERIFY(tabTo(button, &window));             // Tab until the button has the focus
 //   QWidget *next = tabOnce(&window);             // one Tab; the widget that has it then
 //   QVERIFY(ringGoesRound(focusRingRect(&window), button)); // the ring outside the button
+//   QTRY_VERIFY(leftEdge(field) == plainEdge);              // and no focus border of its own
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 
@@ -41,6 +43,14 @@ inline bool ringGoesRound(const QRect &ring, const QWidget *control)
 {
     const QRect box(control->mapToGlobal(QPoint(0, 0)), control->size());
     return ring.contains(box.adjusted(-2, -2, 2, 2));
+}
+
+// The middle of `widget`'s left edge as drawn, where a field draws its own
+// focus border: the same with the ring up as unfocused when the ring is the one mark.
+inline QImage leftEdge(QWidget *widget)
+{
+    const QImage picture = widget->grab().toImage();
+    return picture.copy(0, picture.height() / 2 - 4, 2, 8);
 }
 
 } // namespace velmoro::testing

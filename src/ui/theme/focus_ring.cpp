@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ namespace {
 const char kRadiusProperty[] = "velmoroFocusRingRadius";
 const char kInsideProperty[] = "velmoroFocusRingInside";
 const char kAroundProperty[] = "velmoroFocusRingAround";
+const char kShownProperty[] = "focusRingShown";
 constexpr qreal kDefaultRadius = 8;
 // How far a ring drawn outside a control reaches beyond its edge: the blue and the white line.
 constexpr int kOutside = 6;
@@ -111,6 +113,20 @@ bool isNavigationKey(const QKeyEvent &event)
         return true;
     default:
         return false;
+    }
+}
+
+// Tells a field's style sheet that the ring is its focus mark now.
+void markRingShown(QWidget *control, bool shown)
+{
+    if (control->property(kShownProperty).toBool() == shown)
+        return;
+    control->setProperty(kShownProperty, shown);
+    // Rules on a property take effect when the style sheet is applied anew.
+    if (!control->styleSheet().isEmpty()) {
+        control->style()->unpolish(control);
+        control->style()->polish(control);
+        control->update();
     }
 }
 
@@ -231,8 +247,10 @@ private:
         else
             m_overlay = ringFor(widget);
         // A field that marks its own focus leaves that mark to the ring.
-        if (QWidget *around = ringAroundOf(widget))
+        if (QWidget *around = ringAroundOf(widget)) {
+            markRingShown(widget, true);
             around->update();
+        }
     }
 
     // The overlay is never reparented: the focused widget may be on its way out.
@@ -247,8 +265,10 @@ private:
         } else if (was) {
             repaintWhole(was);
         }
-        if (QWidget *around = was ? ringAroundOf(was) : nullptr)
+        if (QWidget *around = was ? ringAroundOf(was) : nullptr) {
+            markRingShown(was, false);
             around->update();
+        }
     }
 
     QPointer<QWidget> m_target;

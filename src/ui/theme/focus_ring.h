@@ -36,7 +36,8 @@ void setFocusRingDrawnInside(QWidget *widget);
 // The ring goes round `around` (by default the control itself) from outside,
 // clear of its text and edges: for a link without padding, or a field whose
 // frame is the control the player sees. The field draws no focus mark of its
-// own while focusRingShown tells that the ring is up.
+// own while focusRingShown tells that the ring is up; a style sheet sees it as
+// the control's property focusRingShown: QLineEdit[focusRingShown="true"] {...}
 void setFocusRingOutside(QWidget *control, QWidget *around = nullptr);
 
 // The ring inside `box`; for controls drawn inside another widget (a list row's button).

@@ -78,7 +78,6 @@ inline constexpr QRgb failureFolderAction = 0xFFFF8A00;
 inline constexpr QRgb welcomePanelTint = 0x1EFFFFFF;
 inline constexpr QRgb welcomePanelEdge = 0x40FFFFFF;
 inline constexpr QRgb welcomeTextInk = 0xFFFFFFFF;
-inline constexpr QRgb welcomeFocusEdge = 0x8CFFFFFF;
 // The drop shadow takes the colour without its alpha: the glow is opaque.
 inline constexpr QRgb welcomePrimaryGlow = 0xFF5F7CFF;
 inline constexpr QRgb welcomePrimaryStart = 0xFF5F7CFF;
@@ -86,9 +85,10 @@ inline constexpr QRgb welcomePrimaryEnd = 0xFF7A24F2;
 inline constexpr QRgb welcomeSecondaryFill = 0x1FFFFFFF;
 inline constexpr QRgb welcomeSecondaryHover = 0x2EFFFFFF;
 inline constexpr QRgb welcomeSecondaryEdge = 0x3DFFFFFF;
-inline constexpr QRgb welcomeMenuBackground = 0xFF4A236D;
-inline constexpr QRgb welcomeMenuBorder = 0x2DFFFFFF;
-inline constexpr QRgb welcomeMenuSelected = 0x23FFFFFF;
+// The launcher's drop-down lists (the welcome language, settings and date lists).
+inline constexpr QRgb listPopupBackground = 0xFF4A236D;
+inline constexpr QRgb listPopupBorder = 0x2DFFFFFF;
+inline constexpr QRgb listPopupCurrent = 0x23FFFFFF;
 inline constexpr QRgb authFooterLinkText = 0xE6FFFFFF;
 // (end of auth colours)
 

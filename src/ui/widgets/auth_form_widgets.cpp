@@ -1,5 +1,6 @@
 #include "ui/widgets/auth_form_widgets.h"
 
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
 
@@ -26,6 +27,8 @@ QString authFieldStyleSheet()
                "QLineEdit { background: white; color: %1; border: 1.5px solid transparent; border-radius: 14px;"
                " padding: 0 18px; }"
                "QLineEdit:focus { border: 1.5px solid %2; }"
+               // By keys the ring round the field is its one focus mark.
+               "QLineEdit[focusRingShown=\"true\"] { border: 1.5px solid transparent; }"
                "QLineEdit[invalid=\"true\"], QLineEdit[invalid=\"true\"]:focus { border: 1.5px solid %3; }")
         .arg(QColor(theme::authFieldText).name(), QColor(theme::brandBlue).name(),
              QColor(theme::authFieldInvalidBorder).name());
@@ -81,6 +84,9 @@ VelmoroAuthField::VelmoroAuthField(Options options, QWidget *parent)
     shadow->setOffset(0, 6);
     shadow->setColor(QColor::fromRgba(theme::authFieldShadow));
     m_input->setGraphicsEffect(shadow);
+    // Outside the field, clear of its text and of the shadow's effect.
+    theme::setFocusRingOutside(m_input);
+    theme::setFocusRingRadius(m_input, 14);
 
     m_errorLabel->setObjectName(m_options.key + QStringLiteral("_error"));
     m_errorLabel->setTextFormat(Qt::PlainText);

@@ -446,6 +446,9 @@ QString fieldStyle(QRgb accent)
     return QStringLiteral("QLineEdit, QPlainTextEdit { background: white; border: 1px solid %1; border-radius: 8px;"
                           " padding: 6px 10px; color: %2; }"
                           "QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %3; }"
+                          // By keys the ring round the field is its one focus mark.
+                          "QLineEdit[focusRingShown=\"true\"], QPlainTextEdit[focusRingShown=\"true\"]"
+                          " { border: 1px solid %1; }"
                           "QLineEdit:disabled, QPlainTextEdit:disabled { background: %4; color: %5; }")
         .arg(css(theme::layerBorder), css(theme::layerText), css(accent), css(theme::layerSurface),
              css(theme::layerMutedText));

@@ -300,20 +300,37 @@ private slots:
         QCOMPARE(h.root->entryMode(), AuthEntryMode::login);
     }
 
-    // Reached by a click, the sign-in screen takes typing in its first empty
-    // field at once, without the keyboard's ring.
-    void signInScreenTakesTypingAtOnce()
+    // Reached by a click, the sign-in and registration screens take typing in
+    // their first empty field at once, without the keyboard's ring.
+    void formScreenTakesTypingAtOnce_data()
     {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("sign-in") << QStringList{"welcome_existing_account_button"} << "login_screen"
+                                 << "login_email_field";
+        QTest::newRow("registration") << QStringList{"welcome_first_time_button", "welcome_create_account_button"}
+                                      << "register_screen"
+                                      << "register_username_field";
+    }
+    void formScreenTakesTypingAtOnce()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, screen);
+        QFETCH(QString, field);
         theme::installFocusRing();
         RootHarness h;
         h.start();
         QVERIFY(QTest::qWaitForWindowActive(h.root.get()));
         QTRY_VERIFY(h.shows("welcome_screen"));
-        auto *existing = h.find<QPushButton>("welcome_existing_account_button");
-        QTRY_VERIFY(existing && existing->isVisible());
-        QTest::mouseClick(existing, Qt::LeftButton);
-        QTRY_VERIFY(h.shows("login_screen"));
-        auto *login = h.find<QLineEdit>("login_email_field");
+        for (const QString &key : clicks) {
+            QPushButton *button = nullptr;
+            // The story's buttons show once its card has slid in.
+            QTRY_VERIFY((button = h.find<QPushButton>(key)) && button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QTRY_VERIFY(h.shows(screen));
+        auto *login = h.find<QLineEdit>(field);
         QTRY_COMPARE(QApplication::focusWidget(), login);
         QTest::keyClicks(QApplication::focusWidget(), "ann");
         QCOMPARE(login->text(), "ann");

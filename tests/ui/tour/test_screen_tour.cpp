@@ -51,6 +51,7 @@
 
 #include <QAbstractAnimation>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -771,6 +772,28 @@ void tourMessengerGesture(QWidget *screen, bool longPress)
     QTest::mouseRelease(&elsewhere, Qt::LeftButton);
 }
 
+// As a keyboard player reaches it: Tab until the control named `key` in the
+// screen's window has the focus and shows the ring; with `open` its list is
+// then opened by keys (Space on a combo box, Enter on a button).
+void tourTabTo(QWidget *screen, const char *key, bool open = false)
+{
+    theme::installFocusRing();
+    QWidget *window = screen->window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget *control = nullptr;
+    TourContext::waitFor([&] { return (control = window->findChild<QWidget *>(key)) && control->isVisible(); },
+                         "no such control");
+    if (auto *dropdown = control->findChild<QComboBox *>())
+        control = dropdown;
+    QVERIFY2(velmoro::testing::tabTo(control, screen, 80), key);
+    TourContext::waitFor([control] { return theme::focusRingShown(control); }, "no ring");
+    if (open) {
+        QTest::keyClick(control, qobject_cast<QComboBox *>(control) ? Qt::Key_Space : Qt::Key_Return);
+        TourContext::waitFor([] { return QApplication::activePopupWidget(); }, "the list did not open");
+    }
+}
+
 const QList<TourScreen> &tourScreens()
 {
     static const QList<TourScreen> screens{
@@ -953,6 +976,24 @@ const QList<TourScreen> &tourScreens()
          [](QWidget *s, TourContext &) { tourMessengerGesture(s, false); }},
         {"messenger_message_actions", [](TourContext &c) { return c.messengerShell(); },
          [](QWidget *s, TourContext &) { tourMessengerGesture(s, true); }},
+        // By keys: the welcome language button's ring, and its list open on the language in use.
+        {"welcome_language_dropdown", [](TourContext &c) { return new WelcomeScreen(c.session(), {}, {}); },
+         [](QWidget *s, TourContext &) { tourTabTo(s, "welcome_language_dropdown"); }},
+        {"welcome_language_list", [](TourContext &c) { return new WelcomeScreen(c.session(), {}, {}); },
+         [](QWidget *s, TourContext &) { tourTabTo(s, "welcome_language_dropdown", true); }},
+        {"catalog_search_box", [](TourContext &c) { return c.shell(LauncherSection::catalog); },
+         [](QWidget *s, TourContext &) { tourTabTo(s, "catalog_search_field"); }},
+        {"game_settings_language_field", [](TourContext &c) { return c.profileShell(); },
+         [](QWidget *s, TourContext &c) {
+             startGuarded(showGameSettingsDialog(s, c.session()), QStringLiteral("tour game settings"));
+             TourContext::waitFor(
+                 [s] { return s->window()->findChild<QLineEdit *>("game_settings_install_path_field"); },
+                 "the game settings did not open");
+             s->window()->findChild<QLineEdit *>("game_settings_install_path_field")->setText("/home/ann/Velmoro");
+             tourTabTo(s, "game_settings_language_field", true);
+         }},
+        {"profile_birth_month", [](TourContext &c) { return c.profileEditorOverShell(false); },
+         [](QWidget *s, TourContext &) { tourTabTo(s, "profile_birth_month", true); }},
         // The keyboard's focus ring on the second game card, reached by Tab.
         {"focus_ring", [](TourContext &c) { return c.shell(LauncherSection::home); },
          [](QWidget *s, TourContext &) {
@@ -1049,6 +1090,23 @@ bool settleLayouts(QWidget *window)
 
 class ScreenTourTest : public QObject {
     Q_OBJECT
+public:
+    // The offscreen platform's one screen is 800 x 800, smaller than the wide
+    // window: an open list would be pushed inside it, away from where a player
+    // sees it. Before the application starts, the platform gets a larger one.
+    static void initMain()
+    {
+        if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("offscreen"))
+            return;
+        static QTemporaryDir folder;
+        QFile config(folder.filePath(QStringLiteral("screens.json")));
+        if (!folder.isValid() || !config.open(QIODevice::WriteOnly)
+            || config.write(R"({"screens": [{"name": "tour", "x": 0, "y": 0, "width": 2560, "height": 1440}]})") <= 0)
+            return;
+        config.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+    }
+
 private slots:
     // The backgrounds load off the UI thread; have them ready so every picture shows them.
     void initTestCase()
@@ -1057,6 +1115,8 @@ private slots:
         (void)artwork::image(artwork::authBackgroundSmall);
         // As the application has them once its first frame is drawn.
         theme::installLauncherScrollBars();
+        // A focused field's caret stays drawn, so each run's picture is the same.
+        QApplication::setCursorFlashTime(0);
     }
     void tour_data()
     {
@@ -1096,7 +1156,12 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString file =
             QStringLiteral("%1/%2-%3x%4.png").arg(folder, entry.key).arg(size.width()).arg(size.height());
-        const QImage picture = window.grab().toImage();
+        QImage picture = window.grab().toImage();
+        // An open list is a window of its own: drawn where the player sees it.
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            QPainter painter(&picture);
+            painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)), popup->grab());
+        }
         QCOMPARE(picture.size() / picture.devicePixelRatio(), size);
         QVERIFY2(picture.save(file), qPrintable(file));
         QVERIFY(frame->child()->findChild<QWidget *>(entry.key) || frame->child()->objectName() == entry.key);

@@ -44,4 +44,13 @@ void releaseFocus(QWidget *screen)
         focused->clearFocus();
 }
 
+void focusFirstEmpty(std::initializer_list<VelmoroAuthField *> fields)
+{
+    for (VelmoroAuthField *field : fields)
+        if (field->text().isEmpty()) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
 } // namespace velmoro::auth_form_parts

@@ -16,6 +16,7 @@ class AuthFooterLink;
 class AuthGradientButton;
 class AuthMessageBanner;
 class SessionController;
+class VelmoroAuthField;
 
 namespace auth_form_parts {
 
@@ -28,6 +29,9 @@ void showSessionState(const SessionController &state, AuthMessageBanner *banner,
                       const QString &label, std::function<void()> onPressed);
 // Takes the focus from a field of `screen` before its form is sent.
 void releaseFocus(QWidget *screen);
+// Gives the first empty field the focus, so typing goes to the form at once,
+// whether the screen came by click or key.
+void focusFirstEmpty(std::initializer_list<VelmoroAuthField *> fields);
 
 } // namespace auth_form_parts
 } // namespace velmoro

@@ -104,12 +104,7 @@ void LoginScreen::showEvent(QShowEvent *event)
     if (m_focusedOnce || event->spontaneous())
         return;
     m_focusedOnce = true;
-    // Typing goes to the form at once, whether the screen came by click or key.
-    for (VelmoroAuthField *field : {m_login, m_password})
-        if (field->text().isEmpty()) {
-            field->setFocus(Qt::OtherFocusReason);
-            return;
-        }
+    auth_form_parts::focusFirstEmpty({m_login, m_password});
 }
 
 void LoginScreen::submit()

@@ -8,6 +8,7 @@
 #include "ui/widgets/auth_scaffold.h"
 #include "ui/widgets/page_route_stack.h"
 
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace velmoro {
@@ -71,6 +72,15 @@ void RegisterScreen::refresh()
     m_password->setHint(texts.password());
     auth_form_parts::showSessionState(state, m_banner, m_submit, texts.register_(), [this] { submit(); });
     m_footer->setTexts(texts.alreadyHaveAccount(), texts.logInShort());
+}
+
+void RegisterScreen::showEvent(QShowEvent *event)
+{
+    RootPage::showEvent(event);
+    if (m_focusedOnce || event->spontaneous())
+        return;
+    m_focusedOnce = true;
+    auth_form_parts::focusFirstEmpty({m_login, m_email, m_password});
 }
 
 void RegisterScreen::submit()

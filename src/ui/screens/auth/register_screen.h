@@ -26,6 +26,9 @@ public:
 
     void refresh() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void submit();
     void backToLogin();
@@ -41,6 +44,7 @@ private:
     AuthMessageBanner *m_banner;
     AuthGradientButton *m_submit;
     AuthFooterLink *m_footer;
+    bool m_focusedOnce = false;
 };
 
 } // namespace velmoro

@@ -7,6 +7,7 @@
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/auth_scaffold.h"
+#include "ui/widgets/launcher_list_popup.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -18,7 +19,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -133,117 +133,6 @@ private:
     qreal m_scale = 1;
 };
 
-// The languages under the picker's button, each row named in its own
-// language, the one in use in bold. It opens below the button, no taller than
-// the room beneath it (the rest scrolls), so it never climbs over the title
-// bar, with the language in use as its current row, so Up and Down move on
-// from there. Enter or a click chooses; Escape or a press outside closes it.
-class WelcomeLanguageMenu final : public QFrame {
-public:
-    explicit WelcomeLanguageMenu(QWidget *button)
-        : QFrame(button, Qt::Popup)
-        , m_button(button)
-        , m_list(new QListWidget(this))
-    {
-        setObjectName(QStringLiteral("welcome_language_menu"));
-        m_list->setObjectName(QStringLiteral("welcome_language_list"));
-        m_list->setFrameShape(QFrame::NoFrame);
-        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        m_list->setUniformItemSizes(true);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(1, edge, 1, edge);
-        column->addWidget(m_list);
-        connect(m_list, &QListWidget::itemClicked, this, &WelcomeLanguageMenu::choose);
-        connect(m_list, &QListWidget::itemActivated, this, &WelcomeLanguageMenu::choose);
-    }
-
-    std::function<void(const QString &)> onChosen;
-
-    bool isEmpty() const { return m_list->count() == 0; }
-    void addLanguage(const QString &code, const QString &name)
-    {
-        auto *row = new QListWidgetItem(name, m_list);
-        row->setData(Qt::UserRole, code);
-        row->setSizeHint(QSize(0, rowHeight));
-    }
-    // The screen asks at every change of the session: only a new language is marked anew.
-    void markLanguage(const QString &code)
-    {
-        if (code == m_markedCode)
-            return;
-        m_markedCode = code;
-        for (int i = 0; i < m_list->count(); ++i) {
-            QListWidgetItem *row = m_list->item(i);
-            QFont font = theme::launcherFont(15, row->data(Qt::UserRole) == code ? QFont::Bold : QFont::Medium);
-            row->setFont(font);
-            if (row->data(Qt::UserRole) == code)
-                m_marked = i;
-        }
-    }
-
-    void open()
-    {
-        styleOnce();
-        const QPoint below = m_button->mapToGlobal(QPoint(0, m_button->height() + gap));
-        const int whole = m_list->count() * rowHeight + 2 * edge;
-        int height = whole;
-        if (const QScreen *screen = m_button->screen())
-            height = std::clamp(screen->availableGeometry().bottom() - below.y() - gap,
-                                std::min(whole, minimumRows * rowHeight), whole);
-        const QFontMetrics names(theme::launcherFont(15, QFont::Bold));
-        int widest = 0;
-        for (int i = 0; i < m_list->count(); ++i)
-            widest = std::max(widest, names.horizontalAdvance(m_list->item(i)->text()));
-        const int width = std::max(m_button->width(), widest + rowPadding + scrollBarRoom);
-        setGeometry(QRect(below, QSize(width, height)));
-        show();
-        m_list->setFocus(Qt::PopupFocusReason);
-        m_list->setCurrentRow(m_marked);
-        m_list->scrollToItem(m_list->currentItem(), QAbstractItemView::PositionAtCenter);
-    }
-
-private:
-    void choose(QListWidgetItem *row)
-    {
-        if (!row || !isVisible())
-            return;
-        hide();
-        if (onChosen)
-            onChosen(row->data(Qt::UserRole).toString());
-    }
-
-    // Styled when first opened, not with the page: see WelcomeLanguageButton.
-    void styleOnce()
-    {
-        if (!styleSheet().isEmpty())
-            return;
-        setStyleSheet(
-            QStringLiteral("#welcome_language_menu { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                           "QListWidget { background: transparent; color: white; border: none; outline: 0; }"
-                           "QListWidget::item { padding: 0 28px 0 36px; border: none; }"
-                           "QListWidget::item:selected { background: %3; color: white; }"
-                           "QScrollBar:vertical { width: 6px; margin: 2px; background: transparent; }"
-                           "QScrollBar::handle:vertical { background: %3; border-radius: 2px; min-height: 24px; }"
-                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                .arg(QColor(theme::welcomeMenuBackground).name(),
-                     QColor::fromRgba(theme::welcomeMenuBorder).name(QColor::HexArgb),
-                     QColor::fromRgba(theme::welcomeMenuSelected).name(QColor::HexArgb)));
-    }
-
-    static constexpr int rowHeight = 48;
-    static constexpr int rowPadding = 28 + 36;
-    static constexpr int scrollBarRoom = 12;
-    static constexpr int edge = 6;
-    static constexpr int gap = 2;
-    static constexpr int minimumRows = 3;
-    QWidget *m_button;
-    QListWidget *m_list;
-    int m_marked = 0;
-    QString m_markedCode;
-};
-
 // The language name with a chevron after it, white on the picker's glass.
 // Painted here rather than through a style sheet: the first style sheet in the
 // process costs several milliseconds of the first frame.
@@ -261,7 +150,8 @@ public:
         const QFontMetrics metrics(font());
         // Room for a space either side of the name, as a tool button leaves.
         const int textWidth = metrics.horizontalAdvance(text()) + 2 * metrics.horizontalAdvance(QLatin1Char(' '));
-        return {edgeX + textWidth + gap + chevronSize + edgeX, edgeY + std::max(chevronSize, metrics.height()) + edgeY};
+        return {textInset + textWidth + gap + chevronSize + edgeX,
+                edgeY + std::max(chevronSize, metrics.height()) + edgeY};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -276,21 +166,16 @@ protected:
         // The name from the left edge; the slack (at least the two spaces) before the chevron.
         const QRect name(textInset, 0, chevron.left() - gap - textInset, height());
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, text());
-        if (hasFocus()) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(QColor::fromRgba(theme::welcomeFocusEdge), 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        }
     }
 
 private:
     static constexpr int chevronSize = 14;
     static constexpr int gap = 4;
-    // From the button's edge to its content, and where the name starts.
+    // From the button's right edge to the chevron, and above and below the content.
     static constexpr int edgeX = 4;
     static constexpr int edgeY = 6;
-    static constexpr int textInset = 2;
+    // Where the name starts: a little room between it and the ring round the button.
+    static constexpr int textInset = 8;
 };
 
 // A full-width button of the card: primary (gradient, glow) or secondary (glass).
@@ -467,16 +352,23 @@ QWidget *WelcomeScreen::buildLanguagePicker()
     m_languageButton->setIcon(artwork::icon(artwork::Icon::chevronDown, Qt::white, 14));
     m_languageButton->setCursor(Qt::PointingHandCursor);
     m_languageButton->setFont(theme::launcherFont(14, QFont::Bold));
-    m_languageMenu = new WelcomeLanguageMenu(m_languageButton);
-    m_languageMenu->onChosen = [this](const QString &code) {
+    // The ring goes round the button from outside, clear of the name's first letter.
+    theme::setFocusRingOutside(m_languageButton);
+    theme::setFocusRingRadius(m_languageButton, 6);
+    m_languageMenu = new LauncherListPopup(m_languageButton);
+    m_languageMenu->setObjectName(QStringLiteral("welcome_language_menu"));
+    m_languageMenu->list()->setObjectName(QStringLiteral("welcome_language_list"));
+    m_languageMenu->onChosen = [this](int row) {
+        const QString code = m_languageMenu->list()->item(row)->data(Qt::UserRole).toString();
         // The active language changes nothing, so it stores nothing either.
         if (code != session().languageCode())
             startGuarded(session().updateLanguage(code), QStringLiteral("language"));
     };
-    connect(m_languageButton, &QToolButton::clicked, m_languageMenu, &WelcomeLanguageMenu::open);
+    connect(m_languageButton, &QToolButton::clicked, m_languageMenu, [this] { m_languageMenu->open(); });
     auto *pickerRow = new QHBoxLayout(picker);
-    pickerRow->setContentsMargins(16, 4, 12, 4);
-    pickerRow->setSpacing(6);
+    // Room inside the pill for the ring round the button.
+    pickerRow->setContentsMargins(16, 8, 12, 8);
+    pickerRow->setSpacing(10);
     pickerRow->addWidget(m_pickerLabel);
     pickerRow->addWidget(m_languageButton);
     return picker;
@@ -567,12 +459,12 @@ void WelcomeScreen::rebuildLanguageMenu()
 {
     // Each entry is named in its own language, so the entries are made once
     // and only the mark moves.
-    if (m_languageMenu->isEmpty()) {
+    if (m_languageMenu->count() == 0) {
         const AppStrings texts = strings();
         for (const QString &code : supportedLanguageCodes())
-            m_languageMenu->addLanguage(code, texts.languageName(code));
+            m_languageMenu->addRow(texts.languageName(code), code);
     }
-    m_languageMenu->markLanguage(session().languageCode());
+    m_languageMenu->markRow(supportedLanguageCodes().indexOf(session().languageCode()));
 }
 
 void WelcomeScreen::setShowFirstTimeStory(bool show)

@@ -22,7 +22,7 @@ namespace velmoro {
 
 class AuthBackground;
 class WelcomeButton;
-class WelcomeLanguageMenu;
+class LauncherListPopup;
 class WelcomeLogo;
 
 namespace theme {
@@ -79,7 +79,7 @@ private:
     WelcomeLogo *m_logo = nullptr;
     QLabel *m_pickerLabel = nullptr;
     QToolButton *m_languageButton = nullptr;
-    WelcomeLanguageMenu *m_languageMenu = nullptr;
+    LauncherListPopup *m_languageMenu = nullptr;
     QStackedWidget *m_cards = nullptr;
     QWidget *m_choice = nullptr;
     QLabel *m_title = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/screens/friends/friend_invite_dialog.h"
 #include "ui/screens/friends/friend_profile_dialog.h"
 #include "ui/screens/friends/friend_visuals.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/icon_canvas.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/shell_icons.h"
@@ -278,6 +279,9 @@ QWidget *FriendsPage::buildSearch(const AppStrings &texts)
     m_search->setPlaceholderText(texts.friendSearchHint());
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     searchRow->addWidget(m_search, 1);
+    // The box is the field the player sees: the ring goes round it, clear of the typed text.
+    theme::setFocusRingOutside(m_search, m_searchBox);
+    theme::setFocusRingRadius(m_searchBox, 10);
     m_clear = new QToolButton(m_searchBox);
     m_clear->setObjectName(QStringLiteral("friends_search_clear_button"));
     m_clear->setText(QStringLiteral("✕"));

@@ -8,6 +8,7 @@
 #include "ui/screens/gallery/screenshot_viewer.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/launcher_list_popup.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -35,14 +36,14 @@ QString galleryUnknownGameInline(const AppStrings &texts)
 
 // The game filter: a style sheet that shapes the drop-down hides the
 // toolkit's arrow, so the chevron is drawn here.
-class GalleryFilterCombo final : public QComboBox {
+class GalleryFilterCombo final : public LauncherComboBox {
 public:
-    using QComboBox::QComboBox;
+    using LauncherComboBox::LauncherComboBox;
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        QComboBox::paintEvent(event);
+        LauncherComboBox::paintEvent(event);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF arrow(width() - 20, (height() - 14) / 2.0, 14, 14);
@@ -357,7 +358,10 @@ QWidget *ScreenshotGalleryPage::buildFilter()
             .arg(QColor(theme::galleryBorder).name()));
     auto *filterRow = new QHBoxLayout(filterBox);
     filterRow->setContentsMargins(6, 2, 6, 2);
-    m_filter = new GalleryFilterCombo(filterBox);
+    auto *filter = new GalleryFilterCombo(filterBox);
+    // The list opens at the box, the field the player sees.
+    filter->setPopupAnchor(filterBox);
+    m_filter = filter;
     m_filter->setObjectName(QStringLiteral("screenshot_game_filter"));
     m_filter->setFont(theme::launcherFont(14, QFont::Medium));
     m_filter->setIconSize(QSize(19, 19));
@@ -366,6 +370,8 @@ QWidget *ScreenshotGalleryPage::buildFilter()
                                            "QComboBox::drop-down{border:none;width:22px;}")
                                 .arg(QColor(theme::galleryText).name()));
     filterRow->addWidget(m_filter);
+    // The box is the field the player sees: the ring goes round it, clear of the game's name.
+    theme::setFocusRingOutside(m_filter, filterBox);
     connect(m_filter, &QComboBox::activated, this,
             [this](int index) { pickFilter(m_filter->itemData(index).toString()); });
     return filterBox;

@@ -3,9 +3,11 @@
 #include "core/install/launcher_data_store.h"
 #include "core/startup/root_zone.h"
 #include "core/state/session_controller.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/shell_icons.h"
 #include "ui/widgets/launcher_layer.h"
+#include "ui/widgets/launcher_list_popup.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -268,7 +270,7 @@ QVBoxLayout *GameSettingsDialog::buildLanguageField(QWidget *body)
     auto *languageBox = new QVBoxLayout;
     languageBox->setSpacing(4);
     languageBox->addWidget(gameSettingsFieldLabel(m_texts.language(), body));
-    m_languageField = new QComboBox(body);
+    m_languageField = new LauncherComboBox(body);
     m_languageField->setObjectName(QStringLiteral("game_settings_language_field"));
     m_languageField->setMinimumHeight(42);
     m_languageField->setFont(theme::launcherFont(15));
@@ -281,6 +283,7 @@ QVBoxLayout *GameSettingsDialog::buildLanguageField(QWidget *body)
     m_languageField->setCurrentIndex(std::max(0, m_languageField->findData(m_language)));
     connect(m_languageField, &QComboBox::activated, this,
             [this](int index) { m_language = m_languageField->itemData(index).toString(); });
+    theme::setFocusRingOutside(m_languageField);
     languageBox->addWidget(m_languageField);
     return languageBox;
 }
@@ -297,6 +300,7 @@ QVBoxLayout *GameSettingsDialog::buildPathField(QWidget *body)
     m_path->setMinimumHeight(42);
     m_path->setFont(theme::launcherFont(15));
     m_path->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(gameSettingsFieldStyle()));
+    theme::setFocusRingOutside(m_path);
     pathRow->addWidget(m_path, 1);
     m_folderButton = new QToolButton(body);
     m_folderButton->setObjectName(QStringLiteral("game_settings_choose_folder_button"));

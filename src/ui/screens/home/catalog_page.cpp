@@ -5,6 +5,7 @@
 #include "ui/screens/home/shell_chrome.h"
 #include "ui/screens/home/shell_pages.h"
 #include "ui/screens/home/shell_rules.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/widgets/network_image_cache.h"
 
@@ -200,6 +201,8 @@ QWidget *CatalogPage::buildSearchBox()
     m_search->setFont(theme::launcherFont(15));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     searchRow->addWidget(m_search, 1);
+    // The box is the field the player sees: the ring goes round it, clear of the typed text.
+    theme::setFocusRingOutside(m_search, m_searchBox);
     m_clear = new QToolButton;
     m_clear->setObjectName(QStringLiteral("catalog_search_clear_button"));
     m_clear->setText(QStringLiteral("✕"));

@@ -4,6 +4,7 @@
 #include "core/state/messenger_reply_text.h"
 #include "core/utils/shown_text.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/messenger_icons.h"
 
@@ -65,6 +66,9 @@ MessengerComposerInput::MessengerComposerInput(QWidget *parent)
     setStyleSheet(QStringLiteral("QPlainTextEdit#messenger_message_input { border: 1px solid %1;"
                                  " border-radius: 10px; padding: 4px 6px; background: %2; font-size: 14px; }")
                       .arg(QColor(theme::messengerFieldBorder).name(), QColor(theme::messengerInputBackground).name()));
+    // Outside the field, clear of the text being typed.
+    theme::setFocusRingOutside(this);
+    theme::setFocusRingRadius(this, 10);
     connect(this, &QPlainTextEdit::textChanged, this, &MessengerComposerInput::onTextChanged);
     fitHeight();
 }

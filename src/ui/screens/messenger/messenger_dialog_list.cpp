@@ -314,6 +314,8 @@ void MessengerDialogsPanel::buildSearch()
         QStringLiteral("QLineEdit#messenger_dialog_search { border: 1px solid %1;"
                        " border-radius: 10px; padding: 0 8px; background: %2; }")
             .arg(QColor(theme::messengerFieldBorder).name(), QColor(theme::messengerSearchBackground).name()));
+    theme::setFocusRingOutside(m_search);
+    theme::setFocusRingRadius(m_search, 10);
     m_error = new QLabel;
     m_error->setObjectName(QStringLiteral("messenger_dialogs_error"));
     m_error->setTextFormat(Qt::PlainText);

@@ -4,6 +4,7 @@
 #include "core/state/messenger_controller.h"
 #include "core/state/session_controller.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QHBoxLayout>
@@ -28,6 +29,9 @@ MessengerEditDialog::MessengerEditDialog(SessionController &session, MessengerCo
     m_field = new QPlainTextEdit(card());
     m_field->setObjectName(QStringLiteral("messenger_edit_field"));
     m_field->setStyleSheet(layer::fieldStyle(theme::brandBlue));
+    theme::setFocusRingOutside(m_field);
+    // Tab moves on to the buttons, as in every other field.
+    m_field->setTabChangesFocus(true);
     const int line = m_field->fontMetrics().lineSpacing();
     m_field->setMinimumHeight(2 * line + 14);
     m_field->setMaximumHeight(5 * line + 14);

@@ -6,6 +6,7 @@
 #include "ui/screens/messenger/messenger_avatar.h"
 #include "ui/screens/messenger/messenger_friend_tile.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/messenger_icons.h"
 #include "ui/widgets/image_file_picker.h"
@@ -141,6 +142,10 @@ QHBoxLayout *MessengerGroupDialog::buildTop(const AppStrings &texts, const QStri
     m_description->setFixedHeight(3 * m_description->fontMetrics().lineSpacing() + 18);
     m_name->setStyleSheet(fieldLook);
     m_description->setStyleSheet(fieldLook);
+    theme::setFocusRingOutside(m_name);
+    theme::setFocusRingOutside(m_description);
+    // Tab moves on, as in every other field: it would otherwise trap the keyboard here.
+    m_description->setTabChangesFocus(true);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_description->toPlainText();
         if (text.size() > MessengerController::kMaxGroupDescriptionLength) {
@@ -199,6 +204,7 @@ void MessengerGroupDialog::buildAddBox(const AppStrings &texts, const QString &f
     m_search->setObjectName(QStringLiteral("messenger_group_search"));
     m_search->setPlaceholderText(texts.findFriend());
     m_search->setStyleSheet(fieldLook);
+    theme::setFocusRingOutside(m_search);
     m_search->addAction(
         messenger_view::glyphIcon(messenger_view::Glyph::search, QColor::fromRgba(theme::layerMutedText), 16),
         QLineEdit::LeadingPosition);

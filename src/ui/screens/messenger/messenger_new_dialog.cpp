@@ -5,6 +5,7 @@
 #include "core/state/session_controller.h"
 #include "ui/screens/messenger/messenger_avatar.h"
 #include "ui/screens/messenger/messenger_friend_tile.h"
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 #include "ui/theme/messenger_icons.h"
 #include "ui/widgets/network_image_cache.h"
@@ -142,6 +143,7 @@ void MessengerNewDialog::buildConferenceBox(const AppStrings &texts, const QStri
     m_name->setPlaceholderText(texts.conferenceName());
     m_name->setMaxLength(MessengerController::kMaxGroupTitleLength);
     m_name->setStyleSheet(fieldStyle);
+    theme::setFocusRingOutside(m_name);
     m_selectedCount = layer::mutedText(QString(), m_conferenceBox);
     m_selectedCount->setObjectName(QStringLiteral("messenger_new_dialog_selected_count"));
     conferenceColumn->addWidget(m_name);
@@ -154,6 +156,7 @@ void MessengerNewDialog::buildSearch(const AppStrings &texts, const QString &fie
     m_search->setObjectName(QStringLiteral("messenger_new_dialog_search"));
     m_search->setPlaceholderText(texts.findFriend());
     m_search->setStyleSheet(fieldStyle);
+    theme::setFocusRingOutside(m_search);
     m_search->addAction(
         messenger_view::glyphIcon(messenger_view::Glyph::search, QColor::fromRgba(theme::layerMutedText), 16),
         QLineEdit::LeadingPosition);

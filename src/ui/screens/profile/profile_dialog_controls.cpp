@@ -3,6 +3,7 @@
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_artwork.h"
 #include "ui/theme/launcher_theme.h"
+#include "ui/widgets/launcher_list_popup.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -627,8 +628,11 @@ ProfileDropdown::ProfileDropdown(const QString &label, QList<Item> items, QWidge
     : QWidget(parent)
     , m_items(std::move(items))
     , m_frame(new ProfileFieldFrame(label, this))
-    , m_combo(new QComboBox(m_frame))
 {
+    // The list opens at the frame, the field the player sees.
+    auto *combo = new LauncherComboBox(m_frame);
+    combo->setPopupAnchor(m_frame);
+    m_combo = combo;
     m_combo->setFont(theme::launcherFont(15, QFont::Medium));
     m_combo->setFrame(false);
     m_combo->setCursor(Qt::PointingHandCursor);

@@ -192,7 +192,8 @@ private slots:
     // The sign-in is handed over and not waited for: the form stays usable
     // while busy, a second press sends nothing, and nothing navigates after.
     // By keyboard: Tab walks the fields, the submit button and the register
-    // link, each with the focus ring; Enter on the button signs in.
+    // link, each with the focus ring (round the fields from outside, their one
+    // mark); Enter on the button signs in.
     void signInByKeyboard()
     {
         Forms forms;
@@ -204,12 +205,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&screen));
         forms.type("login_email_field", "ann");
         forms.type("login_password_field", "secret-1");
+        // The password field is not focused yet: how a field looks without the focus.
+        const QImage plain = velmoro::testing::leftEdge(forms.find<QLineEdit>("login_password_field"));
         QStringList wanted{"login_email_field", "login_password_field", "login_submit_button", "login_register_link"};
         QStringList reached;
         for (int i = 0; i < 20 && reached.size() < wanted.size(); ++i) {
             QWidget *focused = velmoro::testing::tabOnce(&screen);
             if (focused && wanted.contains(focused->objectName()) && !reached.contains(focused->objectName())) {
                 QVERIFY2(theme::focusRingShown(focused), qPrintable(focused->objectName()));
+                // A field's ring lies outside it, clear of the typed text, and is its one mark.
+                if (qobject_cast<QLineEdit *>(focused)) {
+                    QVERIFY2(velmoro::testing::ringGoesRound(velmoro::testing::focusRingRect(&screen), focused),
+                             qPrintable(focused->objectName()));
+                    QTRY_VERIFY2(velmoro::testing::leftEdge(focused) == plain, qPrintable(focused->objectName()));
+                }
                 reached.append(focused->objectName());
             }
         }

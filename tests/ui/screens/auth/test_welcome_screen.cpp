@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -321,6 +322,114 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(!menu->isVisible());
         QTRY_COMPARE(w.session().languageCode(), next);
+    }
+    // Near each corner of the screen the list stays inside the screen's
+    // available area, above the button when the button is low, and the
+    // language in use is its current row, in view on the screen.
+    void languageMenuStaysOnTheScreen_data()
+    {
+        QTest::addColumn<Qt::Corner>("corner");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("top-left") << Qt::TopLeftCorner << "uk";
+        QTest::newRow("top-right") << Qt::TopRightCorner << "kk";
+        QTest::newRow("bottom-left") << Qt::BottomLeftCorner << "et";
+        QTest::newRow("bottom-right") << Qt::BottomRightCorner << "kk";
+    }
+    void languageMenuStaysOnTheScreen()
+    {
+        QFETCH(Qt::Corner, corner);
+        QFETCH(QString, current);
+        Welcome w;
+        velmoro::testing::awaitTask(w.session().updateLanguage(current));
+        WelcomeScreen &screen = w.show();
+        theme::applyLauncherTheme(&screen);
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *button = screen.findChild<QToolButton *>("welcome_language_dropdown");
+        QTRY_VERIFY(button && button->isVisible());
+        const QRect available = button->screen()->availableGeometry();
+        const bool bottom = corner == Qt::BottomLeftCorner || corner == Qt::BottomRightCorner;
+        const bool right = corner == Qt::TopRightCorner || corner == Qt::BottomRightCorner;
+        // The window moved so that the button sits in the corner (the platform
+        // may keep the window's frame a few pixels inside the screen).
+        const auto buttonBox = [button] { return QRect(button->mapToGlobal(QPoint(0, 0)), button->size()); };
+        const QPoint wanted(right ? available.right() + 1 - button->width() : available.left(),
+                            bottom ? available.bottom() + 1 - button->height() : available.top());
+        const QPoint start = buttonBox().topLeft();
+        screen.move(screen.pos() + wanted - start);
+        QTRY_VERIFY(buttonBox().topLeft() != start);
+        QVERIFY2((buttonBox().topLeft() - wanted).manhattanLength() <= 8,
+                 qPrintable(QStringLiteral("%1,%2").arg(buttonBox().x()).arg(buttonBox().y())));
+
+        QVERIFY(velmoro::testing::tabTo(button, &screen));
+        QTest::keyClick(button, Qt::Key_Return);
+        auto *menu = screen.findChild<QWidget *>("welcome_language_menu");
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY2(
+            available.contains(menu->geometry()),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(menu->x()).arg(menu->y()).arg(menu->width()).arg(menu->height())));
+        if (bottom)
+            QVERIFY(menu->geometry().bottom() < buttonBox().top());
+        else
+            QVERIFY(menu->geometry().top() > buttonBox().bottom());
+        auto *list = menu->findChild<QListWidget *>("welcome_language_list");
+        QCOMPARE(list->currentItem(), w.language(current));
+        const QRect row = list->visualItemRect(list->currentItem());
+        QVERIFY(list->viewport()->rect().contains(row));
+        QVERIFY(available.contains(QRect(list->viewport()->mapToGlobal(row.topLeft()), row.size())));
+        menu->close();
+    }
+
+    // The row under the mouse is marked as the current row, as in a menu.
+    void languageListShowsTheRowUnderTheMouse()
+    {
+        Welcome w;
+        WelcomeScreen &screen = w.show();
+        auto *button = screen.findChild<QToolButton *>("welcome_language_dropdown");
+        QTRY_VERIFY(button && button->isVisible());
+        button->click();
+        auto *list = screen.findChild<QListWidget *>("welcome_language_list");
+        QTRY_VERIFY(list->isVisible());
+        QListWidgetItem *polski = w.language("pl");
+        const QRect row = list->visualItemRect(polski);
+        const QPoint spot(row.left() + 8, row.center().y());
+        const QColor plain = list->viewport()->grab().toImage().pixelColor(spot);
+        // The first move only notes where the pointer rests.
+        QTest::mouseMove(list->viewport(), row.center() - QPoint(20, 0));
+        QTest::mouseMove(list->viewport(), row.center());
+        QTRY_COMPARE(list->currentItem(), polski);
+        QTRY_VERIFY(list->viewport()->grab().toImage().pixelColor(spot) != plain);
+        list->window()->close();
+    }
+
+    // By keys the picker's button shows one mark, the ring round it from
+    // outside, clear of the name; after a pick by mouse nothing is left on it.
+    void languageButtonShowsOneMarkOutside()
+    {
+        Welcome w;
+        WelcomeScreen &screen = w.show();
+        theme::applyLauncherTheme(&screen);
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *button = screen.findChild<QToolButton *>("welcome_language_dropdown");
+        QTRY_VERIFY(button && button->isVisible());
+        QTRY_COMPARE(screen.introController()->state(), QAbstractAnimation::Stopped);
+        const QImage plain = button->grab().toImage();
+        QVERIFY(velmoro::testing::tabTo(button, &screen));
+        QVERIFY(theme::focusRingShown(button));
+        QVERIFY(velmoro::testing::ringGoesRound(velmoro::testing::focusRingRect(&screen), button));
+        QCOMPARE(button->grab().toImage(), plain);
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto *list = screen.findChild<QListWidget *>("welcome_language_list");
+        QTRY_VERIFY(list->isVisible());
+        QListWidgetItem *english = w.language("en");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(english).center());
+        QTRY_VERIFY(!list->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QVERIFY(!theme::focusRingTarget());
+        QCOMPARE(button->grab().toImage(), plain);
     }
 };
 

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -452,6 +453,42 @@ private slots:
         QVERIFY(velmoro::testing::tabTo(close, viewer, 4));
         QTest::keyClick(close, Qt::Key(key));
         QTRY_VERIFY(!viewer);
+    }
+
+    // By keys, the game filter shows the ring round its box, from outside, and
+    // Space opens the launcher's list of the groups with their icons, on the
+    // one shown; Down and Enter pick the next group.
+    void filterByKeys()
+    {
+        Gallery g;
+        QWidget window;
+        window.resize(1100, 760);
+        theme::applyLauncherTheme(&window);
+        auto *page =
+            new ScreenshotGalleryPage(&g.controller, AppStrings("en"), QString("g-sky"), std::nullopt, &window);
+        page->resize(window.size());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *filter = page->findChild<QComboBox *>("screenshot_game_filter");
+        QVERIFY(velmoro::testing::tabTo(filter, &window));
+        QTRY_VERIFY(theme::focusRingShown(filter));
+        QVERIFY(velmoro::testing::ringGoesRound(velmoro::testing::focusRingRect(&window),
+                                                page->findChild<QWidget *>("screenshot_game_filter_box")));
+        const int shown = filter->currentIndex();
+        QTest::keyClick(filter, Qt::Key_Space);
+        QWidget *popup = nullptr;
+        QTRY_VERIFY((popup = QApplication::activePopupWidget()));
+        QVERIFY(popup->property("launcherListPopup").toBool());
+        auto *list = popup->findChild<QListWidget *>();
+        QCOMPARE(list->count(), filter->count());
+        QCOMPARE(list->currentRow(), shown);
+        QVERIFY(!list->item(shown)->icon().isNull() || filter->itemIcon(shown).isNull());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(filter->currentIndex(), shown + 1);
+        QCOMPARE(page->shownGroupKey().value_or("all"), filter->itemData(shown + 1).toString());
     }
 
     void viewerReadsOnlyListedFiles()

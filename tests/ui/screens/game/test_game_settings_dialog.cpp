@@ -2,6 +2,7 @@
 // Save hands on (and that a second Save cannot race the first), the busy
 // rule, the memory tile, the folder choice and the ways it closes unsaved.
 #include "await_task.h"
+#include "keyboard_walk.h"
 #include "session_fixture.h"
 
 #include "core/install/launcher_data_store.h"
@@ -9,11 +10,14 @@
 #include "ui/app/home_composition.h"
 #include "ui/screens/game/game_settings_dialog.h"
 #include "ui/screens/home/home_shell.h"
+#include "ui/theme/focus_ring.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -137,6 +141,40 @@ private slots:
         QCOMPARE(field->itemText(0), QStringLiteral("Українська"));
         QCOMPARE(field->itemText(2), QStringLiteral("English"));
         QCOMPARE(field->itemText(13), QStringLiteral("Қазақша"));
+    }
+
+    // By keys, both fields show the ring round them from outside; the language
+    // opens the launcher's list (the welcome screen's look), on the selected
+    // language, and Down and Enter select the next one.
+    void fieldsByKeys()
+    {
+        theme::installFocusRing();
+        DialogRig rig;
+        awaitTask(rig.session->updateLanguage("en"));
+        rig.host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.host));
+        GameSettingsDialog *dialog = rig.open();
+        QVERIFY(dialog);
+        for (const char *key : {"game_settings_install_path_field", "game_settings_language_field"}) {
+            auto *field = DialogRig::part<QWidget>(dialog, key);
+            QVERIFY2(tabTo(field, &rig.host, 20), key);
+            QTRY_VERIFY2(theme::focusRingShown(field), key);
+            QVERIFY2(ringGoesRound(focusRingRect(field->window()), field), key);
+        }
+        auto *language = DialogRig::part<QComboBox>(dialog, "game_settings_language_field");
+        QTest::keyClick(language, Qt::Key_Space);
+        QWidget *popup = nullptr;
+        QTRY_VERIFY((popup = QApplication::activePopupWidget()));
+        QVERIFY(popup->property("launcherListPopup").toBool());
+        auto *list = popup->findChild<QListWidget *>();
+        QCOMPARE(list->count(), 14);
+        QCOMPARE(list->currentRow(), 2);
+        QVERIFY(list->currentItem()->font().bold());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(dialog->selectedLanguage(), QStringLiteral("pl"));
+        dialog->reject();
     }
 
     void textsStayInTheLanguageItOpenedIn()

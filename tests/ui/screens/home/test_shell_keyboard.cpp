@@ -17,6 +17,8 @@
 using namespace velmoro;
 using velmoro::testing::SessionFixture;
 
+Q_DECLARE_METATYPE(velmoro::LauncherSection)
+
 namespace {
 
 struct KeyboardShell {
@@ -97,6 +99,33 @@ private slots:
         QTRY_COMPARE(gameSettings->visibleRegion().boundingRect(), gameSettings->rect());
         QVERIFY(theme::focusRingShown(gameSettings));
         QVERIFY(h.fixture.session->user());
+    }
+    // By keys, a page's search field shows the ring round the box the
+    // player sees, from outside, never over the typed text.
+    void pageFieldsShowTheRingRoundTheirBox_data()
+    {
+        QTest::addColumn<LauncherSection>("section");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("catalog search") << LauncherSection::catalog << "catalog_search_field"
+                                        << "catalog_search_box";
+        QTest::newRow("friends search") << LauncherSection::friends << "friends_search_field"
+                                        << "friends_search_box";
+    }
+    void pageFieldsShowTheRingRoundTheirBox()
+    {
+        QFETCH(LauncherSection, section);
+        QFETCH(QString, field);
+        QFETCH(QString, box);
+        KeyboardShell h({1200, 760});
+        QVERIFY(h.signIn(false));
+        h.shell->openSection(section);
+        QWidget *input = nullptr;
+        QTRY_VERIFY((input = h.page()->findChild<QWidget *>(field)) && input->isVisible());
+        QVERIFY(velmoro::testing::tabTo(input, h.shell.get(), 60));
+        QTRY_VERIFY(theme::focusRingShown(input));
+        QVERIFY(velmoro::testing::ringGoesRound(velmoro::testing::focusRingRect(h.shell.get()),
+                                                h.page()->findChild<QWidget *>(box)));
     }
 };
 

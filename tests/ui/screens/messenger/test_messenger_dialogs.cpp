@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <vector>
+
 using namespace velmoro;
 using namespace velmoro::testing;
 
@@ -376,6 +378,59 @@ private slots:
         awaitTask(dialog.pickAvatar());
         setProfileImageFilePicker(nullptr);
         QCOMPARE(uploads, 1);
+    }
+
+    // By keys, every text field of the three dialogs shows one focus mark, the
+    // ring round it from outside, clear of its text and its search glass; Tab
+    // leaves the multi-line fields for the next control.
+    void textFieldsShowTheRingOutside()
+    {
+        theme::installFocusRing();
+        DialogsScreen s;
+        SessionController &session = s.signIn();
+        s.dialogs = Json::array({groupJson(5, Json::array({member("7", "me", true), member("21", "anna")}))});
+        awaitTask(s.messenger().refresh(5));
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        MessengerMessage::Fields fields;
+        fields.id = "m1";
+        fields.dialogId = 5;
+        fields.text = "hello";
+        const std::vector<std::pair<std::function<LauncherLayer *()>, QStringList>> dialogs = {
+            {[&] {
+                 auto *dialog = new MessengerNewDialog(session, s.messenger(), kFriends, nullptr, &host);
+                 dialog->setMode(MessengerNewDialog::ConferenceMode);
+                 return dialog;
+             },
+             {"messenger_new_dialog_name", "messenger_new_dialog_search"}},
+            {[&] {
+                 return new MessengerGroupDialog(session, s.messenger(), s.messenger().activeDialog(), kFriends,
+                                                 nullptr, &host);
+             },
+             {"messenger_group_name", "messenger_group_description", "messenger_group_search"}},
+            {[&] { return new MessengerEditDialog(session, s.messenger(), MessengerMessage(fields), &host); },
+             {"messenger_edit_field"}},
+        };
+        for (const auto &[make, keys] : dialogs) {
+            LauncherLayer *dialog = make();
+            dialog->present();
+            for (const QString &key : keys) {
+                auto *field = dialog->findChild<QWidget *>(key);
+                QVERIFY2(field, qPrintable(key));
+                const QImage plain = leftEdge(field);
+                QVERIFY2(tabTo(field, &host, 40), qPrintable(key));
+                QTRY_VERIFY2(theme::focusRingShown(field), qPrintable(key));
+                QVERIFY2(ringGoesRound(focusRingRect(field->window()), field), qPrintable(key));
+                QTRY_VERIFY2(leftEdge(field) == plain, qPrintable(key));
+                if (qobject_cast<QPlainTextEdit *>(field))
+                    QVERIFY2(tabOnce(&host) != field, qPrintable(key));
+            }
+            dialog->dismiss();
+            QTRY_VERIFY(!dialog->isVisible());
+        }
     }
 
     void editCounterCountsCharactersAndRefusesWhatTheServiceWould()

@@ -126,6 +126,26 @@ private slots:
         QTRY_VERIFY(chat->replyTo().has_value());
         QCOMPARE(chat->replyTo()->id(), QString("m1"));
     }
+    // By keys, the dialog search and the message field show the ring round
+    // them from outside, clear of the glass and of the typed text.
+    void textFieldsShowTheRingOutside()
+    {
+        MessengerScreen s;
+        s.dialogs = Json::array({chatDialog(1, "Ann", msAgo(1000), 0)});
+        QVERIFY(showOnScreen(s));
+        QTRY_COMPARE(s.dialogModel().rowCount(), 1);
+        QListView *list = s.page->dialogsPanel()->list();
+        QVERIFY(tabTo(list, s.page.get()));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(s.messenger().activeDialogId(), qint64(1));
+        for (const char *key : {"messenger_dialog_search", "messenger_message_input"}) {
+            QWidget *field = nullptr;
+            QTRY_VERIFY2((field = s.page->findChild<QWidget *>(key)) && field->isVisible() && field->isEnabled(), key);
+            QVERIFY2(tabTo(field, s.page.get(), 40), key);
+            QTRY_VERIFY2(theme::focusRingShown(field), key);
+            QVERIFY2(ringGoesRound(focusRingRect(s.page.get()), field), key);
+        }
+    }
 };
 
 QTEST_MAIN(MessengerKeyboardTest)

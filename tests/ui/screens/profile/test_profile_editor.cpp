@@ -14,6 +14,7 @@
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -462,6 +463,35 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), save);
         QVERIFY(settle());
         QVERIFY2(watch.stayedAt(place), qPrintable(watch.describe()));
+        QVERIFY(editor.cancel());
+    }
+
+    // By keys the date fields open the launcher's list (the welcome screen's
+    // look) at the frame the player sees, on the chosen value or the first
+    // row; Down and Enter take the next value.
+    void dateListsAreTheLaunchersList()
+    {
+        theme::installFocusRing();
+        EditorRig rig;
+        KeyboardEditor editor(rig);
+        QVERIFY(editor.open());
+        for (const char *key : {"profile_birth_day", "profile_birth_month", "profile_birth_year"}) {
+            auto *dropdown = child<ProfileDropdown>(editor.overlay, key);
+            QComboBox *combo = dropdown->comboBox();
+            QVERIFY2(tabTo(combo, &editor.window, 80), key);
+            const int next = std::max(0, combo->currentIndex()) + 1;
+            QTest::keyClick(combo, Qt::Key_Space);
+            QWidget *popup = nullptr;
+            QTRY_VERIFY2((popup = QApplication::activePopupWidget()), key);
+            QVERIFY2(popup->property("launcherListPopup").toBool(), key);
+            const QRect frame(dropdown->frame()->mapToGlobal(QPoint(0, 0)), dropdown->frame()->size());
+            QVERIFY2(popup->geometry().top() > frame.bottom() || popup->geometry().bottom() < frame.top(), key);
+            QVERIFY2(popup->width() >= frame.width(), key);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY2(!popup->isVisible(), key);
+            QCOMPARE(dropdown->value(), std::optional<QVariant>(combo->itemData(next)));
+        }
         QVERIFY(editor.cancel());
     }
 
