@@ -58,7 +58,8 @@ CurlTransfer::~CurlTransfer()
     settleProbe(ProxyVerdict::unknown);
     if (!m_easy)
         return;
-    if (m_multi) {
+    // A handle never started lacks the options every kept one has.
+    if (m_multi && !m_fresh) {
         m_multi->stop(m_easy);
         m_multi->giveEasy(m_easy);
     } else {
