@@ -361,6 +361,8 @@ bool LocalProxy::faulted(Link *link, const ProxiedRequest &request)
     if (m_faults <= 0 || (!carries && !m_faultEveryRequest))
         return false;
     --m_faults;
+    if (link->record >= 0 && link->record < m_requests.size())
+        m_requests[link->record].challenged = false; // no answer came
     link->record = -1;
     if (m_fault == Fault::drop)
         close(link);

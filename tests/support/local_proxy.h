@@ -35,7 +35,7 @@ struct ProxiedRequest {
     quint16 port = 0;                             // the port asked for
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased, in the order received
     bool reachedOrigin = false;                   // the connection to 127.0.0.1:port was made
-    bool challenged = false;                      // answered 407: credentials missing or wrong
+    bool challenged = false;                      // answered 407 (or SOCKS5 refused): credentials missing or wrong
 };
 
 class LocalProxy : public QObject {

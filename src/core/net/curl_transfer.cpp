@@ -80,7 +80,6 @@ CurlTransfer::End CurlTransfer::start(const QUrl &url, BodySink &sink)
     m_headTooLarge = false;
     m_asked = Asked::origin;
     m_proxyStatus = 0;
-    m_challenged = false;
     m_challenge = Challenge::none;
     m_error[0] = 0;
     if (m_fresh)
@@ -157,8 +156,8 @@ void CurlTransfer::judgeProxy(CURLcode code)
         m_challenge = Challenge::unanswered;
         return;
     }
-    // Credentials the handle sent before any challenge of this hop, or a
-    // 407 once they were accepted: the proxy may only be asking again.
+    // Credentials the handle sent before any challenge to this transfer, or
+    // a 407 once they were accepted: the proxy may only be asking again.
     const bool prompted = socks || m_challenged;
     const bool accepted = m_settings.credentialWait().state(m_account) == ProxyCredentialWait::State::accepted;
     if (m_credentials && !m_freshAnswer && (!prompted || accepted)) {

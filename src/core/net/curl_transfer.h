@@ -132,7 +132,7 @@ private:
     bool m_askCarried = false;    // that request carried credentials
     int m_proxyStatus = 0;        // the proxy's answer to it; 0: none yet
     bool m_answerCarried = false; // the request so answered carried credentials
-    bool m_challenged = false;    // a 407 came earlier in this hop
+    bool m_challenged = false;    // a 407 came to this transfer before
     enum class Challenge { none, unanswered, fresh };
     Challenge m_challenge = Challenge::none;
     bool m_freshAnswer = false; // the handle was renewed to answer afresh
