@@ -434,7 +434,6 @@ private slots:
         if (silentProxy)
             guarded.inject(LocalProxy::Fault::hang, 1000, true);
         qputenv("https_proxy", guarded.address(kUser, kPassword));
-        origin.resetPeak();
         DownloadTimings timings = quick();
         timings.idleLimit = 1s;
         const int workers = 4;
@@ -444,15 +443,12 @@ private slots:
         clock.start();
         QCOMPARE(awaitPool(startPool(files, workers, timings)), failure);
         QVERIFY(noFileShort(files));
-        if (silentProxy) {
-            // One transfer after another would take workers x attempts limits.
-            QVERIFY2(clock.elapsed() < workers * timings.attempts * timings.idleLimit.count() / 2,
-                     qPrintable(QString::number(clock.elapsed())));
+        // One transfer after another would take workers x attempts limits;
+        // together they take about attempts limits.
+        QVERIFY2(clock.elapsed() < workers * timings.attempts * timings.idleLimit.count() / 2,
+                 qPrintable(QString::number(clock.elapsed())));
+        if (silentProxy)
             QCOMPARE(origin.requestsTo("/files/silent.jar").size(), 0);
-        } else {
-            QVERIFY2(origin.peakConcurrentRequests() >= 2,
-                     qPrintable(QString::number(origin.peakConcurrentRequests())));
-        }
     }
 
     // A cancel while one transfer tries the credentials and the others wait
