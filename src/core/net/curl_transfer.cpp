@@ -295,10 +295,13 @@ int CurlTransfer::onDebug(CURL *, curl_infotype type, char *data, size_t size, v
     return 0;
 }
 
-// The connection is up, through the proxy: it took the credentials.
+// The connection is up, through the proxy (a SOCKS5 one says no more): it
+// took the credentials. A plain request to an http proxy is not judged yet.
 int CurlTransfer::onConnected(void *self, char *, char *, int, int)
 {
-    static_cast<CurlTransfer *>(self)->settleProbe(ProxyVerdict::accepted);
+    CurlTransfer &transfer = *static_cast<CurlTransfer *>(self);
+    if (transfer.m_url.scheme() != QLatin1String("http") || !transfer.m_proxy.startsWith("http:"))
+        transfer.settleProbe(ProxyVerdict::accepted);
     return CURL_PREREQFUNC_OK;
 }
 

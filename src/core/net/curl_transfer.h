@@ -73,7 +73,6 @@ public:
     // After a wait: the turn once the other transfer's try has ended. The
     // wait counts against the idle limit and throws its time-out.
     QCoro::Task<ProxyTurn> awaitProxyTurn();
-    curl_connection::RunSettings &settings() const { return m_settings; }
     // The proxy refused the credentials of its address for good, or asked
     // for missing ones.
     bool proxyRefused() const { return m_refused; }
