@@ -33,6 +33,7 @@
 #include <coroutine>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <QCoro/QCoroTask>
 
