@@ -89,7 +89,8 @@ CurlTransfer::End CurlTransfer::start(const QUrl &url, BodySink &sink)
     // A cancel from another thread may have come before the watch.
     if (m_token.cancelled())
         throw DownloadCancelledException();
-    m_lastData = CurlMulti::Clock::now();
+    // Silence is counted from the start of a wait for the proxy, if there was one.
+    m_lastData = std::exchange(m_quietSince, std::nullopt).value_or(CurlMulti::Clock::now());
     const CurlMulti::Watch watch{&m_lastData, m_options.idleLimit, &m_token,
                                  [this](CurlMulti::StopReason reason) { onStop(reason); }};
     const auto done = [this](CURLcode code) {
@@ -118,6 +119,7 @@ ProxyTurn CurlTransfer::claimProxy(const QUrl &url)
 
 QCoro::Task<ProxyTurn> CurlTransfer::awaitProxyTurn()
 {
+    m_quietSince = CurlMulti::Clock::now();
     const QScopedPointer<ProxyTurnWake, QScopedPointerDeleteLater> wake(new ProxyTurnWake);
     wake->expireAfter(m_options.idleLimit);
     const std::optional<ProxyTurn> turn =

@@ -71,7 +71,8 @@ public:
     // the run. Call before the first hop.
     ProxyTurn claimProxy(const QUrl &url);
     // After a wait: the turn once the other transfer's try has ended. The
-    // wait counts against the idle limit and throws its time-out.
+    // wait counts against the idle limit, into the first hop too, and
+    // throws its time-out.
     QCoro::Task<ProxyTurn> awaitProxyTurn();
     // The proxy refused the credentials of its address for good, or asked
     // for missing ones.
@@ -138,6 +139,7 @@ private:
     int m_askedAgain = 0;
     BodySink *m_sink = nullptr;
     CurlMulti::Clock::time_point m_lastData;
+    std::optional<CurlMulti::Clock::time_point> m_quietSince; // a wait for the proxy began
     bool m_bodyStarted = false;
     qint64 m_headBytes = 0;
     int m_headFields = 0;
