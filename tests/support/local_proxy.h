@@ -70,7 +70,7 @@ public:
     QList<ProxiedRequest> requests() const;
     void clearRequests();
 
-    static constexpr int kMaxConnections = 64;
+    static constexpr int kMaxConnections = 128;
 
 signals:
     void requestCarried(const velmoro::testing::ProxiedRequest &request);
