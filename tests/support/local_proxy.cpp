@@ -210,15 +210,14 @@ void LocalProxy::challenge(Link *link, bool tunnel)
                 + "\", qop=\"auth\", algorithm=MD5";
     }
     const bool closes = !tunnel || m_closeAfterChallenge;
+    // The old way: HTTP/1.0 with neither a length nor a connection field,
+    // the page ended by the close.
+    const QByteArray length =
+        m_closeAfterChallenge ? QByteArray() : "content-length: " + QByteArray::number(page.size()) + "\r\n";
     link->client->write((m_closeAfterChallenge ? "HTTP/1.0" : "HTTP/1.1")
-                        + QByteArray(" 407 Proxy Authentication Required\r\n"
-                                     "proxy-authenticate: ")
-                        + offer
-                        + "\r\n"
-                          "content-type: text/html\r\n"
-                          "content-length: "
-                        + QByteArray::number(page.size()) + (closes ? "\r\nconnection: close\r\n" : "\r\n") + "\r\n"
-                        + page);
+                        + QByteArray(" 407 Proxy Authentication Required\r\nproxy-authenticate: ") + offer
+                        + "\r\ncontent-type: text/html\r\n" + length
+                        + (closes && !m_closeAfterChallenge ? "connection: close\r\n" : "") + "\r\n" + page);
     if (closes) {
         link->client->disconnectFromHost();
         return;
