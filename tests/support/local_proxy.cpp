@@ -31,6 +31,11 @@ struct LocalProxy::Link {
     int record = -1; // index into m_requests
     bool piping = false;
     bool closed = false;
+    bool hung = false;        // a scripted fault: nothing more is read or answered
+    QList<QByteArray> nonces; // Digest: those this connection was given
+    bool socks = false;
+    int socksStage = 0;          // greeting, user and password, request, piping
+    QByteArray socksCredentials; // "user:password" as the client sent them
 };
 
 LocalProxy::LocalProxy(QObject *parent)
@@ -74,6 +79,41 @@ QByteArray LocalProxy::address(const QString &user, const QString &password) con
            + "@127.0.0.1:" + QByteArray::number(port());
 }
 
+QByteArray LocalProxy::socksAddress(const QString &user, const QString &password) const
+{
+    const QByteArray credentials =
+        user.isEmpty() ? QByteArray() : QUrl::toPercentEncoding(user) + ':' + QUrl::toPercentEncoding(password) + '@';
+    return "socks5://" + credentials + "127.0.0.1:" + QByteArray::number(port());
+}
+
+void LocalProxy::reset()
+{
+    m_authorization.clear();
+    m_user.clear();
+    m_password.clear();
+    m_scheme = Scheme::basic;
+    m_faults = 0;
+    m_closeAfterChallenge = false;
+    m_bindNonces = false;
+}
+
+void LocalProxy::inject(Fault fault, int times, bool everyRequest)
+{
+    m_fault = fault;
+    m_faults = times;
+    m_faultEveryRequest = everyRequest;
+}
+
+void LocalProxy::closeAfterChallenge(bool close)
+{
+    m_closeAfterChallenge = close;
+}
+
+void LocalProxy::bindNonces(bool bind)
+{
+    m_bindNonces = bind;
+}
+
 void LocalProxy::requireCredentials(const QString &user, const QString &password, Scheme scheme)
 {
     m_scheme = scheme;
@@ -82,14 +122,14 @@ void LocalProxy::requireCredentials(const QString &user, const QString &password
     m_authorization = "Basic " + (user + ':' + password).toUtf8().toBase64();
 }
 
-bool LocalProxy::authorized(const ProxiedRequest &request) const
+bool LocalProxy::authorized(const ProxiedRequest &request, const Link *link) const
 {
     if (m_authorization.isEmpty())
         return true;
     for (const auto &[name, value] : request.headers) {
         if (name != "proxy-authorization")
             continue;
-        return m_scheme == Scheme::basic ? value == m_authorization : digestAuthorized(request, value);
+        return m_scheme == Scheme::basic ? value == m_authorization : digestAuthorized(request, value, link);
     }
     return false;
 }
@@ -139,12 +179,12 @@ constexpr const char *kRealm = "velmoro test proxy";
 
 } // namespace
 
-bool LocalProxy::digestAuthorized(const ProxiedRequest &request, const QByteArray &value) const
+bool LocalProxy::digestAuthorized(const ProxiedRequest &request, const QByteArray &value, const Link *link) const
 {
     const QHash<QByteArray, QByteArray> given = digestParameters(value);
     const QByteArray nonce = given.value("nonce");
-    if (given.value("username") != m_user || given.value("realm") != kRealm || !m_nonces.contains(nonce)
-        || given.value("uri") != request.target)
+    if (given.value("username") != m_user || given.value("realm") != kRealm
+        || !(m_bindNonces ? link->nonces : m_nonces).contains(nonce) || given.value("uri") != request.target)
         return false;
     const QByteArray secret = md5Hex(m_user + ':' + kRealm + ':' + m_password);
     const QByteArray asked = md5Hex(request.method + ':' + given.value("uri"));
@@ -165,18 +205,20 @@ void LocalProxy::challenge(Link *link, bool tunnel)
     QByteArray offer = QByteArray("Basic realm=\"") + kRealm + '"';
     if (m_scheme == Scheme::digest) {
         m_nonces.append(QByteArray::number(QRandomGenerator::global()->generate64(), 16));
+        link->nonces.append(m_nonces.last());
         offer = QByteArray("Digest realm=\"") + kRealm + "\", nonce=\"" + m_nonces.last()
                 + "\", qop=\"auth\", algorithm=MD5";
     }
-    link->client->write("HTTP/1.1 407 Proxy Authentication Required\r\n"
-                        "proxy-authenticate: "
-                        + offer
-                        + "\r\n"
-                          "content-type: text/html\r\n"
-                          "content-length: "
-                        + QByteArray::number(page.size()) + (tunnel ? "\r\n" : "\r\nconnection: close\r\n") + "\r\n"
-                        + page);
-    if (!tunnel) {
+    const bool closes = !tunnel || m_closeAfterChallenge;
+    // The old way: HTTP/1.0 with neither a length nor a connection field,
+    // the page ended by the close.
+    const QByteArray length =
+        m_closeAfterChallenge ? QByteArray() : "content-length: " + QByteArray::number(page.size()) + "\r\n";
+    link->client->write((m_closeAfterChallenge ? "HTTP/1.0" : "HTTP/1.1")
+                        + QByteArray(" 407 Proxy Authentication Required\r\nproxy-authenticate: ") + offer
+                        + "\r\ncontent-type: text/html\r\n" + length
+                        + (closes && !m_closeAfterChallenge ? "connection: close\r\n" : "") + "\r\n" + page);
+    if (closes) {
         link->client->disconnectFromHost();
         return;
     }
@@ -240,6 +282,15 @@ void LocalProxy::onNewConnection()
 void LocalProxy::readHead(Link *link)
 {
     QTcpSocket *client = link->client;
+    if (link->hung) {
+        client->readAll();
+        return;
+    }
+    if (link->socks || (link->head.isEmpty() && client->peek(1) == "\x05")) {
+        link->socks = true;
+        readSocks(link);
+        return;
+    }
     link->head += client->read(kMaxHeadBytes + 1 - link->head.size());
     const qsizetype end = link->head.indexOf("\r\n\r\n");
     if (end < 0) {
@@ -289,15 +340,109 @@ void LocalProxy::readHead(Link *link)
         return;
     }
     link->record = int(m_requests.size());
-    request.challenged = !authorized(request);
+    request.challenged = !authorized(request, link);
     m_requests.append(request);
     emit requestCarried(request);
+    if (faulted(link, request))
+        return;
     if (request.challenged) {
         link->record = -1;
         challenge(link, tunnel);
         return;
     }
+    openUpstream(link, tunnel, forwardHead, request.port);
+}
 
+bool LocalProxy::faulted(Link *link, const ProxiedRequest &request)
+{
+    const bool carries = std::any_of(request.headers.begin(), request.headers.end(),
+                                     [](const auto &header) { return header.first == "proxy-authorization"; });
+    if (m_faults <= 0 || (!carries && !m_faultEveryRequest))
+        return false;
+    --m_faults;
+    if (link->record >= 0 && link->record < m_requests.size())
+        m_requests[link->record].challenged = false; // no answer came
+    link->record = -1;
+    if (m_fault == Fault::drop)
+        close(link);
+    else
+        link->hung = true;
+    return true;
+}
+
+// SOCKS5 (RFC 1928, 1929): the greeting, user and password when asked for,
+// then the request; its answer comes once the origin is connected.
+void LocalProxy::readSocks(Link *link)
+{
+    QTcpSocket *client = link->client;
+    QByteArray &in = link->head;
+    in += client->read(kMaxHeadBytes + 1 - in.size());
+    const bool asks = !m_authorization.isEmpty();
+    const auto refuse = [this, link, client](const QByteArray &answer, bool carried) {
+        ProxiedRequest request;
+        request.method = "SOCKS5";
+        request.challenged = true;
+        if (carried)
+            request.headers.append({"proxy-authorization", "Socks5 " + link->socksCredentials});
+        m_requests.append(request);
+        emit requestCarried(request);
+        client->write(answer);
+        client->disconnectFromHost();
+    };
+    for (;;) {
+        if (link->socksStage == 0) {
+            if (in.size() < 2 || in.size() < 2 + uchar(in[1]))
+                return;
+            const QByteArray methods = in.mid(2, uchar(in[1]));
+            in.remove(0, 2 + methods.size());
+            const char wanted = asks ? 2 : 0;
+            if (!methods.contains(wanted))
+                return refuse(QByteArray("\x05\xff", 2), false);
+            client->write(QByteArray("\x05") + wanted);
+            link->socksStage = asks ? 1 : 2;
+        } else if (link->socksStage == 1) {
+            const int userLength = in.size() >= 2 ? uchar(in[1]) : -1;
+            if (userLength < 0 || in.size() < 3 + userLength || in.size() < 3 + userLength + uchar(in[2 + userLength]))
+                return;
+            const int passwordLength = uchar(in[2 + userLength]);
+            const QByteArray user = in.mid(2, userLength);
+            const QByteArray password = in.mid(3 + userLength, passwordLength);
+            in.remove(0, 3 + userLength + passwordLength);
+            link->socksCredentials = user + ':' + password;
+            if (user != m_user || password != m_password)
+                return refuse(QByteArray("\x01\x01", 2), true);
+            client->write(QByteArray("\x01\x00", 2));
+            link->socksStage = 2;
+        } else if (link->socksStage == 2) {
+            if (in.size() < 5)
+                return;
+            const char type = in[3];
+            const int addressLength = type == 1 ? 4 : type == 4 ? 16 : 1 + uchar(in[4]);
+            if (in.size() < 4 + addressLength + 2)
+                return;
+            ProxiedRequest request;
+            request.method = "SOCKS5";
+            request.host = type == 3 ? in.mid(5, addressLength - 1).toLower() : QByteArray("127.0.0.1");
+            request.port = quint16((uchar(in[4 + addressLength]) << 8) | uchar(in[5 + addressLength]));
+            request.target = request.host + ':' + QByteArray::number(request.port);
+            if (asks)
+                request.headers.append({"proxy-authorization", "Socks5 " + link->socksCredentials});
+            in.remove(0, 4 + addressLength + 2);
+            link->socksStage = 3;
+            link->record = int(m_requests.size());
+            m_requests.append(request);
+            emit requestCarried(request);
+            if (!faulted(link, request))
+                openUpstream(link, true, {}, request.port);
+            return;
+        } else {
+            return;
+        }
+    }
+}
+
+void LocalProxy::openUpstream(Link *link, bool tunnel, const QByteArray &forwardHead, quint16 port)
+{
     auto *upstream = new QTcpSocket;
     link->upstream = upstream;
     upstream->setReadBufferSize(kBuffer);
@@ -305,7 +450,9 @@ void LocalProxy::readHead(Link *link)
         if (link->record >= 0)
             m_requests[link->record].reachedOrigin = true;
         link->piping = true;
-        if (tunnel)
+        if (link->socks)
+            link->client->write(QByteArray("\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10));
+        else if (tunnel)
             link->client->write("HTTP/1.1 200 Connection established\r\n\r\n");
         else
             link->upstream->write(forwardHead);
@@ -315,7 +462,9 @@ void LocalProxy::readHead(Link *link)
     connect(upstream, &QTcpSocket::errorOccurred, this, [this, link](QAbstractSocket::SocketError) {
         if (link->piping)
             return; // a close; `disconnected` follows
-        link->client->write("HTTP/1.1 502 Bad Gateway\r\ncontent-length: 0\r\nconnection: close\r\n\r\n");
+        link->client->write(link->socks ? QByteArray("\x05\x05\x00\x01\x00\x00\x00\x00\x00\x00", 10)
+                                        : QByteArray("HTTP/1.1 502 Bad Gateway\r\ncontent-length: 0\r\n"
+                                                     "connection: close\r\n\r\n"));
         link->client->disconnectFromHost();
     });
     connect(upstream, &QTcpSocket::readyRead, this, [this, link] {
@@ -332,7 +481,7 @@ void LocalProxy::readHead(Link *link)
         }
         close(link);
     });
-    upstream->connectToHost(QHostAddress::LocalHost, request.port);
+    upstream->connectToHost(QHostAddress::LocalHost, port);
 }
 
 void LocalProxy::pump(QTcpSocket *from, QTcpSocket *to)

@@ -12,7 +12,11 @@
 // does: a request without the right "Proxy-Authorization" gets 407 and a
 // "Proxy-Authenticate" challenge, Basic or Digest (MD5, qop "auth", a fresh
 // nonce each time), on the same connection for a CONNECT, which stays open
-// for the next try; a plain request closes it.
+// for the next try; a plain request closes it. It speaks SOCKS5 too (with
+// user and password when credentials are required), told apart by the
+// first byte. Scripted faults: requests that get no answer or lose their
+// connection, challenges answered "HTTP/1.0 407" and closed, Digest nonces
+// good only on the connection that got them.
 
 #include <QByteArray>
 #include <QList>
@@ -31,7 +35,7 @@ struct ProxiedRequest {
     quint16 port = 0;                             // the port asked for
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased, in the order received
     bool reachedOrigin = false;                   // the connection to 127.0.0.1:port was made
-    bool challenged = false;                      // answered 407: credentials missing or wrong
+    bool challenged = false;                      // answered 407 (or SOCKS5 refused): credentials missing or wrong
 };
 
 class LocalProxy : public QObject {
@@ -45,15 +49,28 @@ public:
     QByteArray address() const; // "http://127.0.0.1:<port>", as http_proxy / https_proxy take it
     // The address with the credentials in it: "http://user:password@127.0.0.1:<port>" (percent-encoded).
     QByteArray address(const QString &user, const QString &password) const;
+    // "socks5://[user:password@]127.0.0.1:<port>".
+    QByteArray socksAddress(const QString &user = {}, const QString &password = {}) const;
 
     enum class Scheme { basic, digest };
     // From now on only requests carrying these credentials are carried.
     void requireCredentials(const QString &user, const QString &password, Scheme scheme = Scheme::basic);
+    // Carries everything again and drops every scripted fault.
+    void reset();
+
+    enum class Fault { hang, drop };
+    // The next `times` requests that carry credentials (with `everyRequest`,
+    // all requests) get no answer, or lose their connection, once read.
+    void inject(Fault fault, int times, bool everyRequest = false);
+    // Challenges answer "HTTP/1.0 407" and close the connection.
+    void closeAfterChallenge(bool close);
+    // A Digest nonce is good only on the connection it was given on.
+    void bindNonces(bool bind);
 
     QList<ProxiedRequest> requests() const;
     void clearRequests();
 
-    static constexpr int kMaxConnections = 32;
+    static constexpr int kMaxConnections = 128;
 
 signals:
     void requestCarried(const velmoro::testing::ProxiedRequest &request);
@@ -62,8 +79,11 @@ private:
     struct Link;
     void onNewConnection();
     void readHead(Link *link);
-    bool authorized(const ProxiedRequest &request) const;
-    bool digestAuthorized(const ProxiedRequest &request, const QByteArray &value) const;
+    bool authorized(const ProxiedRequest &request, const Link *link) const;
+    bool digestAuthorized(const ProxiedRequest &request, const QByteArray &value, const Link *link) const;
+    bool faulted(Link *link, const ProxiedRequest &request);
+    void readSocks(Link *link);
+    void openUpstream(Link *link, bool tunnel, const QByteArray &forwardHead, quint16 port);
     void challenge(Link *link, bool tunnel);
     void pump(QTcpSocket *from, QTcpSocket *to);
     void close(Link *link);
@@ -78,6 +98,11 @@ private:
     QByteArray m_user;
     QByteArray m_password;
     QList<QByteArray> m_nonces; // Digest: those challenges gave
+    Fault m_fault = Fault::hang;
+    int m_faults = 0;
+    bool m_faultEveryRequest = false;
+    bool m_closeAfterChallenge = false;
+    bool m_bindNonces = false;
 };
 
 } // namespace velmoro::testing

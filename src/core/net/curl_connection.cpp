@@ -152,65 +152,19 @@ QString originKey(const QUrl &url)
 
 } // namespace
 
-// Held locked on return; asked outside the lock on first use, as a proxy
-// factory may take its time.
-RunSettings::OriginProxy &RunSettings::originProxy(const QNetworkAccessManager *network, const QUrl &url,
-                                                   std::unique_lock<std::mutex> &lock)
-{
-    const QString key = originKey(url);
-    if (const auto found = m_proxies.find(key); found != m_proxies.end())
-        return found.value();
-    lock.unlock();
-    OriginProxy fresh{proxyFor(network, url)};
-    fresh.credentials = fresh.choice.user.isEmpty() ? Credentials::none : Credentials::untried;
-    lock.lock();
-    // Another thread may have asked meanwhile: the first answer stays.
-    return m_proxies.insert(key, m_proxies.value(key, fresh)).value();
-}
-
+// Asked outside the lock on first use, as a proxy factory may take its time.
 ProxyChoice RunSettings::proxy(const QNetworkAccessManager *network, const QUrl &url)
 {
-    std::unique_lock lock(m_mutex);
-    return originProxy(network, url, lock).choice;
-}
-
-ProxyTurn RunSettings::proxyTurn(const QNetworkAccessManager *network, const QUrl &url)
-{
-    std::unique_lock lock(m_mutex);
-    OriginProxy &origin = originProxy(network, url, lock);
-    if (origin.choice.address.isEmpty())
-        return ProxyTurn::go;
-    switch (origin.credentials) {
-    case Credentials::none:
-    case Credentials::accepted:
-        return ProxyTurn::go;
-    case Credentials::untried:
-        origin.credentials = Credentials::probing;
-        return ProxyTurn::probe;
-    case Credentials::probing:
-        return ProxyTurn::wait;
-    case Credentials::refused:
-        return ProxyTurn::refused;
-    }
-    return ProxyTurn::go;
-}
-
-void RunSettings::settleProxy(const QUrl &url, ProxyVerdict verdict)
-{
+    const QString key = originKey(url);
     {
         const std::lock_guard lock(m_mutex);
-        const auto found = m_proxies.find(originKey(url));
-        if (found == m_proxies.end())
-            return;
-        Credentials &credentials = found.value().credentials;
-        if (verdict == ProxyVerdict::refused)
-            credentials = Credentials::refused;
-        else if (credentials == Credentials::probing)
-            credentials = verdict == ProxyVerdict::accepted ? Credentials::accepted : Credentials::untried;
-        else
-            return;
+        if (const auto found = m_proxies.constFind(key); found != m_proxies.constEnd())
+            return found.value();
     }
-    emit m_proxySettled.finished();
+    const ProxyChoice fresh = proxyFor(network, url);
+    const std::lock_guard lock(m_mutex);
+    // Another thread may have asked meanwhile: the first answer stays.
+    return m_proxies.insert(key, m_proxies.value(key, fresh)).value();
 }
 
 QString certificateText(long verifyResult, bool nameMismatch, const QString &host)

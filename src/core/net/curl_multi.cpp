@@ -102,7 +102,12 @@ CURL *CurlMulti::takeEasy(bool &fresh)
         m_idle.pop_back();
         return easy;
     }
-    easy = platform::libCurl().curl_easy_init();
+    return freshEasy();
+}
+
+CURL *CurlMulti::freshEasy()
+{
+    CURL *easy = platform::libCurl().curl_easy_init();
     if (easy)
         platform::libCurl().curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
     return easy;

@@ -55,6 +55,8 @@ public:
     // transfer left it (its buffers and options), so `fresh` says whether
     // the options every transfer sets alike still need setting.
     CURL *takeEasy(bool &fresh);
+    // A new handle with the share set, never a kept one.
+    CURL *freshEasy();
     // Back for reuse; `easy` must not be running.
     void giveEasy(CURL *easy);
 

@@ -5,6 +5,8 @@
 #include "core/net/download_errors.h"
 #include "core/net/transfer_context.h"
 
+#include <QScopedPointer>
+
 #include <utility>
 
 namespace velmoro {
@@ -31,6 +33,11 @@ QString seconds(std::chrono::milliseconds limit)
     return QString::number(double(limit.count()) / 1000.0);
 }
 
+QString idleTimeoutText(std::chrono::milliseconds limit)
+{
+    return QStringLiteral("Download timed out after %1 seconds without data.").arg(seconds(limit));
+}
+
 } // namespace
 
 CurlTransfer::CurlTransfer(TransferContext &context, curl_connection::RunSettings &settings, DownloadCancelToken &token,
@@ -48,10 +55,11 @@ CurlTransfer::CurlTransfer(TransferContext &context, curl_connection::RunSetting
 
 CurlTransfer::~CurlTransfer()
 {
-    settleProbe(curl_connection::ProxyVerdict::unknown);
+    settleProbe(ProxyVerdict::unknown);
     if (!m_easy)
         return;
-    if (m_multi) {
+    // A handle never started lacks the options every kept one has.
+    if (m_multi && !m_fresh) {
         m_multi->stop(m_easy);
         m_multi->giveEasy(m_easy);
     } else {
@@ -70,6 +78,9 @@ CurlTransfer::End CurlTransfer::start(const QUrl &url, BodySink &sink)
     m_headBytes = 0;
     m_headFields = 0;
     m_headTooLarge = false;
+    m_asked = Asked::origin;
+    m_proxyStatus = 0;
+    m_challenge = Challenge::none;
     m_error[0] = 0;
     if (m_fresh)
         setCommonOptions();
@@ -78,11 +89,12 @@ CurlTransfer::End CurlTransfer::start(const QUrl &url, BodySink &sink)
     // A cancel from another thread may have come before the watch.
     if (m_token.cancelled())
         throw DownloadCancelledException();
-    m_lastData = CurlMulti::Clock::now();
+    // Silence is counted from the start of a wait for the proxy, if there was one.
+    m_lastData = std::exchange(m_quietSince, std::nullopt).value_or(CurlMulti::Clock::now());
     const CurlMulti::Watch watch{&m_lastData, m_options.idleLimit, &m_token,
                                  [this](CurlMulti::StopReason reason) { onStop(reason); }};
     const auto done = [this](CURLcode code) {
-        settleProbe(proxyRefused() ? curl_connection::ProxyVerdict::refused : curl_connection::ProxyVerdict::unknown);
+        judgeProxy(code);
         m_ended = true;
         m_result = code;
         if (m_waiting)
@@ -93,34 +105,86 @@ CurlTransfer::End CurlTransfer::start(const QUrl &url, BodySink &sink)
     return End{this};
 }
 
-curl_connection::ProxyTurn CurlTransfer::claimProxy(const QUrl &url)
+ProxyTurn CurlTransfer::claimProxy(const QUrl &url)
 {
-    const curl_connection::ProxyTurn turn = m_settings.proxyTurn(m_proxySource, url);
-    if (turn == curl_connection::ProxyTurn::probe)
-        m_probe = url;
+    const curl_connection::ProxyChoice proxy = m_settings.proxy(m_proxySource, url);
+    if (proxy.address.isEmpty())
+        return ProxyTurn::go;
+    m_account = proxyAccount(proxy.address, proxy.user);
+    m_credentials = !proxy.user.isEmpty();
+    const ProxyTurn turn = m_settings.credentialWait().claim(m_account, m_credentials);
+    m_probe = turn == ProxyTurn::probe;
     return turn;
 }
 
-void CurlTransfer::settleProbe(curl_connection::ProxyVerdict verdict)
+QCoro::Task<ProxyTurn> CurlTransfer::awaitProxyTurn()
 {
-    // A refusal counts for the run whoever meets it; the rest only from the one trying.
-    if (verdict == curl_connection::ProxyVerdict::refused)
-        m_settings.settleProxy(m_probe.value_or(m_url), verdict);
-    else if (m_probe)
-        m_settings.settleProxy(*m_probe, verdict);
-    m_probe.reset();
+    m_quietSince = CurlMulti::Clock::now();
+    const QScopedPointer<ProxyTurnWake, QScopedPointerDeleteLater> wake(new ProxyTurnWake);
+    wake->expireAfter(m_options.idleLimit);
+    const std::optional<ProxyTurn> turn =
+        co_await m_settings.credentialWait().awaitTurn(m_account, m_credentials, m_token, *wake);
+    if (!turn)
+        throw DownloadTransportException(idleTimeoutText(m_options.idleLimit));
+    m_probe = *turn == ProxyTurn::probe;
+    co_return *turn;
 }
 
-bool CurlTransfer::proxyRefused() const
+void CurlTransfer::settleProbe(ProxyVerdict verdict)
 {
-    if (m_proxy.isEmpty() || !m_easy)
+    // A refusal counts for the run whoever meets it; the rest only from the one trying.
+    if (m_account.isEmpty() || (!m_probe && verdict != ProxyVerdict::refused))
+        return;
+    m_settings.credentialWait().settle(m_account, verdict, m_probe);
+    m_probe = false;
+}
+
+// What the ended hop says of the credentials. A refusal is a 407 (a SOCKS
+// rejection) to a request that carried them, or to any when there are none;
+// a hang, a drop or a time-out after a challenge is none.
+void CurlTransfer::judgeProxy(CURLcode code)
+{
+    if (m_proxy.isEmpty() || m_account.isEmpty())
+        return;
+    const bool socks = m_proxy.startsWith("socks");
+    long socksError = CURLPX_OK;
+    if (socks && code == CURLE_PROXY)
+        platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_PROXY_ERROR, &socksError);
+    const bool rejected =
+        socks ? socksError == CURLPX_USER_REJECTED || socksError == CURLPX_NO_AUTH : m_proxyStatus == 407;
+    if (!rejected)
+        return;
+    if (m_credentials && !socks && !m_answerCarried) {
+        m_challenge = Challenge::unanswered;
+        return;
+    }
+    // Credentials the handle sent before any challenge to this transfer, or
+    // a 407 once they were accepted: the proxy may only be asking again.
+    const bool prompted = socks || m_challenged;
+    const bool accepted = m_settings.credentialWait().state(m_account) == ProxyCredentialWait::State::accepted;
+    if (m_credentials && !m_freshAnswer && (!prompted || accepted)) {
+        m_challenge = Challenge::fresh;
+        return;
+    }
+    m_refused = true;
+    settleProbe(ProxyVerdict::refused);
+}
+
+bool CurlTransfer::askProxyAgain()
+{
+    const Challenge challenge = std::exchange(m_challenge, Challenge::none);
+    if (challenge == Challenge::none || m_stopped || m_askedAgain >= 2 || !m_multi)
         return false;
-    long tunnel = 0;
-    platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &tunnel);
-    if (tunnel == 407)
-        return true;
-    // Plain http goes through the proxy as a request, not a tunnel: its 407 is the answer.
-    return m_url.scheme() == QLatin1String("http") && m_proxy.startsWith("http:") && status() == 407;
+    ++m_askedAgain;
+    if (challenge == Challenge::fresh) {
+        // curl keeps the scheme and nonce it answered last in the handle;
+        // a new one asks without them first, then answers on that connection.
+        platform::libCurl().curl_easy_cleanup(m_easy);
+        m_easy = m_multi->freshEasy();
+        m_fresh = true;
+        m_freshAnswer = true;
+    }
+    return m_easy != nullptr;
 }
 
 // What every transfer sets alike; a kept handle still has it from its last one.
@@ -139,8 +203,11 @@ void CurlTransfer::setCommonOptions()
     curl.curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHead);
     curl.curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
     curl.curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "");
-    // The proxy's answer to CONNECT is not the server's head.
-    curl.curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // The proxy's answers come to the head callback too: a tunnel's 2xx
+    // accepts the credentials before the server says anything.
+    curl.curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
+    curl.curl_easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, &CurlTransfer::onDebug);
+    curl.curl_easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &CurlTransfer::onConnected);
     curl.curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl.curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
 }
@@ -156,10 +223,15 @@ void CurlTransfer::setHopOptions()
     curl.curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error.data());
     curl.curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     curl.curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl.curl_easy_setopt(m_easy, CURLOPT_DEBUGDATA, this);
+    curl.curl_easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
     // Always explicit, so curl never takes a proxy or an exception from the environment.
     const curl_connection::ProxyChoice proxy = m_settings.proxy(m_proxySource, m_url);
     m_proxy = proxy.address;
     curl.curl_easy_setopt(m_easy, CURLOPT_PROXY, proxy.address.constData());
+    // Only through an http proxy: what curl sends tells whether a request
+    // to the proxy carried credentials (its debug output needs verbose on).
+    curl.curl_easy_setopt(m_easy, CURLOPT_VERBOSE, long(proxy.address.startsWith("http:")));
     // More than one scheme: curl asks without credentials first and answers
     // the scheme the proxy offers, so a password never goes out as Basic
     // unless Basic is what was asked for. Without credentials of the
@@ -195,15 +267,69 @@ size_t CurlTransfer::onHead(char *data, size_t, size_t length, void *self)
     const QByteArrayView line = QByteArrayView(data, qsizetype(length)).trimmed();
     if (!line.isEmpty() && !line.startsWith("HTTP/"))
         ++transfer.m_headFields;
-    // The end of a head: the proxy let the first request through (a refused
-    // tunnel's heads never come here; a refused plain request's is a 407).
-    if (line.isEmpty() && transfer.m_probe && !transfer.proxyRefused())
-        transfer.settleProbe(curl_connection::ProxyVerdict::accepted);
+    if (line.startsWith("HTTP/"))
+        transfer.readProxyStatus(line);
+    if (line.isEmpty())
+        transfer.onHeadEnd();
     if (transfer.m_headBytes > kMaxHeadBytes || transfer.m_headFields > kMaxHeaderFields) {
         transfer.m_headTooLarge = true;
         return 0;
     }
     return length;
+}
+
+int CurlTransfer::onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self)
+{
+    if (type != CURLINFO_HEADER_OUT)
+        return 0;
+    CurlTransfer &transfer = *static_cast<CurlTransfer *>(self);
+    const QByteArrayView head(data, qsizetype(size));
+    // Inside a tunnel the requests go to the server; through an http proxy
+    // without one, every request goes to the proxy.
+    if (head.startsWith("CONNECT "))
+        transfer.m_asked = Asked::tunnel;
+    else
+        transfer.m_asked = transfer.m_url.scheme() == QLatin1String("http") ? Asked::proxied : Asked::origin;
+    if (transfer.m_asked == Asked::origin)
+        return 0;
+    transfer.m_askCarried = QByteArray::fromRawData(head.data(), head.size()).contains("\nProxy-Authorization:");
+    transfer.m_proxyStatus = 0;
+    return 0;
+}
+
+// The connection is up, through the proxy (a SOCKS5 one says no more): it
+// took the credentials. A plain request to an http proxy is not judged yet.
+int CurlTransfer::onConnected(void *self, char *, char *, int, int)
+{
+    CurlTransfer &transfer = *static_cast<CurlTransfer *>(self);
+    if (transfer.m_url.scheme() != QLatin1String("http") || !transfer.m_proxy.startsWith("http:"))
+        transfer.settleProbe(ProxyVerdict::accepted);
+    return CURL_PREREQFUNC_OK;
+}
+
+void CurlTransfer::readProxyStatus(QByteArrayView line)
+{
+    if (m_asked == Asked::origin)
+        return;
+    const qsizetype space = line.indexOf(' ');
+    m_proxyStatus =
+        space < 0 ? 0
+                  : line.sliced(space + 1).first(std::min<qsizetype>(3, line.size() - space - 1)).toByteArray().toInt();
+    m_answerCarried = m_askCarried;
+    if (m_proxyStatus == 407)
+        m_challenged = true;
+}
+
+// The end of a head: the proxy let the request through when it opened the
+// tunnel, or when this answer is the server's.
+void CurlTransfer::onHeadEnd()
+{
+    if (!m_probe)
+        return;
+    const bool through = m_asked == Asked::origin || (m_asked == Asked::tunnel && m_proxyStatus / 100 == 2)
+                         || (m_asked == Asked::proxied && m_proxyStatus >= 200 && m_proxyStatus != 407);
+    if (through)
+        settleProbe(ProxyVerdict::accepted);
 }
 
 size_t CurlTransfer::onBody(char *data, size_t, size_t length, void *self)
@@ -234,8 +360,7 @@ void CurlTransfer::onStop(CurlMulti::StopReason reason)
                      seconds(m_options.idleLimit))));
         return;
     case CurlMulti::StopReason::idle:
-        m_stopped = std::make_exception_ptr(DownloadTransportException(
-            QStringLiteral("Download timed out after %1 seconds without data.").arg(seconds(m_options.idleLimit))));
+        m_stopped = std::make_exception_ptr(DownloadTransportException(idleTimeoutText(m_options.idleLimit)));
         return;
     }
 }

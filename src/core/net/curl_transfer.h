@@ -7,6 +7,7 @@
 
 #include "core/net/curl_connection.h"
 #include "core/net/curl_multi.h"
+#include "core/net/proxy_credential_wait.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,6 +20,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+
+#include <QCoro/QCoroTask>
 
 namespace velmoro {
 
@@ -63,13 +66,22 @@ public:
     // it cannot start.
     End start(const QUrl &url, BodySink &sink);
 
-    // Whether this transfer may go through the proxy of `url`'s origin now
-    // (see curl_connection::ProxyTurn); on probe it settles the run's
-    // finding on the credentials itself. Call before the first hop.
-    curl_connection::ProxyTurn claimProxy(const QUrl &url);
-    curl_connection::RunSettings &settings() const { return m_settings; }
-    // The proxy refused the credentials of its address, or asked for missing ones.
-    bool proxyRefused() const;
+    // Whether this transfer may go through the proxy of `url` now (see
+    // ProxyCredentialWait); on probe it tries the account's credentials for
+    // the run. Call before the first hop.
+    ProxyTurn claimProxy(const QUrl &url);
+    // After a wait: the turn once the other transfer's try has ended. The
+    // wait counts against the idle limit, into the first hop too, and
+    // throws its time-out.
+    QCoro::Task<ProxyTurn> awaitProxyTurn();
+    // The proxy refused the credentials of its address for good, or asked
+    // for missing ones.
+    bool proxyRefused() const { return m_refused; }
+    // The hop ended on a proxy challenge that asking again may answer: the
+    // proxy closed before curl could answer it, or it asked again for
+    // credentials it may have taken before (a nonce bound to a connection).
+    // Readies the handle for the same hop again; at most twice per transfer.
+    bool askProxyAgain();
 
     // Why Qt's side ended the hop (silence, a cancel, the context closing); null when it did not.
     std::exception_ptr stopped() const { return m_stopped; }
@@ -90,8 +102,13 @@ private:
     static size_t onBody(char *data, size_t, size_t length, void *self);
     void setCommonOptions();
     void setHopOptions();
+    static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self);
+    static int onConnected(void *self, char *, char *, int, int);
     void onStop(CurlMulti::StopReason reason);
-    void settleProbe(curl_connection::ProxyVerdict verdict);
+    void readProxyStatus(QByteArrayView line);
+    void onHeadEnd();
+    void judgeProxy(CURLcode code);
+    void settleProbe(ProxyVerdict verdict);
 
     QPointer<CurlMulti> m_multi;
     curl_connection::RunSettings &m_settings;
@@ -102,10 +119,27 @@ private:
     CURL *m_easy = nullptr;
     bool m_fresh = true;
     QUrl m_url;
-    QByteArray m_proxy;          // this hop's, empty when none
-    std::optional<QUrl> m_probe; // the origin whose proxy credentials this transfer tries first
+    QByteArray m_proxy; // this hop's, empty when none
+    // The proxy account of the first hop, and how its credentials fare.
+    QByteArray m_account;
+    bool m_credentials = false;
+    bool m_probe = false; // this transfer tries them for the run
+    bool m_refused = false;
+    // The last request curl sent and what the proxy answered to it (an
+    // http proxy's; read from what curl sends and receives).
+    enum class Asked { origin, tunnel, proxied };
+    Asked m_asked = Asked::origin;
+    bool m_askCarried = false;    // that request carried credentials
+    int m_proxyStatus = 0;        // the proxy's answer to it; 0: none yet
+    bool m_answerCarried = false; // the request so answered carried credentials
+    bool m_challenged = false;    // a 407 came to this transfer before
+    enum class Challenge { none, unanswered, fresh };
+    Challenge m_challenge = Challenge::none;
+    bool m_freshAnswer = false; // the handle was renewed to answer afresh
+    int m_askedAgain = 0;
     BodySink *m_sink = nullptr;
     CurlMulti::Clock::time_point m_lastData;
+    std::optional<CurlMulti::Clock::time_point> m_quietSince; // a wait for the proxy began
     bool m_bodyStarted = false;
     qint64 m_headBytes = 0;
     int m_headFields = 0;

@@ -11,11 +11,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QScopedPointer>
 
 #include <nlohmann/json.hpp>
-
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 #include <exception>
@@ -246,7 +243,6 @@ void throwForAnswer(const Attempt &attempt, const CurlTransfer &transfer, CURLco
         std::rethrow_exception(transfer.stopped());
     if (token.cancelled())
         throw DownloadCancelledException();
-    // Final: the same credentials would only be refused again.
     if (transfer.proxyRefused())
         throw DownloadException(proxyRefusedText(attempt.hopUrl.host()), false);
     // Asking again cannot help: the same server sends the same head. curl
@@ -276,37 +272,16 @@ void throwForAnswer(const Attempt &attempt, const CurlTransfer &transfer, CURLco
     throw DownloadTransportException(withoutQuery(transfer.failureText(result), uri));
 }
 
-// Whether the transfer may go through the proxy of `url` now; false: another
-// transfer of the run is trying its credentials.
-bool takeProxyTurn(CurlTransfer &transfer, const QUrl &url)
+// Takes the transfer's turn through the proxy of `url`, waiting while
+// another transfer of the run tries the credentials.
+QCoro::Task<> takeProxyTurn(CurlTransfer &transfer, const QUrl &url)
 {
-    switch (transfer.claimProxy(url)) {
-    case curl_connection::ProxyTurn::go:
-    case curl_connection::ProxyTurn::probe:
-        return true;
-    case curl_connection::ProxyTurn::refused:
+    ProxyTurn turn = transfer.claimProxy(url);
+    if (turn == ProxyTurn::wait)
+        turn = co_await transfer.awaitProxyTurn();
+    // Final: the same credentials would only be refused again.
+    if (turn == ProxyTurn::refused)
         throw DownloadException(proxyRefusedText(url.host()), false);
-    case curl_connection::ProxyTurn::wait:
-        break;
-    }
-    return false;
-}
-
-// Waits for that try to end, then takes the turn.
-QCoro::Task<> awaitProxyTurn(CurlTransfer &transfer, const QUrl &url, DownloadCancelToken &token)
-{
-    // Queued: a try may end inside curl or on another thread. Asked again
-    // once connected, so an end in between still counts.
-    const QScopedPointer<RunNotifier, QScopedPointerDeleteLater> wake(new RunNotifier);
-    QObject::connect(&transfer.settings().proxySettled(), &RunNotifier::finished, wake.get(), &RunNotifier::finished,
-                     Qt::QueuedConnection);
-    QObject::connect(&token, &DownloadCancelToken::cancelRequested, wake.get(), &RunNotifier::finished,
-                     Qt::QueuedConnection);
-    while (!takeProxyTurn(transfer, url)) {
-        token.throwIfCancelled();
-        co_await qCoro(wake.get(), &RunNotifier::finished);
-        token.throwIfCancelled();
-    }
 }
 
 QCoro::Task<> attemptDownload(TransferContext &context, const QUrl &uri, const QString &target,
@@ -323,13 +298,14 @@ QCoro::Task<> attemptDownload(TransferContext &context, const QUrl &uri, const Q
                           {timings.idleLimit, destination.kind == DownloadKind::manifestFile});
     Attempt attempt(transfer, part, expected, progress);
     const auto keepReported = qScopeGuard([&reported, &attempt] { reported = attempt.reported; });
-    if (!takeProxyTurn(transfer, uri))
-        co_await awaitProxyTurn(transfer, uri, token);
+    co_await takeProxyTurn(transfer, uri);
     QUrl url = uri;
     CURLcode result = CURLE_OK;
     for (int followed = 0;; ++followed) {
-        attempt.startHop(url);
-        result = co_await transfer.start(url, attempt);
+        do {
+            attempt.startHop(url);
+            result = co_await transfer.start(url, attempt);
+        } while (transfer.askProxyAgain());
         if (!attempt.read() && result == CURLE_OK)
             attempt.readAnswer(); // an answer without a body
         if (attempt.failure || transfer.stopped())

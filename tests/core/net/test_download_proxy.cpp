@@ -13,6 +13,7 @@
 #include "core/net/download_pool.h"
 #include "core/net/json_request.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -60,20 +61,46 @@ QString fetchFile(const QUrl &url, const QString &target)
     }
 }
 
-// The one place this file calls the pool: `count` files of the same bytes
-// beside `target` (the first one at it), on two threads.
-QString fetchThroughPool(const QUrl &url, const QString &target, int count = 1, int workers = 2)
+// `count` files of the same bytes beside `target` (the first one at it),
+// taken from `urls` in turn.
+QList<MissingFile> poolFiles(const QList<QUrl> &urls, const QString &target, int count)
 {
     QList<MissingFile> files;
     for (int i = 0; i < count; ++i)
-        files.append(
-            {i == 0 ? target : target + QString::number(i), {"game.jar", kFileBody.size(), sha256Hex(kFileBody), url}});
+        files.append({i == 0 ? target : target + QString::number(i),
+                      {"game.jar", kFileBody.size(), sha256Hex(kFileBody), urls[i % urls.size()]}});
+    return files;
+}
+
+// The one place this file awaits the pool, on two threads: the failure text, empty on success.
+QString awaitPool(QCoro::Task<> run)
+{
     try {
-        awaitTask(downloadMissingFiles(std::make_shared<DownloadCancelToken>(), files, {}, {workers, quick(), 2}));
+        awaitTask(std::move(run));
         return {};
     } catch (const std::exception &error) {
         return textOf(error);
     }
+}
+
+QCoro::Task<> startPool(const QList<MissingFile> &files, int workers, DownloadTimings timings = quick(),
+                        DownloadCancelTokenPtr token = std::make_shared<DownloadCancelToken>())
+{
+    return downloadMissingFiles(std::move(token), files, {}, {workers, timings, 2});
+}
+
+QString fetchThroughPool(const QUrl &url, const QString &target, int count = 1, int workers = 2)
+{
+    return awaitPool(startPool(poolFiles({url}, target, count), workers));
+}
+
+// What every file of the pool holds under its name: the whole file or nothing.
+bool noFileShort(const QList<MissingFile> &files)
+{
+    return std::all_of(files.begin(), files.end(), [](const MissingFile &file) {
+        return !QFileInfo::exists(file.localPath) ? !QFileInfo::exists(file.localPath + ".part")
+                                                  : readFile(file.localPath) == kFileBody;
+    });
 }
 
 QString fetchJson(const QUrl &base)
@@ -104,6 +131,9 @@ QString refusalText()
         .arg(kProxiedOriginHost);
 }
 
+// What a row asks of the test proxy beyond credentials.
+enum class Misstep { none, hangOnce, dropOnce, closeAfterChallenge, bindNonces };
+
 } // namespace
 
 class DownloadProxyTest : public QObject {
@@ -111,6 +141,7 @@ class DownloadProxyTest : public QObject {
 private:
     FakeBackend origin; // https, as every remote origin is
     FakeBackend local;  // plain http on loopback
+    FakeBackend second; // another https origin
     LocalProxy proxy;
     LocalProxy guarded; // asks for kUser and kPassword
     QTemporaryDir dir;
@@ -123,6 +154,11 @@ private slots:
         QVERIFY(QNetworkProxyFactory::usesSystemConfiguration());
         trust.emplace();
         QVERIFY(origin.startTls());
+        QVERIFY(second.startTls());
+        second.route("GET", "/files/game.jar", FakeReply::bytes(kFileBody));
+        FakeReply silent = FakeReply::bytes(kFileBody);
+        silent.holdUntil = [] { return false; };
+        origin.route("GET", "/files/silent.jar", silent);
         QVERIFY(local.start());
         QVERIFY(proxy.start());
         QVERIFY(guarded.start());
@@ -137,14 +173,16 @@ private slots:
         local.clearRequests();
         proxy.clearRequests();
         guarded.clearRequests();
+        guarded.reset();
     }
 
-    QUrl proxiedFile() const
+    QUrl proxiedFile(const FakeBackend &server, const char *path = "/files/game.jar") const
     {
-        QUrl file = origin.baseUrl().resolved(QUrl("/files/game.jar"));
+        QUrl file = server.baseUrl().resolved(QUrl(path));
         file.setHost(kProxiedOriginHost);
         return file;
     }
+    QUrl proxiedFile() const { return proxiedFile(origin); }
 
     void reachesTheOriginAsTheEnvironmentSays_data()
     {
@@ -263,31 +301,172 @@ private slots:
         QTest::addColumn<QString>("client");
         QTest::addColumn<int>("scheme");
         QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("socks");
+        QTest::addColumn<int>("origins");
         for (const QString client : {"file", "pool"}) {
-            QTest::newRow(qPrintable(client + ", Basic, wrong password"))
-                << client << int(LocalProxy::Scheme::basic) << kPassword + "x";
-            QTest::newRow(qPrintable(client + ", Digest, wrong password"))
-                << client << int(LocalProxy::Scheme::digest) << kPassword + "x";
-            QTest::newRow(qPrintable(client + ", none given")) << client << int(LocalProxy::Scheme::basic) << "";
+            const auto row = [&](const char *name, LocalProxy::Scheme scheme, const QString &password,
+                                 bool socks = false, int origins = 1) {
+                QTest::newRow(qPrintable(client + ", " + name))
+                    << client << int(scheme) << password << socks << origins;
+            };
+            row("Basic, wrong password", LocalProxy::Scheme::basic, kPassword + "x");
+            row("Digest, wrong password", LocalProxy::Scheme::digest, kPassword + "x");
+            row("none given", LocalProxy::Scheme::basic, "");
+            row("SOCKS5, wrong password", LocalProxy::Scheme::basic, kPassword + "x", true);
+            row("SOCKS5, none given", LocalProxy::Scheme::basic, "", true);
         }
+        // One proxy account, however many origins lie behind it.
+        QTest::newRow("pool, two origins, Basic, wrong password")
+            << "pool" << int(LocalProxy::Scheme::basic) << kPassword + "x" << false << 2;
+        QTest::newRow("pool, two origins, SOCKS5, wrong password")
+            << "pool" << int(LocalProxy::Scheme::basic) << kPassword + "x" << true << 2;
     }
     void refusedCredentialsEndTheRunAtOnce()
     {
         QFETCH(QString, client);
         QFETCH(int, scheme);
         QFETCH(QString, password);
+        QFETCH(bool, socks);
+        QFETCH(int, origins);
         const ProxyEnvironment environment;
         guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme(scheme));
-        qputenv("https_proxy", password.isEmpty() ? guarded.address() : guarded.address(kUser, password));
+        const QString user = password.isEmpty() ? QString() : kUser;
+        qputenv("https_proxy", socks ? guarded.socksAddress(user, password) : guarded.address(user, password));
         const QString target = dir.filePath(QString(QTest::currentDataTag()).replace(", ", "-") + "/game.jar");
-        const QString failure =
-            client == "pool" ? fetchThroughPool(proxiedFile(), target, 40, 8) : fetchFile(proxiedFile(), target);
+        const QList<MissingFile> files =
+            poolFiles(origins == 2 ? QList{proxiedFile(), proxiedFile(second)} : QList{proxiedFile()}, target, 40);
+        const QString failure = client == "pool" ? awaitPool(startPool(files, 8)) : fetchFile(proxiedFile(), target);
         QCOMPARE(failure, refusalText());
+        QVERIFY(noFileShort(files));
         QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(second.requestsTo("/files/game.jar").size(), 0);
         QVERIFY2(credentialsSent(guarded).size() <= 1, qPrintable(QString::number(credentialsSent(guarded).size())));
         QCOMPARE(origin.requestsTo("/files/game.jar").size(), 0);
         if (!password.isEmpty())
             QVERIFY(guarded.requests().size() <= 2); // the probe and its one answer, nothing after
+    }
+
+    // A proxy that takes the right password but stumbles once, answers its
+    // challenge the old way or binds its nonce to a connection: the pool
+    // still gets every file, and no password goes out as Basic unasked.
+    void poolsPassAProxyThatStumbles_data()
+    {
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<int>("misstep");
+        QTest::addColumn<bool>("socks");
+        for (const auto scheme : {LocalProxy::Scheme::basic, LocalProxy::Scheme::digest}) {
+            const QString name = scheme == LocalProxy::Scheme::basic ? "Basic" : "Digest";
+            const auto row = [&](const char *what, Misstep misstep) {
+                QTest::newRow(qPrintable(name + ", " + what)) << int(scheme) << int(misstep) << false;
+            };
+            row("no answer once after the challenge", Misstep::hangOnce);
+            row("connection dropped once after the challenge", Misstep::dropOnce);
+            row("HTTP/1.0 407 and close", Misstep::closeAfterChallenge);
+        }
+        QTest::newRow("Digest, a nonce bound to its connection")
+            << int(LocalProxy::Scheme::digest) << int(Misstep::bindNonces) << false;
+        QTest::newRow("SOCKS5") << int(LocalProxy::Scheme::basic) << int(Misstep::none) << true;
+        QTest::newRow("SOCKS5, no answer once after the credentials")
+            << int(LocalProxy::Scheme::basic) << int(Misstep::hangOnce) << true;
+    }
+    void poolsPassAProxyThatStumbles()
+    {
+        QFETCH(int, scheme);
+        QFETCH(int, misstep);
+        QFETCH(bool, socks);
+        const ProxyEnvironment environment;
+        guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme(scheme));
+        switch (Misstep(misstep)) {
+        case Misstep::hangOnce:
+            guarded.inject(LocalProxy::Fault::hang, 1);
+            break;
+        case Misstep::dropOnce:
+            guarded.inject(LocalProxy::Fault::drop, 1);
+            break;
+        case Misstep::closeAfterChallenge:
+            guarded.closeAfterChallenge(true);
+            break;
+        case Misstep::bindNonces:
+            guarded.bindNonces(true);
+            break;
+        case Misstep::none:
+            break;
+        }
+        qputenv("https_proxy", socks ? guarded.socksAddress(kUser, kPassword) : guarded.address(kUser, kPassword));
+        DownloadTimings timings = quick();
+        timings.idleLimit = 1s; // the one hang costs this much
+        const QString target = dir.filePath(QString(QTest::currentDataTag()).replace(", ", "-") + "/game.jar");
+        const QList<MissingFile> files = poolFiles({proxiedFile(), proxiedFile(second)}, target, 40);
+        QCOMPARE(awaitPool(startPool(files, 8, timings)), QString());
+        for (const MissingFile &file : files)
+            QCOMPARE(readFile(file.localPath), kFileBody);
+        const char *offered = socks ? "Socks5 " : scheme == int(LocalProxy::Scheme::digest) ? "Digest " : "Basic ";
+        for (const QByteArray &value : credentialsSent(guarded))
+            QVERIFY2(value.startsWith(offered), value.constData());
+        if (!socks) {
+            const QList<QPair<QByteArray, QByteArray>> first = guarded.requests().first().headers;
+            QVERIFY(std::none_of(first.begin(), first.end(),
+                                 [](const auto &header) { return header.first == "proxy-authorization"; }));
+        }
+    }
+
+    // Behind a proxy that took the credentials, a silent file host holds
+    // every transfer of the pool at once, not one after another; behind a
+    // silent proxy the waiting transfers time out with the one trying, so
+    // the pool ends in about its attempts' limits, not in one per transfer.
+    void aSilentHostOrProxyStallsThePoolOnce_data()
+    {
+        QTest::addColumn<bool>("silentProxy");
+        QTest::addColumn<QString>("failure"); // with a 1 s limit
+        // The TLS handshake's bytes came, the head never did.
+        QTest::newRow("silent file host")
+            << false
+            << QString("The reply from %1 came too slowly: bytes arrived, but no complete header line in 1 seconds.")
+                   .arg(kProxiedOriginHost);
+        QTest::newRow("silent proxy") << true << QString("Download timed out after 1 seconds without data.");
+    }
+    void aSilentHostOrProxyStallsThePoolOnce()
+    {
+        QFETCH(bool, silentProxy);
+        QFETCH(QString, failure);
+        const ProxyEnvironment environment;
+        guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme::digest);
+        if (silentProxy)
+            guarded.inject(LocalProxy::Fault::hang, 1000, true);
+        qputenv("https_proxy", guarded.address(kUser, kPassword));
+        DownloadTimings timings = quick();
+        timings.idleLimit = 1s;
+        const int workers = 4;
+        const QString target = dir.filePath(QString(QTest::currentDataTag()).replace(' ', '-') + "/silent.jar");
+        const QList<MissingFile> files = poolFiles({proxiedFile(origin, "/files/silent.jar")}, target, 8);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(awaitPool(startPool(files, workers, timings)), failure);
+        QVERIFY(noFileShort(files));
+        // One transfer after another would take workers x attempts limits;
+        // together they take about attempts limits.
+        QVERIFY2(clock.elapsed() < workers * timings.attempts * timings.idleLimit.count() / 2,
+                 qPrintable(QString::number(clock.elapsed())));
+        if (silentProxy)
+            QCOMPARE(origin.requestsTo("/files/silent.jar").size(), 0);
+    }
+
+    // A cancel while one transfer tries the credentials and the others wait
+    // ends them all at once with the cancel's text.
+    void aCancelDuringTheCredentialTryEndsEveryWaiter()
+    {
+        const ProxyEnvironment environment;
+        guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme::digest);
+        guarded.inject(LocalProxy::Fault::hang, 1);
+        qputenv("https_proxy", guarded.address(kUser, kPassword));
+        const QList<MissingFile> files =
+            poolFiles({proxiedFile(), proxiedFile(second)}, dir.filePath("cancel/game.jar"), 40);
+        const auto token = std::make_shared<DownloadCancelToken>();
+        QCoro::Task<> run = startPool(files, 8, quick(), token);
+        QTRY_VERIFY_WITH_TIMEOUT(!credentialsSent(guarded).isEmpty(), 10000);
+        token->cancel();
+        QCOMPARE(awaitPool(std::move(run)), QString("Download cancelled."));
+        QVERIFY(noFileShort(files));
     }
 };
 
