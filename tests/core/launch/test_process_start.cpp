@@ -153,16 +153,21 @@ private slots:
     {
         const pid_t child = ::fork();
         if (child == 0) {
-            ::signal(SIGABRT, SIG_DFL); // an end, not the test's crash report
-            pthread_attr_t huge;
-            ::pthread_attr_init(&huge);
-            ::pthread_attr_setstacksize(&huge, std::size_t(1) << 47);
-            ::pthread_setattr_default_np(&huge);
+            // Whatever happens ends the child here, never back in the test runner.
+            ::signal(SIGABRT, SIG_DFL);
             try {
-                std::thread([] {}).join();
-                ::_exit(4); // threads still start: nothing to show here
-            } catch (const std::system_error &) {}
-            ::_exit(platform::spawnDetached("/bin/true", {}).started ? 0 : 3);
+                pthread_attr_t huge;
+                ::pthread_attr_init(&huge);
+                ::pthread_attr_setstacksize(&huge, std::size_t(1) << 47);
+                ::pthread_setattr_default_np(&huge);
+                try {
+                    std::thread([] {}).join();
+                    ::_exit(4); // threads still start: nothing to show here
+                } catch (const std::system_error &) {}
+                ::_exit(platform::spawnDetached("/bin/true", {}).started ? 0 : 3);
+            } catch (...) {
+                ::_exit(5);
+            }
         }
         QVERIFY(child > 0);
         int status = 0;
