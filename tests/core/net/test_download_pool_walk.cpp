@@ -1,5 +1,5 @@
-// Seeded rounds of pool runs against scripted faults: answers that stall,
-// drop, come short, fail for a while or for good, bodies sent slowly, over
+// Seeded rounds of pool runs against scripted faults: answers that drop,
+// come short, fail for a while or for good, bodies sent slowly, over
 // plain http and TLS, with cancels from another thread at random moments.
 // Every round must end: all files whole, or a failure with no working file
 // left and every file present whole. The sanitizers watch the threads.
@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Fault { none, slow, stall, drop, shortBody, busy, gone };
+enum class Fault { none, slow, drop, shortBody, busy, gone };
 
 const char *faultName(Fault fault)
 {
@@ -36,8 +36,6 @@ const char *faultName(Fault fault)
         return "none";
     case Fault::slow:
         return "slow";
-    case Fault::stall:
-        return "stall";
     case Fault::drop:
         return "drop";
     case Fault::shortBody:
@@ -69,9 +67,6 @@ FakeReply answer(const FilePlan &plan, int asked)
         reply.bytesPerChunk = 4096;
         reply.chunkIntervalMs = 1;
         break;
-    case Fault::stall:
-        reply.stallAfterBodyBytes = int(plan.body.size() / 2);
-        break;
     case Fault::drop:
         reply.closeWithoutReply = true;
         break;
@@ -95,8 +90,6 @@ QStringList failureTexts(Fault fault, const QByteArray &path)
         return {request + QStringLiteral("404: gone")};
     case Fault::busy:
         return {request + QStringLiteral("503: busy")};
-    case Fault::stall:
-        return {QStringLiteral("Download timed out after 0.3 seconds without data.")};
     case Fault::shortBody:
         return {QStringLiteral("Incomplete download: received ")};
     case Fault::drop:
@@ -142,7 +135,8 @@ class DownloadPoolWalkTest : public QObject {
         DownloadPoolOptions options;
         options.workers = pick(1, 8);
         options.threads = pick(0, 3);
-        options.timings.idleLimit = 300ms;
+        // Silence is tested elsewhere: here a loaded machine must not make a whole file time out.
+        options.timings.idleLimit = 30s;
         options.timings.backoffStep = 1ms;
         steps += QStringLiteral("%1 files over %2, %3 workers on %4 threads;")
                      .arg(count)
@@ -156,7 +150,7 @@ class DownloadPoolWalkTest : public QObject {
         for (int i = 0; i < count; ++i) {
             FilePlan plan;
             plan.body = QByteArray(pick(0, 3) == 0 ? pick(100000, 600000) : pick(0, 20000), char('a' + i % 26));
-            const int kind = pick(0, 11);
+            const int kind = pick(0, 10);
             plan.fault = kind < 6 ? Fault::none : Fault(kind - 5);
             plan.times = pick(1, 3); // three attempts: three faults fail the file
             if (plan.fault == Fault::slow)
