@@ -14,6 +14,9 @@ target_include_directories(velmoro_options INTERFACE ${CMAKE_SOURCE_DIR}/src ${C
 if(VELMORO_SANITIZE)
   target_compile_options(velmoro_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(velmoro_options INTERFACE -fsanitize=address,undefined)
+  # Qt defines QT_NO_DEBUG in every build but Debug, which silences Q_ASSERT:
+  # the build the logic tests run in keeps them, ours and Qt's inline ones.
+  target_compile_definitions(velmoro_options INTERFACE QT_FORCE_ASSERTS)
 endif()
 
 # Adds the sources of the given folders (non-recursive, relative to the current

@@ -42,14 +42,20 @@ SpawnedChildren &spawnedChildren()
 // without reaping first, so that the id leaves the set before it can be reused.
 void reapWhenEnded(pid_t processId)
 {
-    std::thread([processId] {
-        siginfo_t info{};
-        while (::waitid(P_PID, id_t(processId), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
-        SpawnedChildren &children = spawnedChildren();
-        const std::lock_guard lock(children.mutex);
-        children.unreaped.erase(processId);
-        ::waitpid(processId, nullptr, WNOHANG);
-    }).detach();
+    try {
+        std::thread([processId] {
+            siginfo_t info{};
+            while (::waitid(P_PID, id_t(processId), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
+            SpawnedChildren &children = spawnedChildren();
+            const std::lock_guard lock(children.mutex);
+            children.unreaped.erase(processId);
+            ::waitpid(processId, nullptr, WNOHANG);
+        }).detach();
+    } catch (...) {
+        // No thread: the program runs all the same and stays a zombie once
+        // it ends, until we exit. Its id stays in the set, rightly: an id
+        // not reaped names no other process.
+    }
 }
 
 } // namespace

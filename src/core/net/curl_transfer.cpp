@@ -381,12 +381,12 @@ std::optional<qint64> CurlTransfer::length() const
     return qint64(length);
 }
 
-std::optional<QUrl> CurlTransfer::redirectTarget() const
+std::optional<QByteArray> CurlTransfer::redirectTarget() const
 {
     char *target = nullptr;
     if (platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || !target)
         return std::nullopt;
-    return QUrl::fromEncoded(QByteArray(target));
+    return QByteArray(target);
 }
 
 QList<QByteArray> CurlTransfer::fieldValues(const char *name) const

@@ -89,7 +89,8 @@ public:
     // The answer as curl read it, the last of its heads.
     int status() const;
     std::optional<qint64> length() const; // none: not declared
-    std::optional<QUrl> redirectTarget() const;
+    // curl's reading of the Location: raw text when curl could not parse it.
+    std::optional<QByteArray> redirectTarget() const;
     QList<QByteArray> fieldValues(const char *name) const; // every value of a field, in order
     // The text of a hop that ended without a usable answer; names the host only.
     QString failureText(CURLcode code) const;

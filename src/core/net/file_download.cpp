@@ -6,6 +6,7 @@
 #include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
 #include "core/utils/real_paths.h"
+#include "platform/curl_functions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -198,18 +199,47 @@ private:
     std::optional<qint64> m_bodyEnd;
 };
 
-// A redirect's body is no error text, but it is read within the same bound:
-// when the bound ends the hop, curl names no target, and the head's Location
-// is resolved here as curl would have.
-std::optional<QUrl> headLocation(const CurlTransfer &transfer, const QUrl &hopUrl)
+// The text of a redirect's Location: the first field that is not empty, as
+// curl itself takes it. A redirect's body is no error text, but it is read
+// within the same bound, and when the bound ends the hop curl names no
+// target: the head has it either way. A curl without the header call gives
+// its own reading, which is raw text when it could not parse it.
+std::optional<QByteArray> locationText(const CurlTransfer &transfer, bool boundReached)
 {
-    const QList<QByteArray> values = transfer.fieldValues("Location");
-    if (values.isEmpty() || values.last().isEmpty())
-        return std::nullopt;
-    const QUrl location = QUrl::fromEncoded(values.last());
+    if (!platform::libCurl().curl_easy_header)
+        return boundReached ? std::nullopt : transfer.redirectTarget();
+    for (const QByteArray &value : transfer.fieldValues("Location"))
+        if (!value.isEmpty())
+            return value;
+    return std::nullopt;
+}
+
+// The address a Location leads to, resolved against the hop that answered;
+// none when it cannot be read. This is the address vetted and the one
+// followed, whichever way the hop ended. A control byte makes the text
+// unreadable (curl would hand it back raw, and read it as another address);
+// blanks and bytes beyond ASCII are percent-encoded as they came, so no
+// byte is replaced.
+std::optional<QUrl> locationTarget(const QByteArray &text, const QUrl &hopUrl)
+{
+    QByteArray encoded;
+    encoded.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = uchar(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return std::nullopt;
+        if (byte == ' ' || byte >= 0x80)
+            encoded += '%' + QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        else
+            encoded += c;
+    }
+    const QUrl location = QUrl::fromEncoded(encoded);
     if (!location.isValid())
         return std::nullopt;
-    return hopUrl.resolved(location);
+    const QUrl target = hopUrl.resolved(location);
+    if (!target.isValid() || target.isRelative())
+        return std::nullopt;
+    return target;
 }
 
 // Where a redirect leads, when it is to be followed; throws when it may not be.
@@ -218,12 +248,12 @@ std::optional<QUrl> redirectOf(const Attempt &attempt, const CurlTransfer &trans
 {
     if (!isRedirect(transfer.status()) || (result != CURLE_OK && !attempt.boundReached))
         return std::nullopt;
-    std::optional<QUrl> target = transfer.redirectTarget();
-    if (!target && attempt.boundReached)
-        target = headLocation(transfer, attempt.hopUrl);
-    if (!target)
-        return std::nullopt;
-    const address_policy::RedirectVerdict verdict = address_policy::vetRedirect(origin, *target, followed);
+    const std::optional<QByteArray> text = locationText(transfer, attempt.boundReached);
+    if (!text)
+        return std::nullopt; // no target: the answer is the redirect itself
+    const std::optional<QUrl> target = locationTarget(*text, attempt.hopUrl);
+    const address_policy::RedirectVerdict verdict =
+        target ? address_policy::vetRedirect(origin, *target, followed) : address_policy::RedirectVerdict::leavesOrigin;
     if (verdict == address_policy::RedirectVerdict::follow)
         return target;
     if (verdict == address_policy::RedirectVerdict::tooMany)

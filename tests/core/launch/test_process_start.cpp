@@ -13,9 +13,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velmoro;
@@ -138,6 +143,39 @@ private slots:
         // The session is the program's own: its leader is the program.
         QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("two words|kept|%1").arg(start.processId));
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(start.processId)), 10000);
+    }
+
+    // The system may refuse the thread that waits for a spawned program (here
+    // every new thread's stack is larger than the address space): the start
+    // still stands and the process goes on. Tried in a child of ours, so no
+    // thread of the test meets the refusal.
+    void spawnOutlivesARefusedWaitingThread()
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Whatever happens ends the child here, never back in the test runner.
+            ::signal(SIGABRT, SIG_DFL);
+            try {
+                pthread_attr_t huge;
+                ::pthread_attr_init(&huge);
+                ::pthread_attr_setstacksize(&huge, std::size_t(1) << 47);
+                ::pthread_setattr_default_np(&huge);
+                try {
+                    std::thread([] {}).join();
+                    ::_exit(4); // threads still start: nothing to show here
+                } catch (const std::system_error &) {}
+                ::_exit(platform::spawnDetached("/bin/true", {}).started ? 0 : 3);
+            } catch (...) {
+                ::_exit(5);
+            }
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+            QSKIP("this system starts a thread whatever its stack size");
+        QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     // A fork shares our pages copy-on-write, so every page we write after it

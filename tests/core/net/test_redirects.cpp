@@ -203,6 +203,69 @@ private slots:
         QVERIFY(elsewhere.requests().isEmpty());
     }
 
+    // One reading of a Location, whether curl ended the redirect's hop (a
+    // short body) or the bound did (a long one), and the address followed
+    // is the one vetted: a control byte curl cannot parse is never handed
+    // back to it raw (it reads "host/path" as another address).
+    void fileRedirectTargetIsReadOnce_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("locations");
+        QTest::addColumn<bool>("longBody");
+        QTest::addColumn<QByteArray>("fetched"); // "": refused, nothing fetched after the redirect
+        const struct {
+            const char *name;
+            QList<QByteArray> locations;
+            QByteArray fetched;
+        } rows[] = {
+            {"a control byte after a host name", {"127.0.0.1/files/real.bin\x7f"}, ""},
+            {"a tab inside", {"/files/re\tal.bin"}, ""},
+            {"a bad port", {"http://127.0.0.1:99999/files/real.bin"}, ""},
+            {"the hop's own folder", {"."}, "/files/sub/"},
+            {"bytes that are not UTF-8, as they came", {"/files/caf\xe9.bin"}, "/files/caf%E9.bin"},
+            {"two fields: the first", {"/files/real.bin", "/files/other.bin"}, "/files/real.bin"},
+        };
+        for (const auto &row : rows)
+            for (const bool longBody : {false, true})
+                QTest::addRow("%s, %s body", row.name, longBody ? "long" : "short")
+                    << row.locations << longBody << row.fetched;
+    }
+    void fileRedirectTargetIsReadOnce()
+    {
+        QFETCH(QList<QByteArray>, locations);
+        QFETCH(bool, longBody);
+        QFETCH(QByteArray, fetched);
+        for (const char *path : {"/files/real.bin", "/files/other.bin", "/files/sub/", "/files/caf%E9.bin"})
+            backend.route("GET", path, FakeReply::bytes("payload"));
+        FakeReply redirect = FakeReply::text(longBody ? QByteArray(100 * 1024, 'r') : QByteArray(), 302);
+        for (const QByteArray &location : locations)
+            redirect.headers.append({"location", location});
+        backend.route("GET", "/files/sub/a.bin", redirect);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("a.bin");
+        TransferContext transfers;
+        DownloadTimings timings;
+        timings.idleLimit = 5s;
+        timings.attempts = 1;
+        QString text;
+        try {
+            awaitTask(downloadFile(transfers, backend.baseUrl().resolved(QUrl("/files/sub/a.bin")), target, {},
+                                   std::make_shared<DownloadCancelToken>(), {}, timings));
+        } catch (const DownloadException &e) {
+            text = e.message();
+        }
+        QCOMPARE(text,
+                 fetched.isEmpty() ? QString("Download was redirected to an address that is not allowed.") : QString());
+        QList<QByteArray> asked;
+        for (const auto &request : backend.requests())
+            asked.append(request.path);
+        QList<QByteArray> expected{"/files/sub/a.bin"};
+        if (!fetched.isEmpty())
+            expected.append(fetched);
+        QCOMPARE(asked, expected);
+        QVERIFY(elsewhere.requests().isEmpty());
+        QCOMPARE(QFile::exists(target), !fetched.isEmpty());
+    }
+
     // A redirect within the origin is read to its end and asked again on
     // the same handle: the files behind it share one connection.
     void fileRedirectsKeepTheConnection()
