@@ -683,6 +683,9 @@ private slots:
         rig.push(messageFrame("message/notify", messageJson("huge", 3, 9100, QString(1024 * 1024, QLatin1Char('a')))));
         QTRY_COMPARE(rig.backend.webSocketAttempts().size(), 2);
         QVERIFY(rig.waitConnected());
+        // Signed in again and caught up: what comes next joins the chat.
+        rig.push({{"type", "auth"}, {"auth", "success"}});
+        QTRY_VERIFY(!rig.backend.requestsTo("/messenger").isEmpty() && !messenger.catchingUp());
         rig.push(messageFrame("message/notify", messageJson("after", 3, 9200, "after")));
         QTRY_VERIFY(messageIds(messenger).contains("after"));
         QVERIFY(!messageIds(messenger).contains("huge"));
@@ -833,8 +836,12 @@ private slots:
         rig.serveList(MessengerJson::array({dialogJson(3, "Cid", 9000, 1), dialogJson(4, "Dee", 2000)}), page, hasMore);
         QTRY_VERIFY(rig.backend.webSocketClientIds() == QList<int>{2} && messenger.connection().isOpen());
         QTRY_COMPARE(rig.backend.webSocketFramesFrom(2).size(), 1); // signed in again
+        int received = 0;
+        connect(&messenger.connection(), &ReconnectingWebSocket::textReceived, this, [&] { ++received; });
         rig.push(messageFrame("message/notify", messageJson("f1", 3, 9999, "fresh")));
-        QTRY_VERIFY(messageIds(messenger).contains("f1"));
+        QTRY_VERIFY(received == 1 && messenger.queuedSocketFrames() == 0);
+        // Past what was missed: it waits for the catch-up, so no row lies past a gap.
+        QVERIFY(!messageIds(messenger).contains("f1"));
         rig.push({{"type", "auth"}, {"auth", "success"}});
         QTRY_COMPARE(messageIds(messenger), shown);
         QCOMPARE(messenger.activeDialogId(), qint64(3));
