@@ -95,6 +95,8 @@ private slots:
         awaitTask(messenger.sendMessage(QStringLiteral("mine")));
         if (!echoFirst)
             rig.push(messageFrame("message/my", sent));
+        QVERIFY2(watch.broken.isEmpty(), qPrintable(watch.broken));
+        QVERIFY(mineShown);
         QTRY_VERIFY(messenger.openChatFollowsNewest() && !messenger.newerMessagesToLoad() && !messenger.catchingUp());
         QTRY_COMPARE(messageIds(messenger).value(messenger.messages().size() - 1), QString("s1"));
         QVERIFY2(watch.broken.isEmpty(), qPrintable(watch.broken));
