@@ -206,9 +206,12 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
         keepGapHeld();
         return;
     }
-    // While newer ones wait, the newest held is where the chat may lack some, whatever was asked.
-    const std::optional<MessengerChatGap> gap =
+    // While newer ones wait, the newest held is where the chat may lack some,
+    // whatever was asked; so is a gap noted since the page was asked for.
+    std::optional<MessengerChatGap> gap =
         asked || !m_newerToLoad ? asked : std::optional<MessengerChatGap>(afterNewest());
+    if (m_gap)
+        gap = earlierGap(gap, *m_gap);
     // The page reaches the run where it may lack some when it holds that row
     // or reaches back before it; a page with none behind it holds everything.
     // It meets the run when, besides, nothing held before may have changed.
@@ -279,9 +282,9 @@ void MessengerOpenChat::mergeUnderReader(const QList<MessengerMessage> &page,
         else
             applyChange(message);
     }
-    if (reaches) {
-        m_newerToLoad = false;
-    } else {
+    // Even a page that reaches them leaves newer ones to load: live ones let
+    // go after it was made come with the newest page on the way back.
+    if (!reaches) {
         if (gap && gap->afterId && m_rows.find(*gap->afterId))
             m_rows.dropDeliveredNewerThan(gap->afterDate);
         else if (const auto oldest = oldestDelivered())
@@ -299,9 +302,9 @@ void MessengerOpenChat::merge(const QList<MessengerMessage> &page, bool hasMore)
     // By id or client message id: a pending copy gives way to the service's.
     for (const MessengerMessage &message : page)
         m_rows.upsert(message, m_ownUserId);
-    // The newest page met the run: the run reaches the newest message now, and
-    // back to the page's first one when that is older than the run's.
-    m_newerToLoad = false;
+    // The newest page met the run, which now reaches back to the page's first
+    // one when that is older than the run's. Newer ones still to load stay so
+    // (live ones let go after the page was made come on the way back).
     if (wasEmpty || !oldest || (!page.isEmpty() && page.first().date() <= oldest->afterDate))
         m_olderToLoad = hasMore;
     keepBounded();
@@ -311,6 +314,16 @@ void MessengerOpenChat::signInChecked()
 {
     if (std::exchange(m_awaitingSignIn, false))
         placeAside();
+}
+
+MessengerChatGap MessengerOpenChat::earlierGap(const std::optional<MessengerChatGap> &held, const MessengerChatGap &gap)
+{
+    if (!held)
+        return gap;
+    // The earlier point wins (none, an empty chat, is the earliest), and so does "anywhere".
+    MessengerChatGap earlier = !gap.afterId || (held->afterId && gap.afterDate < held->afterDate) ? gap : *held;
+    earlier.anywhere = held->anywhere || gap.anywhere;
+    return earlier;
 }
 
 void MessengerOpenChat::noteGap(bool anywhere)
@@ -323,15 +336,7 @@ void MessengerOpenChat::noteGap(bool anywhere)
 void MessengerOpenChat::keepGap(const MessengerChatGap &gap)
 {
     m_asking = false;
-    if (!m_gap) {
-        m_gap = gap;
-    } else {
-        // The earlier point wins (none, an empty chat, is the earliest), and so does "anywhere".
-        const bool anywhere = m_gap->anywhere || gap.anywhere;
-        if (!gap.afterId || (m_gap->afterId && gap.afterDate < m_gap->afterDate))
-            m_gap = gap;
-        m_gap->anywhere = anywhere;
-    }
+    m_gap = earlierGap(m_gap, gap);
     keepGapHeld();
 }
 
@@ -399,12 +404,13 @@ void MessengerOpenChat::placeAside()
     if (m_newerToLoad || missing())
         return;
     const QList<MessengerMessage> waiting = std::exchange(m_waiting, {});
-    if (std::exchange(m_waitingOverflowed, false))
+    if (std::exchange(m_waitingOverflowed, false)) {
         noteGap(false); // some were let go: what came after the page is asked for again
-    else
-        for (const MessengerMessage &message : waiting)
-            if (!m_rows.find(message.id()))
-                addLive(message);
+        return;
+    }
+    for (const MessengerMessage &message : waiting)
+        if (!m_rows.find(message.id()))
+            addLive(message);
     const QHash<QString, MessengerMessage> aside = std::exchange(m_aside, {});
     for (auto it = aside.cbegin(); it != aside.cend(); ++it) {
         if (m_rows.find(it->id()))

@@ -133,6 +133,7 @@ private:
     // The copies kept aside while newer ones loaded, placed once the run reaches the newest.
     void placeAside();
     bool missing() const { return m_gap || m_asking || m_awaitingSignIn; }
+    static MessengerChatGap earlierGap(const std::optional<MessengerChatGap> &held, const MessengerChatGap &gap);
 
     MessengerMessageList m_rows;
     QString m_ownUserId;

@@ -456,7 +456,8 @@ struct Walk {
         }
         for (qsizetype k = 0; k < delivered.size(); ++k) {
             if (at + k >= history.size() || history.at(at + k).id != delivered.at(k)) {
-                failure = QStringLiteral("a gap before %1 (held: %2)").arg(delivered.at(k), delivered.join(' '));
+                failure = QStringLiteral("a gap before %1 (held: %2)")
+                              .arg(delivered.at(k), delivered.mid(std::max<qsizetype>(0, k - 3), 6).join(' '));
                 return;
             }
         }
@@ -497,10 +498,11 @@ struct Walk {
             failure = QStringLiteral("the newest message is not shown back at the end");
             return;
         }
-        for (int page = 0; chat.olderToLoad() && page < 1000; ++page) {
+        for (std::optional<QString> last; chat.olderToLoad();) {
             const std::optional<QString> oldest = chat.oldestDeliveredId();
-            if (!oldest)
+            if (!oldest || oldest == last)
                 break;
+            last = oldest;
             const Page before = pageBefore(*oldest);
             chat.addOlderPage(*oldest, before.messages, before.hasMore);
         }
@@ -518,7 +520,14 @@ struct Walk {
         for (const ServiceMessage &message : history)
             ids << message.id;
         if (shown != ids) {
-            failure = QStringLiteral("paged back: %1\nhistory:   %2").arg(shown.join(' '), ids.join(' '));
+            qsizetype at = 0;
+            while (at < shown.size() && at < ids.size() && shown.at(at) == ids.at(at))
+                ++at;
+            failure = QStringLiteral("paged back %1 of %2 messages, first apart at %3: %4 for %5")
+                          .arg(shown.size())
+                          .arg(ids.size())
+                          .arg(at)
+                          .arg(shown.value(at), ids.value(at));
             return;
         }
         for (const ServiceMessage &message : history) {
