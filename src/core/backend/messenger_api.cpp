@@ -7,11 +7,11 @@
 
 #include <QAbstractSocket>
 #include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWebSocket>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <coroutine>

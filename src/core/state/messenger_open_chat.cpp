@@ -198,7 +198,22 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
     const bool older = newestOfPage != page.cend() && m_newestPaged.isValid() && newestOfPage->date() < m_newestPaged;
     if (newestOfPage != page.cend())
         m_newestPaged = std::max(m_newestPaged, newestOfPage->date());
-    if (older && oldest && newestOfPage->date() < oldest->afterDate) {
+    // While newer ones wait, the newest held is where the chat may lack some,
+    // whatever was asked; so is a gap noted since the page was asked for.
+    std::optional<MessengerChatGap> gap =
+        asked || !m_newerToLoad ? asked : std::optional<MessengerChatGap>(afterNewest());
+    if (m_gap)
+        gap = earlierGap(gap, *m_gap);
+    // Nor is a page that ends before the newest row and shares none with the
+    // run joined while messages may be missing: the rows after it need not continue it.
+    const auto newest = newestDelivered();
+    const bool behind = gap && gap->afterId && newest && newestOfPage != page.cend()
+                        && newestOfPage->date() < newest->afterDate
+                        && std::none_of(page.cbegin(), page.cend(), [this](const MessengerMessage &m) {
+                               const MessengerMessagePtr held = m_rows.find(m.id());
+                               return held && isDelivered(*held);
+                           });
+    if ((older && oldest && newestOfPage->date() < oldest->afterDate) || behind) {
         m_olderToLoad = true;
         if (asked)
             keepGap(*asked);
@@ -206,12 +221,6 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
         keepGapHeld();
         return;
     }
-    // While newer ones wait, the newest held is where the chat may lack some,
-    // whatever was asked; so is a gap noted since the page was asked for.
-    std::optional<MessengerChatGap> gap =
-        asked || !m_newerToLoad ? asked : std::optional<MessengerChatGap>(afterNewest());
-    if (m_gap)
-        gap = earlierGap(gap, *m_gap);
     // The page reaches the run where it may lack some when it holds that row
     // or reaches back before it; a page with none behind it holds everything.
     // It meets the run when, besides, nothing held before may have changed.

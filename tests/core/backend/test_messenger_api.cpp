@@ -305,7 +305,9 @@ private slots:
         QFETCH(int, messages);
         Json list = Json::array();
         for (int i = messages; i > 0; --i)
-            list.push_back({{"id", "m" + std::to_string(i)}, {"dialogId", 5}, {"mills", 1'790'000'000'000 + i},
+            list.push_back({{"id", "m" + std::to_string(i)},
+                            {"dialogId", 5},
+                            {"mills", 1'790'000'000'000 + i},
                             {"text", std::string(40, 'x')}});
         list.push_back({{"id", 7}}); // no dialog: skipped
         replyEverywhere(FakeReply::json({{"dialogs", Json::array({{{"id", 5}, {"title", "Ann"}}})},
@@ -319,7 +321,8 @@ private slots:
         QVERIFY(snapshot.hasMore);
         list.push_back({{"id", "m0"}, {"dialogId", 5}});
         replyEverywhere(FakeReply::json({{"type", "error"}, {"error", 4}, {"messages", list}}));
-        QCOMPARE(failureText<MessengerApiException>(m_api->fetchMessenger(5, m_user)), QStringLiteral("Dialog was not found."));
+        QCOMPARE(failureText<MessengerApiException>(m_api->fetchMessenger(5, m_user)),
+                 QStringLiteral("Dialog was not found."));
     }
 
     void messageOperationsWithoutDialog()
