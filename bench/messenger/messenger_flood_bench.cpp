@@ -13,6 +13,8 @@
 //                       memory, how soon the newest shows once the reader is back
 //                       at the end, and whether paging back then gives every
 //                       message once, in order (run it alone for its own peak)
+//   open chat, page size ignored  as open chat, with a service that answers
+//                       every catch-up with up to 12 000 messages
 //   list, messenger w.  the chat closed: every frame a message of one of 200 dialogs (unread counts, notices)
 //   list, main window   the same in the main window's messenger section
 //
@@ -224,6 +226,8 @@ struct FloodCase {
     bool openChat;
     int seconds = 0; // 0: as given
     bool scrolledUp = false;
+    // The service answers a catch-up with far more than the 50 asked for.
+    bool ignoresPageSize = false;
 };
 
 // The process's peak resident memory so far, in MB; 0 when unknown.
@@ -353,7 +357,9 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
         // Before the flood the whole chat; once it runs, the latest page with more before it.
         const qsizetype sent = sender.sent();
         const qsizetype end = c.openChat ? held + sent : held;
-        const qsizetype from = sent > 0 ? end - 50 : 0;
+        // A service that ignores the page size sends up to 12 000 (built on this
+        // thread too, so its cost counts in the stall measured).
+        const qsizetype from = sent > 0 ? std::max<qsizetype>(0, end - (c.ignoresPageSize ? 12000 : 50)) : 0;
         return FakeReply::json({{"dialogs", dialogs},
                                 {"messages", open ? chat.page(from, end) : Json::array()},
                                 {"messagesHasMore", open && from > 0}});
@@ -495,8 +501,9 @@ int main(int argc, char **argv)
     bool ok = true;
     for (const FloodCase &c :
          {FloodCase{"open chat", true, true}, FloodCase{"open chat, 60 s", true, true, 60},
-          FloodCase{"scrolled up, 60 s", true, true, 60, true}, FloodCase{"list, messenger window", true, false},
-          FloodCase{"list, main window", false, false}}) {
+          FloodCase{"scrolled up, 60 s", true, true, 60, true},
+          FloodCase{"open chat, page size ignored", true, true, 0, false, true},
+          FloodCase{"list, messenger window", true, false}, FloodCase{"list, main window", false, false}}) {
         if (QString::fromLatin1(c.name).contains(only))
             ok = runFlood(c, rate, seconds, held) && ok;
     }

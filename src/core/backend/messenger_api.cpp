@@ -6,10 +6,12 @@
 #include "core/utils/lenient_json.h"
 
 #include <QAbstractSocket>
+#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWebSocket>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <coroutine>
@@ -172,14 +174,18 @@ Json MessengerApi::decodeReply(const HttpReply &reply)
     return std::move(accepted.object);
 }
 
-QCoro::Task<MessengerApi::Json> MessengerApi::postJson(QString path, Json body)
+QCoro::Task<HttpReply> MessengerApi::postRaw(QString path, Json body)
 {
-    HttpReply raw;
     try {
-        raw = co_await m_http.postJson(std::move(path), std::move(body));
+        co_return co_await m_http.postJson(std::move(path), std::move(body));
     } catch (const TransportError &error) {
         throw MessengerApiException(error.message());
     }
+}
+
+QCoro::Task<MessengerApi::Json> MessengerApi::postJson(QString path, Json body)
+{
+    const HttpReply raw = co_await postRaw(std::move(path), std::move(body));
     co_return decodeReply(raw);
 }
 
@@ -232,12 +238,41 @@ QCoro::Task<MessengerSnapshot> MessengerApi::fetchMessenger(qint64 dialogId, Lau
     Json body = messengerUserBody(user);
     body["dialogId"] = dialogId;
     body["messagesLimit"] = messagesLimit;
-    const Json reply = co_await postJson(QStringLiteral("/messenger"), std::move(body));
+    HttpReply raw = co_await postRaw(QStringLiteral("/messenger"), std::move(body));
+    co_return co_await readSnapshot(std::move(raw));
+}
+
+MessengerSnapshot MessengerApi::snapshotFromReply(const HttpReply &raw, const QUrl &base)
+{
+    const Json reply = decodeReply(raw);
     MessengerSnapshot snapshot;
-    snapshot.dialogs = messenger_json::dialogsFromJson(present(reply, "dialogs"), baseUri());
-    snapshot.messages = messenger_json::messagesFromJson(present(reply, "messages"), baseUri());
+    snapshot.dialogs = messenger_json::dialogsFromJson(present(reply, "dialogs"), base);
+    snapshot.messages = messenger_json::messagesFromJson(present(reply, "messages"), base);
     snapshot.hasMore = messenger_json::flagRule(present(reply, "messagesHasMore")).value_or(false);
-    co_return snapshot;
+    return snapshot;
+}
+
+QCoro::Task<MessengerSnapshot> MessengerApi::readSnapshot(HttpReply raw) const
+{
+    // A page of 50 messages and a long dialog list stay well below this.
+    constexpr qsizetype kReadOnWorkerBytes = 2 * 1024 * 1024;
+    if (raw.body.size() < kReadOnWorkerBytes)
+        co_return snapshotFromReply(raw, baseUri());
+    struct Read {
+        std::optional<MessengerSnapshot> snapshot;
+        std::exception_ptr failure;
+    };
+    auto reading = QtConcurrent::run([raw = std::move(raw), base = baseUri()]() -> Read {
+        try {
+            return {snapshotFromReply(raw, base), nullptr};
+        } catch (...) {
+            return {std::nullopt, std::current_exception()};
+        }
+    });
+    Read read = co_await reading;
+    if (read.failure)
+        std::rethrow_exception(read.failure);
+    co_return std::move(*read.snapshot);
 }
 
 QCoro::Task<MessengerSnapshot> MessengerApi::fetchMessagesPage(QString beforeMessageId, qint64 dialogId,

@@ -82,56 +82,20 @@ void MessengerController::dropQueuedFrames()
     // More came than the screens take in: what the frames said is fetched
     // instead, as after a reconnect. They may have changed any message of the
     // open chat, so its latest page replaces what it holds, unless its reader
-    // scrolled up (mergeLatestPageUnderReader).
+    // scrolled up, who takes no more rows past those held until back at the end.
     m_queuedFrames.clear();
     m_frameBatchTimer->stop();
     m_dropNoticesOwed = true;
-    // A reader who scrolled up takes no more rows past those held until back at the end.
-    if (m_activeDialogId > 0 && !m_openChatFollowsNewest)
-        m_newerToLoad = true;
-    noteMissedMessages(false);
+    if (m_activeDialogId > 0)
+        m_chat.holdNewer();
+    noteMissedMessages(true);
     startDetached(catchUp(), QStringLiteral("messenger catch-up after dropped frames"));
 }
 
-MessengerController::MissedMessages MessengerController::missedFromNewestHeld() const
+void MessengerController::noteMissedMessages(bool anywhere)
 {
-    MissedMessages missed{m_activeDialogId, m_openSerial.value(), std::nullopt, {}};
-    const QList<MessengerMessagePtr> &held = m_messages.items();
-    // Unsent copies carry local ids the service does not know.
-    for (auto it = held.crbegin(); it != held.crend(); ++it) {
-        if (!(*it)->pending() && !(*it)->failed()) {
-            missed.afterId = (*it)->id();
-            missed.afterDate = (*it)->date();
-            break;
-        }
-    }
-    return missed;
-}
-
-void MessengerController::noteMissedMessages(bool afterNewestHeld)
-{
-    if (m_activeDialogId <= 0)
-        return;
-    MissedMessages missed = missedFromNewestHeld();
-    missed.anywhere = !afterNewestHeld;
-    keepMissed(missed);
-}
-
-void MessengerController::keepMissed(const MissedMessages &missed)
-{
-    const bool heldIsCurrent =
-        m_missed && m_missed->dialogId == m_activeDialogId && m_openSerial.isCurrent(m_missed->opening);
-    if (missed.dialogId != m_activeDialogId || !m_openSerial.isCurrent(missed.opening))
-        return;
-    if (!heldIsCurrent) {
-        m_missed = missed;
-        return;
-    }
-    // The earlier point wins (none, an empty chat, is the earliest), and so does "anywhere".
-    const bool anywhere = m_missed->anywhere || missed.anywhere;
-    if (!missed.afterId || (m_missed->afterId && missed.afterDate < m_missed->afterDate))
-        m_missed = missed;
-    m_missed->anywhere = anywhere;
+    if (m_activeDialogId > 0)
+        m_chat.noteGap(anywhere);
 }
 
 void MessengerController::scheduleFrameBatch()
@@ -200,7 +164,7 @@ void MessengerController::applyFrame(const QString &frame)
     if (*type == QLatin1String("message/edited") || *type == QLatin1String("message/deleted")
         || *type == QLatin1String("message/pinned") || *type == QLatin1String("message/unpinned")) {
         if (const auto message = m_api.messageFromSocketPayload(payload))
-            upsertMessageIfOpen(*message);
+            changeInOpenChat(*message);
         if (auto dialog = m_api.dialogFromSocketPayload(payload))
             m_dialogs.upsert(std::move(*dialog));
         notify();
@@ -232,7 +196,8 @@ void MessengerController::applyFrame(const QString &frame)
         if (messengerFrameText(payload, "auth") == QStringLiteral("success")) {
             // This connection's own catch-up takes over from any retry of the last one.
             m_catchUpRetryTimer->stop();
-            m_catchUpFailures = 0;
+            m_catchUpBackoff.reset();
+            m_connectionLost = false;
             startDetached(catchUp(), QStringLiteral("messenger catch-up after sign-in"));
         } else
             // A service that restarted has forgotten the token: sign in again on a new connection.
@@ -253,71 +218,81 @@ QCoro::Task<> MessengerController::catchUp()
     }
     m_catchUpRunning = true;
     bool openChatFailed = false;
-    for (;;) {
+    do {
         m_catchUpAgain = false;
-        const UserTicket user = m_userGeneration.value();
-        const Generation::Ticket opening = m_openSerial.value();
-        const qint64 dialogId = m_activeDialogId;
-        // What this page has to make up for; what is missed meanwhile waits for the next round.
-        std::optional<MissedMessages> missed = std::exchange(m_missed, std::nullopt);
-        const bool afterDrop = std::exchange(m_dropNoticesOwed, false);
-        if (missed && (missed->dialogId != dialogId || !m_openSerial.isCurrent(missed->opening)))
-            missed.reset(); // of a chat since left
-        // A chat whose page is on its way needs no second one unless the list says so.
-        const bool pageOnItsWay = !missed && relyOnOpeningPage(dialogId);
-        std::optional<MessengerSnapshot> snapshot;
-        try {
-            auto fetching = m_api.fetchMessenger(pageOnItsWay ? 0 : dialogId, m_user);
-            snapshot = co_await fetching;
-        } catch (...) {
-            // Silent: tried again later while the chat stays open, else at the next sign-in.
-        }
+        auto round = catchUpRound(openChatFailed);
+        co_await round;
         if (!alive)
             co_return;
-        const bool chatStillOpen = dialogId > 0 && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId;
-        openChatFailed = !snapshot && chatStillOpen && isCurrentUser(user) && !pageOnItsWay;
-        if (snapshot && isCurrentUser(user)) {
-            m_catchUpFailures = 0;
-            if (afterDrop)
-                assignListAfterDrop(snapshot->dialogs);
-            else
-                assignList(snapshot->dialogs);
-            // Only into the chat it was asked for; a chat opened since loads itself.
-            if (pageOnItsWay) {
-                signInListed(dialogId, true);
-            } else if (chatStillOpen) {
-                mergeLatestPage(*snapshot, missed);
-                startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
-            }
-            notify();
-        } else if (!snapshot && missed) {
-            m_dropNoticesOwed = m_dropNoticesOwed || afterDrop;
-            keepMissed(*missed); // for the next round
-            if (openChatFailed && !m_hasMoreMessages) {
-                // It may lack messages: not shown as complete until a round succeeds.
-                m_hasMoreMessages = true;
-                notify();
-            }
-        } else if (!snapshot && pageOnItsWay) {
-            signInListed(dialogId, false);
-        }
-        if (!m_catchUpAgain)
-            break;
-    }
+    } while (m_catchUpAgain);
     m_catchUpRunning = false;
     if (openChatFailed)
         scheduleCatchUpRetry();
 }
 
+QCoro::Task<> MessengerController::catchUpRound(bool &openChatFailed)
+{
+    auto alive = keepAlive();
+    openChatFailed = false;
+    const UserTicket user = m_userGeneration.value();
+    const Generation::Ticket opening = m_openSerial.value();
+    const qint64 dialogId = m_activeDialogId;
+    // What this page has to make up for; what is missed meanwhile waits for the next round.
+    const std::optional<MessengerChatGap> missed = m_chat.takeGap();
+    const bool afterDrop = std::exchange(m_dropNoticesOwed, false);
+    // A chat whose page is on its way needs no second one unless the list says so.
+    const bool pageOnItsWay = !missed && relyOnOpeningPage(dialogId);
+    std::optional<MessengerSnapshot> snapshot;
+    try {
+        auto fetching = m_api.fetchMessenger(pageOnItsWay ? 0 : dialogId, m_user);
+        snapshot = co_await fetching;
+    } catch (...) {
+        // Silent: tried again later while the chat stays open, else at the next sign-in.
+    }
+    if (!alive || !isCurrentUser(user))
+        co_return;
+    // Only into the chat it was asked for; a chat opened since loads itself.
+    const bool chatStillOpen = dialogId > 0 && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId;
+    if (!snapshot) {
+        m_dropNoticesOwed = m_dropNoticesOwed || afterDrop;
+        if (pageOnItsWay) {
+            signInListed(dialogId, false);
+        } else if (chatStillOpen) {
+            // Tried again, from where it may lack messages; not shown as complete until a round succeeds.
+            openChatFailed = true;
+            m_chat.keepGap(missed.value_or(m_chat.afterNewest()));
+            if (!m_chat.olderToLoad()) {
+                m_chat.markOlderToLoad();
+                notify();
+            }
+        }
+        co_return;
+    }
+    m_catchUpBackoff.reset();
+    if (afterDrop)
+        assignListAfterDrop(snapshot->dialogs);
+    else
+        assignList(snapshot->dialogs);
+    if (pageOnItsWay) {
+        signInListed(dialogId, true);
+    } else if (chatStillOpen) {
+        m_chat.addLatestPage(snapshot->messages, snapshot->hasMore, missed);
+        // Made after the sign-in: it lacks nothing the connection does not bring.
+        m_chat.signInChecked();
+        startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
+        // More came meanwhile than waited for the page.
+        m_catchUpAgain = m_catchUpAgain || bool(m_chat.gap());
+    }
+    notify();
+}
+
 void MessengerController::scheduleCatchUpRetry()
 {
     // Only what the open chat may lack is worth a retry; the list comes with the next sign-in.
-    if (isDisposed() || !m_missed || m_missed->dialogId != m_activeDialogId || !m_live->isOpen())
+    if (isDisposed() || m_activeDialogId <= 0 || !m_live->isOpen())
         return;
-    const int doublings = std::min(m_catchUpFailures++, 20);
-    const qint64 delayMs =
-        std::min<qint64>(m_options.catchUpRetryDelay.count() << doublings, m_options.catchUpRetryLongestDelay.count());
     m_catchUpRetryOpening = m_openSerial.value();
+    const qint64 delayMs = m_catchUpBackoff.next().count();
     m_catchUpRetryTimer->start(int(std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max())));
 }
 
@@ -325,7 +300,7 @@ void MessengerController::retryCatchUp()
 {
     // Closing the chat, opening another and a switch of user all end the retries.
     if (isDisposed() || !m_openSerial.isCurrent(m_catchUpRetryOpening) || m_activeDialogId <= 0 || !m_live->isOpen()) {
-        m_catchUpFailures = 0;
+        m_catchUpBackoff.reset();
         return;
     }
     startDetached(catchUp(), QStringLiteral("messenger catch-up retried"));
@@ -406,117 +381,24 @@ void MessengerController::checkOpeningPage()
     const OpeningPage page = *std::exchange(m_openingPage, std::nullopt);
     // Whatever came after the list was made came over the connection, which listened by then.
     const bool mayLack = page.listUnknown || (page.listedLast && (!page.newest || *page.listedLast > *page.newest));
-    if (!mayLack || !m_openSerial.isCurrent(page.opening) || m_activeDialogId != page.dialogId)
+    if (!m_openSerial.isCurrent(page.opening) || m_activeDialogId != page.dialogId)
         return;
-    keepMissed({page.dialogId, page.opening, page.newestId, page.newest.value_or(QDateTime())});
+    if (mayLack)
+        m_chat.keepGap({page.newestId, page.newest.value_or(QDateTime())});
+    m_chat.signInChecked();
+    if (!mayLack)
+        return;
     startDetached(catchUp(), QStringLiteral("messenger catch-up of a page older than the sign-in"));
-}
-
-void MessengerController::mergeLatestPage(const MessengerSnapshot &snapshot,
-                                          const std::optional<MissedMessages> &missedAsked)
-{
-    // While newer ones wait, the newest held is where the chat may lack some, whatever was asked.
-    const std::optional<MissedMessages> missed =
-        missedAsked || !m_newerToLoad ? missedAsked : std::optional<MissedMessages>(missedFromNewestHeld());
-    // The page reaches the held messages where they may lack some when it holds
-    // that message or reaches back before it; a page with none behind it holds
-    // everything. It meets them when, besides, nothing held before may have changed.
-    const bool reaches =
-        missed && missed->afterId
-        && std::any_of(snapshot.messages.cbegin(), snapshot.messages.cend(), [&missed](const MessengerMessage &m) {
-               return m.id() == *missed->afterId || m.date() < missed->afterDate;
-           });
-    const bool meets = !missed || (reaches && !missed->anywhere);
-    if (snapshot.hasMore && !m_messages.isEmpty() && !meets && !m_openChatFollowsNewest) {
-        mergeLatestPageUnderReader(snapshot, missed, reaches);
-        return;
-    }
-    if (snapshot.hasMore && !m_messages.isEmpty() && !meets) {
-        // More came than one page holds: the page replaces the held messages,
-        // so no gap hides between them; older ones load again as the player scrolls.
-        // Unsent copies stay, and so do messages the connection brought after the page was made.
-        QDateTime newest;
-        QSet<QString> pageClientIds;
-        for (const MessengerMessage &message : snapshot.messages) {
-            newest = std::max(newest, message.date());
-            // Only the player's own copy delivers an unsent one: every member sees client ids.
-            if (message.clientMessageId() && (message.userId().isEmpty() || message.userId() == m_user.userId()))
-                pageClientIds.insert(*message.clientMessageId());
-        }
-        QList<MessengerMessage> kept = snapshot.messages;
-        for (const MessengerMessagePtr &held : m_messages.items()) {
-            const bool delivered = held->clientMessageId() && pageClientIds.contains(*held->clientMessageId());
-            if (!delivered && (held->pending() || held->failed() || held->date() > newest))
-                kept.append(*held);
-        }
-        m_messages.assign(kept);
-        m_hasMoreMessages = true;
-        return;
-    }
-    const bool wasEmpty = m_messages.isEmpty();
-    // By id or client message id: a pending copy gives way to the service's.
-    for (const MessengerMessage &message : snapshot.messages)
-        m_messages.upsert(message, m_user.userId());
-    if (wasEmpty)
-        m_hasMoreMessages = snapshot.hasMore;
-    if (!m_openChatFollowsNewest)
-        keepOpenChatBounded();
-}
-
-void MessengerController::mergeLatestPageUnderReader(const MessengerSnapshot &snapshot,
-                                                     const std::optional<MissedMessages> &missed, bool reaches)
-{
-    // The rows being read stay where they are. A page that reaches them joins
-    // them; else it only refreshes the ones it holds (dropped frames may have
-    // edited them), and whatever came after the point, past a gap, goes: it
-    // loads with the newest page when the reader comes back to the end.
-    for (const MessengerMessage &message : snapshot.messages) {
-        if (reaches || m_messages.holdsCopyOf(message, m_user.userId()))
-            m_messages.upsert(message, m_user.userId());
-    }
-    if (!reaches) {
-        if (missed && missed->afterId)
-            m_messages.dropDeliveredNewerThan(missed->afterDate);
-        m_newerToLoad = true;
-    }
-    keepOpenChatBounded();
-}
-
-bool MessengerController::pastNewestHeld(const MessengerMessage &message) const
-{
-    if (!m_newerToLoad || m_messages.holdsCopyOf(message, m_user.userId()))
-        return false;
-    const MissedMessages newest = missedFromNewestHeld();
-    return !newest.afterId || message.date() > newest.afterDate;
 }
 
 void MessengerController::setOpenChatFollowsNewest(bool follows)
 {
-    if (isDisposed() || follows == m_openChatFollowsNewest)
+    if (isDisposed())
         return;
-    m_openChatFollowsNewest = follows;
-    if (!follows || !m_newerToLoad || m_activeDialogId <= 0)
-        return;
-    // Back at the end: the newest page, joined to what is held or in place of
-    // it; live messages are added again from now on, so none goes between.
-    m_newerToLoad = false;
-    keepMissed(missedFromNewestHeld());
-    startDetached(catchUp(), QStringLiteral("messenger newest messages"));
-}
-
-void MessengerController::keepOpenChatBounded()
-{
-    // A flood into a chat held for long would otherwise grow it without end,
-    // and every row costs the view. Followed, the oldest go and come back a
-    // page at a time from the oldest one kept, as the player scrolls up;
-    // scrolled up, the newest go and come back when the reader is at the end.
-    const qsizetype keep = std::max<qsizetype>(1, m_options.maxOpenChatMessages);
-    if (m_openChatFollowsNewest) {
-        if (m_messages.dropOldestDelivered(keep))
-            m_hasMoreMessages = true;
-    } else if (m_messages.dropNewestDelivered(keep)) {
-        m_newerToLoad = true;
-    }
+    // Back at the end with newer ones to load: the newest page, joined to the
+    // run or in place of it.
+    if (m_chat.setFollows(follows) && m_activeDialogId > 0)
+        startDetached(catchUp(), QStringLiteral("messenger newest messages"));
 }
 
 void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame)
@@ -529,11 +411,9 @@ void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &fra
         m_dialogs.upsert(*dialog);
     const qint64 dialogId = message->dialogId();
     if (m_activeDialogId > 0 && dialogId == m_activeDialogId) {
-        if (!pastNewestHeld(*message)) {
-            m_messages.upsert(*message, m_user.userId());
-            keepOpenChatBounded();
-        }
-        markReadSoon(dialogId);
+        // Read only when shown: one past the held run waits for its page.
+        if (m_chat.addLive(*message))
+            markReadSoon(dialogId);
     } else if (notifyFrame && !countedByService(*message)) {
         incrementDialogUnread(dialogId);
         const QString title = dialog ? dialog->title() : message->fromLogin().value_or(QStringLiteral("Velmoro"));

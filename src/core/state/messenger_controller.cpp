@@ -12,14 +12,18 @@ MessengerController::MessengerController(MessengerApi &api, LauncherUser user, O
     : m_api(api)
     , m_user(std::move(user))
     , m_options(std::move(options))
+    , m_chat(m_options.maxOpenChatMessages)
+    , m_catchUpBackoff(m_options.catchUpRetryDelay, m_options.catchUpRetryLongestDelay)
 {
+    m_chat.setOwnUserId(m_user.userId());
     m_live = new ReconnectingWebSocket(m_options.connection, this);
     connect(m_live, &ReconnectingWebSocket::connected, this, [this] { sendSocketAuth(); });
     connect(m_live, &ReconnectingWebSocket::disconnected, this, [this] {
         // What the lost connection brought goes first; the open chat may lack
         // whatever comes after its newest message until it is caught up.
         applyQueuedFrames();
-        noteMissedMessages(true);
+        m_connectionLost = true;
+        noteMissedMessages(false);
         // The next sign-in catches up instead.
         m_catchUpRetryTimer->stop();
     });
@@ -112,6 +116,7 @@ QCoro::Task<> MessengerController::updateUser(LauncherUser user)
     }
     const bool otherAccount = user.userId() != m_user.userId();
     m_user = std::move(user);
+    m_chat.setOwnUserId(m_user.userId());
     assignList({});
     emptyOpenChat();
     // Frames of the connection that is about to go belong to the lists just emptied.
@@ -124,7 +129,6 @@ QCoro::Task<> MessengerController::updateUser(LauncherUser user)
         m_userGeneration.advance();
         m_readMarksInFlight.clear();
         m_sending = false;
-        m_hasMoreMessages = false;
     }
     // Signs the connection in again with the new token (the old one may be
     // what the service refused); nothing happens before the first connect.
@@ -141,8 +145,8 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
         co_return;
     const UserTicket user = m_userGeneration.value();
     // A page for the chat already open meets its newest message, or replaces what it holds.
-    const MissedMessages missed =
-        dialogId > 0 && dialogId == m_activeDialogId ? missedFromNewestHeld() : MissedMessages{};
+    const MessengerChatGap missed =
+        dialogId > 0 && dialogId == m_activeDialogId ? m_chat.afterNewest() : MessengerChatGap{};
     const Generation::Ticket opening = dialogId > 0 ? m_openSerial.next() : m_openSerial.value();
     if (dialogId > 0)
         m_openingPage = OpeningPage{dialogId, opening};
@@ -167,22 +171,27 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
         if (dialogId > 0 && m_openSerial.isCurrent(opening)) {
             // Messages the connection brought into this chat while the page was
             // on its way are newer than the page: merged, not replaced.
-            if (m_activeDialogId == dialogId && !m_messages.isEmpty())
-                mergeLatestPage(*snapshot, missed);
-            else {
+            if (m_activeDialogId == dialogId && !m_chat.isEmpty()) {
+                m_chat.reload(snapshot->messages, snapshot->hasMore, missed);
+            } else {
                 emptyOpenChat();
-                m_messages.assign(snapshot->messages);
+                m_chat.open(snapshot->messages, snapshot->hasMore);
             }
             m_activeDialogId = dialogId;
-            m_hasMoreMessages = snapshot->hasMore;
             startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
             openingPageLanded(opening, *snapshot);
         }
     } else {
         m_error = failure;
     }
-    if (m_openingPage && m_openingPage->opening == opening && !m_openingPage->landed)
-        m_openingPage.reset(); // failed, or overtaken by a later open: the sign-in asks for the chat itself
+    if (m_openingPage && m_openingPage->opening == opening && !m_openingPage->landed) {
+        // Failed, or overtaken by a later open. A sign-in still to come asks
+        // for the chat itself; one that relied on this page asked for the list
+        // alone, so the chat is asked for again.
+        const bool signInWaits = std::exchange(m_openingPage, std::nullopt)->signInWaits;
+        if (signInWaits && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId)
+            startDetached(catchUp(), QStringLiteral("messenger chat after a failed opening page"));
+    }
     m_loading = false;
     notify();
 }
@@ -220,7 +229,6 @@ QCoro::Task<> MessengerController::openDialogById(qint64 dialogId)
         m_openSerial.advance();
         m_activeDialogId = dialogId;
         emptyOpenChat();
-        m_hasMoreMessages = false;
         notify();
     }
     // The reply opens it, listed or not.
@@ -289,7 +297,6 @@ void MessengerController::closeDialog()
     m_openSerial.advance();
     m_activeDialogId = 0;
     emptyOpenChat();
-    m_hasMoreMessages = false;
     notify();
 }
 
@@ -356,20 +363,18 @@ void MessengerController::incrementDialogUnread(qint64 dialogId)
     });
 }
 
-void MessengerController::upsertMessageIfOpen(const MessengerMessage &message)
+void MessengerController::changeInOpenChat(const MessengerMessage &message)
 {
-    // A change to a message older than the held run, while older ones remain
-    // to load, waits for the page that reaches it: held apart from the run, it
-    // would be where the next page starts, and every message between unreachable.
-    // One newer than the held run, while newer ones wait, comes with their page.
-    if (m_activeDialogId > 0 && message.dialogId() == m_activeDialogId && !pastNewestHeld(message))
-        m_messages.upsertUnlessOlder(message, m_user.userId(), m_hasMoreMessages);
+    if (m_activeDialogId > 0 && message.dialogId() == m_activeDialogId)
+        m_chat.applyChange(message);
 }
 
 void MessengerController::emptyOpenChat()
 {
-    m_messages.clear();
-    m_newerToLoad = false;
+    m_chat.clear();
+    // What comes before the next sign-in is lost; its list tells whether the first page lacks any.
+    if (m_connectionLost)
+        m_chat.awaitSignIn();
 }
 
 } // namespace velmoro

@@ -26,13 +26,13 @@
 // are then dropped and the lists fetched again instead.
 //
 // Messages may be missed: while the connection is down, and when queued frames
-// are dropped. The open chat then remembers after which of its messages (or,
-// after a drop, from where on) it may lack some, and the next latest page
-// fetched for it either meets that message or replaces what is held, older
-// ones loading again as the player scrolls (mergeLatestPage). What a reader
-// who scrolled up is reading is never replaced: the newer messages wait until
-// the reader is back at the end. A catch-up that fails is tried again while
-// the chat stays open and the connection up.
+// are dropped. The open chat's window (MessengerOpenChat, which holds its rows
+// and the rules of both its edges) then notes where it may lack some, and the
+// next latest page fetched for it either meets that point or replaces what is
+// held. What a reader who scrolled up is reading is never replaced: the newer
+// messages wait until the reader is back at the end. A catch-up that fails is
+// tried again, further apart each time, while the chat stays open and the
+// connection up.
 //
 // The session owns it:
 //   std::shared_ptr<MessengerController>(new MessengerController(api, user), Controller::Release{});
@@ -51,6 +51,8 @@
 #include "core/state/controller.h"
 #include "core/state/generation.h"
 #include "core/state/messenger_lists.h"
+#include "core/state/messenger_open_chat.h"
+#include "core/state/retry_backoff.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -115,7 +117,7 @@ public:
     const LauncherUser &user() const { return m_user; }
     bool loading() const { return m_loading; }
     bool sending() const { return m_sending; }
-    bool hasMoreMessages() const { return m_hasMoreMessages; }
+    bool hasMoreMessages() const { return m_chat.olderToLoad(); }
     // 0: no dialog open.
     qint64 activeDialogId() const { return m_activeDialogId; }
     int notificationCounter() const { return m_notificationCounter; }
@@ -126,7 +128,7 @@ public:
     // Newest first, one per id. Keep a copy for a snapshot: later changes do not reach it.
     const QList<MessengerDialogPtr> &dialogs() const { return m_dialogs.items(); }
     // The open dialog's loaded messages, oldest first.
-    const QList<MessengerMessagePtr> &messages() const { return m_messages.items(); }
+    const QList<MessengerMessagePtr> &messages() const { return m_chat.rows(); }
 
     // The listed dialog whose id is activeDialogId, or null.
     MessengerDialogPtr activeDialog() const;
@@ -169,9 +171,9 @@ public:
     // replaced; what is newer than the newest one held then waits
     // (newerMessagesToLoad) and loads when the reader comes back to the end.
     void setOpenChatFollowsNewest(bool follows);
-    bool openChatFollowsNewest() const { return m_openChatFollowsNewest; }
+    bool openChatFollowsNewest() const { return m_chat.follows(); }
     // The open chat lacks messages after its newest held one; live ones are not added past it.
-    bool newerMessagesToLoad() const { return m_newerToLoad; }
+    bool newerMessagesToLoad() const { return m_chat.newerToLoad(); }
 
     // ---- groups (messenger_groups.cpp) ----------------------------------------------------
     QCoro::Task<> createGroupDialog(QList<LauncherFriend> friends, QString title);
@@ -206,7 +208,8 @@ private:
     void assignList(const QList<MessengerDialog> &dialogs);
     void touchDialogWithMessage(const MessengerMessage &message);
     void incrementDialogUnread(qint64 dialogId);
-    void upsertMessageIfOpen(const MessengerMessage &message);
+    // A change to a message of the open chat, when it is the message's dialog.
+    void changeInOpenChat(const MessengerMessage &message);
     static QString failureText(std::exception_ptr failure);
     // Opening a direct or official dialog and every group operation: loading on,
     // one request, the answered dialog listed (and opened), loading off.
@@ -218,23 +221,13 @@ private:
     // After every socket sign-in: the list and the open chat fetched again, so
     // nothing that came while the connection was down stays unseen.
     QCoro::Task<> catchUp();
+    // One round: the list and, unless its page is on its way, the open chat's newest page.
+    QCoro::Task<> catchUpRound(bool &openChatFailed);
     // After a failed round: another one later, for the chat still open on the same connection.
     void scheduleCatchUpRetry();
     void retryCatchUp();
-    // Where the open chat may lack messages: after `afterId`, its newest
-    // delivered message when they were missed, or, without one, anywhere.
-    struct MissedMessages {
-        qint64 dialogId = 0;
-        Generation::Ticket opening = 0;
-        std::optional<QString> afterId;
-        QDateTime afterDate;
-        // Dropped frames may also have changed messages held before that point.
-        bool anywhere = false;
-    };
-    // Remembers that the open chat may miss what comes from now on; the earliest such point is kept.
-    void noteMissedMessages(bool afterNewestHeld);
-    void keepMissed(const MissedMessages &missed);
-    MissedMessages missedFromNewestHeld() const;
+    // Remembers that the open chat may miss what comes from now on.
+    void noteMissedMessages(bool anywhere);
     // The open chat's latest page, until a sign-in of the connection relies
     // on it. With nothing noted missed (no connection lost since the chat
     // opened), the sign-in asks for the list alone: the page may have been
@@ -257,15 +250,6 @@ private:
     void openingPageLanded(Generation::Ticket opening, const MessengerSnapshot &snapshot);
     void signInListed(qint64 dialogId, bool listed);
     void checkOpeningPage();
-    // The latest page joined to the held messages: merged when it meets `missed`
-    // (or holds every message), else in place of them.
-    void mergeLatestPage(const MessengerSnapshot &snapshot, const std::optional<MissedMessages> &missed);
-    // The same for a reader who scrolled up: the rows held stay, refreshed by
-    // the page; a page that does not reach `missed` leaves the newer ones to load.
-    void mergeLatestPageUnderReader(const MessengerSnapshot &snapshot, const std::optional<MissedMessages> &missed,
-                                    bool reaches);
-    // A new message of the open chat that would lie past the newest held one while newer ones wait.
-    bool pastNewestHeld(const MessengerMessage &message) const;
     // The open chat emptied, for another opening or none.
     void emptyOpenChat();
     void dropQueuedFrames();
@@ -277,8 +261,6 @@ private:
     bool countedByService(const MessengerMessage &message) const;
     void applyFrame(const QString &frame);
     void applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame);
-    // Past maxOpenChatMessages the delivered messages farthest from the reader go.
-    void keepOpenChatBounded();
     void queueSocketFrame(const QString &frame);
     // Applies every queued frame now.
     void applyQueuedFrames();
@@ -304,9 +286,6 @@ private:
     ReconnectingWebSocket *m_live = nullptr; // child
     bool m_loading = false;
     bool m_sending = false;
-    bool m_hasMoreMessages = false;
-    bool m_openChatFollowsNewest = true;
-    bool m_newerToLoad = false;
     qint64 m_activeDialogId = 0;
     int m_notificationCounter = 0;
     std::optional<QString> m_error;
@@ -314,7 +293,8 @@ private:
     std::optional<QString> m_lastNotificationBody;
     std::optional<MessengerNotificationEvent> m_lastNotificationEvent;
     MessengerDialogList m_dialogs;
-    MessengerMessageList m_messages;
+    // The open chat's rows and both its edges.
+    MessengerOpenChat m_chat;
 
     // A switch to another account: replies for the earlier one are dropped.
     Generation m_userGeneration;
@@ -324,15 +304,16 @@ private:
     QHash<qint64, bool> m_readMarksInFlight;
     // A catch-up on its way, and whether another sign-in asked for one meanwhile.
     bool m_catchUpRunning = false;
+    // The connection was lost and has not signed in again: frames meanwhile are lost.
+    bool m_connectionLost = false;
     bool m_catchUpAgain = false;
-    std::optional<MissedMessages> m_missed;
     // Frames were dropped: the next list fetched raises their notices.
     bool m_dropNoticesOwed = false;
     // By dialog, the last-message time of the list fetched after a drop: its
     // unread count and notices cover the messages up to it.
     QHash<qint64, QDateTime> m_countedByServiceUntil;
     // Failed catch-ups of the open chat in a row, and the retry waiting for its delay.
-    int m_catchUpFailures = 0;
+    RetryBackoff m_catchUpBackoff;
     Generation::Ticket m_catchUpRetryOpening = 0;
     QTimer *m_catchUpRetryTimer = nullptr; // child
     std::optional<OpeningPage> m_openingPage;

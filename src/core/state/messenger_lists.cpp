@@ -309,6 +309,15 @@ bool MessengerMessageList::removeById(const QString &id)
     return true;
 }
 
+bool MessengerMessageList::removeUnsentCopy(const QString &clientMessageId, const QString &ownUserId)
+{
+    const int position = firstUnsentWithClientId(clientMessageId, ownUserId);
+    if (position < 0)
+        return false;
+    removeAt(position);
+    return true;
+}
+
 void MessengerMessageList::mergeOlder(const QList<MessengerMessage> &page)
 {
     std::vector<std::pair<qint64, MessengerMessagePtr>> entries;

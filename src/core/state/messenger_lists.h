@@ -82,6 +82,8 @@ public:
     // the page that reaches the message brings it as it then is.
     bool upsertUnlessOlder(MessengerMessage message, const QString &ownUserId, bool olderToLoad);
     bool removeById(const QString &id);
+    // The player's unsent copy with that client message id removed, when one is held.
+    bool removeUnsentCopy(const QString &clientMessageId, const QString &ownUserId);
     // Older messages joined to the held ones; messages already held keep their
     // held copy.
     void mergeOlder(const QList<MessengerMessage> &page);

@@ -38,7 +38,7 @@ QString MessengerController::nextClientMessageId(const QString &prefix) const
         using namespace std::chrono;
         micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     }
-    return prefix + QString::number(micros) + QLatin1Char('-') + QString::number(m_messages.size());
+    return prefix + QString::number(micros) + QLatin1Char('-') + QString::number(m_chat.rows().size());
 }
 
 MessengerMessage MessengerController::pendingMessage(const QString &clientMessageId, QString text,
@@ -107,8 +107,10 @@ QCoro::Task<> MessengerController::sendPending(MessengerMessage pending,
     const UserTicket user = m_userGeneration.value();
     const QString clientId = pending.id();
     m_sending = true;
-    m_messages.upsert(pending, m_user.userId());
+    m_chat.addUnsent(pending);
     touchDialogWithMessage(pending);
+    // Sending takes the reader to the newest messages, the sent one after them.
+    setOpenChatFollowsNewest(true);
     notify();
 
     std::optional<MessengerMessageResult> result;
@@ -121,17 +123,17 @@ QCoro::Task<> MessengerController::sendPending(MessengerMessage pending,
     }
     if (!alive || !isCurrentUser(user))
         co_return;
+    const bool open = m_activeDialogId > 0 && pending.dialogId() == m_activeDialogId;
     if (result) {
-        m_messages.removeById(clientId);
-        upsertMessageIfOpen(result->message);
+        if (open && result->message.dialogId() == m_activeDialogId)
+            m_chat.delivered(clientId, result->message);
         if (result->dialog)
             m_dialogs.upsert(*result->dialog);
     } else {
         // Only while our pending copy is still shown: when the echo has already
-        // replaced it, the service has the message and the delivered copy stays.
-        const MessengerMessagePtr listed = m_messages.find(clientId);
-        if (listed && listed->pending())
-            upsertMessageIfOpen(pending.copyWith());
+        // come, the service has the message and the delivered copy stays.
+        if (open && !m_chat.wasDelivered(clientId))
+            m_chat.addUnsent(pending.copyWith());
         m_error = failure;
     }
     m_sending = false;
@@ -186,7 +188,7 @@ QCoro::Task<> MessengerController::runMessageAction(std::function<QCoro::Task<Me
     if (!alive || !isCurrentUser(user))
         co_return;
     if (result) {
-        upsertMessageIfOpen(result->message);
+        changeInOpenChat(result->message);
         if (result->dialog)
             m_dialogs.upsert(*result->dialog);
     } else {
@@ -198,26 +200,24 @@ QCoro::Task<> MessengerController::runMessageAction(std::function<QCoro::Task<Me
 QCoro::Task<> MessengerController::loadOlderMessages()
 {
     auto alive = keepAlive();
-    if (!alive || !m_hasMoreMessages || m_messages.isEmpty() || m_activeDialogId <= 0)
+    if (!alive || !m_chat.olderToLoad() || m_chat.isEmpty() || m_activeDialogId <= 0)
         co_return;
     // From the oldest message the service knows: an unsent copy (kept first
     // when a newer page replaced the chat) has an id of ours alone.
-    const QList<MessengerMessagePtr> &held = m_messages.items();
-    const auto oldest = std::find_if(held.cbegin(), held.cend(),
-                                     [](const MessengerMessagePtr &m) { return !m->pending() && !m->failed(); });
-    if (oldest == held.cend())
+    const std::optional<QString> oldestId = m_chat.oldestDeliveredId();
+    if (!oldestId)
         co_return;
     const UserTicket user = m_userGeneration.value();
     const Generation::Ticket opening = m_openSerial.value();
     const qint64 dialogId = m_activeDialogId;
-    const QString oldestId = (*oldest)->id();
+
     m_loading = true;
     notify();
 
     std::optional<MessengerSnapshot> page;
     QString failure;
     try {
-        auto fetching = m_api.fetchMessagesPage(oldestId, dialogId, m_user);
+        auto fetching = m_api.fetchMessagesPage(*oldestId, dialogId, m_user);
         page = co_await fetching;
     } catch (...) {
         failure = failureText(std::current_exception());
@@ -225,14 +225,10 @@ QCoro::Task<> MessengerController::loadOlderMessages()
     if (!alive || !isCurrentUser(user))
         co_return;
     if (page) {
-        // Only into the opening it was asked for; a page for a chat since left or reloaded is dropped.
-        if (m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId) {
-            m_messages.mergeOlder(page->messages);
-            m_hasMoreMessages = page->hasMore;
-            // A reader going back lets the newest rows go.
-            if (!m_openChatFollowsNewest)
-                keepOpenChatBounded();
-        }
+        // Only into the opening it was asked for, at the row it was asked from:
+        // a page for a chat since left, reloaded or cut at its oldest end is dropped.
+        if (m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId)
+            m_chat.addOlderPage(*oldestId, page->messages, page->hasMore);
     } else {
         m_error = failure;
     }

@@ -292,6 +292,39 @@ private slots:
         QVERIFY(snapshot.dialogs.isEmpty() && snapshot.messages.isEmpty() && !snapshot.hasMore);
     }
 
+    // A list far longer than a page (a service that ignores the page size) is
+    // read as a short one is, its failures too: only where differs.
+    void aLongListReplyReadsAsAShortOne_data()
+    {
+        QTest::addColumn<int>("messages");
+        QTest::newRow("a page") << 50;
+        QTest::newRow("past two megabytes") << 30000;
+    }
+    void aLongListReplyReadsAsAShortOne()
+    {
+        QFETCH(int, messages);
+        Json list = Json::array();
+        for (int i = messages; i > 0; --i)
+            list.push_back({{"id", "m" + std::to_string(i)},
+                            {"dialogId", 5},
+                            {"mills", 1'790'000'000'000 + i},
+                            {"text", std::string(40, 'x')}});
+        list.push_back({{"id", 7}}); // no dialog: skipped
+        replyEverywhere(FakeReply::json({{"dialogs", Json::array({{{"id", 5}, {"title", "Ann"}}})},
+                                         {"messages", list},
+                                         {"messagesHasMore", true}}));
+        const MessengerSnapshot snapshot = awaitTask(m_api->fetchMessenger(5, m_user));
+        QCOMPARE(snapshot.messages.size(), messages);
+        QCOMPARE(snapshot.messages.first().id(), QStringLiteral("m1")); // oldest first
+        QCOMPARE(snapshot.messages.last().id(), QStringLiteral("m%1").arg(messages));
+        QCOMPARE(snapshot.dialogs.size(), 1);
+        QVERIFY(snapshot.hasMore);
+        list.push_back({{"id", "m0"}, {"dialogId", 5}});
+        replyEverywhere(FakeReply::json({{"type", "error"}, {"error", 4}, {"messages", list}}));
+        QCOMPARE(failureText<MessengerApiException>(m_api->fetchMessenger(5, m_user)),
+                 QStringLiteral("Dialog was not found."));
+    }
+
     void messageOperationsWithoutDialog()
     {
         replyEverywhere(FakeReply::json(Json::parse(R"({"message":{"id":"m1","dialogId":5},"dialog":"x"})")));

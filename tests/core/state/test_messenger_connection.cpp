@@ -1,6 +1,7 @@
 // The messenger's live connection over the fake backend's WebSocket: the auth
 // frame, reconnect timing, what each service frame does to the lists and the
 // notification fields, and nothing after dispose.
+#include "messenger_history.h"
 #include "messenger_test_fixture.h"
 
 #include "core/backend/messenger_json_readers.h"
@@ -37,102 +38,6 @@ qint64 steadyMs()
 }
 
 const MessengerJson kAuthFrame{{"type", "auth"}, {"userId", "7"}, {"accessToken", "tok"}, {"firstAuth", true}};
-
-// Dialogs 3 (open, with m1 and m2), 4 and 5, newest first.
-MessengerController &startWithOpenDialog(MessengerRig &rig)
-{
-    rig.serveList(
-        MessengerJson::array({dialogJson(3, "Cid", 3000), dialogJson(4, "Dee", 2000), dialogJson(5, "Eve", 1000)}),
-        MessengerJson::array({messageJson("m1", 3, 100, "one"), messageJson("m2", 3, 200, "two")}));
-    auto &messenger = rig.start();
-    awaitTask(messenger.openDialogById(3));
-    if (!QTest::qWaitFor([&] { return rig.backend.requestsTo("/dialog/read").size() == 1; }, 3000))
-        QTest::qFail("the open's read mark never came", __FILE__, __LINE__);
-    rig.backend.clearRequests();
-    return messenger;
-}
-
-// The service as it is: `history`, every message it sent, oldest first (m1
-// and m2 of dialog 3 to begin with; it must outlive the rig's requests); its
-// latest page and the pages before a message are served from it, 50 at most.
-FakeReply latestHistoryPage(const MessengerJson &history, const MessengerJson &otherDialogs = MessengerJson::array())
-{
-    const size_t from = history.size() > 50 ? history.size() - 50 : 0;
-    MessengerJson page = MessengerJson::array();
-    for (size_t i = from; i < history.size(); ++i)
-        page.push_back(history[i]);
-    MessengerJson dialogs = otherDialogs;
-    dialogs.push_back(dialogJson(3, "Cid", 3000));
-    return FakeReply::json(messengerList(dialogs, page, from > 0));
-}
-
-void serveHistory(MessengerRig &rig, MessengerJson &history)
-{
-    history = MessengerJson::array({messageJson("m1", 3, 100, "one"), messageJson("m2", 3, 200, "two")});
-    rig.backend.route("POST", "/messenger", [&history](const FakeRequest &) { return latestHistoryPage(history); });
-    rig.backend.route("POST", "/message/list", [&history](const FakeRequest &request) {
-        const std::string before = request.json().value("beforeMessageId", std::string());
-        size_t end = 0;
-        while (end < history.size() && history[end]["id"] != before)
-            ++end;
-        const size_t from = end > 50 ? end - 50 : 0;
-        MessengerJson page = MessengerJson::array();
-        for (size_t i = from; i < end; ++i)
-            page.push_back(history[i]);
-        return FakeReply::json({{"messages", page}, {"hasMore", from > 0}});
-    });
-}
-
-// The open chat of startWithOpenDialog over the service of serveHistory, connected.
-MessengerController &startWithHistory(MessengerRig &rig, MessengerJson &history)
-{
-    auto &messenger = startWithOpenDialog(rig);
-    if (!rig.waitConnected())
-        QTest::qFail("the connection never opened", __FILE__, __LINE__);
-    serveHistory(rig, history);
-    return messenger;
-}
-
-// Bursts of messages into the open chat, each kept in `history`, until one
-// outruns the batches and the chat is caught up; the number sent. `alongside`
-// runs after each, with its number.
-int floodPastTheQueueBound(MessengerRig &rig, MessengerController &messenger, MessengerJson &history,
-                           const std::function<void(int)> &alongside = {})
-{
-    int sent = 0;
-    for (int burst = 0; burst < 30 && rig.backend.requestsTo("/messenger").isEmpty(); ++burst) {
-        for (int i = 0; i < 200; ++i, ++sent) {
-            history.push_back(messageJson(QString("f%1").arg(sent), 3, 10000 + sent, "flood"));
-            rig.push(messageFrame("message/notify", history.back()));
-            if (alongside)
-                alongside(sent);
-        }
-        const QString last = QString("f%1").arg(sent - 1);
-        if (!QTest::qWaitFor(
-                [&] {
-                    return messenger.messages().value(messenger.messages().size() - 1)->id() == last
-                           || !rig.backend.requestsTo("/messenger").isEmpty();
-                },
-                10000))
-            break;
-    }
-    return sent;
-}
-
-// Every older page loaded.
-void loadEveryOlderPage(MessengerController &messenger)
-{
-    for (int page = 0; page < 400 && messenger.hasMoreMessages(); ++page)
-        awaitTask(messenger.loadOlderMessages());
-}
-
-QStringList historyIds(const MessengerJson &history)
-{
-    QStringList ids;
-    for (const auto &message : history)
-        ids << QString::fromStdString(message["id"].get<std::string>());
-    return ids;
-}
 
 } // namespace
 
@@ -683,6 +588,9 @@ private slots:
         rig.push(messageFrame("message/notify", messageJson("huge", 3, 9100, QString(1024 * 1024, QLatin1Char('a')))));
         QTRY_COMPARE(rig.backend.webSocketAttempts().size(), 2);
         QVERIFY(rig.waitConnected());
+        // Signed in again and caught up: what comes next joins the chat.
+        rig.push({{"type", "auth"}, {"auth", "success"}});
+        QTRY_VERIFY(!rig.backend.requestsTo("/messenger").isEmpty() && !messenger.catchingUp());
         rig.push(messageFrame("message/notify", messageJson("after", 3, 9200, "after")));
         QTRY_VERIFY(messageIds(messenger).contains("after"));
         QVERIFY(!messageIds(messenger).contains("huge"));
@@ -833,8 +741,12 @@ private slots:
         rig.serveList(MessengerJson::array({dialogJson(3, "Cid", 9000, 1), dialogJson(4, "Dee", 2000)}), page, hasMore);
         QTRY_VERIFY(rig.backend.webSocketClientIds() == QList<int>{2} && messenger.connection().isOpen());
         QTRY_COMPARE(rig.backend.webSocketFramesFrom(2).size(), 1); // signed in again
+        int received = 0;
+        connect(&messenger.connection(), &ReconnectingWebSocket::textReceived, this, [&] { ++received; });
         rig.push(messageFrame("message/notify", messageJson("f1", 3, 9999, "fresh")));
-        QTRY_VERIFY(messageIds(messenger).contains("f1"));
+        QTRY_VERIFY(received == 1 && messenger.queuedSocketFrames() == 0);
+        // Past what was missed: it waits for the catch-up, so no row lies past a gap.
+        QVERIFY(!messageIds(messenger).contains("f1"));
         rig.push({{"type", "auth"}, {"auth", "success"}});
         QTRY_COMPARE(messageIds(messenger), shown);
         QCOMPARE(messenger.activeDialogId(), qint64(3));

@@ -678,6 +678,10 @@ void MessengerChatPanel::send()
     const QString text = messenger_reply::composeReplyText(m_composer->text(), m_replyAuthor, m_replyTo);
     m_composer->clearText();
     m_replyTo.reset();
+    // Sending takes the reader to the newest messages, the sent one after them.
+    m_readerLeftEnd = false;
+    followLatest(true);
+    tellFollowing();
     m_replyAuthor.reset();
     updateFromState();
     // The controller refuses an empty or too long text; the input is cleared either way.

@@ -1,0 +1,159 @@
+#pragma once
+// The open chat's window over the service's history of one dialog: the run of
+// messages it holds and what lies past either edge. It is the only way to add,
+// change or drop a held row, and after every change these rules hold:
+//
+//   1. The delivered rows are one unbroken run of the history, oldest first;
+//      the player's unsent copies (pending or failed) sit among them by date.
+//   2. olderToLoad is false only when the run starts at the history's first
+//      message (rows the connection brings before the first page count as
+//      having older ones). A page back joins the run only when the row it was asked from
+//      is still its oldest delivered one; else it is dropped.
+//   3. newerToLoad: the run may stop short of the newest message. Nothing is
+//      then added past its newest row, neither a live message nor the
+//      delivered copy of one the player sent: that copy waits, its unsent copy
+//      shown, until a latest page brings the newest messages.
+//   4. Followed (the reader at the newest message), the newest page meets or
+//      replaces the run; scrolled up, the rows under the reader stay, and rows
+//      go only past a point still held.
+//   5. The gap: where messages may be missing, after a held row (none: the
+//      chat was empty), and whether held rows may be stale too (frames
+//      dropped). Its row is always held: when that row goes, the point moves
+//      to the nearest held row before it. From the gap being noted until a
+//      latest page has made up for it, live messages past the newest row wait
+//      (at most `bound` of them) and join the run after the page. So do they
+//      for a chat opened while the connection was down, until its sign-in has
+//      told whether the first page lacks any.
+//   6. At most `bound` delivered rows: followed, the oldest go (older ones to
+//      load); scrolled up, the newest (newer ones to load). A latest page is
+//      cut to the bound before it is applied, and applied at once.
+//
+//   MessengerOpenChat chat(3000);
+//   chat.open(page.messages, page.hasMore);
+//   if (chat.addLive(message)) markRead();   // shown: only then is it read
+
+#include "core/models/messenger_message.h"
+#include "core/state/messenger_lists.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace velmoro {
+
+struct MessengerChatGap {
+    // The held row after which messages may be missing; none: anywhere (an empty chat).
+    std::optional<QString> afterId;
+    QDateTime afterDate;
+    // Held rows may be stale too: changes to them were among what was missed.
+    bool anywhere = false;
+};
+
+class MessengerOpenChat {
+public:
+    explicit MessengerOpenChat(qsizetype bound = 3000);
+
+    void setOwnUserId(QString userId) { m_ownUserId = std::move(userId); }
+    void setBound(qsizetype bound);
+
+    const QList<MessengerMessagePtr> &rows() const { return m_rows.items(); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    MessengerMessagePtr find(const QString &id) const { return m_rows.find(id); }
+    bool olderToLoad() const { return m_olderToLoad; }
+    bool newerToLoad() const { return m_newerToLoad; }
+    bool follows() const { return m_follows; }
+    const std::optional<MessengerChatGap> &gap() const { return m_gap; }
+    // Messages newer than the run may exist that it does not hold yet.
+    bool mayLackNewer() const { return m_newerToLoad || missing(); }
+    // The oldest row the service knows, where a page back starts.
+    std::optional<QString> oldestDeliveredId() const;
+    // A point after the newest delivered row (none held: the whole chat).
+    MessengerChatGap afterNewest() const;
+
+    // Open, close, switch: nothing held, nothing to load, followed again.
+    void clear();
+    // An opening's first page, joined to what the connection brought meanwhile.
+    void open(const QList<MessengerMessage> &page, bool hasMore);
+    // The first page again for a chat that holds rows: as a latest page, and
+    // with older ones to load when the page has more behind it.
+    void reload(const QList<MessengerMessage> &page, bool hasMore, const MessengerChatGap &gap);
+    // A new message from the live connection; true when it shows.
+    bool addLive(const MessengerMessage &message);
+    // An edit, delete or pin, from the live connection or a reply: only a held
+    // row changes. One not held lies outside the run (or past it), and the
+    // page that reaches it brings it as it then is.
+    bool applyChange(const MessengerMessage &message);
+    // An unsent copy of the player's (pending, or the failed copy in its place).
+    void addUnsent(const MessengerMessage &copy);
+    // A send's reply or echo: the delivered copy in place of the unsent one, or
+    // kept aside until the newest page while newer ones are to load.
+    void delivered(const QString &clientMessageId, const MessengerMessage &message);
+    // Whether the service took the send: its copy, or the echo, came.
+    bool wasDelivered(const QString &clientMessageId) const;
+    // A page back asked from `beforeId`; false, and nothing changes, when that is no longer the oldest row.
+    bool addOlderPage(const QString &beforeId, const QList<MessengerMessage> &page, bool hasMore);
+    // The newest page, for the gap the round was asked for (none: nothing noted missed).
+    void addLatestPage(QList<MessengerMessage> page, bool hasMore, const std::optional<MessengerChatGap> &asked);
+    // Messages may be missing from now on: after the newest row (a lost
+    // connection), or anywhere (dropped frames). The earliest point is kept.
+    void noteGap(bool anywhere);
+    void keepGap(const MessengerChatGap &gap);
+    // The gap a round of catching up is to make up for; noted ones wait for the next round.
+    std::optional<MessengerChatGap> takeGap();
+    // Opened while the connection was down: its first page may lack what came
+    // before the next sign-in, which tells whether it does: signInChecked()
+    // after the gap it found, if any, is kept.
+    void awaitSignIn() { m_awaitingSignIn = true; }
+    bool awaitingSignIn() const { return m_awaitingSignIn; }
+    void signInChecked();
+    // Not shown as complete until a round succeeds.
+    void markOlderToLoad() { m_olderToLoad = true; }
+    // Scrolled up or back at the end; true when the newest page is now to be fetched.
+    bool setFollows(bool follows);
+    // A reader scrolled up takes no more rows past those held until back at the end.
+    void holdNewer();
+
+private:
+    bool isDelivered(const MessengerMessage &message) const { return !message.pending() && !message.failed(); }
+    std::optional<MessengerChatGap> newestDelivered() const;
+    std::optional<MessengerChatGap> oldestDelivered() const;
+    bool pastNewest(const MessengerMessage &message) const;
+    void applyLatest(QList<MessengerMessage> page, bool hasMore, const std::optional<MessengerChatGap> &asked);
+    void replaceWith(const QList<MessengerMessage> &page);
+    void mergeUnderReader(const QList<MessengerMessage> &page, const std::optional<MessengerChatGap> &gap,
+                          bool reaches);
+    void merge(const QList<MessengerMessage> &page, bool hasMore);
+    void keepBounded();
+    // The gap's row went: the point moves to the nearest held row before it.
+    void keepGapHeld();
+    // The copies kept aside while newer ones loaded, placed once the run reaches the newest.
+    void placeAside();
+    bool missing() const { return m_gap || m_asking || m_awaitingSignIn; }
+    static MessengerChatGap earlierGap(const std::optional<MessengerChatGap> &held, const MessengerChatGap &gap);
+
+    MessengerMessageList m_rows;
+    QString m_ownUserId;
+    qsizetype m_bound;
+    bool m_olderToLoad = false;
+    bool m_newerToLoad = false;
+    bool m_follows = true;
+    std::optional<MessengerChatGap> m_gap;
+    // Client message id -> the delivered copy of a send that landed past the held run.
+    QHash<QString, MessengerMessage> m_aside;
+    // A round is making up for the gap it took.
+    bool m_asking = false;
+    bool m_awaitingSignIn = false;
+    // A first page landed: before it, rows the connection brought need not start at the first message.
+    bool m_opened = false;
+    // The newest message of the latest pages applied since the chat was opened.
+    QDateTime m_newestPaged;
+    // Live messages past the newest row while messages may be missing, in the order they came.
+    QList<MessengerMessage> m_waiting;
+    bool m_waitingOverflowed = false;
+};
+
+} // namespace velmoro

@@ -1,0 +1,259 @@
+// The open chat's edges over a stateful service: a send while newer messages
+// wait, a scroll-up during a flood's catch-up, a page back overtaken by the
+// bound, a latest page far longer than asked, and an opening page or a
+// catch-up that fails. Whatever the order, the chat never shows a row past a
+// gap, and everything comes back, once and in order.
+#include "messenger_history.h"
+
+using namespace velmoro;
+using namespace velmoro::testing;
+
+namespace {
+
+QStringList deliveredIds(const MessengerController &messenger)
+{
+    QStringList ids;
+    for (const MessengerMessagePtr &message : messenger.messages()) {
+        if (!message->pending() && !message->failed())
+            ids << message->id();
+    }
+    return ids;
+}
+
+// The delivered rows are one run of the history, without a hole.
+bool unbrokenRun(const QStringList &held, const QStringList &history)
+{
+    if (held.isEmpty())
+        return true;
+    const qsizetype from = history.indexOf(held.first());
+    return from >= 0 && history.mid(from, held.size()) == held;
+}
+
+// Every change of the controller checked against the service's history.
+struct RunWatch {
+    const MessengerController &messenger;
+    const MessengerJson &history;
+    QString broken;
+    qsizetype mostHeld = 0;
+    bool emptied = false;
+
+    void check()
+    {
+        const QStringList held = deliveredIds(messenger);
+        mostHeld = std::max(mostHeld, messenger.messages().size());
+        emptied = emptied || messenger.messages().isEmpty();
+        if (broken.isEmpty() && !unbrokenRun(held, historyIds(history)))
+            broken = held.join(' ');
+    }
+};
+
+} // namespace
+
+class MessengerChatEdgesTest : public QObject {
+    Q_OBJECT
+private slots:
+    // A message the player sends while scrolled up, with newer ones waiting:
+    // its copy stays in view, nothing delivered lands past the gap, and the
+    // send takes the reader to the newest messages, the sent one after them.
+    void aSendWhileNewerWaitKeepsTheChatWhole_data()
+    {
+        QTest::addColumn<bool>("echoFirst");
+        QTest::newRow("the echo before the reply") << true;
+        QTest::newRow("the reply before the echo") << false;
+    }
+    void aSendWhileNewerWaitKeepsTheChatWhole()
+    {
+        QFETCH(bool, echoFirst);
+        MessengerRig rig;
+        rig.maxQueuedFrames = 8;
+        rig.maxOpenChatMessages = 100;
+        MessengerJson history;
+        auto &messenger = startWithHistory(rig, history);
+        messenger.setOpenChatFollowsNewest(false);
+        floodPastTheQueueBound(rig, messenger, history);
+        QTRY_VERIFY(!messenger.catchingUp() && messenger.queuedSocketFrames() == 0);
+        QVERIFY(messenger.newerMessagesToLoad());
+
+        MessengerJson sent;
+        rig.backend.route("POST", "/message/send", [&](const FakeRequest &request) {
+            sent = messageJson("s1", 3, 900000, "mine",
+                               {{"clientMessageId", request.json().value("clientMessageId", std::string())},
+                                {"userId", sampleUser().userId().toStdString()}});
+            history.push_back(sent);
+            if (echoFirst)
+                rig.push(messageFrame("message/my", sent));
+            return delayedJson({{"message", sent}}, echoFirst ? 300 : 0);
+        });
+        RunWatch watch{messenger, history};
+        bool mineShown = true;
+        connect(&messenger, &MessengerController::changed, this, [&] {
+            watch.check();
+            const bool shown = std::any_of(messenger.messages().cbegin(), messenger.messages().cend(),
+                                           [](const MessengerMessagePtr &m) { return m->text() == "mine"; });
+            mineShown = mineShown && shown;
+        });
+        awaitTask(messenger.sendMessage(QStringLiteral("mine")));
+        if (!echoFirst)
+            rig.push(messageFrame("message/my", sent));
+        QVERIFY2(watch.broken.isEmpty(), qPrintable(watch.broken));
+        QVERIFY(mineShown);
+        QTRY_VERIFY(messenger.openChatFollowsNewest() && !messenger.newerMessagesToLoad() && !messenger.catchingUp());
+        QTRY_COMPARE(messageIds(messenger).value(messenger.messages().size() - 1), QString("s1"));
+        QVERIFY2(watch.broken.isEmpty(), qPrintable(watch.broken));
+        QVERIFY(mineShown);
+        loadEveryOlderPage(messenger);
+        QCOMPARE(messageIds(messenger), historyIds(history));
+        QVERIFY(!messenger.hasMoreMessages());
+    }
+
+    // The wheel rolled up while a flood's catch-ups replace a followed chat:
+    // the rows stay, and nothing is dropped for a point the chat left behind.
+    void aScrollUpDuringAFloodsCatchUpKeepsTheRows()
+    {
+        MessengerRig rig;
+        rig.maxQueuedFrames = 8;
+        rig.maxOpenChatMessages = 100;
+        MessengerJson history;
+        auto &messenger = startWithHistory(rig, history);
+        rig.backend.route("POST", "/messenger", [&](const FakeRequest &) {
+            FakeReply reply = latestHistoryPage(history);
+            reply.delayBeforeHeadersMs = 600;
+            return reply;
+        });
+        RunWatch watch{messenger, history};
+        connect(&messenger, &MessengerController::changed, this, [&] { watch.check(); });
+        const auto burst = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                history.push_back(messageJson(QString("f%1").arg(history.size()), 3, 10000 + history.size(), "flood"));
+                rig.push(messageFrame("message/notify", history.back()));
+            }
+        };
+        burst(400); // outruns the batches: the first catch-up
+        QTRY_COMPARE(rig.backend.requestsTo("/messenger").size(), 1);
+        burst(400); // dropped again while it is on its way
+        QTRY_COMPARE(rig.backend.requestsTo("/messenger").size(), 2);
+        messenger.setOpenChatFollowsNewest(false);
+        QTRY_VERIFY(!messenger.catchingUp() && messenger.queuedSocketFrames() == 0);
+        QVERIFY(!messenger.messages().isEmpty());
+        QVERIFY(!watch.emptied);
+        QVERIFY2(watch.broken.isEmpty(), qPrintable(watch.broken));
+        messenger.setOpenChatFollowsNewest(true);
+        QTRY_VERIFY(!messenger.newerMessagesToLoad() && !messenger.catchingUp());
+        QCOMPARE(messageIds(messenger).last(), historyIds(history).last());
+        loadEveryOlderPage(messenger);
+        QCOMPARE(messageIds(messenger), historyIds(history));
+    }
+
+    // A page back that lands after the bound let its starting row go is
+    // dropped, as a page for a chat since left is; paging on brings it all.
+    void aPageBackOvertakenByTheBoundIsDropped()
+    {
+        MessengerRig rig;
+        rig.maxOpenChatMessages = 10;
+        MessengerJson history;
+        auto &messenger = startWithHistory(rig, history);
+        for (int i = 0; i < 20; ++i) {
+            history.push_back(messageJson(QString("f%1").arg(i), 3, 10000 + i, "flood"));
+            messenger.applySocketFrame(frameText(messageFrame("message/notify", history.back())));
+        }
+        QCOMPARE(messenger.messages().first()->id(), QString("f10"));
+        rig.backend.route("POST", "/message/list", [&](const FakeRequest &request) {
+            const std::string before = request.json().value("beforeMessageId", std::string());
+            MessengerJson page = MessengerJson::array();
+            for (const auto &message : history) {
+                if (message["id"] == before)
+                    break;
+                page.push_back(message);
+            }
+            return delayedJson({{"messages", page}, {"hasMore", false}}, 300);
+        });
+        auto paging = messenger.loadOlderMessages();
+        QTRY_COMPARE(rig.backend.requestsTo("/message/list").size(), 1);
+        // One message while the page is on its way: the bound lets f10 go.
+        history.push_back(messageJson("f20", 3, 10020, "flood"));
+        messenger.applySocketFrame(frameText(messageFrame("message/notify", history.back())));
+        awaitTask(std::move(paging));
+        QVERIFY2(unbrokenRun(deliveredIds(messenger), historyIds(history)),
+                 qPrintable(deliveredIds(messenger).join(' ')));
+        QVERIFY(messenger.hasMoreMessages());
+        loadEveryOlderPage(messenger);
+        QCOMPARE(messageIds(messenger), historyIds(history));
+    }
+
+    // A service that answers a catch-up with every message it has: the chat
+    // still holds its bound, and the rest loads back page by page.
+    void aLatestPageLongerThanTheBoundIsCut()
+    {
+        MessengerRig rig;
+        rig.maxQueuedFrames = 8;
+        rig.maxOpenChatMessages = 100;
+        MessengerJson history;
+        auto &messenger = startWithHistory(rig, history);
+        rig.backend.route("POST", "/messenger", [&](const FakeRequest &) {
+            return FakeReply::json(
+                messengerList(MessengerJson::array({dialogJson(3, "Cid", 3000)}), history, history.size() > 50));
+        });
+        RunWatch watch{messenger, history};
+        connect(&messenger, &MessengerController::changed, this, [&] { watch.check(); });
+        floodPastTheQueueBound(rig, messenger, history);
+        QTRY_VERIFY(!messenger.catchingUp() && messenger.queuedSocketFrames() == 0);
+        QVERIFY2(watch.mostHeld <= 100, qPrintable(QString::number(watch.mostHeld)));
+        QVERIFY2(watch.broken.isEmpty(), qPrintable(watch.broken));
+        QCOMPARE(messageIds(messenger).last(), historyIds(history).last());
+        loadEveryOlderPage(messenger);
+        QCOMPARE(messageIds(messenger), historyIds(history));
+    }
+
+    // The chat's first page fails after the sign-in relied on it for the
+    // chat, or before a sign-in whose own catch-up fails too: either way the
+    // chat is asked for again, and shows its messages.
+    void aFailedOpeningPageIsAskedForAgain_data()
+    {
+        QTest::addColumn<bool>("signInFirst");
+        QTest::newRow("the sign-in relied on the page") << true;
+        QTest::newRow("the sign-in's catch-up fails too") << false;
+    }
+    void aFailedOpeningPageIsAskedForAgain()
+    {
+        QFETCH(bool, signInFirst);
+        MessengerRig rig;
+        const MessengerJson dialogs = MessengerJson::array({dialogJson(3, "Cid", 3000)});
+        const MessengerJson messages =
+            MessengerJson::array({messageJson("m1", 3, 100, "one"), messageJson("m2", 3, 200, "two")});
+        rig.serveList(dialogs);
+        auto &messenger = rig.start();
+        QVERIFY(rig.waitConnected());
+        int chatAsked = 0;
+        rig.backend.route("POST", "/messenger", [&](const FakeRequest &request) {
+            if (request.json().value("dialogId", 0) != 3)
+                return FakeReply::json(messengerList(dialogs));
+            // The opening page fails; so does the sign-in's own ask, when it asks.
+            if (++chatAsked <= (signInFirst ? 1 : 2)) {
+                FakeReply failed = FakeReply::json({{"error", "busy"}}, 500);
+                failed.delayBeforeHeadersMs = signInFirst ? 500 : 0;
+                return failed;
+            }
+            return FakeReply::json(messengerList(dialogs, messages));
+        });
+        auto opening = messenger.openDialogById(3);
+        if (signInFirst) {
+            QTRY_COMPARE(chatAsked, 1);
+            rig.push({{"type", "auth"}, {"auth", "success"}});
+            const auto listsAlone = [&] {
+                const QList<MessengerJson> bodies = rig.bodies("/messenger");
+                return std::count_if(bodies.cbegin(), bodies.cend(),
+                                     [](const MessengerJson &body) { return body.value("dialogId", -1) == 0; });
+            };
+            QTRY_COMPARE(listsAlone(), 2); // the first load's, then the sign-in's
+        }
+        awaitTask(std::move(opening));
+        if (!signInFirst)
+            rig.push({{"type", "auth"}, {"auth", "success"}});
+        QTRY_COMPARE(messageIds(messenger), (QStringList{"m1", "m2"}));
+        QCOMPARE(messenger.activeDialogId(), qint64(3));
+        QVERIFY(!messenger.hasMoreMessages());
+    }
+};
+
+QTEST_GUILESS_MAIN(MessengerChatEdgesTest)
+#include "test_messenger_chat_edges.moc"
