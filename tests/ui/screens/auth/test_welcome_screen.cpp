@@ -53,6 +53,17 @@ struct Welcome {
         screen->show();
         return *screen;
     }
+    // Shown in the launcher's look as the active window, as keys and rings
+    // need it, in `code` when given; false when it never became active.
+    bool showActive(const QString &code = {})
+    {
+        if (!code.isEmpty())
+            velmoro::testing::awaitTask(session().updateLanguage(code));
+        show();
+        theme::applyLauncherTheme(screen.get());
+        screen->activateWindow();
+        return QTest::qWaitForWindowActive(screen.get());
+    }
     QString text(const QString &key) const { return screen->findChild<QLabel *>(key)->text(); }
     void click(const QString &key) const { screen->findChild<QPushButton *>(key)->click(); }
     QString card() const { return screen->findChild<QStackedWidget *>()->currentWidget()->objectName(); }
@@ -266,10 +277,8 @@ private slots:
     {
         QFETCH(int, key);
         Welcome w;
-        WelcomeScreen &screen = w.show();
-        theme::applyLauncherTheme(&screen);
-        screen.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QVERIFY(w.showActive());
+        WelcomeScreen &screen = *w.screen;
         auto *existing = screen.findChild<QPushButton *>("welcome_existing_account_button");
         QTRY_VERIFY(existing && existing->isVisible());
         const QImage plain = existing->grab().toImage();
@@ -297,11 +306,8 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QString, next);
         Welcome w;
-        velmoro::testing::awaitTask(w.session().updateLanguage(current));
-        WelcomeScreen &screen = w.show();
-        theme::applyLauncherTheme(&screen);
-        screen.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QVERIFY(w.showActive(current));
+        WelcomeScreen &screen = *w.screen;
         auto *button = screen.findChild<QToolButton *>("welcome_language_dropdown");
         QTRY_VERIFY(button && button->isVisible());
         QVERIFY(velmoro::testing::tabTo(button, &screen));
@@ -340,11 +346,8 @@ private slots:
         QFETCH(Qt::Corner, corner);
         QFETCH(QString, current);
         Welcome w;
-        velmoro::testing::awaitTask(w.session().updateLanguage(current));
-        WelcomeScreen &screen = w.show();
-        theme::applyLauncherTheme(&screen);
-        screen.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QVERIFY(w.showActive(current));
+        WelcomeScreen &screen = *w.screen;
         auto *button = screen.findChild<QToolButton *>("welcome_language_dropdown");
         QTRY_VERIFY(button && button->isVisible());
         const QRect available = button->screen()->availableGeometry();
@@ -408,10 +411,8 @@ private slots:
     void languageButtonShowsOneMarkOutside()
     {
         Welcome w;
-        WelcomeScreen &screen = w.show();
-        theme::applyLauncherTheme(&screen);
-        screen.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QVERIFY(w.showActive());
+        WelcomeScreen &screen = *w.screen;
         auto *button = screen.findChild<QToolButton *>("welcome_language_dropdown");
         QTRY_VERIFY(button && button->isVisible());
         QTRY_COMPARE(screen.introController()->state(), QAbstractAnimation::Stopped);
