@@ -44,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
@@ -352,7 +353,14 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
     for (int id = 1; id <= kFloodDialogs; ++id)
         dialogs.push_back(floodDialog(id, kFloodBaseMs - qint64(id) * 60000, 0));
     f.backend.route("POST", "/login/launcherPC", signInReply());
+    // The fake service answers on this thread: its own cost is shown apart,
+    // so a stall can be told from the service's share of it.
+    double serviceMostMs = 0;
     f.backend.route("POST", "/messenger", [&](const FakeRequest &request) {
+        QElapsedTimer building;
+        building.start();
+        const auto counted =
+            qScopeGuard([&] { serviceMostMs = std::max(serviceMostMs, building.nsecsElapsed() / 1e6); });
         const bool open = request.json().value("dialogId", Json(0)) != Json(0);
         // Before the flood the whole chat; once it runs, the latest page with more before it.
         const qsizetype sent = sender.sent();
@@ -465,6 +473,8 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
                 static_cast<long long>(heartbeat.mostQueued()),
                 static_cast<long long>(f.backend.requestsTo("/messenger").size() - startLoads), ok ? "" : "NOT",
                 afterMs, static_cast<long long>(panel->model()->rowCount()), peakMemoryMb());
+    if (c.ignoresPageSize)
+        std::printf("    the service's longest reply took %.1f ms to build on this thread\n", serviceMostMs);
     if (!ok && c.openChat) {
         QScrollBar *bar = panel->list()->verticalScrollBar();
         std::printf("    rows %d of %d, scrolled %d of %d, held %lld\n", panel->model()->rowCount(), held + total,
