@@ -199,9 +199,9 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
     if (newestOfPage != page.cend())
         m_newestPaged = std::max(m_newestPaged, newestOfPage->date());
     // While newer ones wait, the newest held is where the chat may lack some,
-    // whatever was asked; so is a gap noted since the page was asked for.
-    std::optional<MessengerChatGap> gap =
-        asked || !m_newerToLoad ? asked : std::optional<MessengerChatGap>(afterNewest());
+    // whatever was asked (its row may have gone since); so is a gap noted
+    // since the page was asked for.
+    std::optional<MessengerChatGap> gap = m_newerToLoad ? earlierGap(asked, afterNewest()) : asked;
     if (m_gap)
         gap = earlierGap(gap, *m_gap);
     // Nor is a page that ends before the newest row and shares none with the
@@ -393,11 +393,16 @@ void MessengerOpenChat::keepBounded()
     // A flood into a chat held for long would otherwise grow it without end,
     // and every row costs the view. Followed, the oldest go and come back a
     // page at a time as the player scrolls up; scrolled up, the newest go and
-    // come back when the reader is at the end.
+    // come back when the reader is at the end. Unsent copies count, but never
+    // push out the last delivered row: without it nothing tells where the run
+    // is, and copies delivered meanwhile would join it with holes between.
+    const qsizetype unsent = std::count_if(m_rows.items().cbegin(), m_rows.items().cend(),
+                                           [this](const MessengerMessagePtr &row) { return !isDelivered(*row); });
+    const qsizetype keep = std::max(m_bound, unsent + 1);
     if (m_follows) {
-        if (m_rows.dropOldestDelivered(m_bound))
+        if (m_rows.dropOldestDelivered(keep))
             m_olderToLoad = true;
-    } else if (m_rows.dropNewestDelivered(m_bound)) {
+    } else if (m_rows.dropNewestDelivered(keep)) {
         m_newerToLoad = true;
     }
     keepGapHeld();

@@ -24,8 +24,9 @@
 //      (at most `bound` of them) and join the run after the page. So do they
 //      for a chat opened while the connection was down, until its sign-in has
 //      told whether the first page lacks any.
-//   6. At most `bound` delivered rows: followed, the oldest go (older ones to
-//      load); scrolled up, the newest (newer ones to load). A latest page is
+//   6. At most `bound` rows, unsent copies counted, yet never fewer than one
+//      delivered row: followed, the oldest delivered go (older ones to load);
+//      scrolled up, the newest (newer ones to load). A latest page is
 //      cut to the bound before it is applied, and applied at once.
 //
 //   MessengerOpenChat chat(3000);

@@ -554,11 +554,24 @@ int walkSetting(const char *name, int fallback)
 class MessengerOpenChatTest : public QObject {
     Q_OBJECT
 private slots:
+    void randomWalkKeepsTheRunWhole_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("seeds");
+        QTest::addColumn<int>("length");
+        QTest::newRow("seeds") << walkSetting("VELMORO_CHAT_WALK_FIRST_SEED", 1)
+                               << walkSetting("VELMORO_CHAT_WALK_SEEDS", 24)
+                               << walkSetting("VELMORO_CHAT_WALK_STEPS", 1500);
+        // Walks that once broke the run, as far as they took to.
+        QTest::newRow("more unsent copies than the bound") << 20793 << 1 << 258;
+        QTest::newRow("a latest page asked past a row let go since") << 42 << 1 << 3058;
+    }
+
     void randomWalkKeepsTheRunWhole()
     {
-        const int seeds = walkSetting("VELMORO_CHAT_WALK_SEEDS", 24);
-        const int length = walkSetting("VELMORO_CHAT_WALK_STEPS", 1500);
-        const int first = walkSetting("VELMORO_CHAT_WALK_FIRST_SEED", 1);
+        QFETCH(int, first);
+        QFETCH(int, seeds);
+        QFETCH(int, length);
         for (int seed = first; seed < first + seeds; ++seed) {
             Walk walk{quint32(seed)};
             for (int i = 0; i < length && walk.failure.isEmpty(); ++i) {
