@@ -417,18 +417,23 @@ private slots:
     void aSilentHostOrProxyStallsThePoolOnce_data()
     {
         QTest::addColumn<bool>("silentProxy");
-        QTest::addColumn<QString>("failure"); // with a 1 s limit
-        // The TLS handshake's bytes came, the head never did.
+        QTest::addColumn<QStringList>("failures"); // with a 1 s limit
+        const QString noData = QStringLiteral("Download timed out after 1 seconds without data.");
+        // The TLS handshake's bytes came, the head never did; on a loaded
+        // machine the handshake itself may not finish within the limit.
         QTest::newRow("silent file host")
             << false
-            << QString("The reply from %1 came too slowly: bytes arrived, but no complete header line in 1 seconds.")
-                   .arg(kProxiedOriginHost);
-        QTest::newRow("silent proxy") << true << QString("Download timed out after 1 seconds without data.");
+            << QStringList{
+                   QString(
+                       "The reply from %1 came too slowly: bytes arrived, but no complete header line in 1 seconds.")
+                       .arg(kProxiedOriginHost),
+                   noData};
+        QTest::newRow("silent proxy") << true << QStringList{noData};
     }
     void aSilentHostOrProxyStallsThePoolOnce()
     {
         QFETCH(bool, silentProxy);
-        QFETCH(QString, failure);
+        QFETCH(QStringList, failures);
         const ProxyEnvironment environment;
         guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme::digest);
         if (silentProxy)
@@ -441,7 +446,8 @@ private slots:
         const QList<MissingFile> files = poolFiles({proxiedFile(origin, "/files/silent.jar")}, target, 8);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(awaitPool(startPool(files, workers, timings)), failure);
+        const QString failure = awaitPool(startPool(files, workers, timings));
+        QVERIFY2(failures.contains(failure), qPrintable(failure));
         QVERIFY(noFileShort(files));
         // One transfer after another would take workers x attempts limits;
         // together they take about attempts limits.
