@@ -425,7 +425,8 @@ void MessengerOpenChat::placeAside()
     for (const MessengerMessage &message : waiting)
         if (!m_rows.find(message.id()))
             addLive(message);
-    const QHash<QString, MessengerMessage> aside = std::exchange(m_aside, {});
+    // In a fixed order, so a walk replays alike.
+    const QMap<QString, MessengerMessage> aside = std::exchange(m_aside, {});
     for (auto it = aside.cbegin(); it != aside.cend(); ++it) {
         if (m_rows.find(it->id()))
             continue; // the page brought it

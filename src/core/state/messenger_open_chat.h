@@ -37,7 +37,7 @@
 #include "core/state/messenger_lists.h"
 
 #include <QDateTime>
-#include <QHash>
+#include <QMap>
 #include <QList>
 #include <QString>
 
@@ -144,7 +144,7 @@ private:
     bool m_follows = true;
     std::optional<MessengerChatGap> m_gap;
     // Client message id -> the delivered copy of a send that landed past the held run.
-    QHash<QString, MessengerMessage> m_aside;
+    QMap<QString, MessengerMessage> m_aside;
     // A round is making up for the gap it took.
     bool m_asking = false;
     bool m_awaitingSignIn = false;
