@@ -37,8 +37,8 @@
 #include "core/state/messenger_lists.h"
 
 #include <QDateTime>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>

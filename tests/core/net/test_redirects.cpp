@@ -36,6 +36,24 @@ std::optional<TransportError> transportErrorOf(QCoro::Task<HttpReply> task)
     return std::nullopt;
 }
 
+// The failure text of one file download ("" when it came), with no retry
+// unless `attempts` says so.
+QString downloadFailure(const QUrl &url, const QString &target, ExpectedFile expected,
+                        std::chrono::milliseconds idleLimit, int attempts = 1)
+{
+    TransferContext transfers;
+    DownloadTimings timings;
+    timings.idleLimit = idleLimit;
+    timings.attempts = attempts;
+    timings.backoffStep = 1ms;
+    try {
+        awaitTask(downloadFile(transfers, url, target, {}, std::make_shared<DownloadCancelToken>(), expected, timings));
+    } catch (const DownloadException &e) {
+        return e.message();
+    }
+    return {};
+}
+
 } // namespace
 
 class RedirectTest : public QObject {
@@ -131,18 +149,9 @@ private slots:
                                                            : location));
         QTemporaryDir dir;
         const QString target = dir.filePath("a.bin");
-        TransferContext transfers;
-        DownloadTimings timings;
-        timings.idleLimit = 2s;
-        timings.backoffStep = 1ms;
-        QString text;
-        try {
-            awaitTask(downloadFile(transfers, backend.baseUrl().resolved(QUrl("/files/a.bin")), target, {},
-                                   std::make_shared<DownloadCancelToken>(), {}, timings));
-        } catch (const DownloadException &e) {
-            text = e.message();
-        }
-        QCOMPARE(text, failure);
+        const DownloadTimings defaults;
+        QCOMPARE(downloadFailure(backend.baseUrl().resolved(QUrl("/files/a.bin")), target, {}, 2s, defaults.attempts),
+                 failure);
         QVERIFY(elsewhere.requests().isEmpty());
         QCOMPARE(QFile::exists(target), failure.isEmpty());
         QVERIFY(!QFile::exists(target + ".part"));
@@ -186,18 +195,8 @@ private slots:
         backend.route("GET", "/files/long.bin", reply);
         QTemporaryDir dir;
         const QString target = dir.filePath("long.bin");
-        TransferContext transfers;
-        DownloadTimings timings;
-        timings.idleLimit = 5s;
-        timings.attempts = 1;
-        QString text;
-        try {
-            awaitTask(downloadFile(transfers, backend.baseUrl().resolved(QUrl("/files/long.bin")), target, {},
-                                   std::make_shared<DownloadCancelToken>(), {7, std::nullopt}, timings));
-        } catch (const DownloadException &e) {
-            text = e.message();
-        }
-        QCOMPARE(text, failure);
+        QCOMPARE(downloadFailure(backend.baseUrl().resolved(QUrl("/files/long.bin")), target, {7, std::nullopt}, 5s),
+                 failure);
         QCOMPARE(QFile(target).size(), failure.isEmpty() ? qint64(7) : qint64(0));
         QCOMPARE(backend.requestsTo("/files/real.bin").size(), failure.isEmpty() ? 1 : 0);
         QVERIFY(elsewhere.requests().isEmpty());
@@ -242,17 +241,7 @@ private slots:
         backend.route("GET", "/files/sub/a.bin", redirect);
         QTemporaryDir dir;
         const QString target = dir.filePath("a.bin");
-        TransferContext transfers;
-        DownloadTimings timings;
-        timings.idleLimit = 5s;
-        timings.attempts = 1;
-        QString text;
-        try {
-            awaitTask(downloadFile(transfers, backend.baseUrl().resolved(QUrl("/files/sub/a.bin")), target, {},
-                                   std::make_shared<DownloadCancelToken>(), {}, timings));
-        } catch (const DownloadException &e) {
-            text = e.message();
-        }
+        const QString text = downloadFailure(backend.baseUrl().resolved(QUrl("/files/sub/a.bin")), target, {}, 5s);
         QCOMPARE(text,
                  fetched.isEmpty() ? QString("Download was redirected to an address that is not allowed.") : QString());
         QList<QByteArray> asked;
