@@ -27,4 +27,9 @@ const OpenSslFunctions &openSsl()
     return functions;
 }
 
+void releaseThreadOpenSsl()
+{
+    openSsl().OPENSSL_thread_stop();
+}
+
 } // namespace velmoro::platform

@@ -28,7 +28,8 @@ namespace velmoro::platform {
     X(EVP_DecryptUpdate)                                                                                               \
     X(EVP_DecryptFinal_ex)                                                                                             \
     X(RAND_bytes)                                                                                                      \
-    X(OPENSSL_cleanse)
+    X(OPENSSL_cleanse)                                                                                                 \
+    X(OPENSSL_thread_stop)
 
 struct OpenSslFunctions {
 #define VELMORO_OPENSSL_MEMBER(name) decltype(&::name) name = nullptr;
@@ -39,5 +40,13 @@ struct OpenSslFunctions {
 // Loads libcrypto on the first call (from any thread); ends the process with
 // a message when it or one of the functions is missing.
 const OpenSslFunctions &openSsl();
+
+// Frees the calling thread's OpenSSL state now instead of at its exit. A
+// worker thread of ours whose TLS (curl's) left such state calls it after
+// its last use of OpenSSL, before it counts as done: QThread::wait()
+// returns before the thread's exit handlers have run, and one still running
+// as the process exits frees that state while OpenSSL's own exit clean-up
+// tears it down, a crash or a corrupted heap at the very end.
+void releaseThreadOpenSsl();
 
 } // namespace velmoro::platform

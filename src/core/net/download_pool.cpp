@@ -3,6 +3,7 @@
 #include "core/net/curl_connection.h"
 
 #include "core/utils/shared_run.h"
+#include "platform/openssl_functions.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -102,6 +103,16 @@ public:
 protected:
     void run() override
     {
+        runLoops();
+        // Last, with every handle and connection gone: the thread may still
+        // be exiting when the caller's join has returned.
+        platform::releaseThreadOpenSsl();
+        m_ended.store(true, std::memory_order_release);
+    }
+
+private:
+    void runLoops()
+    {
         TransferContext context;
         QEventLoop loop;
         int running = m_loops;
@@ -117,10 +128,8 @@ protected:
                 }(*m_run, context, running, loop));
         if (running > 0)
             loop.exec();
-        m_ended.store(true, std::memory_order_release);
     }
 
-private:
     std::shared_ptr<PoolShared> m_run;
     int m_loops;
     std::atomic<bool> m_ended{false};
