@@ -20,7 +20,7 @@ using Ticket = Generation::Ticket;
 
 QDateTime walkTime(qint64 ms)
 {
-    return QDateTime(QDate(2026, 12, 15), QTime(12, 0)).addMSecs(ms);
+    return QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC).addMSecs(ms);
 }
 
 MessengerMessage pageMessage(const QString &id, qint64 dialogId, qint64 ms)
