@@ -1,5 +1,7 @@
 #include "core/state/messenger_opening_check.h"
 
+#include <utility>
+
 namespace velmoro {
 
 namespace {
