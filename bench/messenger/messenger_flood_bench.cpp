@@ -31,6 +31,7 @@
 // up) within 1 s.
 #include "await_task.h"
 #include "session_fixture.h"
+#include "threaded_fake_backend.h"
 #include "wheel_events.h"
 
 #include "core/state/messenger_controller.h"
@@ -345,40 +346,47 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
     while (sender.port() == 0)
         QThread::msleep(1);
 
-    SessionFixture f;
-    f.adjustEndpoints = [&sender](ServiceEndpoints &endpoints) {
-        endpoints.messengerWebSocket = QUrl(QStringLiteral("ws://127.0.0.1:%1/websocket").arg(sender.port()));
-    };
     Json dialogs = Json::array();
     for (int id = 1; id <= kFloodDialogs; ++id)
         dialogs.push_back(floodDialog(id, kFloodBaseMs - qint64(id) * 60000, 0));
+    // The messenger service answers from a thread of its own, as a real one is
+    // another process: building its replies is no part of the stall measured.
+    // Its longest build is shown apart; the handlers share only constants and atomics.
+    std::atomic<qint64> serviceMostNs{0};
+    std::atomic<qint64> chatLoads{0};
+    ThreadedFakeBackend service;
+    service.run([&](FakeBackend &backend) {
+        backend.route("POST", "/messenger", [&](const FakeRequest &request) {
+            QElapsedTimer building;
+            building.start();
+            const auto counted = qScopeGuard([&] {
+                ++chatLoads;
+                serviceMostNs.store(std::max(serviceMostNs.load(), building.nsecsElapsed())); // one writer
+            });
+            const bool open = request.json().value("dialogId", Json(0)) != Json(0);
+            // Before the flood the whole chat; once it runs, the latest page with more before it.
+            const qsizetype sent = sender.sent();
+            const qsizetype end = c.openChat ? held + sent : held;
+            // A service that ignores the page size sends up to 12 000.
+            const qsizetype from = sent > 0 ? std::max<qsizetype>(0, end - (c.ignoresPageSize ? 12000 : 50)) : 0;
+            return FakeReply::json({{"dialogs", dialogs},
+                                    {"messages", open ? chat.page(from, end) : Json::array()},
+                                    {"messagesHasMore", open && from > 0}});
+        });
+        backend.route("POST", "/message/list", [&](const FakeRequest &request) {
+            const QString before = QString::fromStdString(request.json().value("beforeMessageId", std::string()));
+            const qsizetype end = std::max<qsizetype>(0, chat.indexOf(before));
+            const qsizetype limit = std::clamp<qsizetype>(request.json().value("limit", 50), 1, 100);
+            return FakeReply::json({{"messages", chat.page(end - limit, end)}, {"hasMore", end - limit > 0}});
+        });
+        backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
+    });
+    SessionFixture f;
+    f.adjustEndpoints = [&sender, &service](ServiceEndpoints &endpoints) {
+        endpoints.messenger = service.baseUrl();
+        endpoints.messengerWebSocket = QUrl(QStringLiteral("ws://127.0.0.1:%1/websocket").arg(sender.port()));
+    };
     f.backend.route("POST", "/login/launcherPC", signInReply());
-    // The fake service answers on this thread: its own cost is shown apart,
-    // so a stall can be told from the service's share of it.
-    double serviceMostMs = 0;
-    f.backend.route("POST", "/messenger", [&](const FakeRequest &request) {
-        QElapsedTimer building;
-        building.start();
-        const auto counted =
-            qScopeGuard([&] { serviceMostMs = std::max(serviceMostMs, building.nsecsElapsed() / 1e6); });
-        const bool open = request.json().value("dialogId", Json(0)) != Json(0);
-        // Before the flood the whole chat; once it runs, the latest page with more before it.
-        const qsizetype sent = sender.sent();
-        const qsizetype end = c.openChat ? held + sent : held;
-        // A service that ignores the page size sends up to 12 000 (built on this
-        // thread too, so its cost counts in the stall measured).
-        const qsizetype from = sent > 0 ? std::max<qsizetype>(0, end - (c.ignoresPageSize ? 12000 : 50)) : 0;
-        return FakeReply::json({{"dialogs", dialogs},
-                                {"messages", open ? chat.page(from, end) : Json::array()},
-                                {"messagesHasMore", open && from > 0}});
-    });
-    f.backend.route("POST", "/message/list", [&](const FakeRequest &request) {
-        const QString before = QString::fromStdString(request.json().value("beforeMessageId", std::string()));
-        const qsizetype end = std::max<qsizetype>(0, chat.indexOf(before));
-        const qsizetype limit = std::clamp<qsizetype>(request.json().value("limit", 50), 1, 100);
-        return FakeReply::json({{"messages", chat.page(end - limit, end)}, {"hasMore", end - limit > 0}});
-    });
-    f.backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
     SessionController &session = f.start(false);
     awaitTask(session.updateLanguage(QStringLiteral("en")));
     if (!awaitTask(session.signIn("ann", "secret")) || !session.messenger()) {
@@ -430,7 +438,7 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
     watch.start();
 
     const int startCounter = messenger.notificationCounter();
-    const qsizetype startLoads = f.backend.requestsTo("/messenger").size();
+    const qint64 startLoads = chatLoads.load();
     // What the view shows once it has caught up: every message, or the newest
     // ones in a run with the rest to load on scrolling back.
     const auto caughtUp = [&] {
@@ -470,11 +478,11 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
     std::printf("%-22s %6d frames in %7.0f ms   absorbed %7.0f/s   longest stall %7.1f ms   queued at most %5lld   "
                 "catch-ups %3lld   shown all %s %7.0f ms after the last   rows %lld   peak memory %.0f MB\n",
                 c.name, total, floodMs, absorbedDuringFlood * 1000.0 / std::max(1.0, floodMs), longest,
-                static_cast<long long>(heartbeat.mostQueued()),
-                static_cast<long long>(f.backend.requestsTo("/messenger").size() - startLoads), ok ? "" : "NOT",
-                afterMs, static_cast<long long>(panel->model()->rowCount()), peakMemoryMb());
+                static_cast<long long>(heartbeat.mostQueued()), static_cast<long long>(chatLoads.load() - startLoads),
+                ok ? "" : "NOT", afterMs, static_cast<long long>(panel->model()->rowCount()), peakMemoryMb());
     if (c.ignoresPageSize)
-        std::printf("    the service's longest reply took %.1f ms to build on this thread\n", serviceMostMs);
+        std::printf("    the service's longest reply took %.1f ms to build on its own thread\n",
+                    serviceMostNs.load() / 1e6);
     if (!ok && c.openChat) {
         QScrollBar *bar = panel->list()->verticalScrollBar();
         std::printf("    rows %d of %d, scrolled %d of %d, held %lld\n", panel->model()->rowCount(), held + total,

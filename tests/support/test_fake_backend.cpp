@@ -5,7 +5,9 @@
 #include "fake_backend.h"
 #include "local_proxy.h"
 #include "local_tls.h"
+#include "threaded_fake_backend.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -13,12 +15,16 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWebSocket>
+
+#include <atomic>
 
 using velmoro::testing::FakeBackend;
 using velmoro::testing::FakeReply;
 using velmoro::testing::LocalProxy;
+using velmoro::testing::ThreadedFakeBackend;
 
 namespace {
 QNetworkReply *waitFor(QNetworkReply *reply, int ms = 5000)
@@ -61,6 +67,35 @@ private slots:
         auto *missing = waitFor(manager.get(QNetworkRequest(QUrl(backend.baseUrl().toString() + "/nope"))));
         QCOMPARE(missing->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
         delete missing;
+    }
+
+    // A handler busy on the service's thread leaves the caller's loop running:
+    // it lets go only once the caller's thread has seen it start.
+    void answersFromItsOwnThread()
+    {
+        ThreadedFakeBackend service;
+        QVERIFY(!service.baseUrl().isEmpty());
+        std::atomic<bool> released{false};
+        std::atomic<QThread *> answeredOn{nullptr};
+        service.run([&](FakeBackend &backend) {
+            backend.route("GET", "/busy", [&](const auto &) {
+                answeredOn.store(QThread::currentThread());
+                QElapsedTimer bound;
+                bound.start();
+                while (!released.load() && bound.elapsed() < 10000)
+                    QThread::yieldCurrentThread();
+                return FakeReply::text(released.load() ? "released" : "never released");
+            });
+        });
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(service.baseUrl().toString() + "/busy")));
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { released.store(answeredOn.load() != nullptr); });
+        watch.start(1);
+        QCOMPARE(waitFor(reply, 20000)->readAll(), QByteArray("released"));
+        QVERIFY(answeredOn.load() && answeredOn.load() != QThread::currentThread());
+        QCOMPARE(service.run([](FakeBackend &backend) { return backend.requestsTo("/busy").size(); }), 1);
+        delete reply;
     }
 
     void scriptedFailures()

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebSocket>
 #include <QtConcurrent/QtConcurrentRun>
@@ -122,7 +123,11 @@ QUrl MessengerApi::defaultWebSocketUri()
 MessengerApi::MessengerApi(QUrl baseUri, QUrl webSocketUri, std::chrono::milliseconds stepTimeout)
     : m_webSocketUri(std::move(webSocketUri))
     , m_http(std::move(baseUri), stepTimeout)
-{}
+    , m_replyReader(std::make_unique<QThreadPool>())
+{
+    m_replyReader->setMaxThreadCount(1);
+    m_replyReader->setExpiryTimeout(-1);
+}
 
 MessengerApi::~MessengerApi() = default;
 
@@ -254,15 +259,15 @@ MessengerSnapshot MessengerApi::snapshotFromReply(const HttpReply &raw, const QU
 
 QCoro::Task<MessengerSnapshot> MessengerApi::readSnapshot(HttpReply raw) const
 {
-    // A page of 50 messages and a long dialog list stay well below this.
-    constexpr qsizetype kReadOnWorkerBytes = 2 * 1024 * 1024;
+    // A page of 50 messages stays well below this; a reply above it costs the UI thread more than a frame.
+    constexpr qsizetype kReadOnWorkerBytes = 256 * 1024;
     if (raw.body.size() < kReadOnWorkerBytes)
         co_return snapshotFromReply(raw, baseUri());
     struct Read {
         std::optional<MessengerSnapshot> snapshot;
         std::exception_ptr failure;
     };
-    auto reading = QtConcurrent::run([raw = std::move(raw), base = baseUri()]() -> Read {
+    auto reading = QtConcurrent::run(m_replyReader.get(), [raw = std::move(raw), base = baseUri()]() -> Read {
         try {
             return {snapshotFromReply(raw, base), nullptr};
         } catch (...) {

@@ -59,6 +59,7 @@
 #include <optional>
 
 class QObject;
+class QThreadPool;
 class QWebSocket;
 
 namespace velmoro {
@@ -178,7 +179,8 @@ private:
     QCoro::Task<HttpReply> postRaw(QString path, Json body);
     // The list reply read as a snapshot; a reply far longer than a page is
     // read on a worker, so that a service that ignores the page size does not
-    // stall the UI thread.
+    // stall the UI thread. One worker for them all: each thread that reads one
+    // keeps the memory of its largest, so more would each hold as much.
     QCoro::Task<MessengerSnapshot> readSnapshot(HttpReply raw) const;
     static MessengerSnapshot snapshotFromReply(const HttpReply &raw, const QUrl &base);
     MessengerMessageResult messageResult(const Json &reply, const QString &missingText, bool replyIsMessage) const;
@@ -188,6 +190,7 @@ private:
 
     QUrl m_webSocketUri;
     JsonRequestClient m_http;
+    std::unique_ptr<QThreadPool> m_replyReader;
 };
 
 } // namespace velmoro

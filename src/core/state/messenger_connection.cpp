@@ -241,7 +241,9 @@ QCoro::Task<> MessengerController::catchUpRound(bool &openChatFailed)
     const std::optional<MessengerChatGap> missed = m_chat.takeGap();
     const bool afterDrop = std::exchange(m_dropNoticesOwed, false);
     // A chat whose page is on its way needs no second one unless the list says so.
-    const bool pageOnItsWay = !missed && relyOnOpeningPage(dialogId);
+    const std::optional<Generation::Ticket> reliedOn =
+        missed ? std::nullopt : m_openingCheck.relyOn(dialogId, m_openSerial.value());
+    const bool pageOnItsWay = bool(reliedOn);
     std::optional<MessengerSnapshot> snapshot;
     try {
         auto fetching = m_api.fetchMessenger(pageOnItsWay ? 0 : dialogId, m_user);
@@ -256,7 +258,7 @@ QCoro::Task<> MessengerController::catchUpRound(bool &openChatFailed)
     if (!snapshot) {
         m_dropNoticesOwed = m_dropNoticesOwed || afterDrop;
         if (pageOnItsWay) {
-            signInListed(dialogId, false);
+            openingPageListed(*reliedOn, dialogId, false);
         } else if (chatStillOpen) {
             // Tried again, from where it may lack messages; not shown as complete until a round succeeds.
             openChatFailed = true;
@@ -274,7 +276,7 @@ QCoro::Task<> MessengerController::catchUpRound(bool &openChatFailed)
     else
         assignList(snapshot->dialogs);
     if (pageOnItsWay) {
-        signInListed(dialogId, true);
+        openingPageListed(*reliedOn, dialogId, true);
     } else if (chatStillOpen) {
         m_chat.addLatestPage(snapshot->messages, snapshot->hasMore, missed);
         // Made after the sign-in: it lacks nothing the connection does not bring.
@@ -339,56 +341,25 @@ bool MessengerController::countedByService(const MessengerMessage &message) cons
     return until != m_countedByServiceUntil.cend() && message.date() <= *until;
 }
 
-bool MessengerController::relyOnOpeningPage(qint64 dialogId)
+void MessengerController::openingPageListed(Generation::Ticket reliedOn, qint64 dialogId, bool listed)
 {
-    if (dialogId <= 0 || !m_openingPage || m_openingPage->dialogId != dialogId
-        || !m_openSerial.isCurrent(m_openingPage->opening))
-        return false;
-    m_openingPage->signInWaits = true;
-    return true;
-}
-
-void MessengerController::openingPageLanded(Generation::Ticket opening, const MessengerSnapshot &snapshot)
-{
-    if (!m_openingPage || m_openingPage->opening != opening)
-        return;
-    m_openingPage->landed = true;
-    for (const MessengerMessage &message : snapshot.messages) {
-        if (!m_openingPage->newest || message.date() > *m_openingPage->newest) {
-            m_openingPage->newest = message.date();
-            m_openingPage->newestId = message.id();
-        }
-    }
-    checkOpeningPage();
-}
-
-void MessengerController::signInListed(qint64 dialogId, bool listed)
-{
-    if (!m_openingPage || m_openingPage->dialogId != dialogId || !m_openingPage->signInWaits)
-        return;
     const MessengerDialogPtr dialog = listed ? m_dialogs.find(dialogId) : nullptr;
-    m_openingPage->listed = true;
-    m_openingPage->listUnknown = !dialog;
-    if (dialog)
-        m_openingPage->listedLast = dialog->lastMessageAt();
-    checkOpeningPage();
+    applyOpeningVerdict(dialog ? m_openingCheck.listed(reliedOn, dialog->lastMessageAt())
+                               : m_openingCheck.listUnknown(reliedOn));
 }
 
-void MessengerController::checkOpeningPage()
+void MessengerController::applyOpeningVerdict(const MessengerOpeningCheck::Verdict &verdict)
 {
-    if (!m_openingPage || !m_openingPage->landed || !m_openingPage->listed)
+    if (!verdict || !m_openSerial.isCurrent(verdict->opening) || m_activeDialogId != verdict->dialogId)
         return;
-    const OpeningPage page = *std::exchange(m_openingPage, std::nullopt);
-    // Whatever came after the list was made came over the connection, which listened by then.
-    const bool mayLack = page.listUnknown || (page.listedLast && (!page.newest || *page.listedLast > *page.newest));
-    if (!m_openSerial.isCurrent(page.opening) || m_activeDialogId != page.dialogId)
-        return;
-    if (mayLack)
-        m_chat.keepGap({page.newestId, page.newest.value_or(QDateTime())});
-    m_chat.signInChecked();
-    if (!mayLack)
-        return;
-    startDetached(catchUp(), QStringLiteral("messenger catch-up of a page older than the sign-in"));
+    if (verdict->gap)
+        m_chat.keepGap(*verdict->gap);
+    if (verdict->signInChecked)
+        m_chat.signInChecked();
+    if (verdict->askAgain)
+        startDetached(catchUp(), verdict->signInChecked
+                                     ? QStringLiteral("messenger catch-up of a page older than the sign-in")
+                                     : QStringLiteral("messenger chat after a failed opening page"));
 }
 
 void MessengerController::setOpenChatFollowsNewest(bool follows)

@@ -149,7 +149,7 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
         dialogId > 0 && dialogId == m_activeDialogId ? m_chat.afterNewest() : MessengerChatGap{};
     const Generation::Ticket opening = dialogId > 0 ? m_openSerial.next() : m_openSerial.value();
     if (dialogId > 0)
-        m_openingPage = OpeningPage{dialogId, opening};
+        m_openingCheck.began(dialogId, opening);
     if (!silent) {
         m_loading = true;
         m_error.reset();
@@ -179,19 +179,16 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
             }
             m_activeDialogId = dialogId;
             startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
-            openingPageLanded(opening, *snapshot);
+            applyOpeningVerdict(
+                m_openingCheck.landed(opening, MessengerOpeningCheck::afterNewestOf(snapshot->messages)));
         }
     } else {
         m_error = failure;
     }
-    if (m_openingPage && m_openingPage->opening == opening && !m_openingPage->landed) {
-        // Failed, or overtaken by a later open. A sign-in still to come asks
-        // for the chat itself; one that relied on this page asked for the list
-        // alone, so the chat is asked for again.
-        const bool signInWaits = std::exchange(m_openingPage, std::nullopt)->signInWaits;
-        if (signInWaits && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId)
-            startDetached(catchUp(), QStringLiteral("messenger chat after a failed opening page"));
-    }
+    // Failed, or overtaken by a later open. A sign-in still to come asks for
+    // the chat itself; one that relied on this page asked for the list alone.
+    if (dialogId > 0)
+        applyOpeningVerdict(m_openingCheck.ended(opening));
     m_loading = false;
     notify();
 }

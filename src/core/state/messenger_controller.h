@@ -52,6 +52,7 @@
 #include "core/state/generation.h"
 #include "core/state/messenger_lists.h"
 #include "core/state/messenger_open_chat.h"
+#include "core/state/messenger_opening_check.h"
 #include "core/state/retry_backoff.h"
 
 #include <QDateTime>
@@ -228,28 +229,10 @@ private:
     void retryCatchUp();
     // Remembers that the open chat may miss what comes from now on.
     void noteMissedMessages(bool anywhere);
-    // The open chat's latest page, until a sign-in of the connection relies
-    // on it. With nothing noted missed (no connection lost since the chat
-    // opened), the sign-in asks for the list alone: the page may have been
-    // made before the connection listened, but it lacks nothing the connection
-    // does not bring when the list, made after, holds no message newer than
-    // the page's newest. Only else is the chat asked for again.
-    struct OpeningPage {
-        qint64 dialogId = 0;
-        Generation::Ticket opening = 0;
-        bool signInWaits = false; // a sign-in's list stands in for the chat's second page
-        bool landed = false;
-        std::optional<QDateTime> newest; // of the page itself, not of what the connection brought
-        std::optional<QString> newestId;
-        bool listed = false;
-        std::optional<QDateTime> listedLast; // the dialog's last message by the list
-        bool listUnknown = false;            // the list failed, or lacks the dialog
-    };
-    // True, and the page told that the sign-in relies on it, when the dialog's page is held or on its way.
-    bool relyOnOpeningPage(qint64 dialogId);
-    void openingPageLanded(Generation::Ticket opening, const MessengerSnapshot &snapshot);
-    void signInListed(qint64 dialogId, bool listed);
-    void checkOpeningPage();
+    // A sign-in that relied on the opening page (MessengerOpeningCheck) got its list, or none.
+    void openingPageListed(Generation::Ticket reliedOn, qint64 dialogId, bool listed);
+    // A verdict on the opening page, for the chat while still open from that opening.
+    void applyOpeningVerdict(const MessengerOpeningCheck::Verdict &verdict);
     // The open chat emptied, for another opening or none.
     void emptyOpenChat();
     void dropQueuedFrames();
@@ -316,7 +299,8 @@ private:
     RetryBackoff m_catchUpBackoff;
     Generation::Ticket m_catchUpRetryOpening = 0;
     QTimer *m_catchUpRetryTimer = nullptr; // child
-    std::optional<OpeningPage> m_openingPage;
+    // Whether a sign-in may rely on the open chat's opening page.
+    MessengerOpeningCheck m_openingCheck;
     // Live frames waiting for their batch, and the batch being applied.
     QStringList m_queuedFrames;
     QTimer *m_frameBatchTimer = nullptr; // child
