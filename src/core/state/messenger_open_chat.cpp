@@ -60,6 +60,7 @@ void MessengerOpenChat::clear()
     m_newestPaged = QDateTime();
     m_waiting.clear();
     m_waitingOverflowed = false;
+    m_refresh.clear();
 }
 
 std::optional<MessengerChatGap> MessengerOpenChat::takeGap()
@@ -114,6 +115,8 @@ bool MessengerOpenChat::addLive(const MessengerMessage &message)
             m_waitingOverflowed = true;
         return false;
     }
+    if (m_refresh.asking() && m_rows.find(message.id()))
+        m_refresh.changed(message.id());
     // Older than the run while older ones remain: the page that reaches it brings it.
     if (!m_rows.upsertUnlessOlder(message, m_ownUserId, m_olderToLoad))
         return false;
@@ -127,6 +130,7 @@ bool MessengerOpenChat::applyChange(const MessengerMessage &message)
     const MessengerMessagePtr held = m_rows.find(message.id());
     if (!held || !isDelivered(*held))
         return false;
+    m_refresh.changed(message.id());
     m_rows.upsert(message, m_ownUserId);
     return true;
 }
@@ -144,6 +148,9 @@ void MessengerOpenChat::delivered(const QString &clientMessageId, const Messenge
     }
     m_aside.remove(clientMessageId);
     m_rows.removeById(clientMessageId);
+    // The echo came first: its copy stays, with what changed it since (a pin, an edit).
+    if (const MessengerMessagePtr held = m_rows.find(message.id()); held && isDelivered(*held))
+        return;
     addLive(message);
 }
 
@@ -229,7 +236,10 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
             return m.id() == *gap->afterId || m.date() < gap->afterDate;
         });
     const bool meets = !gap || (reaches && !gap->anywhere);
+    // Replaced, or the whole history: no held row is stale.
+    bool whole = !hasMore || m_rows.isEmpty();
     if (hasMore && !m_rows.isEmpty() && !meets) {
+        whole = m_follows;
         if (m_follows)
             replaceWith(page);
         else
@@ -239,6 +249,10 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
     }
     if (!std::exchange(m_opened, true))
         m_olderToLoad = m_olderToLoad || hasMore;
+    // A drop noted since the page was asked may have changed rows after it was made.
+    m_refresh.latestApplied(whole && !(m_gap && m_gap->anywhere));
+    if (m_gap)
+        m_refresh.restart(false); // another round is due: the refresh waits for its page
     placeAside();
     keepGapHeld();
 }
@@ -340,6 +354,9 @@ void MessengerOpenChat::noteGap(bool anywhere)
     MessengerChatGap gap = afterNewest();
     gap.anywhere = anywhere;
     keepGap(gap);
+    // Dropped frames may have changed held rows; either way the sweep starts
+    // again from the view once the next latest page has landed.
+    m_refresh.restart(anywhere);
 }
 
 void MessengerOpenChat::keepGap(const MessengerChatGap &gap)
@@ -373,12 +390,36 @@ bool MessengerOpenChat::setFollows(bool follows)
     if (follows == m_follows)
         return false;
     m_follows = follows;
-    if (!follows || !m_newerToLoad)
+    if (!follows || (!m_newerToLoad && !m_refresh.owed()))
         return false;
-    // Back at the end: the newest page, joined to the run or in place of it;
-    // live messages are added again from now on, the gap before them noted.
+    // Back at the end: the newest page, joined to the run or in place of it
+    // (always in place of it while held rows may be stale); live messages are
+    // added again from now on, the gap before them noted.
     m_newerToLoad = false;
-    keepGap(afterNewest());
+    MessengerChatGap gap = afterNewest();
+    gap.anywhere = m_refresh.owed();
+    keepGap(gap);
+    m_refresh.restart(false);
+    return true;
+}
+
+std::optional<MessengerRefreshAsk> MessengerOpenChat::takeRefreshAsk()
+{
+    // A followed chat is replaced by its newest page instead.
+    if (m_follows)
+        return std::nullopt;
+    return m_refresh.takeAsk(m_rows);
+}
+
+bool MessengerOpenChat::addRefreshPage(const MessengerRefreshAsk &ask, const QList<MessengerMessage> &page,
+                                       bool hasMore)
+{
+    if (!m_refresh.landed(ask, page, hasMore, m_rows))
+        return false;
+    for (const MessengerMessage &message : page) {
+        if (!m_refresh.changedSinceAsked(message.id()))
+            applyChange(message);
+    }
     return true;
 }
 

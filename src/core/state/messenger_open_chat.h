@@ -28,17 +28,23 @@
 //      delivered row: followed, the oldest delivered go (older ones to load);
 //      scrolled up, the newest (newer ones to load). A latest page is
 //      cut to the bound before it is applied, and applied at once.
+//   7. After a drop, held rows may be stale: they are refreshed a page back
+//      at a time while the reader is scrolled up (MessengerChatRefresh has
+//      the cursor's rules). A refresh page only changes rows held. Back at
+//      the end with a refresh owed, the newest page replaces the run, as
+//      after a drop in a followed chat.
 //
 //   MessengerOpenChat chat(3000);
 //   chat.open(page.messages, page.hasMore);
 //   if (chat.addLive(message)) markRead();   // shown: only then is it read
 
 #include "core/models/messenger_message.h"
+#include "core/state/messenger_chat_refresh.h"
 #include "core/state/messenger_lists.h"
 
 #include <QDateTime>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -118,6 +124,16 @@ public:
     // A reader scrolled up takes no more rows past those held until back at the end.
     void holdNewer();
 
+    // Held rows refreshed after a drop: the newest row in the reader's view,
+    // the page to ask for next (none while followed, or nothing is owed or a
+    // page is on its way), and its reply. A page changes only held delivered
+    // rows; false when it was dropped.
+    void setRowInView(const QString &newestInView) { m_refresh.setView(newestInView); }
+    bool refreshOwed() const { return m_refresh.owed(); }
+    std::optional<MessengerRefreshAsk> takeRefreshAsk();
+    bool addRefreshPage(const MessengerRefreshAsk &ask, const QList<MessengerMessage> &page, bool hasMore);
+    void refreshPageFailed(const MessengerRefreshAsk &ask) { m_refresh.failed(ask); }
+
 private:
     bool isDelivered(const MessengerMessage &message) const { return !message.pending() && !message.failed(); }
     std::optional<MessengerChatGap> newestDelivered() const;
@@ -155,6 +171,7 @@ private:
     // Live messages past the newest row while messages may be missing, in the order they came.
     QList<MessengerMessage> m_waiting;
     bool m_waitingOverflowed = false;
+    MessengerChatRefresh m_refresh;
 };
 
 } // namespace velmoro
