@@ -14,10 +14,20 @@ void MessengerChatRefresh::startSweep()
 
 void MessengerChatRefresh::restart(bool stale)
 {
+    m_drops += stale ? 1 : 0;
     m_owed = m_owed || stale;
     if (!m_owed)
         return;
     m_awaitsLatest = true;
+    startSweep();
+    m_restartedSinceAsked = bool(m_inFlight);
+}
+
+void MessengerChatRefresh::olderPageJoined(quint64 dropsWhenAsked)
+{
+    if (dropsWhenAsked == m_drops)
+        return;
+    m_owed = true;
     startSweep();
     m_restartedSinceAsked = bool(m_inFlight);
 }
@@ -33,7 +43,7 @@ void MessengerChatRefresh::latestApplied(bool whole)
 
 void MessengerChatRefresh::clear()
 {
-    // Tickets keep counting: a page asked before stays unknown.
+    // Tickets and drops keep counting: a page asked before stays unknown.
     m_owed = false;
     m_awaitsLatest = false;
     m_view.clear();

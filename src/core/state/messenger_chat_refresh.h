@@ -8,7 +8,9 @@
 //
 //   1. Owed from a drop until a sweep has passed every held row, a latest
 //      page replaces the run or brings the whole history, or the chat is
-//      emptied (close, switch of chat or user).
+//      emptied (close, switch of chat or user). A page back asked before a
+//      drop may bring rows as they were: once it joins, the sweep starts
+//      again from the view.
 //   2. A sweep: first the page holding the newest row in view (asked from the
 //      held row after it), on back to the oldest held row, then from the
 //      newest held row down to where it began. No page back reaches the
@@ -54,6 +56,9 @@ public:
     // Messages may have been missed: a drop (`stale`) owes a refresh. An owed
     // one starts again from the view after the next latest page.
     void restart(bool stale);
+    // Drops noted so far, for a page back to tell whether one came while it was on its way.
+    quint64 drops() const { return m_drops; }
+    void olderPageJoined(quint64 dropsWhenAsked);
     // A latest page was applied; `whole`: the run is now as the service has it.
     void latestApplied(bool whole);
     void clear();
@@ -88,6 +93,7 @@ private:
     // The row the sweep's first page was asked from; none: the sweep began at the newest.
     std::optional<Row> m_top;
     quint64 m_tickets = 0;
+    quint64 m_drops = 0;
     std::optional<MessengerRefreshAsk> m_inFlight;
     // The sweep started again while the page was on its way: it does not move the cursor.
     bool m_restartedSinceAsked = false;

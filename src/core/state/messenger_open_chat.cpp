@@ -162,7 +162,8 @@ bool MessengerOpenChat::wasDelivered(const QString &clientMessageId) const
     return !copy || !copy->pending();
 }
 
-bool MessengerOpenChat::addOlderPage(const QString &beforeId, const QList<MessengerMessage> &page, bool hasMore)
+bool MessengerOpenChat::addOlderPage(const QString &beforeId, const QList<MessengerMessage> &page, bool hasMore,
+                                     quint64 dropsWhenAsked)
 {
     // Asked from a row that is no longer the edge: joined, it would lie in front of a hole.
     if (oldestDeliveredId() != beforeId)
@@ -173,6 +174,7 @@ bool MessengerOpenChat::addOlderPage(const QString &beforeId, const QList<Messen
             m_rows.removeUnsentCopy(*message.clientMessageId(), m_ownUserId);
     }
     m_olderToLoad = hasMore;
+    m_refresh.olderPageJoined(dropsWhenAsked);
     // A reader going back lets the newest rows go.
     if (!m_follows)
         keepBounded();
@@ -416,11 +418,15 @@ bool MessengerOpenChat::addRefreshPage(const MessengerRefreshAsk &ask, const QLi
 {
     if (!m_refresh.landed(ask, page, hasMore, m_rows))
         return false;
+    bool changed = false;
     for (const MessengerMessage &message : page) {
-        if (!m_refresh.changedSinceAsked(message.id()))
-            applyChange(message);
+        // A row as it was costs the view nothing: only changed ones are replaced.
+        const MessengerMessagePtr held = m_rows.find(message.id());
+        if (!held || m_refresh.changedSinceAsked(message.id()) || sameContent(*held, message))
+            continue;
+        changed = applyChange(message) || changed;
     }
-    return true;
+    return changed;
 }
 
 void MessengerOpenChat::holdNewer()

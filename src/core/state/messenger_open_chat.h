@@ -101,8 +101,11 @@ public:
     void delivered(const QString &clientMessageId, const MessengerMessage &message);
     // Whether the service took the send: its copy, or the echo, came.
     bool wasDelivered(const QString &clientMessageId) const;
-    // A page back asked from `beforeId`; false, and nothing changes, when that is no longer the oldest row.
-    bool addOlderPage(const QString &beforeId, const QList<MessengerMessage> &page, bool hasMore);
+    // A page back asked from `beforeId` when dropsNoted() was `dropsWhenAsked`;
+    // false, and nothing changes, when that is no longer the oldest row.
+    bool addOlderPage(const QString &beforeId, const QList<MessengerMessage> &page, bool hasMore,
+                      quint64 dropsWhenAsked);
+    quint64 dropsNoted() const { return m_refresh.drops(); }
     // The newest page, for the gap the round was asked for (none: nothing noted missed).
     void addLatestPage(QList<MessengerMessage> page, bool hasMore, const std::optional<MessengerChatGap> &asked);
     // Messages may be missing from now on: after the newest row (a lost
@@ -127,7 +130,7 @@ public:
     // Held rows refreshed after a drop: the newest row in the reader's view,
     // the page to ask for next (none while followed, or nothing is owed or a
     // page is on its way), and its reply. A page changes only held delivered
-    // rows; false when it was dropped.
+    // rows; true when any changed.
     void setRowInView(const QString &newestInView) { m_refresh.setView(newestInView); }
     bool refreshOwed() const { return m_refresh.owed(); }
     std::optional<MessengerRefreshAsk> takeRefreshAsk();
@@ -136,6 +139,12 @@ public:
 
 private:
     bool isDelivered(const MessengerMessage &message) const { return !message.pending() && !message.failed(); }
+    // What an edit, a delete or a pin changes.
+    static bool sameContent(const MessengerMessage &a, const MessengerMessage &b)
+    {
+        return a.text() == b.text() && a.edited() == b.edited() && a.deleted() == b.deleted()
+               && a.pinned() == b.pinned();
+    }
     std::optional<MessengerChatGap> newestDelivered() const;
     std::optional<MessengerChatGap> oldestDelivered() const;
     bool pastNewest(const MessengerMessage &message) const;

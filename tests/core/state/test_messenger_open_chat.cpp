@@ -117,6 +117,7 @@ struct Walk {
         quint64 opening = 0;
         QString beforeId;
         std::optional<Page> made;
+        quint64 drops = 0;
     };
     std::optional<Older> older;
     struct Send {
@@ -267,7 +268,7 @@ struct Walk {
         if (request.opening != opening || !open)
             return;
         const Page page = request.made.value_or(pageBefore(request.beforeId));
-        chat.addOlderPage(request.beforeId, page.messages, page.hasMore);
+        chat.addOlderPage(request.beforeId, page.messages, page.hasMore, request.drops);
     }
 
     void serveSend(qsizetype at, bool mayFail)
@@ -354,8 +355,7 @@ struct Walk {
             return;
         }
         const Page page = request.made.value_or(pageBefore(request.ask.beforeId));
-        if (!chat.addRefreshPage(request.ask, page.messages, page.hasMore))
-            return;
+        chat.addRefreshPage(request.ask, page.messages, page.hasMore);
         for (const MessengerMessage &message : page.messages) {
             ServiceMessage &now = history[historyIndex.value(message.id())];
             const MessengerMessagePtr row = chat.find(message.id());
@@ -509,7 +509,8 @@ struct Walk {
             steps << QStringLiteral("page back");
             const std::optional<QString> oldest = chat.oldestDeliveredId();
             if (open && loaded && !older && chat.olderToLoad() && oldest)
-                older = Older{opening, *oldest, chance(50) ? std::optional<Page>(pageBefore(*oldest)) : std::nullopt};
+                older = Older{opening, *oldest, chance(50) ? std::optional<Page>(pageBefore(*oldest)) : std::nullopt,
+                              chat.dropsNoted()};
         } else if (pick < 64) {
             steps << QStringLiteral("land page back");
             if (older)
@@ -657,7 +658,7 @@ struct Walk {
                 break;
             last = oldest;
             const Page before = pageBefore(*oldest);
-            chat.addOlderPage(*oldest, before.messages, before.hasMore);
+            chat.addOlderPage(*oldest, before.messages, before.hasMore, chat.dropsNoted());
         }
         QStringList shown;
         for (const MessengerMessagePtr &row : chat.rows()) {
