@@ -61,10 +61,12 @@ void MessengerOpenChat::clear()
     m_waiting.clear();
     m_waitingOverflowed = false;
     m_refresh.clear();
+    m_toldSinceAsked.clear();
 }
 
 std::optional<MessengerChatGap> MessengerOpenChat::takeGap()
 {
+    m_toldSinceAsked.clear();
     m_asking = m_asking || m_gap;
     return std::exchange(m_gap, std::nullopt);
 }
@@ -115,8 +117,10 @@ bool MessengerOpenChat::addLive(const MessengerMessage &message)
             m_waitingOverflowed = true;
         return false;
     }
-    if (m_refresh.asking() && m_rows.find(message.id()))
+    if (m_rows.find(message.id())) {
         m_refresh.changed(message.id());
+        m_toldSinceAsked.insert(message.id());
+    }
     // Older than the run while older ones remain: the page that reaches it brings it.
     if (!m_rows.upsertUnlessOlder(message, m_ownUserId, m_olderToLoad))
         return false;
@@ -131,6 +135,7 @@ bool MessengerOpenChat::applyChange(const MessengerMessage &message)
     if (!held || !isDelivered(*held))
         return false;
     m_refresh.changed(message.id());
+    m_toldSinceAsked.insert(message.id());
     m_rows.upsert(message, m_ownUserId);
     return true;
 }
@@ -196,6 +201,13 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
     if (page.size() > m_bound) {
         page = page.mid(page.size() - m_bound);
         hasMore = true;
+    }
+    // Made before a change told since it was asked: the held copy has that change.
+    for (MessengerMessage &message : page) {
+        if (!m_toldSinceAsked.contains(message.id()))
+            continue;
+        if (const MessengerMessagePtr held = m_rows.find(message.id()); held && isDelivered(*held))
+            message = *held;
     }
     // A page made before one already applied (replies come in any order):
     // joined, it could leave a hole before the run; the run stays, and what

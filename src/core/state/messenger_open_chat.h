@@ -33,6 +33,8 @@
 //      the cursor's rules). A refresh page only changes rows held. Back at
 //      the end with a refresh owed, the newest page replaces the run, as
 //      after a drop in a followed chat.
+//   8. A page made before a change the connection (or a reply) told since
+//      it was asked does not undo that change: the held copy stays.
 //
 //   MessengerOpenChat chat(3000);
 //   chat.open(page.messages, page.hasMore);
@@ -45,6 +47,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -112,7 +115,8 @@ public:
     // connection), or anywhere (dropped frames). The earliest point is kept.
     void noteGap(bool anywhere);
     void keepGap(const MessengerChatGap &gap);
-    // The gap a round of catching up is to make up for; noted ones wait for the next round.
+    // The gap a round of catching up is to make up for, as its latest page is
+    // asked for; noted ones wait for the next round.
     std::optional<MessengerChatGap> takeGap();
     // Opened while the connection was down: its first page may lack what came
     // before the next sign-in, which tells whether it does: signInChecked()
@@ -181,6 +185,9 @@ private:
     QList<MessengerMessage> m_waiting;
     bool m_waitingOverflowed = false;
     MessengerChatRefresh m_refresh;
+    // Held rows changed by the live connection or a reply since the latest
+    // page was asked: a page made before keeps them as they are held.
+    QSet<QString> m_toldSinceAsked;
 };
 
 } // namespace velmoro

@@ -630,7 +630,8 @@ struct Walk {
         connected = true;
         while (!sends.isEmpty())
             serveSend(0, false);
-        if (!open)
+        // A chat whose first page failed is opened again by the player.
+        if (!open || (!loaded && !openingPage))
             reopen();
         if (signsIn)
             askCatchUp();
@@ -698,7 +699,7 @@ struct Walk {
     // missed offline.
     void sweepOut()
     {
-        if (!open || chat.follows())
+        if (!open || !loaded || chat.follows())
             return;
         if (!connected) {
             connected = true; // and signs in
@@ -762,6 +763,7 @@ private slots:
         // Walks that once broke the run, as far as they took to.
         QTest::newRow("more unsent copies than the bound") << 20793 << 1 << 258 << false;
         QTest::newRow("a latest page asked past a row let go since") << 42 << 1 << 3058 << false;
+        QTest::newRow("a latest page made before a change told since") << 1000 << 1 << 2572 << true;
     }
 
     void randomWalkKeepsTheRunWhole()
