@@ -97,8 +97,8 @@ struct MessengerControllerOptions {
     // After dropped frames, the held rows of a reader who scrolled up are
     // fetched again a page back at a time, one page on its way, the next
     // asked no sooner than this after the last landed (a failed one is tried
-    // again after the catch-up's delays): a long flood asks for at most one
-    // page in each spell.
+    // again after the catch-up's delays): however often a long flood drops
+    // frames, it asks for at most one page in each spell.
     std::chrono::milliseconds refreshPageSpacing{200};
 };
 
@@ -174,12 +174,12 @@ public:
     bool refreshingHeldRows() const { return m_chat.refreshOwed() || m_refreshAsking; }
     // Whether the reader of the open chat follows its newest message (true
     // until the chat says otherwise), and, scrolled up, the id of the newest
-    // row in view, where refreshing held rows after dropped frames begins. The open chat holds at most
-    // maxOpenChatMessages delivered ones, letting go of those far from the
-    // reader: the oldest while followed (they load again on scroll), else
-    // the newest. The rows a reader who scrolled up is reading are never
-    // replaced; what is newer than the newest one held then waits
-    // (newerMessagesToLoad) and loads when the reader comes back to the end.
+    // row in view, where refreshing held rows after dropped frames begins.
+    // The open chat holds at most maxOpenChatMessages delivered ones, letting
+    // go of those far from the reader: the oldest while followed (they load
+    // again on scroll), else the newest. The rows a reader who scrolled up is
+    // reading are never replaced; what is newer than the newest one held then
+    // waits (newerMessagesToLoad) and loads when the reader comes back to the end.
     void setOpenChatFollowsNewest(bool follows, const QString &newestRowInView = {});
     bool openChatFollowsNewest() const { return m_chat.follows(); }
     // The open chat lacks messages after its newest held one; live ones are not added past it.

@@ -203,11 +203,11 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
         hasMore = true;
     }
     // Made before a change told since it was asked: the held copy has that change.
-    for (MessengerMessage &message : page) {
-        if (!m_toldSinceAsked.contains(message.id()))
+    for (qsizetype i = 0; i < page.size() && !m_toldSinceAsked.isEmpty(); ++i) {
+        if (!m_toldSinceAsked.contains(page.at(i).id()))
             continue;
-        if (const MessengerMessagePtr held = m_rows.find(message.id()); held && isDelivered(*held))
-            message = *held;
+        if (const MessengerMessagePtr held = m_rows.find(page.at(i).id()); held && isDelivered(*held))
+            page[i] = *held;
     }
     // A page made before one already applied (replies come in any order):
     // joined, it could leave a hole before the run; the run stays, and what
