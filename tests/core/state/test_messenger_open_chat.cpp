@@ -764,6 +764,7 @@ private slots:
         QTest::newRow("more unsent copies than the bound") << 20793 << 1 << 258 << false;
         QTest::newRow("a latest page asked past a row let go since") << 42 << 1 << 3058 << false;
         QTest::newRow("a latest page made before a change told since") << 1000 << 1 << 2572 << true;
+        QTest::newRow("a send's reply after its echo and a pin") << 291 << 1 << 50 << true;
     }
 
     void randomWalkKeepsTheRunWhole()
