@@ -247,33 +247,36 @@ QCoro::Task<MessengerSnapshot> MessengerApi::fetchMessenger(qint64 dialogId, Lau
     co_return co_await readSnapshot(std::move(raw));
 }
 
-MessengerSnapshot MessengerApi::snapshotFromReply(const HttpReply &raw, const QUrl &base)
+MessengerSnapshot MessengerApi::snapshotFromReply(const HttpReply &raw, const QUrl &base, bool olderPage)
 {
     const Json reply = decodeReply(raw);
     MessengerSnapshot snapshot;
-    snapshot.dialogs = messenger_json::dialogsFromJson(present(reply, "dialogs"), base);
+    if (!olderPage)
+        snapshot.dialogs = messenger_json::dialogsFromJson(present(reply, "dialogs"), base);
     snapshot.messages = messenger_json::messagesFromJson(present(reply, "messages"), base);
-    snapshot.hasMore = messenger_json::flagRule(present(reply, "messagesHasMore")).value_or(false);
+    snapshot.hasMore =
+        messenger_json::flagRule(present(reply, olderPage ? "hasMore" : "messagesHasMore")).value_or(false);
     return snapshot;
 }
 
-QCoro::Task<MessengerSnapshot> MessengerApi::readSnapshot(HttpReply raw) const
+QCoro::Task<MessengerSnapshot> MessengerApi::readSnapshot(HttpReply raw, bool olderPage) const
 {
     // A page of 50 messages stays well below this; a reply above it costs the UI thread more than a frame.
     constexpr qsizetype kReadOnWorkerBytes = 256 * 1024;
     if (raw.body.size() < kReadOnWorkerBytes)
-        co_return snapshotFromReply(raw, baseUri());
+        co_return snapshotFromReply(raw, baseUri(), olderPage);
     struct Read {
         std::optional<MessengerSnapshot> snapshot;
         std::exception_ptr failure;
     };
-    auto reading = QtConcurrent::run(m_replyReader.get(), [raw = std::move(raw), base = baseUri()]() -> Read {
-        try {
-            return {snapshotFromReply(raw, base), nullptr};
-        } catch (...) {
-            return {std::nullopt, std::current_exception()};
-        }
-    });
+    auto reading =
+        QtConcurrent::run(m_replyReader.get(), [raw = std::move(raw), base = baseUri(), olderPage]() -> Read {
+            try {
+                return {snapshotFromReply(raw, base, olderPage), nullptr};
+            } catch (...) {
+                return {std::nullopt, std::current_exception()};
+            }
+        });
     Read read = co_await reading;
     if (read.failure)
         std::rethrow_exception(read.failure);
@@ -287,11 +290,8 @@ QCoro::Task<MessengerSnapshot> MessengerApi::fetchMessagesPage(QString beforeMes
     body["dialogId"] = dialogId;
     body["beforeMessageId"] = beforeMessageId.toStdString();
     body["limit"] = messagesLimit;
-    const Json reply = co_await postJson(QStringLiteral("/message/list"), std::move(body));
-    MessengerSnapshot snapshot;
-    snapshot.messages = messenger_json::messagesFromJson(present(reply, "messages"), baseUri());
-    snapshot.hasMore = messenger_json::flagRule(present(reply, "hasMore")).value_or(false);
-    co_return snapshot;
+    HttpReply raw = co_await postRaw(QStringLiteral("/message/list"), std::move(body));
+    co_return co_await readSnapshot(std::move(raw), true);
 }
 
 QCoro::Task<std::optional<MessengerDialog>> MessengerApi::markDialogRead(qint64 dialogId, LauncherUser user)

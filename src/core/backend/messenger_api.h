@@ -177,12 +177,13 @@ private:
     QCoro::Task<Json> postMultipart(QString path, QList<QPair<QString, QString>> fields, QString filePath);
     static Json decodeReply(const HttpReply &reply);
     QCoro::Task<HttpReply> postRaw(QString path, Json body);
-    // The list reply read as a snapshot; a reply far longer than a page is
-    // read on a worker, so that a service that ignores the page size does not
-    // stall the UI thread. One worker for them all: each thread that reads one
-    // keeps the memory of its largest, so more would each hold as much.
-    QCoro::Task<MessengerSnapshot> readSnapshot(HttpReply raw) const;
-    static MessengerSnapshot snapshotFromReply(const HttpReply &raw, const QUrl &base);
+    // The list reply, or a page of older messages (`olderPage`), read as a
+    // snapshot; a reply far longer than a page is read on a worker, so that a
+    // service that ignores the page size does not stall the UI thread. One
+    // worker for them all: each thread that reads one keeps the memory of its
+    // largest, so more would each hold as much.
+    QCoro::Task<MessengerSnapshot> readSnapshot(HttpReply raw, bool olderPage = false) const;
+    static MessengerSnapshot snapshotFromReply(const HttpReply &raw, const QUrl &base, bool olderPage);
     MessengerMessageResult messageResult(const Json &reply, const QString &missingText, bool replyIsMessage) const;
     QCoro::Task<MessengerMessageResult> postForMessage(QString path, Json body, QString missingText,
                                                        bool replyIsMessage = false);

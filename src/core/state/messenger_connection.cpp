@@ -281,6 +281,7 @@ QCoro::Task<> MessengerController::catchUpRound(bool &openChatFailed)
         m_chat.addLatestPage(snapshot->messages, snapshot->hasMore, missed);
         // Made after the sign-in: it lacks nothing the connection does not bring.
         m_chat.signInChecked();
+        refreshHeldRows();
         startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
         // More came meanwhile than waited for the page.
         m_catchUpAgain = m_catchUpAgain || bool(m_chat.gap());
@@ -362,14 +363,18 @@ void MessengerController::applyOpeningVerdict(const MessengerOpeningCheck::Verdi
                                      : QStringLiteral("messenger chat after a failed opening page"));
 }
 
-void MessengerController::setOpenChatFollowsNewest(bool follows)
+void MessengerController::setOpenChatFollowsNewest(bool follows, const QString &newestRowInView)
 {
     if (isDisposed())
         return;
+    if (!follows)
+        m_chat.setRowInView(newestRowInView);
     // Back at the end with newer ones to load: the newest page, joined to the
     // run or in place of it.
     if (m_chat.setFollows(follows) && m_activeDialogId > 0)
         startDetached(catchUp(), QStringLiteral("messenger newest messages"));
+    if (!follows)
+        refreshHeldRows();
 }
 
 void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame)

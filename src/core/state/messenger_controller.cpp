@@ -14,6 +14,7 @@ MessengerController::MessengerController(MessengerApi &api, LauncherUser user, O
     , m_options(std::move(options))
     , m_chat(m_options.maxOpenChatMessages)
     , m_catchUpBackoff(m_options.catchUpRetryDelay, m_options.catchUpRetryLongestDelay)
+    , m_refreshBackoff(m_options.catchUpRetryDelay, m_options.catchUpRetryLongestDelay)
 {
     m_chat.setOwnUserId(m_user.userId());
     m_live = new ReconnectingWebSocket(m_options.connection, this);
@@ -39,6 +40,9 @@ MessengerController::MessengerController(MessengerApi &api, LauncherUser user, O
     m_catchUpRetryTimer = new QTimer(this);
     m_catchUpRetryTimer->setSingleShot(true);
     connect(m_catchUpRetryTimer, &QTimer::timeout, this, [this] { retryCatchUp(); });
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { refreshHeldRows(); });
 }
 
 MessengerController::~MessengerController() = default;
@@ -49,6 +53,7 @@ void MessengerController::onDispose()
     m_live->dispose();
     m_frameBatchTimer->stop();
     m_catchUpRetryTimer->stop();
+    m_refreshTimer->stop();
     m_queuedFrames.clear();
 }
 
@@ -173,6 +178,7 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
             // on its way are newer than the page: merged, not replaced.
             if (m_activeDialogId == dialogId && !m_chat.isEmpty()) {
                 m_chat.reload(snapshot->messages, snapshot->hasMore, missed);
+                refreshHeldRows();
             } else {
                 emptyOpenChat();
                 m_chat.open(snapshot->messages, snapshot->hasMore);

@@ -8,7 +8,7 @@
 // Split by feature:
 //   messenger_controller.cpp  fields, loads, opening and closing, read marks, user switch
 //   messenger_connection.cpp  the live connection and its events
-//   messenger_sending.cpp     sending, invites, edit, delete, pin, older pages
+//   messenger_sending.cpp     sending, invites, edit, delete, pin, older pages, held rows refreshed
 //   messenger_groups.cpp      group dialogs
 //
 // Operations never throw: failures go to `error()` (read marks and events
@@ -30,9 +30,10 @@
 // and the rules of both its edges) then notes where it may lack some, and the
 // next latest page fetched for it either meets that point or replaces what is
 // held. What a reader who scrolled up is reading is never replaced: the newer
-// messages wait until the reader is back at the end. A catch-up that fails is
-// tried again, further apart each time, while the chat stays open and the
-// connection up.
+// messages wait until the reader is back at the end, and the held rows, which
+// the dropped frames may have changed, are fetched again a page back at a
+// time, the rows in view first. A catch-up that fails is tried again, further
+// apart each time, while the chat stays open and the connection up.
 //
 // The session owns it:
 //   std::shared_ptr<MessengerController>(new MessengerController(api, user), Controller::Release{});
@@ -94,6 +95,12 @@ struct MessengerControllerOptions {
     // stays open and the connection up.
     std::chrono::milliseconds catchUpRetryDelay{1000};
     std::chrono::milliseconds catchUpRetryLongestDelay{30000};
+    // After dropped frames, the held rows of a reader who scrolled up are
+    // fetched again a page back at a time, one page on its way, the next
+    // asked no sooner than this after the last landed (a failed one is tried
+    // again after the catch-up's delays): however often a long flood drops
+    // frames, it asks for at most one page in each spell.
+    std::chrono::milliseconds refreshPageSpacing{200};
 };
 
 class MessengerController : public Controller {
@@ -164,14 +171,17 @@ public:
     // `pinned` false unpins.
     QCoro::Task<> pinMessage(MessengerMessage message, bool pinned);
     QCoro::Task<> loadOlderMessages();
+    // Held rows still to be refreshed after dropped frames.
+    bool refreshingHeldRows() const { return m_chat.refreshOwed() || m_refreshAsking; }
     // Whether the reader of the open chat follows its newest message (true
-    // until the chat says otherwise). The open chat holds at most
-    // maxOpenChatMessages delivered ones, letting go of those far from the
-    // reader: the oldest while followed (they load again on scroll), else
-    // the newest. The rows a reader who scrolled up is reading are never
-    // replaced; what is newer than the newest one held then waits
-    // (newerMessagesToLoad) and loads when the reader comes back to the end.
-    void setOpenChatFollowsNewest(bool follows);
+    // until the chat says otherwise), and, scrolled up, the id of the newest
+    // row in view, where refreshing held rows after dropped frames begins.
+    // The open chat holds at most maxOpenChatMessages delivered ones, letting
+    // go of those far from the reader: the oldest while followed (they load
+    // again on scroll), else the newest. The rows a reader who scrolled up is
+    // reading are never replaced; what is newer than the newest one held then
+    // waits (newerMessagesToLoad) and loads when the reader comes back to the end.
+    void setOpenChatFollowsNewest(bool follows, const QString &newestRowInView = {});
     bool openChatFollowsNewest() const { return m_chat.follows(); }
     // The open chat lacks messages after its newest held one; live ones are not added past it.
     bool newerMessagesToLoad() const { return m_chat.newerToLoad(); }
@@ -259,6 +269,9 @@ private:
                                     std::optional<MessengerGameInvite> invite = std::nullopt) const;
     QCoro::Task<> sendPending(MessengerMessage pending, std::function<QCoro::Task<MessengerMessageResult>()> request);
     QCoro::Task<> runMessageAction(std::function<QCoro::Task<MessengerMessageResult>()> request);
+    // Asks for the next page of held rows to refresh, when one is due and none is on its way.
+    void refreshHeldRows();
+    QCoro::Task<> fetchRefreshPage(MessengerRefreshAsk ask);
 
     // messenger_groups.cpp
     MessengerDialogPtr managedActiveGroup() const;
@@ -301,6 +314,11 @@ private:
     QTimer *m_catchUpRetryTimer = nullptr; // child
     // Whether a sign-in may rely on the open chat's opening page.
     MessengerOpeningCheck m_openingCheck;
+    // A page of held rows to refresh on its way (for whichever chat), and the
+    // spacing or retry delay before the next.
+    bool m_refreshAsking = false;
+    QTimer *m_refreshTimer = nullptr; // child
+    RetryBackoff m_refreshBackoff;
     // Live frames waiting for their batch, and the batch being applied.
     QStringList m_queuedFrames;
     QTimer *m_frameBatchTimer = nullptr; // child

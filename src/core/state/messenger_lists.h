@@ -62,6 +62,8 @@ public:
     qsizetype size() const { return m_items.size(); }
     bool isEmpty() const { return m_items.isEmpty(); }
     MessengerMessagePtr find(const QString &id) const;
+    // The place of the entry with `id`, or -1.
+    int indexOf(const QString &id) const { return positionOf(id); }
 
     // The list becomes these messages, sorted; a repeated id keeps its first entry.
     void assign(const QList<MessengerMessage> &messages);

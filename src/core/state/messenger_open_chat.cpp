@@ -60,10 +60,13 @@ void MessengerOpenChat::clear()
     m_newestPaged = QDateTime();
     m_waiting.clear();
     m_waitingOverflowed = false;
+    m_refresh.clear();
+    m_toldSinceAsked.clear();
 }
 
 std::optional<MessengerChatGap> MessengerOpenChat::takeGap()
 {
+    m_toldSinceAsked.clear();
     m_asking = m_asking || m_gap;
     return std::exchange(m_gap, std::nullopt);
 }
@@ -114,6 +117,10 @@ bool MessengerOpenChat::addLive(const MessengerMessage &message)
             m_waitingOverflowed = true;
         return false;
     }
+    if (m_rows.find(message.id())) {
+        m_refresh.changed(message.id());
+        m_toldSinceAsked.insert(message.id());
+    }
     // Older than the run while older ones remain: the page that reaches it brings it.
     if (!m_rows.upsertUnlessOlder(message, m_ownUserId, m_olderToLoad))
         return false;
@@ -127,6 +134,8 @@ bool MessengerOpenChat::applyChange(const MessengerMessage &message)
     const MessengerMessagePtr held = m_rows.find(message.id());
     if (!held || !isDelivered(*held))
         return false;
+    m_refresh.changed(message.id());
+    m_toldSinceAsked.insert(message.id());
     m_rows.upsert(message, m_ownUserId);
     return true;
 }
@@ -144,6 +153,9 @@ void MessengerOpenChat::delivered(const QString &clientMessageId, const Messenge
     }
     m_aside.remove(clientMessageId);
     m_rows.removeById(clientMessageId);
+    // The echo came first: its copy stays, with what changed it since (a pin, an edit).
+    if (const MessengerMessagePtr held = m_rows.find(message.id()); held && isDelivered(*held))
+        return;
     addLive(message);
 }
 
@@ -155,7 +167,8 @@ bool MessengerOpenChat::wasDelivered(const QString &clientMessageId) const
     return !copy || !copy->pending();
 }
 
-bool MessengerOpenChat::addOlderPage(const QString &beforeId, const QList<MessengerMessage> &page, bool hasMore)
+bool MessengerOpenChat::addOlderPage(const QString &beforeId, const QList<MessengerMessage> &page, bool hasMore,
+                                     quint64 dropsWhenAsked)
 {
     // Asked from a row that is no longer the edge: joined, it would lie in front of a hole.
     if (oldestDeliveredId() != beforeId)
@@ -166,6 +179,7 @@ bool MessengerOpenChat::addOlderPage(const QString &beforeId, const QList<Messen
             m_rows.removeUnsentCopy(*message.clientMessageId(), m_ownUserId);
     }
     m_olderToLoad = hasMore;
+    m_refresh.olderPageJoined(dropsWhenAsked);
     // A reader going back lets the newest rows go.
     if (!m_follows)
         keepBounded();
@@ -187,6 +201,13 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
     if (page.size() > m_bound) {
         page = page.mid(page.size() - m_bound);
         hasMore = true;
+    }
+    // Made before a change told since it was asked: the held copy has that change.
+    for (qsizetype i = 0; i < page.size() && !m_toldSinceAsked.isEmpty(); ++i) {
+        if (!m_toldSinceAsked.contains(page.at(i).id()))
+            continue;
+        if (const MessengerMessagePtr held = m_rows.find(page.at(i).id()); held && isDelivered(*held))
+            page[i] = *held;
     }
     // A page made before one already applied (replies come in any order):
     // joined, it could leave a hole before the run; the run stays, and what
@@ -229,7 +250,10 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
             return m.id() == *gap->afterId || m.date() < gap->afterDate;
         });
     const bool meets = !gap || (reaches && !gap->anywhere);
+    // Replaced, or the whole history: no held row is stale.
+    bool whole = !hasMore || m_rows.isEmpty();
     if (hasMore && !m_rows.isEmpty() && !meets) {
+        whole = m_follows;
         if (m_follows)
             replaceWith(page);
         else
@@ -239,6 +263,10 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
     }
     if (!std::exchange(m_opened, true))
         m_olderToLoad = m_olderToLoad || hasMore;
+    // A drop noted since the page was asked may have changed rows after it was made.
+    m_refresh.latestApplied(whole && !(m_gap && m_gap->anywhere));
+    if (m_gap)
+        m_refresh.restart(false); // another round is due: the refresh waits for its page
     placeAside();
     keepGapHeld();
 }
@@ -340,6 +368,9 @@ void MessengerOpenChat::noteGap(bool anywhere)
     MessengerChatGap gap = afterNewest();
     gap.anywhere = anywhere;
     keepGap(gap);
+    // Dropped frames may have changed held rows; either way the sweep starts
+    // again from the view once the next latest page has landed.
+    m_refresh.restart(anywhere);
 }
 
 void MessengerOpenChat::keepGap(const MessengerChatGap &gap)
@@ -373,13 +404,41 @@ bool MessengerOpenChat::setFollows(bool follows)
     if (follows == m_follows)
         return false;
     m_follows = follows;
-    if (!follows || !m_newerToLoad)
+    if (!follows || (!m_newerToLoad && !m_refresh.owed()))
         return false;
-    // Back at the end: the newest page, joined to the run or in place of it;
-    // live messages are added again from now on, the gap before them noted.
+    // Back at the end: the newest page, joined to the run or in place of it
+    // (always in place of it while held rows may be stale); live messages are
+    // added again from now on, the gap before them noted.
     m_newerToLoad = false;
-    keepGap(afterNewest());
+    MessengerChatGap gap = afterNewest();
+    gap.anywhere = m_refresh.owed();
+    keepGap(gap);
+    m_refresh.restart(false);
     return true;
+}
+
+std::optional<MessengerRefreshAsk> MessengerOpenChat::takeRefreshAsk()
+{
+    // A followed chat is replaced by its newest page instead.
+    if (m_follows)
+        return std::nullopt;
+    return m_refresh.takeAsk(m_rows);
+}
+
+bool MessengerOpenChat::addRefreshPage(const MessengerRefreshAsk &ask, const QList<MessengerMessage> &page,
+                                       bool hasMore)
+{
+    if (!m_refresh.landed(ask, page, hasMore, m_rows))
+        return false;
+    bool changed = false;
+    for (const MessengerMessage &message : page) {
+        // A row as it was costs the view nothing: only changed ones are replaced.
+        const MessengerMessagePtr held = m_rows.find(message.id());
+        if (!held || m_refresh.changedSinceAsked(message.id()) || sameContent(*held, message))
+            continue;
+        changed = applyChange(message) || changed;
+    }
+    return changed;
 }
 
 void MessengerOpenChat::holdNewer()

@@ -28,17 +28,26 @@
 //      delivered row: followed, the oldest delivered go (older ones to load);
 //      scrolled up, the newest (newer ones to load). A latest page is
 //      cut to the bound before it is applied, and applied at once.
+//   7. After a drop, held rows may be stale: they are refreshed a page back
+//      at a time while the reader is scrolled up (MessengerChatRefresh has
+//      the cursor's rules). A refresh page only changes rows held. Back at
+//      the end with a refresh owed, the newest page replaces the run, as
+//      after a drop in a followed chat.
+//   8. A page made before a change the connection (or a reply) told since
+//      it was asked does not undo that change: the held copy stays.
 //
 //   MessengerOpenChat chat(3000);
 //   chat.open(page.messages, page.hasMore);
 //   if (chat.addLive(message)) markRead();   // shown: only then is it read
 
 #include "core/models/messenger_message.h"
+#include "core/state/messenger_chat_refresh.h"
 #include "core/state/messenger_lists.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -95,15 +104,19 @@ public:
     void delivered(const QString &clientMessageId, const MessengerMessage &message);
     // Whether the service took the send: its copy, or the echo, came.
     bool wasDelivered(const QString &clientMessageId) const;
-    // A page back asked from `beforeId`; false, and nothing changes, when that is no longer the oldest row.
-    bool addOlderPage(const QString &beforeId, const QList<MessengerMessage> &page, bool hasMore);
+    // A page back asked from `beforeId` when dropsNoted() was `dropsWhenAsked`;
+    // false, and nothing changes, when that is no longer the oldest row.
+    bool addOlderPage(const QString &beforeId, const QList<MessengerMessage> &page, bool hasMore,
+                      quint64 dropsWhenAsked);
+    quint64 dropsNoted() const { return m_refresh.drops(); }
     // The newest page, for the gap the round was asked for (none: nothing noted missed).
     void addLatestPage(QList<MessengerMessage> page, bool hasMore, const std::optional<MessengerChatGap> &asked);
     // Messages may be missing from now on: after the newest row (a lost
     // connection), or anywhere (dropped frames). The earliest point is kept.
     void noteGap(bool anywhere);
     void keepGap(const MessengerChatGap &gap);
-    // The gap a round of catching up is to make up for; noted ones wait for the next round.
+    // The gap a round of catching up is to make up for, as its latest page is
+    // asked for; noted ones wait for the next round.
     std::optional<MessengerChatGap> takeGap();
     // Opened while the connection was down: its first page may lack what came
     // before the next sign-in, which tells whether it does: signInChecked()
@@ -118,8 +131,24 @@ public:
     // A reader scrolled up takes no more rows past those held until back at the end.
     void holdNewer();
 
+    // Held rows refreshed after a drop: the newest row in the reader's view,
+    // the page to ask for next (none while followed, or nothing is owed or a
+    // page is on its way), and its reply. A page changes only held delivered
+    // rows; true when any changed.
+    void setRowInView(const QString &newestInView) { m_refresh.setView(newestInView); }
+    bool refreshOwed() const { return m_refresh.owed(); }
+    std::optional<MessengerRefreshAsk> takeRefreshAsk();
+    bool addRefreshPage(const MessengerRefreshAsk &ask, const QList<MessengerMessage> &page, bool hasMore);
+    void refreshPageFailed(const MessengerRefreshAsk &ask) { m_refresh.failed(ask); }
+
 private:
     bool isDelivered(const MessengerMessage &message) const { return !message.pending() && !message.failed(); }
+    // What an edit, a delete or a pin changes.
+    static bool sameContent(const MessengerMessage &a, const MessengerMessage &b)
+    {
+        return a.text() == b.text() && a.edited() == b.edited() && a.deleted() == b.deleted()
+               && a.pinned() == b.pinned();
+    }
     std::optional<MessengerChatGap> newestDelivered() const;
     std::optional<MessengerChatGap> oldestDelivered() const;
     bool pastNewest(const MessengerMessage &message) const;
@@ -155,6 +184,10 @@ private:
     // Live messages past the newest row while messages may be missing, in the order they came.
     QList<MessengerMessage> m_waiting;
     bool m_waitingOverflowed = false;
+    MessengerChatRefresh m_refresh;
+    // Held rows changed by the live connection or a reply since the latest
+    // page was asked: a page made before keeps them as they are held.
+    QSet<QString> m_toldSinceAsked;
 };
 
 } // namespace velmoro

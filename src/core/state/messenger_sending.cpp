@@ -1,13 +1,15 @@
 // Sending is optimistic: a pending copy shows at once and is replaced by the
 // service's copy (or its "message/my" echo, matched by the client message id),
 // or turned into a failed copy when the send fails. Every reply is merged only
-// into the dialog that is open when it lands.
+// into the dialog that is open when it lands. After dropped frames, the held
+// rows of a reader who scrolled up are fetched again a page back at a time.
 #include "core/state/messenger_controller.h"
 
 #include "core/backend/messenger_api.h"
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace velmoro {
 
@@ -210,6 +212,7 @@ QCoro::Task<> MessengerController::loadOlderMessages()
     const UserTicket user = m_userGeneration.value();
     const Generation::Ticket opening = m_openSerial.value();
     const qint64 dialogId = m_activeDialogId;
+    const quint64 drops = m_chat.dropsNoted();
 
     m_loading = true;
     notify();
@@ -228,12 +231,61 @@ QCoro::Task<> MessengerController::loadOlderMessages()
         // Only into the opening it was asked for, at the row it was asked from:
         // a page for a chat since left, reloaded or cut at its oldest end is dropped.
         if (m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId)
-            m_chat.addOlderPage(*oldestId, page->messages, page->hasMore);
+            m_chat.addOlderPage(*oldestId, page->messages, page->hasMore, drops);
     } else {
         m_error = failure;
     }
     m_loading = false;
     notify();
+}
+
+void MessengerController::refreshHeldRows()
+{
+    // One page on its way at a time, and none sooner than the spacing after
+    // the last: a flood that drops frames many times a second restarts the
+    // sweep, but never adds requests.
+    if (isDisposed() || m_refreshAsking || m_refreshTimer->isActive() || m_activeDialogId <= 0)
+        return;
+    const std::optional<MessengerRefreshAsk> ask = m_chat.takeRefreshAsk();
+    if (!ask)
+        return;
+    m_refreshAsking = true;
+    startDetached(fetchRefreshPage(*ask), QStringLiteral("messenger held rows refreshed"));
+}
+
+QCoro::Task<> MessengerController::fetchRefreshPage(MessengerRefreshAsk ask)
+{
+    auto alive = keepAlive();
+    if (!alive)
+        co_return;
+    const UserTicket user = m_userGeneration.value();
+    const qint64 dialogId = m_activeDialogId;
+    std::optional<MessengerSnapshot> page;
+    try {
+        auto fetching = m_api.fetchMessagesPage(ask.beforeId, dialogId, m_user);
+        page = co_await fetching;
+    } catch (...) {
+        // Silent: the same page is asked again later.
+    }
+    if (!alive)
+        co_return;
+    m_refreshAsking = false;
+    // The chat's own ticket tells a page asked before it was emptied (closed,
+    // switched, reopened): that one is dropped, and the chat open now asks.
+    if (!isCurrentUser(user) || m_activeDialogId != dialogId) {
+        m_chat.refreshPageFailed(ask);
+        refreshHeldRows();
+        co_return;
+    }
+    if (!page) {
+        m_chat.refreshPageFailed(ask);
+        m_refreshTimer->start(int(std::min<qint64>(m_refreshBackoff.next().count(), std::numeric_limits<int>::max())));
+        co_return;
+    }
+    m_refreshBackoff.reset();
+    if (m_chat.addRefreshPage(ask, page->messages, page->hasMore))
+        notify();
+    m_refreshTimer->start(int(std::min<qint64>(m_options.refreshPageSpacing.count(), std::numeric_limits<int>::max())));
 }
 
 } // namespace velmoro

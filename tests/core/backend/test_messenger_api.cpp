@@ -292,8 +292,9 @@ private slots:
         QVERIFY(snapshot.dialogs.isEmpty() && snapshot.messages.isEmpty() && !snapshot.hasMore);
     }
 
-    // A list far longer than a page (a service that ignores the page size) is
-    // read as a short one is, its failures too: only where differs.
+    // A list or a page of older messages far longer than a page (a service
+    // that ignores the page size) is read as a short one is, its failures
+    // too: only where differs.
     void aLongListReplyReadsAsAShortOne_data()
     {
         QTest::addColumn<int>("messages");
@@ -312,16 +313,22 @@ private slots:
         list.push_back({{"id", 7}}); // no dialog: skipped
         replyEverywhere(FakeReply::json({{"dialogs", Json::array({{{"id", 5}, {"title", "Ann"}}})},
                                          {"messages", list},
-                                         {"messagesHasMore", true}}));
-        const MessengerSnapshot snapshot = awaitTask(m_api->fetchMessenger(5, m_user));
-        QCOMPARE(snapshot.messages.size(), messages);
-        QCOMPARE(snapshot.messages.first().id(), QStringLiteral("m1")); // oldest first
-        QCOMPARE(snapshot.messages.last().id(), QStringLiteral("m%1").arg(messages));
-        QCOMPARE(snapshot.dialogs.size(), 1);
-        QVERIFY(snapshot.hasMore);
+                                         {"messagesHasMore", true},
+                                         {"hasMore", true}}));
+        for (const bool olderPage : {false, true}) {
+            const MessengerSnapshot snapshot =
+                awaitTask(olderPage ? m_api->fetchMessagesPage("m0", 5, m_user) : m_api->fetchMessenger(5, m_user));
+            QCOMPARE(snapshot.messages.size(), messages);
+            QCOMPARE(snapshot.messages.first().id(), QStringLiteral("m1")); // oldest first
+            QCOMPARE(snapshot.messages.last().id(), QStringLiteral("m%1").arg(messages));
+            QCOMPARE(snapshot.dialogs.size(), olderPage ? 0 : 1);
+            QVERIFY(snapshot.hasMore);
+        }
         list.push_back({{"id", "m0"}, {"dialogId", 5}});
         replyEverywhere(FakeReply::json({{"type", "error"}, {"error", 4}, {"messages", list}}));
         QCOMPARE(failureText<MessengerApiException>(m_api->fetchMessenger(5, m_user)),
+                 QStringLiteral("Dialog was not found."));
+        QCOMPARE(failureText<MessengerApiException>(m_api->fetchMessagesPage("m0", 5, m_user)),
                  QStringLiteral("Dialog was not found."));
     }
 

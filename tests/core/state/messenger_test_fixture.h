@@ -120,6 +120,7 @@ struct MessengerRig {
     qsizetype maxQueuedFrames = MessengerControllerOptions{}.maxQueuedFrames;
     qsizetype maxOpenChatMessages = MessengerControllerOptions{}.maxOpenChatMessages;
     std::chrono::milliseconds catchUpRetryDelay{20};
+    std::chrono::milliseconds refreshPageSpacing{20};
 
     ~MessengerRig()
     {
@@ -150,6 +151,7 @@ struct MessengerRig {
         options.maxQueuedFrames = maxQueuedFrames;
         options.maxOpenChatMessages = maxOpenChatMessages;
         options.catchUpRetryDelay = catchUpRetryDelay;
+        options.refreshPageSpacing = refreshPageSpacing;
         options.clock = [] { return messengerBaseTime(); };
         controller = makeController<MessengerController>(*api, std::move(user), std::move(options));
         if (initialize)

@@ -1,8 +1,9 @@
 // The open chat's edges over a stateful service: a send while newer messages
 // wait, a scroll-up during a flood's catch-up, a page back overtaken by the
-// bound, a latest page far longer than asked, and an opening page or a
-// catch-up that fails. Whatever the order, the chat never shows a row past a
-// gap, and everything comes back, once and in order.
+// bound, a latest page far longer than asked, an opening page or a catch-up
+// that fails, and held rows changed among dropped frames. Whatever the order,
+// the chat never shows a row past a gap, and everything comes back, once, in
+// order and as the service has it.
 #include "messenger_history.h"
 
 using namespace velmoro;
@@ -27,6 +28,23 @@ bool unbrokenRun(const QStringList &held, const QStringList &history)
         return true;
     const qsizetype from = history.indexOf(held.first());
     return from >= 0 && history.mid(from, held.size()) == held;
+}
+
+// The held rows that differ from the service's history (text, deleted, pinned).
+QStringList staleRows(const MessengerController &messenger, const MessengerJson &history)
+{
+    QStringList stale;
+    for (const MessengerMessagePtr &row : messenger.messages()) {
+        const auto service = std::find_if(history.cbegin(), history.cend(), [&row](const MessengerJson &message) {
+            return message["id"] == row->id().toStdString();
+        });
+        if (service == history.cend())
+            continue;
+        if (row->text().toStdString() != (*service)["text"] || row->deleted() != service->value("deleted", false)
+            || row->pinned() != service->value("pinned", false))
+            stale << row->id();
+    }
+    return stale;
 }
 
 // Every change of the controller checked against the service's history.
@@ -202,6 +220,75 @@ private slots:
         QCOMPARE(messageIds(messenger).last(), historyIds(history).last());
         loadEveryOlderPage(messenger);
         QCOMPARE(messageIds(messenger), historyIds(history));
+    }
+
+    // Held rows deleted, edited and pinned while frames were dropped, under a
+    // reader who scrolled up: the rows are fetched again a page back at a
+    // time, the page holding the rows in view first, until each reads as the
+    // service has it; a page that fails is asked again.
+    void heldRowsChangedAmongDroppedFramesAreRefreshed_data()
+    {
+        QTest::addColumn<bool>("firstPageFails");
+        QTest::newRow("pages answered") << false;
+        QTest::newRow("the first page fails") << true;
+    }
+    void heldRowsChangedAmongDroppedFramesAreRefreshed()
+    {
+        QFETCH(bool, firstPageFails);
+        MessengerRig rig;
+        rig.maxQueuedFrames = 8;
+        rig.maxOpenChatMessages = 100;
+        MessengerJson history;
+        auto &messenger = startWithHistory(rig, history);
+        for (int i = 0; i < 60; ++i) {
+            history.push_back(messageJson(QString("h%1").arg(i), 3, 1000 + i, QString("held %1").arg(i)));
+            messenger.applySocketFrame(frameText(messageFrame("message/notify", history.back())));
+        }
+        messenger.setOpenChatFollowsNewest(false, "h30");
+        // Their frames go with the dropped ones: only the service has the changes.
+        const auto change = [&history](const char *id, const MessengerJson &fields) {
+            for (auto &message : history) {
+                if (message["id"] == id)
+                    message.update(fields);
+            }
+        };
+        for (const char *id : {"m2", "h5", "h29", "h30", "h45"})
+            change(id, {{"deleted", true}, {"text", ""}});
+        change("h10", {{"text", "edited"}, {"edited", true}});
+        change("h31", {{"pinned", true}});
+        const QStringList stale = staleRows(messenger, history);
+        QCOMPARE(stale.size(), 7);
+
+        bool failed = !firstPageFails;
+        rig.backend.route("POST", "/message/list", [&](const FakeRequest &request) {
+            if (!std::exchange(failed, true))
+                return FakeReply::json({{"error", "busy"}}, 500);
+            const std::string before = request.json().value("beforeMessageId", std::string());
+            size_t end = 0;
+            while (end < history.size() && history[end]["id"] != before)
+                ++end;
+            const size_t from = end > 50 ? end - 50 : 0;
+            MessengerJson page = MessengerJson::array();
+            for (size_t i = from; i < end; ++i)
+                page.push_back(history[i]);
+            return FakeReply::json({{"messages", page}, {"hasMore", from > 0}});
+        });
+        floodPastTheQueueBound(rig, messenger, history);
+        QTRY_VERIFY(!messenger.catchingUp() && !messenger.refreshingHeldRows() && messenger.queuedSocketFrames() == 0);
+        QVERIFY(!messenger.openChatFollowsNewest());
+        for (const QString &id : stale)
+            QVERIFY2(messageIds(messenger).contains(id), qPrintable(id)); // still under the reader
+        QVERIFY2(staleRows(messenger, history).isEmpty(), qPrintable(staleRows(messenger, history).join(' ')));
+        // The page holding the newest row in view came first.
+        const QList<MessengerJson> pages = rig.bodies("/message/list");
+        QVERIFY(pages.size() >= (firstPageFails ? 3 : 2));
+        QCOMPARE(pages.first().value("beforeMessageId", std::string()), std::string("h31"));
+
+        messenger.setOpenChatFollowsNewest(true);
+        QTRY_VERIFY(!messenger.newerMessagesToLoad() && !messenger.catchingUp());
+        loadEveryOlderPage(messenger);
+        QCOMPARE(messageIds(messenger), historyIds(history));
+        QVERIFY2(staleRows(messenger, history).isEmpty(), qPrintable(staleRows(messenger, history).join(' ')));
     }
 
     // The chat's first page fails after the sign-in relied on it for the

@@ -2,18 +2,23 @@
 // history: live messages, floods past the queue bound (dropped frames), lost
 // connections, the player's own sends with the echo before or after the reply,
 // edits, deletes and pins of held and unheld messages, pages back and latest
-// pages that are slow, fail, come late or hold more than asked, the reader
-// scrolling up and back, close and reopen. The driver does what the
-// controller does with each event. After every step the rows are an unbroken,
-// ordered run of the history, the chat says it is complete only when it holds
-// the first message, and a message reported shown is held. At the end, back at
-// the end, the newest message shows and paging back passes every message once.
+// pages that are slow, fail, come late or hold more than asked, refresh
+// pages of the held rows after a drop (slow, failing, late, after close and
+// switch), the reader scrolling up and back, close and reopen. The driver does
+// what the controller does with each event. After every step the rows are an
+// unbroken, ordered run of the history, the chat says it is complete only when
+// it holds the first message, a message reported shown is held, and a row a
+// refresh page has passed reads as the history has it. At the end, the sweep
+// run out while still scrolled up leaves no held row stale (the newest aside),
+// and back at the end the newest message shows and paging back passes every
+// message once, as the service now has it.
 //
 // A failing seed prints its steps. By hand, longer:
 //   VELMORO_CHAT_WALK_SEEDS=2000 VELMORO_CHAT_WALK_STEPS=6000 test_messenger_open_chat
 #include "core/state/messenger_open_chat.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -40,8 +45,16 @@ struct ServiceMessage {
     bool deleted = false;
     bool pinned = false;
     std::optional<QString> clientId;
-    // A change to it was never told to the window (dropped, or sent while disconnected).
-    bool changeLost = false;
+    // A change to it was never told to the window while the connection was
+    // down or the chat closed: nothing makes up for it but a page that holds it.
+    bool changeMissed = false;
+    // A refresh page brought it as it now is, and no change was lost since.
+    bool refreshed = false;
+
+    bool sameAs(const MessengerMessage &row) const
+    {
+        return row.text() == text && row.deleted() == deleted && row.pinned() == pinned;
+    }
 
     MessengerMessage value() const
     {
@@ -64,13 +77,16 @@ struct Page {
 };
 
 struct Walk {
-    explicit Walk(quint32 seed)
+    explicit Walk(quint32 seed, bool stormy = false)
         : rng(seed)
+        , stormy(stormy)
     {
         chat.setOwnUserId(kOwnUser);
     }
 
     QRandomGenerator rng;
+    // Floods and scroll-ups far more often: the held rows' refresh keeps restarting.
+    bool stormy = false;
     QStringList steps;
     QString failure;
     QList<ServiceMessage> history;
@@ -101,6 +117,7 @@ struct Walk {
         quint64 opening = 0;
         QString beforeId;
         std::optional<Page> made;
+        quint64 drops = 0;
     };
     std::optional<Older> older;
     struct Send {
@@ -110,6 +127,12 @@ struct Walk {
         bool echoed = false;
     };
     QList<Send> sends;
+    struct Refresh {
+        quint64 opening = 0;
+        MessengerRefreshAsk ask;
+        std::optional<Page> made;
+    };
+    std::optional<Refresh> refreshing; // one on its way, for whichever chat
 
     int chance(int percent) { return int(rng.bounded(100)) < percent; }
     qsizetype index(qsizetype count) { return qsizetype(rng.bounded(quint32(count))); }
@@ -209,6 +232,7 @@ struct Walk {
             chat.signInChecked();
             loaded = true;
             again = again || bool(chat.gap());
+            askRefresh();
         }
         if (std::exchange(again, false))
             askCatchUp();
@@ -244,7 +268,7 @@ struct Walk {
         if (request.opening != opening || !open)
             return;
         const Page page = request.made.value_or(pageBefore(request.beforeId));
-        chat.addOlderPage(request.beforeId, page.messages, page.hasMore);
+        chat.addOlderPage(request.beforeId, page.messages, page.hasMore, request.drops);
     }
 
     void serveSend(qsizetype at, bool mayFail)
@@ -272,11 +296,20 @@ struct Walk {
             tell(*done.stored);
     }
 
-    void change()
+    // A message to change: mostly one the window holds, where a lost change shows.
+    ServiceMessage &target()
     {
-        if (history.isEmpty())
-            return;
-        ServiceMessage &target = history[index(history.size())];
+        const QList<MessengerMessagePtr> &rows = chat.rows();
+        if (!rows.isEmpty() && chance(60)) {
+            const auto held = historyIndex.constFind(rows.at(index(rows.size()))->id());
+            if (held != historyIndex.cend())
+                return history[*held];
+        }
+        return history[index(history.size())];
+    }
+
+    void alter(ServiceMessage &target)
+    {
         switch (rng.bounded(3)) {
         case 0:
             target.text = QStringLiteral("edit %1").arg(made++);
@@ -287,10 +320,63 @@ struct Walk {
         default:
             target.pinned = !target.pinned;
         }
+    }
+
+    // A change the window was never told: dropped with the frames, or missed offline.
+    void lose(ServiceMessage &target, bool offline)
+    {
+        target.changeMissed = target.changeMissed || offline;
+        target.refreshed = false;
+    }
+
+    // What the controller does when a refresh page is due: one on its way at a time.
+    void askRefresh()
+    {
+        if (refreshing || !open)
+            return;
+        if (const std::optional<MessengerRefreshAsk> ask = chat.takeRefreshAsk()) {
+            refreshing =
+                Refresh{opening, *ask, chance(50) ? std::optional<Page>(pageBefore(ask->beforeId)) : std::nullopt};
+            steps.last() += QStringLiteral(" (asks before %1%2)")
+                                .arg(ask->beforeId, refreshing->made ? QStringLiteral(", made now") : QString());
+        }
+    }
+
+    void landRefresh(bool mayFail)
+    {
+        const Refresh request = *std::exchange(refreshing, std::nullopt);
+        // The next page is often due before anything else happens.
+        const auto next = qScopeGuard([this] {
+            if (chance(60))
+                askRefresh();
+        });
+        if ((mayFail && chance(20)) || request.opening != opening || !open) {
+            chat.refreshPageFailed(request.ask);
+            return;
+        }
+        const Page page = request.made.value_or(pageBefore(request.ask.beforeId));
+        chat.addRefreshPage(request.ask, page.messages, page.hasMore);
+        for (const MessengerMessage &message : page.messages) {
+            ServiceMessage &now = history[historyIndex.value(message.id())];
+            const MessengerMessagePtr row = chat.find(message.id());
+            // Applied, or kept as told since the page was asked (then it waits for the next).
+            if (row && !row->pending() && !row->failed() && now.sameAs(message) && now.sameAs(*row)) {
+                now.refreshed = true;
+                now.changeMissed = false;
+            }
+        }
+    }
+
+    void change()
+    {
+        if (history.isEmpty())
+            return;
+        ServiceMessage &target = this->target();
+        alter(target);
         if (connected && open)
             chat.applyChange(target.value());
         else
-            target.changeLost = true;
+            lose(target, true);
         steps.last() += QStringLiteral(" %1").arg(target.id);
     }
 
@@ -299,9 +385,9 @@ struct Walk {
         const int count = 1 + int(rng.bounded(quint32(3 * kBound)));
         for (int i = 0; i < count; ++i) {
             if (chance(15) && !history.isEmpty()) {
-                ServiceMessage &edited = history[index(history.size())];
-                edited.text += QStringLiteral("!");
-                edited.changeLost = true;
+                ServiceMessage &changed = target();
+                alter(changed);
+                lose(changed, !connected || !open);
             }
             newMessage(QStringLiteral("8"));
         }
@@ -334,8 +420,48 @@ struct Walk {
             Latest{opening, std::nullopt, chance(50) ? std::optional<Page>(latestPage(chance(10))) : std::nullopt};
     }
 
+    // The extra steps of a stormy walk; false when it takes none this time.
+    bool stormStep()
+    {
+        const int pick = int(rng.bounded(100));
+        if (pick < 4) {
+            steps << QStringLiteral("flood");
+            flood();
+        } else if (pick < 10) {
+            steps << QStringLiteral("scroll up");
+            scrollUp();
+        } else if (pick < 18) {
+            steps << QStringLiteral("land latest");
+            if (latest)
+                landLatest(true);
+        } else if (pick < 30) {
+            steps << QStringLiteral("land refresh");
+            if (refreshing)
+                landRefresh(true);
+        } else if (pick < 31) {
+            steps << QStringLiteral("sweep out");
+            sweepOut();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void scrollUp()
+    {
+        if (!chat.rows().isEmpty() && chance(80)) {
+            const QString inView = chat.rows().at(index(chat.rows().size()))->id();
+            chat.setRowInView(inView);
+            steps.last() += QStringLiteral(" to %1").arg(inView);
+        }
+        chat.setFollows(false);
+        askRefresh();
+    }
+
     void step()
     {
+        if (stormy && stormStep())
+            return;
         const int pick = int(rng.bounded(100));
         if (pick < 22) {
             steps << QStringLiteral("live");
@@ -383,7 +509,8 @@ struct Walk {
             steps << QStringLiteral("page back");
             const std::optional<QString> oldest = chat.oldestDeliveredId();
             if (open && loaded && !older && chat.olderToLoad() && oldest)
-                older = Older{opening, *oldest, chance(50) ? std::optional<Page>(pageBefore(*oldest)) : std::nullopt};
+                older = Older{opening, *oldest, chance(50) ? std::optional<Page>(pageBefore(*oldest)) : std::nullopt,
+                              chat.dropsNoted()};
         } else if (pick < 64) {
             steps << QStringLiteral("land page back");
             if (older)
@@ -396,9 +523,16 @@ struct Walk {
             steps << QStringLiteral("retry");
             if (retryDue)
                 askCatchUp();
-        } else if (pick < 81) {
+        } else if (pick < 79) {
             steps << QStringLiteral("scroll up");
-            chat.setFollows(false);
+            scrollUp();
+        } else if (pick < 81) {
+            steps << QStringLiteral("refresh due");
+            askRefresh();
+        } else if (pick < 84) {
+            steps << QStringLiteral("land refresh");
+            if (refreshing)
+                landRefresh(true);
         } else if (pick < 87) {
             steps << QStringLiteral("back at the end");
             if (chat.setFollows(true) && open)
@@ -428,10 +562,11 @@ struct Walk {
                                      : QString())
                         + row->id();
         const auto &gap = chat.gap();
-        return QStringLiteral("   [%1]%2%3%4%5%6")
+        return QStringLiteral("   [%1]%2%3%4%5%6%7")
             .arg(rows.join(' '), chat.olderToLoad() ? QStringLiteral(" older") : QString(),
                  chat.newerToLoad() ? QStringLiteral(" newer") : QString(),
                  chat.follows() ? QString() : QStringLiteral(" up"),
+                 chat.refreshOwed() ? QStringLiteral(" refresh owed") : QString(),
                  gap ? QStringLiteral(" gap after %1%2")
                            .arg(gap->afterId.value_or(QStringLiteral("-")),
                                 gap->anywhere ? QStringLiteral(" anywhere") : QString())
@@ -461,6 +596,20 @@ struct Walk {
                 return;
             }
         }
+        for (const MessengerMessagePtr &row : chat.rows()) {
+            const auto at = historyIndex.constFind(row->id());
+            if (at == historyIndex.cend() || row->pending() || row->failed())
+                continue;
+            const ServiceMessage &message = history.at(*at);
+            if (message.refreshed && !message.sameAs(*row)) {
+                failure = QStringLiteral("%1 refreshed, then stale: %2%3%4 for %5%6%7")
+                              .arg(row->id(), row->text(), row->deleted() ? QStringLiteral(" deleted") : QString(),
+                                   row->pinned() ? QStringLiteral(" pinned") : QString(), message.text,
+                                   message.deleted ? QStringLiteral(" deleted") : QString(),
+                                   message.pinned ? QStringLiteral(" pinned") : QString());
+                return;
+            }
+        }
         // An empty run that may lack newer messages lacks them at its newer end.
         const bool lacksOnlyNewer = delivered.isEmpty() && chat.mayLackNewer();
         if (!chat.olderToLoad() && !history.isEmpty() && !lacksOnlyNewer && (delivered.isEmpty() || at != 0))
@@ -471,12 +620,18 @@ struct Walk {
     // paging back passes every message once, as the service now has it.
     void finish()
     {
+        steps << QStringLiteral("sweep out");
+        sweepOut();
+        check();
+        if (!failure.isEmpty())
+            return;
         steps << QStringLiteral("finish");
         const bool signsIn = !connected;
         connected = true;
         while (!sends.isEmpty())
             serveSend(0, false);
-        if (!open)
+        // A chat whose first page failed is opened again by the player.
+        if (!open || (!loaded && !openingPage))
             reopen();
         if (signsIn)
             askCatchUp();
@@ -504,7 +659,7 @@ struct Walk {
                 break;
             last = oldest;
             const Page before = pageBefore(*oldest);
-            chat.addOlderPage(*oldest, before.messages, before.hasMore);
+            chat.addOlderPage(*oldest, before.messages, before.hasMore, chat.dropsNoted());
         }
         QStringList shown;
         for (const MessengerMessagePtr &row : chat.rows()) {
@@ -530,12 +685,52 @@ struct Walk {
                           .arg(shown.value(at), ids.value(at));
             return;
         }
+        // Only what was missed offline may still be stale: dropped frames were made up for.
         for (const ServiceMessage &message : history) {
-            const MessengerMessagePtr row = chat.find(message.id);
-            if (!message.changeLost
-                && (row->text() != message.text || row->deleted() != message.deleted
-                    || row->pinned() != message.pinned)) {
+            if (!message.changeMissed && !message.sameAs(*chat.find(message.id))) {
                 failure = QStringLiteral("%1 not as the service has it").arg(message.id);
+                return;
+            }
+        }
+    }
+
+    // Still scrolled up, every round answered and the refresh run out: no
+    // held row is stale but the newest (no page back reaches it) and those
+    // missed offline.
+    void sweepOut()
+    {
+        if (!open || !loaded || chat.follows())
+            return;
+        if (!connected) {
+            connected = true; // and signs in
+            askCatchUp();
+        }
+        if (openingPage)
+            landOpening(false);
+        if (retryDue || chat.gap())
+            askCatchUp();
+        for (int round = 0; latest && round < 20; ++round)
+            landLatest(false);
+        for (int page = 0; page < 400; ++page) {
+            askRefresh();
+            if (!refreshing)
+                break;
+            landRefresh(false);
+        }
+        if (chat.refreshOwed()) {
+            failure = QStringLiteral("the refresh never ran out");
+            return;
+        }
+        const QList<MessengerMessagePtr> &rows = chat.rows();
+        const auto newest = std::find_if(rows.crbegin(), rows.crend(), [](const MessengerMessagePtr &row) {
+            return !row->pending() && !row->failed();
+        });
+        for (const MessengerMessagePtr &row : rows) {
+            if (row->pending() || row->failed() || row == *newest)
+                continue;
+            const ServiceMessage &message = history.at(historyIndex.value(row->id()));
+            if (!message.changeMissed && !message.sameAs(*row)) {
+                failure = QStringLiteral("%1 stale after the refresh").arg(row->id());
                 return;
             }
         }
@@ -559,12 +754,17 @@ private slots:
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("seeds");
         QTest::addColumn<int>("length");
-        QTest::newRow("seeds") << walkSetting("VELMORO_CHAT_WALK_FIRST_SEED", 1)
-                               << walkSetting("VELMORO_CHAT_WALK_SEEDS", 24)
-                               << walkSetting("VELMORO_CHAT_WALK_STEPS", 1500);
+        QTest::addColumn<bool>("stormy");
+        const int first = walkSetting("VELMORO_CHAT_WALK_FIRST_SEED", 1);
+        const int seeds = walkSetting("VELMORO_CHAT_WALK_SEEDS", 24);
+        const int length = walkSetting("VELMORO_CHAT_WALK_STEPS", 1500);
+        QTest::newRow("seeds") << first << seeds << length << false;
+        QTest::newRow("stormy seeds") << first << seeds << length << true;
         // Walks that once broke the run, as far as they took to.
-        QTest::newRow("more unsent copies than the bound") << 20793 << 1 << 258;
-        QTest::newRow("a latest page asked past a row let go since") << 42 << 1 << 3058;
+        QTest::newRow("more unsent copies than the bound") << 20793 << 1 << 258 << false;
+        QTest::newRow("a latest page asked past a row let go since") << 42 << 1 << 3058 << false;
+        QTest::newRow("a latest page made before a change told since") << 1000 << 1 << 2572 << true;
+        QTest::newRow("a send's reply after its echo and a pin") << 291 << 1 << 50 << true;
     }
 
     void randomWalkKeepsTheRunWhole()
@@ -572,8 +772,9 @@ private slots:
         QFETCH(int, first);
         QFETCH(int, seeds);
         QFETCH(int, length);
+        QFETCH(bool, stormy);
         for (int seed = first; seed < first + seeds; ++seed) {
-            Walk walk{quint32(seed)};
+            Walk walk{quint32(seed), stormy};
             for (int i = 0; i < length && walk.failure.isEmpty(); ++i) {
                 walk.step();
                 walk.check();

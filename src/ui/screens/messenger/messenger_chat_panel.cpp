@@ -371,11 +371,23 @@ void MessengerChatPanel::playerScrolled(int from, int to)
 
 void MessengerChatPanel::tellFollowing()
 {
-    // The controller keeps a flooded chat short only for a reader at its newest message.
-    if (m_messenger)
-        m_messenger->setOpenChatFollowsNewest(
-            !m_readerLeftEnd
-            && (m_stickToBottom || m_followScheduled || m_scrollAnimation->state() == QAbstractAnimation::Running));
+    // The controller keeps a flooded chat short only for a reader at its
+    // newest message; a reader scrolled up has the rows in view refreshed
+    // first after dropped frames.
+    if (!m_messenger)
+        return;
+    const bool follows =
+        !m_readerLeftEnd
+        && (m_stickToBottom || m_followScheduled || m_scrollAnimation->state() == QAbstractAnimation::Running);
+    QString newestInView;
+    if (!follows) {
+        const QRect viewport = m_list->viewport()->rect();
+        const QModelIndex bottom = m_list->indexAt(QPoint(viewport.center().x(), viewport.bottom()));
+        if (const MessengerMessagePtr row =
+                m_model->messageAt(bottom.isValid() ? bottom.row() : m_model->rowCount() - 1))
+            newestInView = row->id();
+    }
+    m_messenger->setOpenChatFollowsNewest(follows, newestInView);
 }
 
 void MessengerChatPanel::connectControls()
