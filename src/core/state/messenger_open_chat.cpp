@@ -62,6 +62,7 @@ void MessengerOpenChat::clear()
     m_waitingOverflowed = false;
     m_refresh.clear();
     m_toldSinceAsked.clear();
+    m_firstPageDue = true;
 }
 
 std::optional<MessengerChatGap> MessengerOpenChat::takeGap()
@@ -79,6 +80,7 @@ void MessengerOpenChat::open(const QList<MessengerMessage> &page, bool hasMore)
         return;
     }
     m_opened = true;
+    m_firstPageDue = false;
     const bool cut = page.size() > m_bound;
     m_rows.assign(cut ? page.mid(page.size() - m_bound) : page);
     for (const MessengerMessage &message : page)
@@ -90,7 +92,19 @@ void MessengerOpenChat::open(const QList<MessengerMessage> &page, bool hasMore)
 
 void MessengerOpenChat::reload(const QList<MessengerMessage> &page, bool hasMore, const MessengerChatGap &gap)
 {
-    applyLatest(page, hasMore, gap);
+    if (!std::exchange(m_firstPageDue, false)) {
+        applyLatest(page, hasMore, gap);
+        m_olderToLoad = m_olderToLoad || hasMore;
+        return;
+    }
+    // The opening's own page, asked when the chat was emptied: every row held
+    // now came since (live, a later page, a change told) and is no older.
+    QList<MessengerMessage> asHeld = page;
+    for (MessengerMessage &message : asHeld) {
+        if (const MessengerMessagePtr held = m_rows.find(message.id()); held && isDelivered(*held))
+            message = *held;
+    }
+    applyLatest(std::move(asHeld), hasMore, gap);
     m_olderToLoad = m_olderToLoad || hasMore;
 }
 

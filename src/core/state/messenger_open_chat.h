@@ -34,7 +34,9 @@
 //      the end with a refresh owed, the newest page replaces the run, as
 //      after a drop in a followed chat.
 //   8. A page made before a change the connection (or a reply) told since
-//      it was asked does not undo that change: the held copy stays.
+//      it was asked does not undo that change: the held copy stays; nor does
+//      the opening's first page, asked when the chat was emptied, undo any
+//      row held when it lands.
 //
 //   MessengerOpenChat chat(3000);
 //   chat.open(page.messages, page.hasMore);
@@ -179,6 +181,8 @@ private:
     bool m_awaitingSignIn = false;
     // A first page landed: before it, rows the connection brought need not start at the first message.
     bool m_opened = false;
+    // Emptied, and the opening's own first page not landed yet.
+    bool m_firstPageDue = false;
     // The newest message of the latest pages applied since the chat was opened.
     QDateTime m_newestPaged;
     // Live messages past the newest row while messages may be missing, in the order they came.

@@ -765,6 +765,7 @@ private slots:
         QTest::newRow("a latest page asked past a row let go since") << 42 << 1 << 3058 << false;
         QTest::newRow("a latest page made before a change told since") << 1000 << 1 << 2572 << true;
         QTest::newRow("a send's reply after its echo and a pin") << 291 << 1 << 50 << true;
+        QTest::newRow("an opening page landing after later pages") << 1061 << 1 << 2500 << true;
     }
 
     void randomWalkKeepsTheRunWhole()
