@@ -1,5 +1,6 @@
 #include "platform/curl_functions.h"
 
+#include "platform/openssl_functions.h"
 #include "platform/system_library.h"
 
 namespace velmoro::platform {
@@ -18,6 +19,8 @@ CurlFunctions resolveCurl()
     const curl_version_info_data *version = functions.curl_version_info(CURLVERSION_NOW);
     functions.caBlob = version && version->version_num >= 0x074D00;
     // Once, before any handle: done here, inside the once-only first call.
+    // curl's TLS set-up would otherwise be OpenSSL's first.
+    setUpOpenSsl();
     functions.curl_global_init(CURL_GLOBAL_DEFAULT);
     return functions;
 }

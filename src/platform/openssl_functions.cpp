@@ -16,6 +16,8 @@ OpenSslFunctions resolveOpenSsl()
 #define VELMORO_OPENSSL_RESOLVE(name) functions.name = reinterpret_cast<decltype(&::name)>(library.require(#name));
     VELMORO_OPENSSL_FUNCTIONS(VELMORO_OPENSSL_RESOLVE)
 #undef VELMORO_OPENSSL_RESOLVE
+    // Before any other use of OpenSSL: only the first set-up's choice counts.
+    functions.OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     return functions;
 }
 
@@ -25,6 +27,11 @@ const OpenSslFunctions &openSsl()
 {
     static const OpenSslFunctions functions = resolveOpenSsl();
     return functions;
+}
+
+void setUpOpenSsl()
+{
+    (void)openSsl();
 }
 
 void releaseThreadOpenSsl()

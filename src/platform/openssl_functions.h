@@ -29,7 +29,8 @@ namespace velmoro::platform {
     X(EVP_DecryptFinal_ex)                                                                                             \
     X(RAND_bytes)                                                                                                      \
     X(OPENSSL_cleanse)                                                                                                 \
-    X(OPENSSL_thread_stop)
+    X(OPENSSL_thread_stop)                                                                                             \
+    X(OPENSSL_init_crypto)
 
 struct OpenSslFunctions {
 #define VELMORO_OPENSSL_MEMBER(name) decltype(&::name) name = nullptr;
@@ -37,9 +38,20 @@ struct OpenSslFunctions {
 #undef VELMORO_OPENSSL_MEMBER
 };
 
-// Loads libcrypto on the first call (from any thread); ends the process with
-// a message when it or one of the functions is missing.
+// Loads libcrypto on the first call (from any thread) and sets OpenSSL up
+// with no clean-up of its own at exit; ends the process with a message when
+// it or one of the functions is missing.
 const OpenSslFunctions &openSsl();
+
+// Sets OpenSSL up as openSsl() does. Called before anything of ours that
+// lets Qt's TLS or libcurl set it up first (a network manager's first
+// request, a WebSocket, curl's global init): the first set-up decides, and
+// theirs registers an exit-time clean-up. That clean-up would tear OpenSSL
+// down while a thread that has just ended (Qt's HTTP thread, joined before
+// its exit handlers ran) still frees its own OpenSSL state: a crash or a
+// corrupted heap as the process exits. At exit the state is left to the
+// system, as any process's memory is.
+void setUpOpenSsl();
 
 // Frees the calling thread's OpenSSL state now instead of at its exit. A
 // worker thread of ours whose TLS (curl's) left such state calls it after

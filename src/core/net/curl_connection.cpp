@@ -1,6 +1,7 @@
 #include "core/net/curl_connection.h"
 
 #include "platform/curl_functions.h"
+#include "platform/openssl_functions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -138,8 +139,11 @@ ProxyChoice proxyFor(const QNetworkAccessManager *network, const QUrl &url)
 std::shared_ptr<const TrustedCertificates> RunSettings::trusted()
 {
     const std::lock_guard lock(m_mutex);
-    if (!m_trusted)
+    if (!m_trusted) {
+        // Reading Qt's configuration sets up Qt's TLS, and with it OpenSSL.
+        platform::setUpOpenSsl();
         m_trusted = trustedCertificates(QNetworkRequest().sslConfiguration());
+    }
     return m_trusted;
 }
 

@@ -3,6 +3,7 @@
 #include "core/net/address_policy.h"
 #include "core/net/reply_step_watcher.h"
 #include "core/utils/json_parse.h"
+#include "platform/openssl_functions.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -270,6 +271,8 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
     if (!address_policy::isAllowed(url))
         throw TransportError(TransportFailureKind::insecureAddress, RequestStep::open, host);
 
+    // A request sets up Qt's TLS, and with it OpenSSL, unless we did first.
+    platform::setUpOpenSsl();
     QPointer<QNetworkReply> reply = issue(network(), prepare(url, options), method, body, contentType);
     const auto cleanup = qScopeGuard([&reply] {
         if (!reply)

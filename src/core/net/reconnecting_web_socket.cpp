@@ -1,6 +1,7 @@
 #include "core/net/reconnecting_web_socket.h"
 
 #include "core/net/address_policy.h"
+#include "platform/openssl_functions.h"
 
 #include <QWebSocket>
 
@@ -109,6 +110,8 @@ void ReconnectingWebSocket::startAttempt()
     m_lastAttemptAtMs = now();
     m_opened = false;
 
+    // An encrypted open sets up Qt's TLS, and with it OpenSSL.
+    platform::setUpOpenSsl();
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, nullptr);
     m_socket = socket;
     socket->setMaxAllowedIncomingFrameSize(m_options.maxIncomingFrameBytes);

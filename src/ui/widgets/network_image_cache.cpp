@@ -1,6 +1,7 @@
 #include "ui/widgets/network_image_cache.h"
 
 #include "core/net/address_policy.h"
+#include "platform/openssl_functions.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -47,6 +48,8 @@ QImage NetworkImageCache::image(const QString &url, std::optional<int> decodeWid
     QNetworkRequest request(address);
     address_policy::prepareRequest(request);
     request.setTransferTimeout(20000);
+    // The first request sets up Qt's TLS, and with it OpenSSL.
+    platform::setUpOpenSsl();
     QNetworkReply *reply = m_network->get(request);
     address_policy::vetRedirects(reply, reply, [reply](address_policy::RedirectVerdict) { reply->abort(); });
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
