@@ -37,21 +37,26 @@ inline FakeReply latestHistoryPage(const MessengerJson &history,
     return FakeReply::json(messengerList(dialogs, page, from > 0));
 }
 
+// The up to 50 messages of `history` before the request's "beforeMessageId".
+inline FakeReply olderHistoryPage(const MessengerJson &history, const FakeRequest &request)
+{
+    const std::string before = request.json().value("beforeMessageId", std::string());
+    size_t end = 0;
+    while (end < history.size() && history[end]["id"] != before)
+        ++end;
+    const size_t from = end > 50 ? end - 50 : 0;
+    MessengerJson page = MessengerJson::array();
+    for (size_t i = from; i < end; ++i)
+        page.push_back(history[i]);
+    return FakeReply::json({{"messages", page}, {"hasMore", from > 0}});
+}
+
 inline void serveHistory(MessengerRig &rig, MessengerJson &history)
 {
     history = MessengerJson::array({messageJson("m1", 3, 100, "one"), messageJson("m2", 3, 200, "two")});
     rig.backend.route("POST", "/messenger", [&history](const FakeRequest &) { return latestHistoryPage(history); });
-    rig.backend.route("POST", "/message/list", [&history](const FakeRequest &request) {
-        const std::string before = request.json().value("beforeMessageId", std::string());
-        size_t end = 0;
-        while (end < history.size() && history[end]["id"] != before)
-            ++end;
-        const size_t from = end > 50 ? end - 50 : 0;
-        MessengerJson page = MessengerJson::array();
-        for (size_t i = from; i < end; ++i)
-            page.push_back(history[i]);
-        return FakeReply::json({{"messages", page}, {"hasMore", from > 0}});
-    });
+    rig.backend.route("POST", "/message/list",
+                      [&history](const FakeRequest &request) { return olderHistoryPage(history, request); });
 }
 
 // The open chat of startWithOpenDialog over the service of serveHistory, connected.

@@ -263,15 +263,7 @@ private slots:
         rig.backend.route("POST", "/message/list", [&](const FakeRequest &request) {
             if (!std::exchange(failed, true))
                 return FakeReply::json({{"error", "busy"}}, 500);
-            const std::string before = request.json().value("beforeMessageId", std::string());
-            size_t end = 0;
-            while (end < history.size() && history[end]["id"] != before)
-                ++end;
-            const size_t from = end > 50 ? end - 50 : 0;
-            MessengerJson page = MessengerJson::array();
-            for (size_t i = from; i < end; ++i)
-                page.push_back(history[i]);
-            return FakeReply::json({{"messages", page}, {"hasMore", from > 0}});
+            return olderHistoryPage(history, request);
         });
         floodPastTheQueueBound(rig, messenger, history);
         QTRY_VERIFY(!messenger.catchingUp() && !messenger.refreshingHeldRows() && messenger.queuedSocketFrames() == 0);
