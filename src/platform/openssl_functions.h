@@ -57,8 +57,9 @@ void setUpOpenSsl();
 // worker thread of ours whose TLS (curl's) left such state calls it after
 // its last use of OpenSSL, before it counts as done: QThread::wait()
 // returns before the thread's exit handlers have run, and one still running
-// as the process exits frees that state while OpenSSL's own exit clean-up
-// tears it down, a crash or a corrupted heap at the very end.
+// as the process exits frees that state while the process ends: with an
+// exit-time clean-up of OpenSSL (if anything set it up before
+// setUpOpenSsl()), a crash or a corrupted heap at the very end.
 void releaseThreadOpenSsl();
 
 } // namespace velmoro::platform
