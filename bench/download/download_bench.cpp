@@ -5,6 +5,7 @@
 //   velmoro_download_bench <base-url> <install-folder>
 #include "core/install/game_client_manager.h"
 #include "core/install/launcher_data_store.h"
+#include "platform/openssl_functions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,8 +76,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <base-url> <install-folder>\n", argv[0]);
         return 2;
     }
-    // The https case trusts the run's throw-away certificate.
+    // The https case trusts the run's throw-away certificate. Qt's TLS set-up
+    // would set OpenSSL up first, with a clean-up at exit that races the
+    // worker threads' own exit handlers: set up first, as the launcher does.
     if (const QByteArray ca = qgetenv("VELMORO_BENCH_CA"); !ca.isEmpty()) {
+        velmoro::platform::setUpOpenSsl();
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(QSslCertificate::fromPath(QString::fromLocal8Bit(ca)));
         QSslConfiguration::setDefaultConfiguration(tls);
