@@ -61,7 +61,10 @@ void MessengerOpenChat::clear()
     m_waiting.clear();
     m_waitingOverflowed = false;
     m_refresh.clear();
+    m_dropsWhenEmptied = m_refresh.drops();
     m_toldSinceAsked.clear();
+    m_toldSinceEmptied.clear();
+    m_toldUnheld.clear();
     m_firstPageDue = true;
 }
 
@@ -81,8 +84,11 @@ void MessengerOpenChat::open(const QList<MessengerMessage> &page, bool hasMore)
     }
     m_opened = true;
     m_firstPageDue = false;
-    const bool cut = page.size() > m_bound;
-    m_rows.assign(cut ? page.mid(page.size() - m_bound) : page);
+    // Asked when the chat was emptied: what was told since is newer.
+    QList<MessengerMessage> asTold = page;
+    keepTold(asTold, std::exchange(m_toldSinceEmptied, {}));
+    const bool cut = asTold.size() > m_bound;
+    m_rows.assign(cut ? asTold.mid(asTold.size() - m_bound) : asTold);
     for (const MessengerMessage &message : page)
         m_newestPaged = std::max(m_newestPaged, message.date());
     m_olderToLoad = hasMore || cut;
@@ -99,12 +105,14 @@ void MessengerOpenChat::reload(const QList<MessengerMessage> &page, bool hasMore
     }
     // The opening's own page, asked when the chat was emptied: every row held
     // now came since (live, a later page, a change told) and is no older.
+    // Rows told and let go since keep what they were told.
     QList<MessengerMessage> asHeld = page;
     for (MessengerMessage &message : asHeld) {
         if (const MessengerMessagePtr held = m_rows.find(message.id()); held && isDelivered(*held))
             message = *held;
     }
-    applyLatest(std::move(asHeld), hasMore, gap);
+    keepTold(asHeld, std::exchange(m_toldSinceEmptied, {}));
+    applyLatest(std::move(asHeld), hasMore, gap, m_refresh.drops() != m_dropsWhenEmptied);
     m_olderToLoad = m_olderToLoad || hasMore;
 }
 
@@ -131,12 +139,12 @@ bool MessengerOpenChat::addLive(const MessengerMessage &message)
             m_waitingOverflowed = true;
         return false;
     }
-    if (m_rows.find(message.id())) {
-        m_refresh.changed(message.id());
-        m_toldSinceAsked.insert(message.id());
-    }
+    const bool held = bool(m_rows.find(message.id()));
     // Older than the run while older ones remain: the page that reaches it brings it.
-    if (!m_rows.upsertUnlessOlder(message, m_ownUserId, m_olderToLoad))
+    const bool added = m_rows.upsertUnlessOlder(message, m_ownUserId, m_olderToLoad);
+    if (held)
+        told(message.id());
+    if (!added)
         return false;
     m_olderToLoad = m_olderToLoad || !m_opened;
     keepBounded();
@@ -146,12 +154,58 @@ bool MessengerOpenChat::addLive(const MessengerMessage &message)
 bool MessengerOpenChat::applyChange(const MessengerMessage &message)
 {
     const MessengerMessagePtr held = m_rows.find(message.id());
-    if (!held || !isDelivered(*held))
+    if (!held) {
+        // Not held: a copy waiting past the run, or a page on its way, may still hold it as it was.
+        for (MessengerMessage &copy : m_aside) {
+            if (copy.id() == message.id())
+                copy = message;
+        }
+        for (MessengerMessage &copy : m_waiting) {
+            if (copy.id() == message.id())
+                copy = message;
+        }
+        ++m_tells;
+        // However many a peer tells, only so many are kept.
+        constexpr qsizetype kToldKept = 4096;
+        const auto keep = [&message](auto &told, auto value) {
+            if (told.size() < kToldKept || told.contains(message.id()))
+                told.insert(message.id(), std::move(value));
+        };
+        keep(m_toldSinceAsked, message);
+        if (m_firstPageDue)
+            keep(m_toldSinceEmptied, message);
+        keep(m_toldUnheld, std::pair{m_tells, message});
         return false;
-    m_refresh.changed(message.id());
-    m_toldSinceAsked.insert(message.id());
+    }
+    if (!isDelivered(*held))
+        return false;
     m_rows.upsert(message, m_ownUserId);
+    told(message.id());
     return true;
+}
+
+void MessengerOpenChat::told(const QString &id)
+{
+    ++m_tells;
+    m_refresh.changed(id);
+    const MessengerMessagePtr held = m_rows.find(id);
+    if (!held)
+        return;
+    m_toldSinceAsked.insert(id, *held);
+    if (m_firstPageDue)
+        m_toldSinceEmptied.insert(id, *held);
+}
+
+void MessengerOpenChat::keepTold(QList<MessengerMessage> &page, const QHash<QString, MessengerMessage> &told) const
+{
+    for (qsizetype i = 0; i < page.size() && !told.isEmpty(); ++i) {
+        const auto copy = told.constFind(page.at(i).id());
+        if (copy == told.cend())
+            continue;
+        // Held: as held, with what changed it since; let go since: as it was told.
+        const MessengerMessagePtr held = m_rows.find(copy.key());
+        page[i] = held && isDelivered(*held) ? *held : *copy;
+    }
 }
 
 void MessengerOpenChat::addUnsent(const MessengerMessage &copy)
@@ -181,19 +235,27 @@ bool MessengerOpenChat::wasDelivered(const QString &clientMessageId) const
     return !copy || !copy->pending();
 }
 
-bool MessengerOpenChat::addOlderPage(const QString &beforeId, const QList<MessengerMessage> &page, bool hasMore,
-                                     quint64 dropsWhenAsked)
+bool MessengerOpenChat::addOlderPage(const QString &beforeId, QList<MessengerMessage> page, bool hasMore,
+                                     const MessengerChatMark &whenAsked)
 {
     // Asked from a row that is no longer the edge: joined, it would lie in front of a hole.
     if (oldestDeliveredId() != beforeId)
         return false;
+    // Told since it was asked: as told. Pages asked from now on are made after the rest.
+    QHash<QString, MessengerMessage> toldSince;
+    for (auto it = m_toldUnheld.cbegin(); it != m_toldUnheld.cend(); ++it) {
+        if (it->first > whenAsked.tells)
+            toldSince.insert(it.key(), it->second);
+    }
+    m_toldUnheld.clear();
+    keepTold(page, toldSince);
     m_rows.mergeOlder(page);
     for (const MessengerMessage &message : page) {
         if (message.clientMessageId() && m_rows.find(message.id()))
             m_rows.removeUnsentCopy(*message.clientMessageId(), m_ownUserId);
     }
     m_olderToLoad = hasMore;
-    m_refresh.olderPageJoined(dropsWhenAsked);
+    m_refresh.olderPageJoined(whenAsked.drops);
     // A reader going back lets the newest rows go.
     if (!m_follows)
         keepBounded();
@@ -210,19 +272,14 @@ void MessengerOpenChat::addLatestPage(QList<MessengerMessage> page, bool hasMore
 }
 
 void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
-                                    const std::optional<MessengerChatGap> &asked)
+                                    const std::optional<MessengerChatGap> &asked, bool dropsSinceAsked)
 {
     if (page.size() > m_bound) {
         page = page.mid(page.size() - m_bound);
         hasMore = true;
     }
-    // Made before a change told since it was asked: the held copy has that change.
-    for (qsizetype i = 0; i < page.size() && !m_toldSinceAsked.isEmpty(); ++i) {
-        if (!m_toldSinceAsked.contains(page.at(i).id()))
-            continue;
-        if (const MessengerMessagePtr held = m_rows.find(page.at(i).id()); held && isDelivered(*held))
-            page[i] = *held;
-    }
+    // Made before a change told since it was asked: the told copy has that change.
+    keepTold(page, m_toldSinceAsked);
     // A page made before one already applied (replies come in any order):
     // joined, it could leave a hole before the run; the run stays, and what
     // lies before it loads as the player scrolls. Rows newer than a page that
@@ -267,9 +324,10 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
     // Replaced, or the whole history: no held row is stale.
     bool whole = !hasMore || m_rows.isEmpty();
     if (hasMore && !m_rows.isEmpty() && !meets) {
+        // Rows kept past the page came before it landed: frames dropped since may have changed them.
         whole = m_follows;
         if (m_follows)
-            replaceWith(page);
+            whole = !replaceWith(page);
         else
             mergeUnderReader(page, gap, reaches);
     } else {
@@ -278,14 +336,14 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
     if (!std::exchange(m_opened, true))
         m_olderToLoad = m_olderToLoad || hasMore;
     // A drop noted since the page was asked may have changed rows after it was made.
-    m_refresh.latestApplied(whole && !(m_gap && m_gap->anywhere));
+    m_refresh.latestApplied(whole && !dropsSinceAsked && !(m_gap && m_gap->anywhere));
     if (m_gap)
         m_refresh.restart(false); // another round is due: the refresh waits for its page
     placeAside();
     keepGapHeld();
 }
 
-void MessengerOpenChat::replaceWith(const QList<MessengerMessage> &page)
+bool MessengerOpenChat::replaceWith(const QList<MessengerMessage> &page)
 {
     // More came than one page holds: the page replaces the run, so no gap
     // hides in it; older ones load again as the player scrolls. Unsent copies
@@ -299,10 +357,13 @@ void MessengerOpenChat::replaceWith(const QList<MessengerMessage> &page)
             pageClientIds.insert(*message.clientMessageId());
     }
     QList<MessengerMessage> kept = page;
+    bool keptDelivered = false;
     for (const MessengerMessagePtr &held : m_rows.items()) {
         const bool deliveredByPage = held->clientMessageId() && pageClientIds.contains(*held->clientMessageId());
-        if (!deliveredByPage && (!isDelivered(*held) || held->date() > newest))
+        if (!deliveredByPage && (!isDelivered(*held) || held->date() > newest)) {
             kept.append(*held);
+            keptDelivered = keptDelivered || isDelivered(*held);
+        }
     }
     m_rows.assign(kept);
     m_olderToLoad = true;
@@ -317,6 +378,7 @@ void MessengerOpenChat::replaceWith(const QList<MessengerMessage> &page)
         }
     }
     keepBounded();
+    return keptDelivered;
 }
 
 void MessengerOpenChat::mergeUnderReader(const QList<MessengerMessage> &page,

@@ -34,9 +34,9 @@
 //      the end with a refresh owed, the newest page replaces the run, as
 //      after a drop in a followed chat.
 //   8. A page made before a change the connection (or a reply) told since
-//      it was asked does not undo that change: the held copy stays; nor does
-//      the opening's first page, asked when the chat was emptied, undo any
-//      row held when it lands.
+//      it was asked does not undo that change: the row comes as held, else
+//      as told (held then or not); nor does the opening's first page, asked
+//      when the chat was emptied, undo any row held when it lands or told since.
 //
 //   MessengerOpenChat chat(3000);
 //   chat.open(page.messages, page.hasMore);
@@ -47,6 +47,7 @@
 #include "core/state/messenger_lists.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -63,6 +64,12 @@ struct MessengerChatGap {
     QDateTime afterDate;
     // Held rows may be stale too: changes to them were among what was missed.
     bool anywhere = false;
+};
+
+// What a page back was asked after: the drops noted and the changes told so far.
+struct MessengerChatMark {
+    quint64 drops = 0;
+    quint64 tells = 0;
 };
 
 class MessengerOpenChat {
@@ -97,7 +104,8 @@ public:
     bool addLive(const MessengerMessage &message);
     // An edit, delete or pin, from the live connection or a reply: only a held
     // row changes. One not held lies outside the run (or past it), and the
-    // page that reaches it brings it as it then is.
+    // page that reaches it brings it as it then is, or as told when that page
+    // was on its way.
     bool applyChange(const MessengerMessage &message);
     // An unsent copy of the player's (pending, or the failed copy in its place).
     void addUnsent(const MessengerMessage &copy);
@@ -106,11 +114,11 @@ public:
     void delivered(const QString &clientMessageId, const MessengerMessage &message);
     // Whether the service took the send: its copy, or the echo, came.
     bool wasDelivered(const QString &clientMessageId) const;
-    // A page back asked from `beforeId` when dropsNoted() was `dropsWhenAsked`;
-    // false, and nothing changes, when that is no longer the oldest row.
-    bool addOlderPage(const QString &beforeId, const QList<MessengerMessage> &page, bool hasMore,
-                      quint64 dropsWhenAsked);
-    quint64 dropsNoted() const { return m_refresh.drops(); }
+    // A page back asked from `beforeId` when mark() was `whenAsked`; false,
+    // and nothing changes, when that is no longer the oldest row.
+    bool addOlderPage(const QString &beforeId, QList<MessengerMessage> page, bool hasMore,
+                      const MessengerChatMark &whenAsked);
+    MessengerChatMark mark() const { return {m_refresh.drops(), m_tells}; }
     // The newest page, for the gap the round was asked for (none: nothing noted missed).
     void addLatestPage(QList<MessengerMessage> page, bool hasMore, const std::optional<MessengerChatGap> &asked);
     // Messages may be missing from now on: after the newest row (a lost
@@ -154,12 +162,19 @@ private:
     std::optional<MessengerChatGap> newestDelivered() const;
     std::optional<MessengerChatGap> oldestDelivered() const;
     bool pastNewest(const MessengerMessage &message) const;
-    void applyLatest(QList<MessengerMessage> page, bool hasMore, const std::optional<MessengerChatGap> &asked);
-    void replaceWith(const QList<MessengerMessage> &page);
+    // `dropsSinceAsked`: frames were dropped after the page was asked, which it may not show.
+    void applyLatest(QList<MessengerMessage> page, bool hasMore, const std::optional<MessengerChatGap> &asked,
+                     bool dropsSinceAsked = false);
+    // True when it kept delivered rows the page did not bring.
+    bool replaceWith(const QList<MessengerMessage> &page);
     void mergeUnderReader(const QList<MessengerMessage> &page, const std::optional<MessengerChatGap> &gap,
                           bool reaches);
     void merge(const QList<MessengerMessage> &page, bool hasMore);
     void keepBounded();
+    // A held row was changed by the live connection or a reply.
+    void told(const QString &id);
+    // Rows of a page made before changes told since keep what they were told.
+    void keepTold(QList<MessengerMessage> &page, const QHash<QString, MessengerMessage> &told) const;
     // The gap's row went: the point moves to the nearest held row before it.
     void keepGapHeld();
     // The copies kept aside while newer ones loaded, placed once the run reaches the newest.
@@ -189,9 +204,18 @@ private:
     QList<MessengerMessage> m_waiting;
     bool m_waitingOverflowed = false;
     MessengerChatRefresh m_refresh;
-    // Held rows changed by the live connection or a reply since the latest
-    // page was asked: a page made before keeps them as they are held.
-    QSet<QString> m_toldSinceAsked;
+    // Rows changed by the live connection or a reply, as told, since the
+    // latest page was asked, and since the chat was emptied while its first
+    // page is due: a page made before keeps them as told, whether held when
+    // told or not (at most a few thousand of those), and even once let go.
+    QHash<QString, MessengerMessage> m_toldSinceAsked;
+    QHash<QString, MessengerMessage> m_toldSinceEmptied;
+    // The drops noted when the chat was emptied, as its first page was asked.
+    quint64 m_dropsWhenEmptied = 0;
+    // Changes told so far, and those told to rows not held, each with its
+    // count (at most a few thousand): a page back made before keeps them as told.
+    quint64 m_tells = 0;
+    QHash<QString, std::pair<quint64, MessengerMessage>> m_toldUnheld;
 };
 
 } // namespace velmoro

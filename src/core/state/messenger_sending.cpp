@@ -212,7 +212,7 @@ QCoro::Task<> MessengerController::loadOlderMessages()
     const UserTicket user = m_userGeneration.value();
     const Generation::Ticket opening = m_openSerial.value();
     const qint64 dialogId = m_activeDialogId;
-    const quint64 drops = m_chat.dropsNoted();
+    const MessengerChatMark asked = m_chat.mark();
 
     m_loading = true;
     notify();
@@ -231,7 +231,7 @@ QCoro::Task<> MessengerController::loadOlderMessages()
         // Only into the opening it was asked for, at the row it was asked from:
         // a page for a chat since left, reloaded or cut at its oldest end is dropped.
         if (m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId)
-            m_chat.addOlderPage(*oldestId, page->messages, page->hasMore, drops);
+            m_chat.addOlderPage(*oldestId, page->messages, page->hasMore, asked);
     } else {
         m_error = failure;
     }

@@ -1,17 +1,18 @@
 // The open chat's window, walked at random against a model of the service's
 // history: live messages, floods past the queue bound (dropped frames), lost
 // connections, the player's own sends with the echo before or after the reply,
-// edits, deletes and pins of held and unheld messages, pages back and latest
-// pages that are slow, fail, come late or hold more than asked, refresh
-// pages of the held rows after a drop (slow, failing, late, after close and
-// switch), the reader scrolling up and back, close and reopen. The driver does
-// what the controller does with each event. After every step the rows are an
-// unbroken, ordered run of the history, the chat says it is complete only when
-// it holds the first message, a message reported shown is held, and a row a
-// refresh page has passed reads as the history has it. At the end, the sweep
-// run out while still scrolled up leaves no held row stale (the newest aside),
-// and back at the end the newest message shows and paging back passes every
-// message once, as the service now has it.
+// edits, deletes and pins of held and unheld messages (some aimed at what a
+// page on its way holds), pages back and latest pages that are slow, fail,
+// come late or hold more than asked, refresh pages of the held rows after a
+// drop (slow, failing, late, after close and switch), the reader scrolling up
+// and back, close and reopen. The driver does what the controller does with
+// each event. After every step the rows are an unbroken, ordered run of the
+// history, the chat says it is complete only when it holds the first message,
+// a message reported shown is held, and a row a refresh page has passed reads
+// as the history has it. At the end, the sweep run out while still scrolled up
+// leaves no held row stale (the newest aside), and back at the end the newest
+// message shows and paging back passes every message once, as the service now
+// has it.
 //
 // A failing seed prints its steps. By hand, longer:
 //   VELMORO_CHAT_WALK_SEEDS=2000 VELMORO_CHAT_WALK_STEPS=6000 test_messenger_open_chat
@@ -48,8 +49,9 @@ struct ServiceMessage {
     // A change to it was never told to the window while the connection was
     // down or the chat closed: nothing makes up for it but a page that holds it.
     bool changeMissed = false;
-    // A refresh page brought it as it now is, and no change was lost since.
-    bool refreshed = false;
+    // The window was told of its last change, or a refresh page brought it as
+    // it now is, and no change was lost since: held, it reads as it now is.
+    bool known = false;
 
     bool sameAs(const MessengerMessage &row) const
     {
@@ -77,9 +79,10 @@ struct Page {
 };
 
 struct Walk {
-    explicit Walk(quint32 seed, bool stormy = false)
+    explicit Walk(quint32 seed, bool stormy = false, bool aimed = false)
         : rng(seed)
         , stormy(stormy)
+        , aimed(aimed)
     {
         chat.setOwnUserId(kOwnUser);
     }
@@ -87,6 +90,8 @@ struct Walk {
     QRandomGenerator rng;
     // Floods and scroll-ups far more often: the held rows' refresh keeps restarting.
     bool stormy = false;
+    // Changes aimed at messages a page on its way holds, as it was made.
+    bool aimed = false;
     QStringList steps;
     QString failure;
     QList<ServiceMessage> history;
@@ -117,7 +122,7 @@ struct Walk {
         quint64 opening = 0;
         QString beforeId;
         std::optional<Page> made;
-        quint64 drops = 0;
+        MessengerChatMark mark;
     };
     std::optional<Older> older;
     struct Send {
@@ -268,7 +273,7 @@ struct Walk {
         if (request.opening != opening || !open)
             return;
         const Page page = request.made.value_or(pageBefore(request.beforeId));
-        chat.addOlderPage(request.beforeId, page.messages, page.hasMore, request.drops);
+        chat.addOlderPage(request.beforeId, page.messages, page.hasMore, request.mark);
     }
 
     void serveSend(qsizetype at, bool mayFail)
@@ -299,6 +304,11 @@ struct Walk {
     // A message to change: mostly one the window holds, where a lost change shows.
     ServiceMessage &target()
     {
+        if (aimed && chance(40)) {
+            const qsizetype end = older ? historyIndex.value(older->beforeId, 0) : history.size();
+            if (end > 0 && (older || latest))
+                return history[end - 1 - index(std::min<qsizetype>(end, kPage))];
+        }
         const QList<MessengerMessagePtr> &rows = chat.rows();
         if (!rows.isEmpty() && chance(60)) {
             const auto held = historyIndex.constFind(rows.at(index(rows.size()))->id());
@@ -326,7 +336,7 @@ struct Walk {
     void lose(ServiceMessage &target, bool offline)
     {
         target.changeMissed = target.changeMissed || offline;
-        target.refreshed = false;
+        target.known = false;
     }
 
     // What the controller does when a refresh page is due: one on its way at a time.
@@ -361,7 +371,7 @@ struct Walk {
             const MessengerMessagePtr row = chat.find(message.id());
             // Applied, or kept as told since the page was asked (then it waits for the next).
             if (row && !row->pending() && !row->failed() && now.sameAs(message) && now.sameAs(*row)) {
-                now.refreshed = true;
+                now.known = true;
                 now.changeMissed = false;
             }
         }
@@ -373,10 +383,12 @@ struct Walk {
             return;
         ServiceMessage &target = this->target();
         alter(target);
-        if (connected && open)
+        if (connected && open) {
             chat.applyChange(target.value());
-        else
+            target.known = true;
+        } else {
             lose(target, true);
+        }
         steps.last() += QStringLiteral(" %1").arg(target.id);
     }
 
@@ -510,7 +522,7 @@ struct Walk {
             const std::optional<QString> oldest = chat.oldestDeliveredId();
             if (open && loaded && !older && chat.olderToLoad() && oldest)
                 older = Older{opening, *oldest, chance(50) ? std::optional<Page>(pageBefore(*oldest)) : std::nullopt,
-                              chat.dropsNoted()};
+                              chat.mark()};
         } else if (pick < 64) {
             steps << QStringLiteral("land page back");
             if (older)
@@ -601,8 +613,8 @@ struct Walk {
             if (at == historyIndex.cend() || row->pending() || row->failed())
                 continue;
             const ServiceMessage &message = history.at(*at);
-            if (message.refreshed && !message.sameAs(*row)) {
-                failure = QStringLiteral("%1 refreshed, then stale: %2%3%4 for %5%6%7")
+            if (message.known && !message.sameAs(*row)) {
+                failure = QStringLiteral("%1 told or refreshed, then stale: %2%3%4 for %5%6%7")
                               .arg(row->id(), row->text(), row->deleted() ? QStringLiteral(" deleted") : QString(),
                                    row->pinned() ? QStringLiteral(" pinned") : QString(), message.text,
                                    message.deleted ? QStringLiteral(" deleted") : QString(),
@@ -659,7 +671,7 @@ struct Walk {
                 break;
             last = oldest;
             const Page before = pageBefore(*oldest);
-            chat.addOlderPage(*oldest, before.messages, before.hasMore, chat.dropsNoted());
+            chat.addOlderPage(*oldest, before.messages, before.hasMore, chat.mark());
         }
         QStringList shown;
         for (const MessengerMessagePtr &row : chat.rows()) {
@@ -755,17 +767,26 @@ private slots:
         QTest::addColumn<int>("seeds");
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("stormy");
+        QTest::addColumn<bool>("aimed");
         const int first = walkSetting("VELMORO_CHAT_WALK_FIRST_SEED", 1);
         const int seeds = walkSetting("VELMORO_CHAT_WALK_SEEDS", 24);
         const int length = walkSetting("VELMORO_CHAT_WALK_STEPS", 1500);
-        QTest::newRow("seeds") << first << seeds << length << false;
-        QTest::newRow("stormy seeds") << first << seeds << length << true;
+        QTest::newRow("seeds") << first << seeds << length << false << false;
+        QTest::newRow("stormy seeds") << first << seeds << length << true << false;
+        QTest::newRow("aimed seeds") << first << seeds << length << false << true;
         // Walks that once broke the run, as far as they took to.
-        QTest::newRow("more unsent copies than the bound") << 20793 << 1 << 258 << false;
-        QTest::newRow("a latest page asked past a row let go since") << 42 << 1 << 3058 << false;
-        QTest::newRow("a latest page made before a change told since") << 1000 << 1 << 2572 << true;
-        QTest::newRow("a send's reply after its echo and a pin") << 291 << 1 << 50 << true;
-        QTest::newRow("an opening page landing after later pages") << 1061 << 1 << 2500 << true;
+        QTest::newRow("more unsent copies than the bound") << 20793 << 1 << 258 << false << false;
+        QTest::newRow("a latest page asked past a row let go since") << 42 << 1 << 3058 << false << false;
+        QTest::newRow("a latest page made before a change told since") << 1000 << 1 << 2572 << true << false;
+        QTest::newRow("a send's reply after its echo and a pin") << 291 << 1 << 50 << true << false;
+        QTest::newRow("an opening page landing after later pages") << 1061 << 1 << 2500 << true << false;
+        QTest::newRow("a latest page made before a change told to a row let go since")
+            << 50832 << 1 << 5000 << true << false;
+        QTest::newRow("a latest page made before a change told to a row not held") << 51341 << 1 << 18 << true << false;
+        QTest::newRow("a change told to a copy kept aside") << 159 << 1 << 40 << false << false;
+        QTest::newRow("a page back made before changes told past the bound") << 215 << 1 << 450 << true << false;
+        QTest::newRow("rows kept past a page that replaced the run") << 51 << 1 << 1500 << false << true;
+        QTest::newRow("an opening page asked before a drop") << 61663 << 1 << 200 << true << false;
     }
 
     void randomWalkKeepsTheRunWhole()
@@ -774,8 +795,9 @@ private slots:
         QFETCH(int, seeds);
         QFETCH(int, length);
         QFETCH(bool, stormy);
+        QFETCH(bool, aimed);
         for (int seed = first; seed < first + seeds; ++seed) {
-            Walk walk{quint32(seed), stormy};
+            Walk walk{quint32(seed), stormy, aimed};
             for (int i = 0; i < length && walk.failure.isEmpty(); ++i) {
                 walk.step();
                 walk.check();
