@@ -165,6 +165,7 @@ bool MessengerOpenChat::applyChange(const MessengerMessage &message)
                 copy = message;
         }
         ++m_tells;
+        m_refresh.changed(message.id());
         // However many a peer tells, only so many are kept.
         constexpr qsizetype kToldKept = 4096;
         const auto keep = [&message](auto &told, auto value) {

@@ -787,6 +787,8 @@ private slots:
         QTest::newRow("a page back made before changes told past the bound") << 215 << 1 << 450 << true << false;
         QTest::newRow("rows kept past a page that replaced the run") << 51 << 1 << 1500 << false << true;
         QTest::newRow("an opening page asked before a drop") << 61663 << 1 << 200 << true << false;
+        QTest::newRow("a refresh page made before a change told to a row not held")
+            << 71455 << 1 << 2900 << false << true;
     }
 
     void randomWalkKeepsTheRunWhole()
