@@ -85,6 +85,10 @@ std::optional<QString> MessengerChatRefresh::nextBeforeId(const MessengerMessage
                 return m_top->id;
             }
         }
+        // Nothing after the view: the sweep begins at the newest. A first row
+        // kept from an earlier ask of this leg, whose page moved nothing, would
+        // end it there.
+        m_top.reset();
         m_leg = Leg::fromNewest;
     }
     const auto newest = std::find_if(items.crbegin(), items.crend(), &MessengerChatRefresh::delivered);

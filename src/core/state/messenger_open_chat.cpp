@@ -64,7 +64,7 @@ void MessengerOpenChat::clear()
     m_dropsWhenEmptied = m_refresh.drops();
     m_toldSinceAsked.clear();
     m_toldSinceEmptied.clear();
-    m_toldUnheld.clear();
+    m_toldAt.clear();
     m_firstPageDue = true;
 }
 
@@ -86,7 +86,7 @@ void MessengerOpenChat::open(const QList<MessengerMessage> &page, bool hasMore)
     m_firstPageDue = false;
     // Asked when the chat was emptied: what was told since is newer.
     QList<MessengerMessage> asTold = page;
-    keepTold(asTold, std::exchange(m_toldSinceEmptied, {}));
+    applyTold(asTold, std::exchange(m_toldSinceEmptied, {}));
     const bool cut = asTold.size() > m_bound;
     m_rows.assign(cut ? asTold.mid(asTold.size() - m_bound) : asTold);
     for (const MessengerMessage &message : page)
@@ -111,7 +111,7 @@ void MessengerOpenChat::reload(const QList<MessengerMessage> &page, bool hasMore
         if (const MessengerMessagePtr held = m_rows.find(message.id()); held && isDelivered(*held))
             message = *held;
     }
-    keepTold(asHeld, std::exchange(m_toldSinceEmptied, {}));
+    applyTold(asHeld, std::exchange(m_toldSinceEmptied, {}));
     applyLatest(std::move(asHeld), hasMore, gap, m_refresh.drops() != m_dropsWhenEmptied);
     m_olderToLoad = m_olderToLoad || hasMore;
 }
@@ -164,18 +164,8 @@ bool MessengerOpenChat::applyChange(const MessengerMessage &message)
             if (copy.id() == message.id())
                 copy = message;
         }
-        ++m_tells;
         m_refresh.changed(message.id());
-        // However many a peer tells, only so many are kept.
-        constexpr qsizetype kToldKept = 4096;
-        const auto keep = [&message](auto &told, auto value) {
-            if (told.size() < kToldKept || told.contains(message.id()))
-                told.insert(message.id(), std::move(value));
-        };
-        keep(m_toldSinceAsked, message);
-        if (m_firstPageDue)
-            keep(m_toldSinceEmptied, message);
-        keep(m_toldUnheld, std::pair{m_tells, message});
+        keepTold(message);
         return false;
     }
     if (!isDelivered(*held))
@@ -187,17 +177,27 @@ bool MessengerOpenChat::applyChange(const MessengerMessage &message)
 
 void MessengerOpenChat::told(const QString &id)
 {
-    ++m_tells;
     m_refresh.changed(id);
-    const MessengerMessagePtr held = m_rows.find(id);
-    if (!held)
-        return;
-    m_toldSinceAsked.insert(id, *held);
-    if (m_firstPageDue)
-        m_toldSinceEmptied.insert(id, *held);
+    if (const MessengerMessagePtr held = m_rows.find(id))
+        keepTold(*held);
 }
 
-void MessengerOpenChat::keepTold(QList<MessengerMessage> &page, const QHash<QString, MessengerMessage> &told) const
+void MessengerOpenChat::keepTold(const MessengerMessage &message)
+{
+    ++m_tells;
+    // However many a peer tells, only so many are kept.
+    constexpr qsizetype kToldKept = 4096;
+    const auto keep = [&message](auto &told, auto value) {
+        if (told.size() < kToldKept || told.contains(message.id()))
+            told.insert(message.id(), std::move(value));
+    };
+    keep(m_toldSinceAsked, message);
+    if (m_firstPageDue)
+        keep(m_toldSinceEmptied, message);
+    keep(m_toldAt, std::pair{m_tells, message});
+}
+
+void MessengerOpenChat::applyTold(QList<MessengerMessage> &page, const QHash<QString, MessengerMessage> &told) const
 {
     for (qsizetype i = 0; i < page.size() && !told.isEmpty(); ++i) {
         const auto copy = told.constFind(page.at(i).id());
@@ -244,12 +244,12 @@ bool MessengerOpenChat::addOlderPage(const QString &beforeId, QList<MessengerMes
         return false;
     // Told since it was asked: as told. Pages asked from now on are made after the rest.
     QHash<QString, MessengerMessage> toldSince;
-    for (auto it = m_toldUnheld.cbegin(); it != m_toldUnheld.cend(); ++it) {
+    for (auto it = m_toldAt.cbegin(); it != m_toldAt.cend(); ++it) {
         if (it->first > whenAsked.tells)
             toldSince.insert(it.key(), it->second);
     }
-    m_toldUnheld.clear();
-    keepTold(page, toldSince);
+    m_toldAt.clear();
+    applyTold(page, toldSince);
     m_rows.mergeOlder(page);
     for (const MessengerMessage &message : page) {
         if (message.clientMessageId() && m_rows.find(message.id()))
@@ -280,7 +280,7 @@ void MessengerOpenChat::applyLatest(QList<MessengerMessage> page, bool hasMore,
         hasMore = true;
     }
     // Made before a change told since it was asked: the told copy has that change.
-    keepTold(page, m_toldSinceAsked);
+    applyTold(page, m_toldSinceAsked);
     // A page made before one already applied (replies come in any order):
     // joined, it could leave a hole before the run; the run stays, and what
     // lies before it loads as the player scrolls. Rows newer than a page that

@@ -173,8 +173,10 @@ private:
     void keepBounded();
     // A held row was changed by the live connection or a reply.
     void told(const QString &id);
+    // Keeps a change told, for pages made before it.
+    void keepTold(const MessengerMessage &message);
     // Rows of a page made before changes told since keep what they were told.
-    void keepTold(QList<MessengerMessage> &page, const QHash<QString, MessengerMessage> &told) const;
+    void applyTold(QList<MessengerMessage> &page, const QHash<QString, MessengerMessage> &told) const;
     // The gap's row went: the point moves to the nearest held row before it.
     void keepGapHeld();
     // The copies kept aside while newer ones loaded, placed once the run reaches the newest.
@@ -207,15 +209,15 @@ private:
     // Rows changed by the live connection or a reply, as told, since the
     // latest page was asked, and since the chat was emptied while its first
     // page is due: a page made before keeps them as told, whether held when
-    // told or not (at most a few thousand of those), and even once let go.
+    // told or not, and even once let go (at most a few thousand each).
     QHash<QString, MessengerMessage> m_toldSinceAsked;
     QHash<QString, MessengerMessage> m_toldSinceEmptied;
     // The drops noted when the chat was emptied, as its first page was asked.
     quint64 m_dropsWhenEmptied = 0;
-    // Changes told so far, and those told to rows not held, each with its
-    // count (at most a few thousand): a page back made before keeps them as told.
+    // Changes told so far, and each told row with the count it was told at,
+    // until a page back lands: one made before keeps them as told.
     quint64 m_tells = 0;
-    QHash<QString, std::pair<quint64, MessengerMessage>> m_toldUnheld;
+    QHash<QString, std::pair<quint64, MessengerMessage>> m_toldAt;
 };
 
 } // namespace velmoro

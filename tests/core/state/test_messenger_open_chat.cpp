@@ -789,6 +789,9 @@ private slots:
         QTest::newRow("an opening page asked before a drop") << 61663 << 1 << 200 << true << false;
         QTest::newRow("a refresh page made before a change told to a row not held")
             << 71455 << 1 << 2900 << false << true;
+        QTest::newRow("a sweep begun again with the newest row in view") << 81006 << 1 << 140 << true << false;
+        QTest::newRow("a page back made before a change told to a held row let go since")
+            << 80126 << 1 << 3250 << false << false;
     }
 
     void randomWalkKeepsTheRunWhole()
