@@ -792,6 +792,8 @@ private slots:
         QTest::newRow("a sweep begun again with the newest row in view") << 81006 << 1 << 140 << true << false;
         QTest::newRow("a page back made before a change told to a held row let go since")
             << 80126 << 1 << 3250 << false << false;
+        QTest::newRow("a change told to the player's own message before its reply")
+            << 93001 << 1 << 1540 << false << true;
     }
 
     void randomWalkKeepsTheRunWhole()
