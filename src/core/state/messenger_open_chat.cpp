@@ -156,12 +156,9 @@ bool MessengerOpenChat::applyChange(const MessengerMessage &message)
     const MessengerMessagePtr held = m_rows.find(message.id());
     if (!held) {
         // Not held: a copy waiting past the run, or a page on its way, may still hold it as it was.
-        bool waits = false;
         for (MessengerMessage &copy : m_aside) {
-            if (copy.id() == message.id()) {
+            if (copy.id() == message.id())
                 copy = message;
-                waits = true;
-            }
         }
         for (MessengerMessage &copy : m_waiting) {
             if (copy.id() == message.id())
@@ -169,11 +166,6 @@ bool MessengerOpenChat::applyChange(const MessengerMessage &message)
         }
         m_refresh.changed(message.id());
         keepTold(message);
-        // Our own message, its reply still to come: the service has it, as told.
-        if (!waits && message.clientMessageId() && m_rows.holdsCopyOf(message, m_ownUserId)) {
-            delivered(*message.clientMessageId(), message);
-            return bool(m_rows.find(message.id()));
-        }
         return false;
     }
     if (!isDelivered(*held))

@@ -105,8 +105,7 @@ public:
     // An edit, delete or pin, from the live connection or a reply: only a held
     // row changes. One not held lies outside the run (or past it), and the
     // page that reaches it brings it as it then is, or as told when that page
-    // was on its way; a copy kept aside or waiting takes the change, and one
-    // of the player's own messages whose reply is still to come is delivered by it.
+    // was on its way; a copy kept aside or waiting takes the change.
     bool applyChange(const MessengerMessage &message);
     // An unsent copy of the player's (pending, or the failed copy in its place).
     void addUnsent(const MessengerMessage &copy);
