@@ -16,6 +16,8 @@
 //
 // A failing seed prints its steps. By hand, longer:
 //   VELMORO_CHAT_WALK_SEEDS=2000 VELMORO_CHAT_WALK_STEPS=6000 test_messenger_open_chat
+#include "walk_setting.h"
+
 #include "core/state/messenger_open_chat.h"
 
 #include <QRandomGenerator>
@@ -26,6 +28,7 @@
 #include <optional>
 
 using namespace velmoro;
+using velmoro::testing::walkSetting;
 
 namespace {
 
@@ -748,13 +751,6 @@ struct Walk {
         }
     }
 };
-
-int walkSetting(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
 
 } // namespace
 

@@ -4,6 +4,8 @@
 //
 // A failing seed prints its steps. By hand, longer:
 //   VELMORO_OPENING_WALK_SEEDS=200000 test_messenger_opening_check
+#include "walk_setting.h"
+
 #include "core/state/messenger_opening_check.h"
 
 #include <QHash>
@@ -13,6 +15,7 @@
 #include <optional>
 
 using namespace velmoro;
+using velmoro::testing::walkSetting;
 
 namespace {
 
@@ -345,13 +348,6 @@ struct Walk {
             fail(QStringLiteral("the sign-in that relied on the open chat's page had no verdict"));
     }
 };
-
-int walkSetting(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
 
 } // namespace
 
