@@ -350,8 +350,10 @@ void CurlMulti::sweepIdle()
         if (it.value().ended || !watch.lastData || !watch.onStop)
             continue;
         const Clock::time_point due = *watch.lastData + watch.limit;
+        // A trickle is bytes that kept coming; a few right after the last
+        // data (a TLS session ticket after the handshake) leave silence.
         if (due <= now)
-            (it.value().bytesAt > *watch.lastData ? trickling : quiet).push_back(it.key());
+            (it.value().bytesAt > *watch.lastData + watch.limit / 2 ? trickling : quiet).push_back(it.key());
         else if (!next || due < *next)
             next = due;
     }

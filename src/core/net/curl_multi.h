@@ -26,9 +26,9 @@ public:
     using Done = std::function<void(CURLcode)>;
     using Clock = std::chrono::steady_clock;
 
-    // Why Qt's side ended a transfer: silence; bytes that arrived but made
-    // no line or body (a head sent slower than the limit); a cancel; the
-    // multi itself going away.
+    // Why Qt's side ended a transfer: silence; bytes that kept arriving
+    // (into the second half of the limit) but made no line or body (a head
+    // sent slower than the limit); a cancel; the multi itself going away.
     enum class StopReason { idle, trickle, cancelled, closed };
 
     // What ends a running transfer from Qt's side: silence (`*lastData` is

@@ -77,10 +77,11 @@ CurlTransfer::End CurlTransfer::start(const QUrl &url, BodySink &sink)
     m_bodyStarted = false;
     m_headBytes = 0;
     m_headFields = 0;
+    m_proxyHead = false;
     m_headTooLarge = false;
-    m_asked = Asked::origin;
-    m_proxyStatus = 0;
-    m_challenge = Challenge::none;
+    m_hopVerdict = ProxyExchange::Verdict::none;
+    if (m_exchange)
+        m_exchange->startHop();
     m_error[0] = 0;
     if (m_fresh)
         setCommonOptions();
@@ -112,6 +113,8 @@ ProxyTurn CurlTransfer::claimProxy(const QUrl &url)
         return ProxyTurn::go;
     m_account = proxyAccount(proxy.address, proxy.user);
     m_credentials = !proxy.user.isEmpty();
+    m_exchange.emplace(proxy.address.startsWith("socks") ? ProxyExchange::Proxy::socks : ProxyExchange::Proxy::http,
+                       m_credentials);
     const ProxyTurn turn = m_settings.credentialWait().claim(m_account, m_credentials);
     m_probe = turn == ProxyTurn::probe;
     return turn;
@@ -139,52 +142,50 @@ void CurlTransfer::settleProbe(ProxyVerdict verdict)
     m_probe = false;
 }
 
-// What the ended hop says of the credentials. A refusal is a 407 (a SOCKS
-// rejection) to a request that carried them, or to any when there are none;
-// a hang, a drop or a time-out after a challenge is none.
+// What the ended hop says of the credentials (see ProxyExchange).
 void CurlTransfer::judgeProxy(CURLcode code)
 {
-    if (m_proxy.isEmpty() || m_account.isEmpty())
+    if (m_proxy.isEmpty() || !m_exchange)
         return;
-    const bool socks = m_proxy.startsWith("socks");
     long socksError = CURLPX_OK;
-    if (socks && code == CURLE_PROXY)
+    if (m_proxy.startsWith("socks") && code == CURLE_PROXY)
         platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_PROXY_ERROR, &socksError);
-    const bool rejected =
-        socks ? socksError == CURLPX_USER_REJECTED || socksError == CURLPX_NO_AUTH : m_proxyStatus == 407;
-    if (!rejected)
+    m_hopVerdict = m_exchange->hopEnded(socksError == CURLPX_USER_REJECTED || socksError == CURLPX_NO_AUTH);
+    if (m_hopVerdict != ProxyExchange::Verdict::refused)
         return;
-    if (m_credentials && !socks && !m_answerCarried) {
-        m_challenge = Challenge::unanswered;
-        return;
-    }
-    // Credentials the handle sent before any challenge to this transfer, or
-    // a 407 once they were accepted: the proxy may only be asking again.
-    const bool prompted = socks || m_challenged;
-    const bool accepted = m_settings.credentialWait().state(m_account) == ProxyCredentialWait::State::accepted;
-    if (m_credentials && !m_freshAnswer && (!prompted || accepted)) {
-        m_challenge = Challenge::fresh;
-        return;
-    }
     m_refused = true;
     settleProbe(ProxyVerdict::refused);
 }
 
-bool CurlTransfer::askProxyAgain()
+QCoro::Task<bool> CurlTransfer::askProxyAgain()
 {
-    const Challenge challenge = std::exchange(m_challenge, Challenge::none);
-    if (challenge == Challenge::none || m_stopped || m_askedAgain >= 2 || !m_multi)
-        return false;
-    ++m_askedAgain;
-    if (challenge == Challenge::fresh) {
+    using Verdict = ProxyExchange::Verdict;
+    const Verdict verdict = std::exchange(m_hopVerdict, Verdict::none);
+    if ((verdict != Verdict::askAgain && verdict != Verdict::answerAfresh) || m_stopped || !m_multi)
+        co_return false;
+    if (verdict == Verdict::answerAfresh && !m_probe) {
+        // Credentials taken before meet a challenge: one transfer of the run tries them again.
+        m_settings.credentialWait().doubt(m_account);
+        ProxyTurn turn = m_settings.credentialWait().claim(m_account, m_credentials);
+        m_probe = turn == ProxyTurn::probe;
+        if (turn == ProxyTurn::wait)
+            turn = co_await awaitProxyTurn();
+        if (turn == ProxyTurn::refused) {
+            m_refused = true;
+            co_return false;
+        }
+        if (m_stopped || !m_multi)
+            co_return false;
+    }
+    if (verdict == Verdict::answerAfresh) {
         // curl keeps the scheme and nonce it answered last in the handle;
         // a new one asks without them first, then answers on that connection.
         platform::libCurl().curl_easy_cleanup(m_easy);
         m_easy = m_multi->freshEasy();
         m_fresh = true;
-        m_freshAnswer = true;
+        m_exchange->renewed();
     }
-    return m_easy != nullptr;
+    co_return m_easy != nullptr;
 }
 
 // What every transfer sets alike; a kept handle still has it from its last one.
@@ -208,6 +209,7 @@ void CurlTransfer::setCommonOptions()
     curl.curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
     curl.curl_easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, &CurlTransfer::onDebug);
     curl.curl_easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &CurlTransfer::onConnected);
+    curl.curl_easy_setopt(m_easy, CURLOPT_SOCKOPTFUNCTION, &CurlTransfer::onSocket);
     curl.curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl.curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
 }
@@ -225,6 +227,7 @@ void CurlTransfer::setHopOptions()
     curl.curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
     curl.curl_easy_setopt(m_easy, CURLOPT_DEBUGDATA, this);
     curl.curl_easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
+    curl.curl_easy_setopt(m_easy, CURLOPT_SOCKOPTDATA, this);
     // Always explicit, so curl never takes a proxy or an exception from the environment.
     const curl_connection::ProxyChoice proxy = m_settings.proxy(m_proxySource, m_url);
     m_proxy = proxy.address;
@@ -263,12 +266,8 @@ size_t CurlTransfer::onHead(char *data, size_t, size_t length, void *self)
 {
     CurlTransfer &transfer = *static_cast<CurlTransfer *>(self);
     transfer.m_lastData = CurlMulti::Clock::now();
-    transfer.m_headBytes += qint64(length);
     const QByteArrayView line = QByteArrayView(data, qsizetype(length)).trimmed();
-    if (!line.isEmpty() && !line.startsWith("HTTP/"))
-        ++transfer.m_headFields;
-    if (line.startsWith("HTTP/"))
-        transfer.readProxyStatus(line);
+    transfer.countHead(line, qint64(length));
     if (line.isEmpty())
         transfer.onHeadEnd();
     if (transfer.m_headBytes > kMaxHeadBytes || transfer.m_headFields > kMaxHeaderFields) {
@@ -278,57 +277,86 @@ size_t CurlTransfer::onHead(char *data, size_t, size_t length, void *self)
     return length;
 }
 
+// A status line begins a head: the proxy's own answer (to a tunnel, or its
+// challenge to a plain request) is bounded on its own, each answer anew;
+// the server's heads (interim, final, trailers) together.
+void CurlTransfer::countHead(QByteArrayView line, qint64 bytes)
+{
+    const bool statusLine = line.startsWith("HTTP/");
+    if (statusLine) {
+        const qsizetype space = line.indexOf(' ');
+        const int status =
+            space < 0
+                ? 0
+                : line.sliced(space + 1).first(std::min<qsizetype>(3, line.size() - space - 1)).toByteArray().toInt();
+        const bool toProxy = m_exchange && m_exchange->request() != ProxyExchange::Request::origin;
+        if (m_exchange)
+            m_exchange->answered(status, line.startsWith("HTTP/1.0"));
+        const bool proxyHead = toProxy && (m_exchange->request() == ProxyExchange::Request::tunnel || status == 407);
+        if (proxyHead || m_proxyHead) {
+            m_headBytes = 0;
+            m_headFields = 0;
+        }
+        m_proxyHead = proxyHead;
+    } else if (!line.isEmpty()) {
+        ++m_headFields;
+        if (m_proxyHead && m_exchange) {
+            const qsizetype colon = line.indexOf(':');
+            const QByteArray name = line.first(std::max<qsizetype>(colon, 0)).trimmed().toByteArray().toLower();
+            if ((name == "connection" || name == "proxy-connection")
+                && line.sliced(colon + 1).toByteArray().toLower().contains("close"))
+                m_exchange->closeAnnounced();
+        }
+    }
+    m_headBytes += bytes;
+}
+
 int CurlTransfer::onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self)
 {
-    if (type != CURLINFO_HEADER_OUT)
-        return 0;
     CurlTransfer &transfer = *static_cast<CurlTransfer *>(self);
+    if (type != CURLINFO_HEADER_OUT || !transfer.m_exchange)
+        return 0;
     const QByteArrayView head(data, qsizetype(size));
     // Inside a tunnel the requests go to the server; through an http proxy
     // without one, every request goes to the proxy.
-    if (head.startsWith("CONNECT "))
-        transfer.m_asked = Asked::tunnel;
-    else
-        transfer.m_asked = transfer.m_url.scheme() == QLatin1String("http") ? Asked::proxied : Asked::origin;
-    if (transfer.m_asked == Asked::origin)
-        return 0;
-    transfer.m_askCarried = QByteArray::fromRawData(head.data(), head.size()).contains("\nProxy-Authorization:");
-    transfer.m_proxyStatus = 0;
+    using Request = ProxyExchange::Request;
+    const Request request = head.startsWith("CONNECT ")                        ? Request::tunnel
+                            : transfer.m_url.scheme() == QLatin1String("http") ? Request::proxied
+                                                                               : Request::origin;
+    transfer.m_exchange->sent(request,
+                              QByteArray::fromRawData(head.data(), head.size()).contains("\nProxy-Authorization:"));
     return 0;
+}
+
+// A new connection (to the proxy, when there is one).
+int CurlTransfer::onSocket(void *self, curl_socket_t, curlsocktype purpose)
+{
+    CurlTransfer &transfer = *static_cast<CurlTransfer *>(self);
+    if (purpose == CURLSOCKTYPE_IPCXN && transfer.m_exchange)
+        transfer.m_exchange->connectionOpened();
+    return CURL_SOCKOPT_OK;
 }
 
 // The connection is up, through the proxy (a SOCKS5 one says no more): it
 // took the credentials. A plain request to an http proxy is not judged yet.
+// The handshakes' bytes are behind: silence from here on is the answer's.
 int CurlTransfer::onConnected(void *self, char *, char *, int, int)
 {
     CurlTransfer &transfer = *static_cast<CurlTransfer *>(self);
-    if (transfer.m_url.scheme() != QLatin1String("http") || !transfer.m_proxy.startsWith("http:"))
+    transfer.m_lastData = CurlMulti::Clock::now();
+    if (transfer.m_exchange
+        && transfer.m_exchange->connected(transfer.m_url.scheme() != QLatin1String("http")
+                                          || !transfer.m_proxy.startsWith("http:"))
+               == ProxyExchange::Verdict::accepted)
         transfer.settleProbe(ProxyVerdict::accepted);
     return CURL_PREREQFUNC_OK;
-}
-
-void CurlTransfer::readProxyStatus(QByteArrayView line)
-{
-    if (m_asked == Asked::origin)
-        return;
-    const qsizetype space = line.indexOf(' ');
-    m_proxyStatus =
-        space < 0 ? 0
-                  : line.sliced(space + 1).first(std::min<qsizetype>(3, line.size() - space - 1)).toByteArray().toInt();
-    m_answerCarried = m_askCarried;
-    if (m_proxyStatus == 407)
-        m_challenged = true;
 }
 
 // The end of a head: the proxy let the request through when it opened the
 // tunnel, or when this answer is the server's.
 void CurlTransfer::onHeadEnd()
 {
-    if (!m_probe)
-        return;
-    const bool through = m_asked == Asked::origin || (m_asked == Asked::tunnel && m_proxyStatus / 100 == 2)
-                         || (m_asked == Asked::proxied && m_proxyStatus >= 200 && m_proxyStatus != 407);
-    if (through)
+    if (m_exchange && m_exchange->headEnded() == ProxyExchange::Verdict::accepted)
         settleProbe(ProxyVerdict::accepted);
 }
 
@@ -363,6 +391,12 @@ void CurlTransfer::onStop(CurlMulti::StopReason reason)
         m_stopped = std::make_exception_ptr(DownloadTransportException(idleTimeoutText(m_options.idleLimit)));
         return;
     }
+}
+
+QString CurlTransfer::proxyName() const
+{
+    const QUrl proxy(QString::fromLatin1(m_proxy));
+    return proxy.port() < 0 ? proxy.host() : QStringLiteral("%1:%2").arg(proxy.host()).arg(proxy.port());
 }
 
 int CurlTransfer::status() const
@@ -415,7 +449,7 @@ QString CurlTransfer::failureText(CURLcode code) const
         return QStringLiteral("The proxy for %1 was not found.").arg(host);
     case CURLE_COULDNT_CONNECT:
         if (!m_proxy.isEmpty())
-            return QStringLiteral("Could not connect to the proxy %1 for %2.").arg(QString::fromLatin1(m_proxy), host);
+            return QStringLiteral("Could not connect to the proxy %1 for %2.").arg(proxyName(), host);
         return QStringLiteral("Could not connect to %1.").arg(host);
     case CURLE_GOT_NOTHING:
         return QStringLiteral("Download from %1 ended without an answer.").arg(host);

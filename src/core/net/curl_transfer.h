@@ -8,6 +8,7 @@
 #include "core/net/curl_connection.h"
 #include "core/net/curl_multi.h"
 #include "core/net/proxy_credential_wait.h"
+#include "core/net/proxy_exchange.h"
 
 #include <QByteArray>
 #include <QList>
@@ -77,15 +78,21 @@ public:
     // The proxy refused the credentials of its address for good, or asked
     // for missing ones.
     bool proxyRefused() const { return m_refused; }
-    // The hop ended on a proxy challenge that asking again may answer: the
-    // proxy closed before curl could answer it, or it asked again for
-    // credentials it may have taken before (a nonce bound to a connection).
-    // Readies the handle for the same hop again; at most twice per transfer.
-    bool askProxyAgain();
+    // The hop ended on a proxy challenge that asking again may answer (see
+    // ProxyExchange): readies the handle for the same hop again, renewed
+    // when the challenge is to be answered afresh. Once the account was
+    // accepted, a transfer that is not trying the credentials first waits
+    // for its turn, so the account is tried by one transfer of the run
+    // again. False: the hop stands as it ended.
+    QCoro::Task<bool> askProxyAgain();
 
     // Why Qt's side ended the hop (silence, a cancel, the context closing); null when it did not.
     std::exception_ptr stopped() const { return m_stopped; }
     bool headTooLarge() const { return m_headTooLarge; }
+    // The head too large was the proxy's own answer.
+    bool proxyHeadTooLarge() const { return m_headTooLarge && m_proxyHead; }
+    // The proxy as texts name it: its host and port, never its credentials.
+    QString proxyName() const;
     // The answer as curl read it, the last of its heads.
     int status() const;
     std::optional<qint64> length() const; // none: not declared
@@ -105,8 +112,9 @@ private:
     void setHopOptions();
     static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self);
     static int onConnected(void *self, char *, char *, int, int);
+    static int onSocket(void *self, curl_socket_t, curlsocktype purpose);
     void onStop(CurlMulti::StopReason reason);
-    void readProxyStatus(QByteArrayView line);
+    void countHead(QByteArrayView line, qint64 bytes);
     void onHeadEnd();
     void judgeProxy(CURLcode code);
     void settleProbe(ProxyVerdict verdict);
@@ -126,24 +134,16 @@ private:
     bool m_credentials = false;
     bool m_probe = false; // this transfer tries them for the run
     bool m_refused = false;
-    // The last request curl sent and what the proxy answered to it (an
-    // http proxy's; read from what curl sends and receives).
-    enum class Asked { origin, tunnel, proxied };
-    Asked m_asked = Asked::origin;
-    bool m_askCarried = false;    // that request carried credentials
-    int m_proxyStatus = 0;        // the proxy's answer to it; 0: none yet
-    bool m_answerCarried = false; // the request so answered carried credentials
-    bool m_challenged = false;    // a 407 came to this transfer before
-    enum class Challenge { none, unanswered, fresh };
-    Challenge m_challenge = Challenge::none;
-    bool m_freshAnswer = false; // the handle was renewed to answer afresh
-    int m_askedAgain = 0;
+    std::optional<ProxyExchange> m_exchange; // through a proxy with an account
+    ProxyExchange::Verdict m_hopVerdict = ProxyExchange::Verdict::none;
     BodySink *m_sink = nullptr;
     CurlMulti::Clock::time_point m_lastData;
     std::optional<CurlMulti::Clock::time_point> m_quietSince; // a wait for the proxy began
     bool m_bodyStarted = false;
+    // Each hop's heads are bounded on their own: the proxy's answer, then the server's.
     qint64 m_headBytes = 0;
     int m_headFields = 0;
+    bool m_proxyHead = false; // the head being read is the proxy's
     bool m_headTooLarge = false;
     std::exception_ptr m_stopped;
     std::array<char, CURL_ERROR_SIZE> m_error{};

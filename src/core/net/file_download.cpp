@@ -51,6 +51,14 @@ QString headTooLargeText(const QUrl &url)
     return QStringLiteral("The reply from %1 has headers too large to read.").arg(url.host());
 }
 
+QString headTooLargeText(const CurlTransfer &transfer, const QUrl &url)
+{
+    if (transfer.proxyHeadTooLarge())
+        return QStringLiteral("The reply from the proxy %1 for %2 has headers too large to read.")
+            .arg(transfer.proxyName(), url.host());
+    return headTooLargeText(url);
+}
+
 QString invalidLengthText(const QUrl &url)
 {
     return QStringLiteral("The reply from %1 has an invalid Content-Length.").arg(url.host());
@@ -278,7 +286,7 @@ void throwForAnswer(const Attempt &attempt, const CurlTransfer &transfer, CURLco
     // Asking again cannot help: the same server sends the same head. curl
     // itself refuses one line past its own bound.
     if (transfer.headTooLarge() || (!attempt.read() && result == CURLE_OUT_OF_MEMORY))
-        throw DownloadException(headTooLargeText(attempt.hopUrl), false);
+        throw DownloadException(headTooLargeText(transfer, attempt.hopUrl), false);
     // A negative or garbled length, which curl refuses before the body.
     if (!attempt.read() && result == CURLE_WEIRD_SERVER_REPLY && transfer.errorText().contains("Content-Length"))
         throw DownloadException(invalidLengthText(attempt.hopUrl), false);
@@ -335,7 +343,7 @@ QCoro::Task<> attemptDownload(TransferContext &context, const QUrl &uri, const Q
         do {
             attempt.startHop(url);
             result = co_await transfer.start(url, attempt);
-        } while (transfer.askProxyAgain());
+        } while (co_await transfer.askProxyAgain());
         if (!attempt.read() && result == CURLE_OK)
             attempt.readAnswer(); // an answer without a body
         if (attempt.failure || transfer.stopped())

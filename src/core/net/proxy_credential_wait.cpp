@@ -79,6 +79,13 @@ void ProxyCredentialWait::settle(const QByteArray &account, ProxyVerdict verdict
     found->waiters.clear();
 }
 
+void ProxyCredentialWait::doubt(const QByteArray &account)
+{
+    const std::lock_guard lock(m_mutex);
+    if (const auto found = m_accounts.find(account); found != m_accounts.end() && found->state == State::accepted)
+        found->state = State::untried;
+}
+
 void ProxyCredentialWait::leave(const QByteArray &account, ProxyTurnWake *waiter)
 {
     const std::lock_guard lock(m_mutex);

@@ -8,7 +8,9 @@
 // 1. An account is a proxy address and its user. Without a user there are
 //    no credentials to try: every transfer goes, until one is refused.
 // 2. claim: accepted (or no credentials) -> go; untried -> probe, and the
-//    account is probing; probing -> wait; refused -> refused.
+//    account is probing; probing -> wait; refused -> refused. doubt:
+//    accepted -> untried (credentials taken before met a challenge again:
+//    one transfer tries them for the run again), nothing else.
 // 3. At most one probe per account at a time.
 // 4. Only the probe settles accepted or "no verdict"; anyone may settle
 //    refused. Accepted and refused are kept for the run; no verdict (a
@@ -16,8 +18,8 @@
 //    the account untried again. Every settle wakes every waiter of the
 //    account, which then claims again.
 // 5. Refused is final. Callers report a refusal only for a 407 (or a SOCKS
-//    rejection) to a request that carried the credentials, after a fresh
-//    challenge once the account was accepted: a later 407 may be a proxy
+//    rejection) to credentials made from a challenge that the same
+//    connection received (see ProxyExchange): another 407 may be a proxy
 //    asking again, not saying no.
 // 6. A waiter resumes at most once per suspension, on its own thread; a
 //    wake for a waiter that has left is dropped. It waits no longer than
@@ -83,6 +85,7 @@ public:
     // woken by the next settle of the account.
     ProxyTurn claim(const QByteArray &account, bool credentials, ProxyTurnWake *waiter = nullptr);
     void settle(const QByteArray &account, ProxyVerdict verdict, bool probe);
+    void doubt(const QByteArray &account);
     // Claims until the turn is no wait; none: `wake`'s limit passed first.
     // Throws DownloadCancelledException on a cancel of `token`.
     QCoro::Task<std::optional<ProxyTurn>> awaitTurn(QByteArray account, bool credentials, DownloadCancelToken &token,
