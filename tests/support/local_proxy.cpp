@@ -94,7 +94,12 @@ void LocalProxy::reset()
     m_scheme = Scheme::basic;
     m_faults = 0;
     m_closeAfterChallenge = false;
+    m_zeroLengthChallenge = false;
     m_bindNonces = false;
+    m_padding = 0;
+    m_lockAfter = -1;
+    m_locked = false;
+    m_carriedRight = 0;
 }
 
 void LocalProxy::inject(Fault fault, int times, bool everyRequest)
@@ -104,9 +109,39 @@ void LocalProxy::inject(Fault fault, int times, bool everyRequest)
     m_faultEveryRequest = everyRequest;
 }
 
-void LocalProxy::closeAfterChallenge(bool close)
+void LocalProxy::closeAfterChallenge(bool close, bool zeroLength)
 {
     m_closeAfterChallenge = close;
+    m_zeroLengthChallenge = zeroLength;
+}
+
+void LocalProxy::padAnswers(int fields)
+{
+    m_padding = fields;
+}
+
+void LocalProxy::lockAfter(int carried)
+{
+    m_lockAfter = carried;
+    m_locked = false;
+    m_carriedRight = 0;
+}
+
+QByteArray LocalProxy::padding() const
+{
+    QByteArray fields;
+    for (int i = 0; i < m_padding; ++i)
+        fields += "x-proxy-note-" + QByteArray::number(i) + ": padding\r\n";
+    return fields;
+}
+
+// Every connection goes and no nonce given before is good any more.
+void LocalProxy::restart()
+{
+    m_nonces.clear();
+    const QList<Link *> links = m_links;
+    for (Link *link : links)
+        close(link);
 }
 
 void LocalProxy::bindNonces(bool bind)
@@ -126,6 +161,8 @@ bool LocalProxy::authorized(const ProxiedRequest &request, const Link *link) con
 {
     if (m_authorization.isEmpty())
         return true;
+    if (m_locked)
+        return false;
     for (const auto &[name, value] : request.headers) {
         if (name != "proxy-authorization")
             continue;
@@ -210,14 +247,16 @@ void LocalProxy::challenge(Link *link, bool tunnel)
                 + "\", qop=\"auth\", algorithm=MD5";
     }
     const bool closes = !tunnel || m_closeAfterChallenge;
-    // The old way: HTTP/1.0 with neither a length nor a connection field,
-    // the page ended by the close.
-    const QByteArray length =
-        m_closeAfterChallenge ? QByteArray() : "content-length: " + QByteArray::number(page.size()) + "\r\n";
+    // The old way: HTTP/1.0 without a connection field, the page ended by
+    // the close, or no page at all.
+    const QByteArray body = m_zeroLengthChallenge ? QByteArray() : page;
+    const QByteArray length = m_closeAfterChallenge && !m_zeroLengthChallenge
+                                  ? QByteArray()
+                                  : "content-length: " + QByteArray::number(body.size()) + "\r\n";
     link->client->write((m_closeAfterChallenge ? "HTTP/1.0" : "HTTP/1.1")
                         + QByteArray(" 407 Proxy Authentication Required\r\nproxy-authenticate: ") + offer
-                        + "\r\ncontent-type: text/html\r\n" + length
-                        + (closes && !m_closeAfterChallenge ? "connection: close\r\n" : "") + "\r\n" + page);
+                        + "\r\ncontent-type: text/html\r\n" + length + padding()
+                        + (closes && !m_closeAfterChallenge ? "connection: close\r\n" : "") + "\r\n" + body);
     if (closes) {
         link->client->disconnectFromHost();
         return;
@@ -341,10 +380,18 @@ void LocalProxy::readHead(Link *link)
     }
     link->record = int(m_requests.size());
     request.challenged = !authorized(request, link);
+    for (const auto &[name, value] : std::as_const(request.headers))
+        if (name == "proxy-authorization")
+            request.answersHere = link->nonces.contains(digestParameters(value).value("nonce"));
     m_requests.append(request);
     emit requestCarried(request);
     if (faulted(link, request))
         return;
+    if (!request.challenged && !m_authorization.isEmpty() && m_lockAfter >= 0 && ++m_carriedRight >= m_lockAfter
+        && !m_locked) {
+        m_locked = true;
+        QTimer::singleShot(0, this, [this] { restart(); });
+    }
     if (request.challenged) {
         link->record = -1;
         challenge(link, tunnel);
@@ -363,7 +410,9 @@ bool LocalProxy::faulted(Link *link, const ProxiedRequest &request)
     if (link->record >= 0 && link->record < m_requests.size())
         m_requests[link->record].challenged = false; // no answer came
     link->record = -1;
-    if (m_fault == Fault::drop)
+    if (m_fault == Fault::restart)
+        restart();
+    else if (m_fault == Fault::drop)
         close(link);
     else
         link->hung = true;
@@ -453,7 +502,7 @@ void LocalProxy::openUpstream(Link *link, bool tunnel, const QByteArray &forward
         if (link->socks)
             link->client->write(QByteArray("\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10));
         else if (tunnel)
-            link->client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            link->client->write("HTTP/1.1 200 Connection established\r\n" + padding() + "\r\n");
         else
             link->upstream->write(forwardHead);
         link->upstream->write(std::exchange(link->head, {}));

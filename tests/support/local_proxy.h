@@ -15,8 +15,10 @@
 // for the next try; a plain request closes it. It speaks SOCKS5 too (with
 // user and password when credentials are required), told apart by the
 // first byte. Scripted faults: requests that get no answer or lose their
-// connection, challenges answered "HTTP/1.0 407" and closed, Digest nonces
-// good only on the connection that got them.
+// connection, a restart (every connection and nonce gone), challenges
+// answered "HTTP/1.0 407" and closed, Digest nonces good only on the
+// connection that got them, answers padded with fields, an account locked
+// once it was let through a few times.
 
 #include <QByteArray>
 #include <QList>
@@ -36,6 +38,7 @@ struct ProxiedRequest {
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased, in the order received
     bool reachedOrigin = false;                   // the connection to 127.0.0.1:port was made
     bool challenged = false;                      // answered 407 (or SOCKS5 refused): credentials missing or wrong
+    bool answersHere = false;                     // Digest credentials made from a nonce this connection was given
 };
 
 class LocalProxy : public QObject {
@@ -58,14 +61,20 @@ public:
     // Carries everything again and drops every scripted fault.
     void reset();
 
-    enum class Fault { hang, drop };
+    enum class Fault { hang, drop, restart };
     // The next `times` requests that carry credentials (with `everyRequest`,
     // all requests) get no answer, or lose their connection, once read.
     void inject(Fault fault, int times, bool everyRequest = false);
-    // Challenges answer "HTTP/1.0 407" and close the connection.
-    void closeAfterChallenge(bool close);
+    // Challenges answer "HTTP/1.0 407" and close the connection; the page
+    // ends with the close, or with `zeroLength` is none ("content-length: 0").
+    void closeAfterChallenge(bool close, bool zeroLength = false);
     // A Digest nonce is good only on the connection it was given on.
     void bindNonces(bool bind);
+    // Every 407 and every tunnel's 200 carry this many more fields.
+    void padAnswers(int fields);
+    // Once `carried` requests with the right credentials went through, they
+    // are refused (a 407, as for a wrong password) and every connection closes.
+    void lockAfter(int carried);
 
     QList<ProxiedRequest> requests() const;
     void clearRequests();
@@ -88,6 +97,8 @@ private:
     void pump(QTcpSocket *from, QTcpSocket *to);
     void close(Link *link);
     void dropSockets(Link *link);
+    void restart();
+    QByteArray padding() const;
 
     QTcpServer *m_server = nullptr;
     QList<Link *> m_links;
@@ -102,7 +113,12 @@ private:
     int m_faults = 0;
     bool m_faultEveryRequest = false;
     bool m_closeAfterChallenge = false;
+    bool m_zeroLengthChallenge = false;
     bool m_bindNonces = false;
+    int m_padding = 0;
+    int m_lockAfter = -1; // -1: never
+    bool m_locked = false;
+    int m_carriedRight = 0; // requests let through with the credentials asked for
 };
 
 } // namespace velmoro::testing

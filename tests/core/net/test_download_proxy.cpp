@@ -49,12 +49,12 @@ const QString kUser = QStringLiteral("player-7");
 const QString kPassword = QStringLiteral("p@ss:w/rd%1");
 
 // The one place this file calls downloadFile: the failure text, empty on success.
-QString fetchFile(const QUrl &url, const QString &target)
+QString fetchFile(const QUrl &url, const QString &target, DownloadTimings timings = quick())
 {
     TransferContext transfers;
     try {
         awaitTask(downloadFile(transfers, url, target, {}, std::make_shared<DownloadCancelToken>(),
-                               {kFileBody.size(), sha256Hex(kFileBody)}, quick()));
+                               {kFileBody.size(), sha256Hex(kFileBody)}, timings));
         return {};
     } catch (const std::exception &error) {
         return textOf(error);
@@ -89,9 +89,10 @@ QCoro::Task<> startPool(const QList<MissingFile> &files, int workers, DownloadTi
     return downloadMissingFiles(std::move(token), files, {}, {workers, timings, 2});
 }
 
-QString fetchThroughPool(const QUrl &url, const QString &target, int count = 1, int workers = 2)
+QString fetchThroughPool(const QUrl &url, const QString &target, int count = 1, int workers = 2,
+                         DownloadTimings timings = quick())
 {
-    return awaitPool(startPool(poolFiles({url}, target, count), workers));
+    return awaitPool(startPool(poolFiles({url}, target, count), workers, timings));
 }
 
 // What every file of the pool holds under its name: the whole file or nothing.
@@ -123,6 +124,12 @@ QList<QByteArray> credentialsSent(const LocalProxy &proxy)
             if (name == "proxy-authorization")
                 sent.append(value);
     return sent;
+}
+
+bool carries(const ProxiedRequest &request)
+{
+    return std::any_of(request.headers.begin(), request.headers.end(),
+                       [](const auto &header) { return header.first == "proxy-authorization"; });
 }
 
 QString refusalText()
@@ -419,15 +426,9 @@ private slots:
         QTest::addColumn<bool>("silentProxy");
         QTest::addColumn<QStringList>("failures"); // with a 1 s limit
         const QString noData = QStringLiteral("Download timed out after 1 seconds without data.");
-        // The TLS handshake's bytes came, the head never did; on a loaded
-        // machine the handshake itself may not finish within the limit.
-        QTest::newRow("silent file host")
-            << false
-            << QStringList{
-                   QString(
-                       "The reply from %1 came too slowly: bytes arrived, but no complete header line in 1 seconds.")
-                       .arg(kProxiedOriginHost),
-                   noData};
+        // The TLS handshake's bytes (and a session ticket after it) came, no
+        // byte of the answer did: that is silence, not a trickle.
+        QTest::newRow("silent file host") << false << QStringList{noData};
         QTest::newRow("silent proxy") << true << QStringList{noData};
     }
     void aSilentHostOrProxyStallsThePoolOnce()
@@ -455,6 +456,144 @@ private slots:
                  qPrintable(QString::number(clock.elapsed())));
         if (silentProxy)
             QCOMPARE(origin.requestsTo("/files/silent.jar").size(), 0);
+    }
+
+    // A Digest proxy that takes the right password but forgets its nonce
+    // (bound to the connection that got it, or the proxy restarted) after
+    // one try came to nothing: the next attempt's stale answer meets a new
+    // challenge, which is answered afresh, never read as a wrong password.
+    void aStaleNonceAfterAStumbleIsAnsweredAfresh_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("bound");
+        for (const QString client : {"file", "pool"}) {
+            const auto row = [&](const char *name, LocalProxy::Fault fault, bool bound) {
+                QTest::newRow(qPrintable(client + ", " + name)) << client << int(fault) << bound;
+            };
+            row("nonce bound, no answer once", LocalProxy::Fault::hang, true);
+            row("nonce bound, connection dropped once", LocalProxy::Fault::drop, true);
+            row("restarted during the try", LocalProxy::Fault::restart, false);
+            row("nonce bound, restarted during the try", LocalProxy::Fault::restart, true);
+        }
+    }
+    void aStaleNonceAfterAStumbleIsAnsweredAfresh()
+    {
+        QFETCH(QString, client);
+        QFETCH(int, fault);
+        QFETCH(bool, bound);
+        const ProxyEnvironment environment;
+        guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme::digest);
+        guarded.bindNonces(bound);
+        guarded.inject(LocalProxy::Fault(fault), 1);
+        qputenv("https_proxy", guarded.address(kUser, kPassword));
+        DownloadTimings timings = quick();
+        timings.idleLimit = 1s; // the one hang costs this much
+        const QString target = dir.filePath(QString(QTest::currentDataTag()).replace(", ", "-") + "/game.jar");
+        const QList<MissingFile> files = poolFiles({proxiedFile(), proxiedFile(second)}, target, 40);
+        const QString failure =
+            client == "pool" ? awaitPool(startPool(files, 8, timings)) : fetchFile(proxiedFile(), target, timings);
+        QCOMPARE(failure, QString());
+        QCOMPARE(readFile(target), kFileBody);
+        QVERIFY(noFileShort(files));
+    }
+
+    // "HTTP/1.0 407" and a close, with or without "content-length: 0": curl
+    // may answer on the closed connection; the answer is asked again on a
+    // new one within the same attempt, so one attempt is enough.
+    void anOldStyleChallengeIsAskedAgainOnANewConnection_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<bool>("zeroLength");
+        for (const QString client : {"file", "pool"})
+            for (const auto scheme : {LocalProxy::Scheme::basic, LocalProxy::Scheme::digest})
+                for (const bool zeroLength : {false, true})
+                    QTest::newRow(qPrintable(QString("%1, %2, %3")
+                                                 .arg(client, scheme == LocalProxy::Scheme::basic ? "Basic" : "Digest",
+                                                      zeroLength ? "content-length: 0" : "no length")))
+                        << client << int(scheme) << zeroLength;
+    }
+    void anOldStyleChallengeIsAskedAgainOnANewConnection()
+    {
+        QFETCH(QString, client);
+        QFETCH(int, scheme);
+        QFETCH(bool, zeroLength);
+        const ProxyEnvironment environment;
+        guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme(scheme));
+        guarded.closeAfterChallenge(true, zeroLength);
+        qputenv("https_proxy", guarded.address(kUser, kPassword));
+        DownloadTimings timings = quick();
+        timings.attempts = 1;
+        const QString target = dir.filePath(QString(QTest::currentDataTag()).replace(", ", "-") + "/game.jar");
+        const QString failure = client == "pool" ? fetchThroughPool(proxiedFile(), target, 8, 4, timings)
+                                                 : fetchFile(proxiedFile(), target, timings);
+        QCOMPARE(failure, QString());
+        QCOMPARE(readFile(target), kFileBody);
+    }
+
+    // The proxy locks the account after letting it through and drops every
+    // connection: each transfer's credentials already on their way meet a
+    // challenge, but only one transfer of the run answers it; the others
+    // wait for that answer and end with its refusal.
+    void anAccountLockedAfterItsAcceptanceIsAnsweredOnce()
+    {
+        const ProxyEnvironment environment;
+        guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme::digest);
+        // Every transfer has its tunnel before the lock.
+        const int workers = 8;
+        guarded.lockAfter(workers);
+        qputenv("https_proxy", guarded.address(kUser, kPassword));
+        const QList<MissingFile> files =
+            poolFiles({proxiedFile(), proxiedFile(second)}, dir.filePath("locked/game.jar"), 80);
+        QCOMPARE(awaitPool(startPool(files, workers)), refusalText());
+        QVERIFY(noFileShort(files));
+        const QList<ProxiedRequest> carried = guarded.requests();
+        qsizetype accepted = 0;
+        qsizetype sent = 0;     // after the lock
+        qsizetype answered = 0; // of those, answers to a challenge of their connection
+        for (const ProxiedRequest &request : carried) {
+            if (!carries(request))
+                continue;
+            if (accepted < workers && !request.challenged) {
+                ++accepted;
+                continue;
+            }
+            ++sent;
+            answered += request.answersHere ? 1 : 0;
+        }
+        QCOMPARE(accepted, workers);
+        QVERIFY2(answered == 1, qPrintable(QString::number(answered)));
+        // One already on its way per transfer at most, and the one answer.
+        QVERIFY2(sent <= workers + 1, qPrintable(QString::number(sent)));
+    }
+
+    // The proxy's own answers (its challenge, the tunnel's 200) are bounded
+    // on their own, not with the file host's; when one is too large the
+    // text names the proxy.
+    void theProxysHeadsAreBoundedOnTheirOwn_data()
+    {
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("95 more fields in each proxy answer") << 95 << false;
+        QTest::newRow("120 more fields in each proxy answer") << 120 << true;
+    }
+    void theProxysHeadsAreBoundedOnTheirOwn()
+    {
+        QFETCH(int, padding);
+        QFETCH(bool, fails);
+        const ProxyEnvironment environment;
+        guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme::digest);
+        guarded.padAnswers(padding);
+        qputenv("https_proxy", guarded.address(kUser, kPassword));
+        const QString target = dir.filePath(QString("padded-%1/game.jar").arg(padding));
+        const QString failure = fetchFile(proxiedFile(), target);
+        QCOMPARE(failure, fails ? QString("The reply from the proxy 127.0.0.1:%1 for %2 has headers too large to read.")
+                                      .arg(guarded.port())
+                                      .arg(kProxiedOriginHost)
+                                : QString());
+        if (!fails)
+            QCOMPARE(readFile(target), kFileBody);
     }
 
     // A cancel while one transfer tries the credentials and the others wait
