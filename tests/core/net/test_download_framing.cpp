@@ -209,6 +209,12 @@ private slots:
         QTest::newRow("head lines slower than the idle limit")
             << trickle << int(http) << body << "no complete header line"
             << "without data" << 3;
+        // TLS up, then not one byte of the answer: the handshake's bytes
+        // (a session ticket after it) are no trickle of the head.
+        FakeReply silent = FakeReply::bytes(body);
+        silent.holdUntil = [] { return false; };
+        QTest::newRow("TLS, no byte of the answer") << silent << int(https) << body << "without data"
+                                                    << "came too slowly" << 3;
     }
     void failsWithAClearText()
     {
