@@ -1,0 +1,151 @@
+// What a transfer learns of its proxy, driven without one: each row is an
+// order of events as curl reports them (connections opened, heads sent,
+// status lines and challenges received, hops ended) and the verdicts that
+// order must give.
+#include "core/net/proxy_exchange.h"
+
+#include <QStringList>
+#include <QTest>
+
+using namespace velmoro;
+
+namespace {
+
+using Verdict = ProxyExchange::Verdict;
+using Request = ProxyExchange::Request;
+
+const char *verdictName(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::none:
+        return "none";
+    case Verdict::accepted:
+        return "accepted";
+    case Verdict::refused:
+        return "refused";
+    case Verdict::noVerdict:
+        return "no-verdict";
+    case Verdict::answerAfresh:
+        return "afresh";
+    case Verdict::askAgain:
+        return "again";
+    }
+    return "?";
+}
+
+// The script's words: open (a new connection); ask / ask+ (a CONNECT without
+// / with credentials); get / get+ (a plain request to the proxy); server (a
+// request inside the tunnel); 407, 407/1.0 (an HTTP/1.0 line), 407+close (a
+// "connection: close" field), 200; head (its end); up / up-plain (the
+// connection ready for the request, through a tunnel or not); end, rejected
+// (the hop ended; SOCKS refused); hop (the next hop); renew (a new handle).
+// The verdicts other than none, in order.
+QString play(ProxyExchange &exchange, const QString &script)
+{
+    QStringList verdicts;
+    const auto note = [&verdicts](Verdict verdict) {
+        if (verdict != Verdict::none)
+            verdicts.append(verdictName(verdict));
+    };
+    for (const QString &word : script.split(' ', Qt::SkipEmptyParts)) {
+        if (word == "open")
+            exchange.connectionOpened();
+        else if (word == "ask" || word == "ask+")
+            exchange.sent(Request::tunnel, word.endsWith('+'));
+        else if (word == "get" || word == "get+")
+            exchange.sent(Request::proxied, word.endsWith('+'));
+        else if (word == "server")
+            exchange.sent(Request::origin, false);
+        else if (word == "407" || word == "407+close")
+            exchange.answered(407, false);
+        else if (word == "407/1.0")
+            exchange.answered(407, true);
+        else if (word == "200")
+            exchange.answered(200, false);
+        else if (word == "head")
+            note(exchange.headEnded());
+        else if (word == "up" || word == "up-plain")
+            note(exchange.connected(word == "up"));
+        else if (word == "end" || word == "rejected")
+            note(exchange.hopEnded(word == "rejected"));
+        else if (word == "hop")
+            exchange.startHop();
+        else if (word == "renew")
+            exchange.renewed();
+        else
+            return "unknown word " + word;
+        if (word == "407+close")
+            exchange.closeAnnounced();
+    }
+    return verdicts.join(' ');
+}
+
+} // namespace
+
+class ProxyExchangeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void givesTheVerdictOfEachOrder_data()
+    {
+        QTest::addColumn<bool>("socks");
+        QTest::addColumn<bool>("credentials");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("verdicts");
+        const auto http = [](const char *name, const char *script, const char *verdicts) {
+            QTest::newRow(name) << false << true << script << verdicts;
+        };
+        // Challenge and answer on one connection.
+        http("challenged, answered, let through", "open ask 407 head ask+ 200 head up hop server head", "accepted");
+        http("the answer to this connection's challenge refused", "open ask 407 head ask+ 407 head end", "refused");
+        http("answered on the connection it came on, none opened", "ask 407 head ask+ 407 head end", "refused");
+        // Credentials made from no challenge of the connection they go on.
+        http("a kept handle's answer on a new connection", "open ask+ 407 head end", "afresh");
+        http("a challenge from a connection gone", "open ask 407 head open ask+ 407 head end", "afresh");
+        http("afresh, then let through", "open ask+ 407 head end renew hop open ask 407 head ask+ 200 head up",
+             "afresh accepted");
+        http("afresh, then refused", "open ask+ 407 head end renew hop open ask 407 head ask+ 407 head end",
+             "afresh refused");
+        http("afresh once only", "open ask+ 407 head end renew hop open ask+ 407 head end", "afresh no-verdict");
+        // Stumbles after the challenge.
+        http("no answer after the challenge", "open ask 407 head ask+ end", "no-verdict");
+        http("a drop after the tunnel is up", "open ask 407 head ask+ 200 head up end", "accepted no-verdict");
+        // Challenges that close their connection.
+        http("HTTP/1.0 challenge, answered on the closed connection", "open ask 407/1.0 head ask+ end", "again");
+        http("a challenge saying close, answered on its connection", "open ask 407+close head ask+ end", "again");
+        http("HTTP/1.0 challenge that ends the hop", "open ask 407/1.0 head end", "again");
+        http("asked again, let through on a new connection", "open ask 407/1.0 head end hop open ask+ 200 head up",
+             "again accepted");
+        http("asked again, the nonce bound to the closed connection",
+             "open ask 407/1.0 head end hop open ask+ 407 head end", "again afresh");
+        http("at most twice", "open ask 407/1.0 head end hop open ask 407/1.0 head end hop open ask 407/1.0 head end",
+             "again again no-verdict");
+        http("asked again after afresh, within the two",
+             "open ask+ 407 head end renew hop open ask 407/1.0 head end hop open ask 407/1.0 head end",
+             "afresh again no-verdict");
+        // Plain requests to the proxy: judged by their answer, not by the connection.
+        http("a plain request let through", "open up-plain get 407 head get+ 200 head", "accepted");
+        http("a plain request refused", "open up-plain get 407 head get+ 407 head end", "refused");
+        // The server's own answers are none of the proxy's.
+        http("a 407 from the server inside the tunnel", "server 407 head end", "accepted no-verdict");
+        QTest::newRow("no credentials: the challenge refuses") << false << false << "open ask 407 head end"
+                                                               << "refused";
+        QTest::newRow("SOCKS5 up") << true << true << "open up end"
+                                   << "accepted no-verdict";
+        QTest::newRow("SOCKS5 rejected") << true << true << "open rejected"
+                                         << "refused";
+        QTest::newRow("SOCKS5 dropped") << true << true << "open end"
+                                        << "no-verdict";
+    }
+    void givesTheVerdictOfEachOrder()
+    {
+        QFETCH(bool, socks);
+        QFETCH(bool, credentials);
+        QFETCH(QString, script);
+        QFETCH(QString, verdicts);
+        ProxyExchange exchange(socks ? ProxyExchange::Proxy::socks : ProxyExchange::Proxy::http, credentials);
+        QCOMPARE(play(exchange, script), verdicts);
+    }
+};
+
+QTEST_GUILESS_MAIN(ProxyExchangeTest)
+#include "test_proxy_exchange.moc"
