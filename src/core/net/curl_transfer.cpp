@@ -323,8 +323,13 @@ int CurlTransfer::onDebug(CURL *, curl_infotype type, char *data, size_t size, v
     const Request request = head.startsWith("CONNECT ")                        ? Request::tunnel
                             : transfer.m_url.scheme() == QLatin1String("http") ? Request::proxied
                                                                                : Request::origin;
-    transfer.m_exchange->sent(request,
-                              QByteArray::fromRawData(head.data(), head.size()).contains("\nProxy-Authorization:"));
+    const QByteArray text = QByteArray::fromRawData(head.data(), head.size());
+    const qsizetype field = text.indexOf("\nProxy-Authorization:");
+    using Credentials = ProxyExchange::Credentials;
+    const Credentials credentials = field < 0                                             ? Credentials::none
+                                    : text.mid(field + 21).trimmed().startsWith("Basic ") ? Credentials::basic
+                                                                                          : Credentials::answer;
+    transfer.m_exchange->sent(request, credentials);
     return 0;
 }
 

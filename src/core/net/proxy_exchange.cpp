@@ -18,13 +18,13 @@ void ProxyExchange::connectionOpened()
     ++m_connection;
 }
 
-void ProxyExchange::sent(Request request, bool carriesCredentials)
+void ProxyExchange::sent(Request request, Credentials credentials)
 {
     m_request = request;
     if (request == Request::origin)
         return;
-    m_carried = carriesCredentials;
-    m_fromHere = carriesCredentials && m_challengeOn == m_connection;
+    m_carried = credentials != Credentials::none;
+    m_fromHere = credentials == Credentials::basic || (m_carried && m_challengeOn == m_connection);
     m_status = 0;
 }
 

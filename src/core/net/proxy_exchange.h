@@ -10,7 +10,8 @@
 //    the proxy starts a new one; the transfer begins on "its first" one.
 // 2. Credentials are made from a challenge of this connection when the last
 //    407 came on the connection they are sent on. Others (a kept handle's,
-//    a challenge from a connection gone) may only be stale.
+//    a challenge from a connection gone) may only be stale. Basic ones are
+//    made from no challenge: they are the same on every connection.
 // 3. accepted: once per transfer, when the proxy lets a request through (a
 //    tunnel's 2xx or a connection up through it, the server's answer, a
 //    plain request answered other than 407).
@@ -36,12 +37,15 @@ public:
     // What a head curl sent asked for: the server (inside a tunnel, or with
     // no proxy between), a tunnel, or a plain request to the proxy.
     enum class Request { origin, tunnel, proxied };
+    // What a head carried: no credentials, Basic ones, or ones answering a
+    // challenge (Digest, NTLM, Negotiate).
+    enum class Credentials { none, basic, answer };
 
     ProxyExchange(Proxy proxy, bool credentials);
 
     void startHop();
     void connectionOpened();
-    void sent(Request request, bool carriesCredentials);
+    void sent(Request request, Credentials credentials);
     // The status line of the answer to the last head sent (ignored when
     // that went to the server); `closes`: an HTTP/1.0 line.
     void answered(int status, bool closes);

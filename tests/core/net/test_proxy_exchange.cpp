@@ -13,6 +13,7 @@ namespace {
 
 using Verdict = ProxyExchange::Verdict;
 using Request = ProxyExchange::Request;
+using Credentials = ProxyExchange::Credentials;
 
 const char *verdictName(Verdict verdict)
 {
@@ -33,8 +34,9 @@ const char *verdictName(Verdict verdict)
     return "?";
 }
 
-// The script's words: open (a new connection); ask / ask+ (a CONNECT without
-// / with credentials); get / get+ (a plain request to the proxy); server (a
+// The script's words: open (a new connection); ask / ask+ / ask+basic (a
+// CONNECT without credentials, with an answer to a challenge, with Basic
+// ones); get, get+, get+basic (the same as a plain request); server (a
 // request inside the tunnel); 407, 407/1.0 (an HTTP/1.0 line), 407+close (a
 // "connection: close" field), 200; head (its end); up / up-plain (the
 // connection ready for the request, through a tunnel or not); end, rejected
@@ -50,12 +52,13 @@ QString play(ProxyExchange &exchange, const QString &script)
     for (const QString &word : script.split(' ', Qt::SkipEmptyParts)) {
         if (word == "open")
             exchange.connectionOpened();
-        else if (word == "ask" || word == "ask+")
-            exchange.sent(Request::tunnel, word.endsWith('+'));
-        else if (word == "get" || word == "get+")
-            exchange.sent(Request::proxied, word.endsWith('+'));
+        else if (word.startsWith("ask") || word.startsWith("get"))
+            exchange.sent(word.startsWith("ask") ? Request::tunnel : Request::proxied,
+                          word.endsWith("+basic") ? Credentials::basic
+                          : word.endsWith('+')    ? Credentials::answer
+                                                  : Credentials::none);
         else if (word == "server")
-            exchange.sent(Request::origin, false);
+            exchange.sent(Request::origin, Credentials::none);
         else if (word == "407" || word == "407+close")
             exchange.answered(407, false);
         else if (word == "407/1.0")
@@ -100,6 +103,7 @@ private slots:
         http("answered on the connection it came on, none opened", "ask 407 head ask+ 407 head end", "refused");
         // Credentials made from no challenge of the connection they go on.
         http("a kept handle's answer on a new connection", "open ask+ 407 head end", "afresh");
+        http("a kept handle's Basic credentials on a new connection", "open ask+basic 407 head end", "refused");
         http("a challenge from a connection gone", "open ask 407 head open ask+ 407 head end", "afresh");
         http("afresh, then let through", "open ask+ 407 head end renew hop open ask 407 head ask+ 200 head up",
              "afresh accepted");
