@@ -15,7 +15,12 @@ void ProxyExchange::startHop()
 
 void ProxyExchange::connectionOpened()
 {
+    const bool carriedOver = m_challengeCloses && m_challengeOn == m_connection;
     ++m_connection;
+    if (carriedOver) {
+        m_challengeOn = m_connection;
+        m_challengeCloses = false;
+    }
 }
 
 void ProxyExchange::sent(Request request, Credentials credentials)

@@ -10,7 +10,9 @@
 //    the proxy starts a new one; the transfer begins on "its first" one.
 // 2. Credentials are made from a challenge of this connection when the last
 //    407 came on the connection they are sent on. Others (a kept handle's,
-//    a challenge from a connection gone) may only be stale. Basic ones are
+//    a challenge from a connection gone) may only be stale. A challenge
+//    that said its connection closes is the next connection's (no proxy
+//    could bind its nonce to a connection it closes). Basic credentials are
 //    made from no challenge: they are the same on every connection.
 // 3. accepted: once per transfer, when the proxy lets a request through (a
 //    tunnel's 2xx or a connection up through it, the server's answer, a

@@ -13,7 +13,9 @@
 #include "core/net/proxy_credential_wait.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QScopedPointer>
 #include <QTemporaryDir>
@@ -131,7 +133,7 @@ private:
     {
         const int i = int(m_random.bounded(kWalkers));
         Walker &walker = m_walkers[i];
-        switch (m_random.bounded(8)) {
+        switch (m_random.bounded(9)) {
         case 0:
         case 1:
             if (!walker.task || walker.task->isReady())
@@ -166,13 +168,33 @@ private:
         case 7:
             deliverAll();
             return;
+        case 8:
+            if (walker.holding && walker.outcome == Outcome::go && walker.account != kAccounts - 1)
+                doubt(i);
+            return;
         }
     }
 
-    void start(int i)
+    // A transfer whose accepted credentials met a challenge again: it
+    // doubts them and waits for its turn anew, as the transfer does.
+    void doubt(int i)
     {
         Walker &walker = m_walkers[i];
-        walker.account = int(m_random.bounded(kAccounts));
+        note(QString("doubt %1").arg(i));
+        walker.holding = false;
+        if (m_model[walker.account] == State::accepted)
+            m_model[walker.account] = State::untried;
+        m_wait.doubt(key(walker.account));
+        ++tally["doubt"];
+        start(i, walker.account);
+        if (walker.outcome == Outcome::probe)
+            ++tally["a probe right after a doubt"];
+    }
+
+    void start(int i, std::optional<int> account = std::nullopt)
+    {
+        Walker &walker = m_walkers[i];
+        walker.account = account.value_or(int(m_random.bounded(kAccounts)));
         walker.wake.reset(new ProxyTurnWake);
         walker.token = std::make_shared<DownloadCancelToken>();
         walker.outcome = Outcome::none;
@@ -257,6 +279,7 @@ private:
             break;
         }
         note(QString("  %1 gets %2").arg(i).arg(outcomeName(walker.outcome)));
+        ++tally[outcomeName(walker.outcome)];
         if (!wrong.isEmpty() && m_fault.isEmpty())
             m_fault = QString("walker %1: %2").arg(i).arg(wrong);
     }
@@ -295,6 +318,10 @@ private:
         return {};
     }
 
+public:
+    QMap<QString, int> tally; // how often each rare path ran
+
+private:
     QRandomGenerator m_random;
     quint32 m_seed;
     ProxyCredentialWait m_wait;
@@ -311,43 +338,106 @@ const QByteArray kFileBody = QByteArray("velmoro file behind a stumbling proxy "
 const QString kUser = QStringLiteral("player-7");
 const QString kPassword = QStringLiteral("p@ss:w/rd");
 
-// One round's proxy, credentials, faults and cancel, drawn from its seed.
+// One round's proxy, credentials, faults, cancel and client. Its fault
+// combination, client and password follow the round's number, so every
+// kind comes up in any run of kAllKinds rounds; the rest is drawn from its seed.
 struct Round {
     enum class Kind { basic, digest, socks, open } kind = Kind::basic;
     enum class Password { right, wrong, none } password = Password::right;
-    enum class Fault { none, hang, drop, closeAfterChallenge, bindNonces } fault = Fault::none;
-    int faults = 0;   // how many requests the hang or drop takes
-    int cancelAt = 0; // the proxy's request at which the run is cancelled; 0: never
+    enum class Stumble { none, hang, drop, restart } stumble = Stumble::none;
+    enum class Challenge { current, oldNoLength, oldZeroLength } challenge = Challenge::current;
+    bool bound = false; // Digest nonces good only on their connection
+    int faults = 1;     // how many requests the stumble takes
+    int cancelAt = 0;   // the proxy's request at which the run is cancelled; 0: never
     int origins = 1;
     int files = 8;
-    int workers = 4;
+    int workers = 0; // 0: one file alone, without the pool
+    static constexpr int kCombinations = 6;
+    static constexpr int kClients = 4;
+    static constexpr int kAllKinds = kCombinations * kClients;
 
-    explicit Round(quint32 seed)
+    Round(quint32 seed, int serial)
     {
         QRandomGenerator random(seed);
-        kind = Kind(random.bounded(4));
-        password = Password(random.bounded(3));
-        const int faultKinds = kind == Kind::socks ? 3 : kind == Kind::digest ? 5 : 4;
-        fault = Fault(random.bounded(faultKinds));
-        faults = 1 + int(random.bounded(2));
-        cancelAt = random.bounded(4) == 0 ? 1 + int(random.bounded(4)) : 0;
+        const auto pick = [&random](auto... values) {
+            const std::array all{values...};
+            return all[random.bounded(int(all.size()))];
+        };
+        const auto anyStumble = [&] { return Stumble(random.bounded(4)); };
+        switch (serial % kCombinations) {
+        case 0: // a bound nonce with a hang or a drop
+            kind = Kind::digest;
+            bound = true;
+            stumble = pick(Stumble::hang, Stumble::drop);
+            break;
+        case 1: // restarted during the credential try
+            kind = Kind::digest;
+            bound = random.bounded(2) == 0;
+            stumble = Stumble::restart;
+            break;
+        case 2: // old-style challenges, with a stumble after them (no client passes them with bound nonces)
+            kind = pick(Kind::basic, Kind::digest);
+            challenge = (serial / kCombinations) % 2 == 0 ? Challenge::oldNoLength : Challenge::oldZeroLength;
+            stumble = anyStumble();
+            break;
+        case 3:
+            kind = Kind::socks;
+            stumble = anyStumble();
+            break;
+        case 4:
+            kind = Kind::open;
+            stumble = anyStumble();
+            break;
+        default:
+            kind = pick(Kind::basic, Kind::digest);
+            bound = kind == Kind::digest && random.bounded(2) == 0;
+            challenge = bound ? Challenge::current : Challenge(random.bounded(3));
+            stumble = anyStumble();
+            break;
+        }
+        static constexpr int clients[kClients] = {0, 1, 2, 8};
+        workers = clients[(serial / kCombinations) % kClients];
+        password = serial % 5 == 4 ? pick(Password::wrong, Password::none) : Password::right;
+        faults = stumble == Stumble::hang ? 1 : 1 + int(random.bounded(2)); // each hang costs the idle limit
+        cancelAt = serial % 7 == 3 ? 1 + int(random.bounded(3)) : 0;
         origins = 1 + int(random.bounded(2));
-        files = 4 + int(random.bounded(13));
-        workers = 2 + int(random.bounded(5));
+        files = workers == 0 ? 1 : 4 + int(random.bounded(13));
     }
     bool asks() const { return kind != Kind::open; }
+    // The kinds of round the tally counts.
+    QStringList kinds() const
+    {
+        QStringList names;
+        if (bound && (stumble == Stumble::hang || stumble == Stumble::drop))
+            names += "a bound nonce with a hang or a drop";
+        if (stumble == Stumble::restart && asks())
+            names += "restarted during the credential try";
+        if (challenge == Challenge::oldNoLength)
+            names += "HTTP/1.0 challenge without a length";
+        if (challenge == Challenge::oldZeroLength)
+            names += "HTTP/1.0 challenge with content-length: 0";
+        names += workers == 0 ? QString("a single file") : QString("a pool on %1 workers").arg(workers);
+        if (asks() && password != Password::right)
+            names += "credentials refused";
+        if (cancelAt > 0)
+            names += "a cancel";
+        return names;
+    }
     QString text() const
     {
         static const char *kinds[] = {"Basic", "Digest", "SOCKS5", "open"};
         static const char *passwords[] = {"right password", "wrong password", "no credentials"};
-        static const char *faultNames[] = {"no fault", "hang", "drop", "HTTP/1.0 407 and close", "nonces bound"};
-        return QString("%1 proxy, %2, %3 x%4, cancel at request %5, %6 origins, %7 files, %8 workers")
-            .arg(kinds[int(kind)], passwords[int(password)], faultNames[int(fault)])
+        static const char *stumbles[] = {"no stumble", "hang", "drop", "restart"};
+        static const char *challenges[] = {"HTTP/1.1 challenges", "HTTP/1.0 challenges without a length",
+                                           "HTTP/1.0 challenges with content-length: 0"};
+        return QString("%1 proxy, %2, %3 x%4, %5%6, cancel at request %7, %8 origins, %9 files, %10")
+            .arg(kinds[int(kind)], passwords[int(password)], stumbles[int(stumble)])
             .arg(faults)
+            .arg(challenges[int(challenge)], bound ? ", nonces bound" : "")
             .arg(cancelAt)
             .arg(origins)
             .arg(files)
-            .arg(workers);
+            .arg(workers == 0 ? QString("alone") : QString("%1 workers").arg(workers));
     }
 };
 
@@ -382,9 +472,9 @@ private:
     }
 
     // Empty when the round kept every rule; else what it broke.
-    QString runRound(quint32 seed)
+    QString runRound(quint32 seed, int serial)
     {
-        const Round round(seed);
+        const Round round(seed, serial);
         const ProxyEnvironment environment;
         proxy.reset();
         proxy.clearRequests();
@@ -392,11 +482,13 @@ private:
             proxy.requireCredentials(kUser, kPassword,
                                      round.kind == Round::Kind::digest ? LocalProxy::Scheme::digest
                                                                        : LocalProxy::Scheme::basic);
-        if (round.fault == Round::Fault::hang || round.fault == Round::Fault::drop)
-            proxy.inject(round.fault == Round::Fault::hang ? LocalProxy::Fault::hang : LocalProxy::Fault::drop,
-                         round.faults, !round.asks());
-        proxy.closeAfterChallenge(round.fault == Round::Fault::closeAfterChallenge);
-        proxy.bindNonces(round.fault == Round::Fault::bindNonces);
+        static const LocalProxy::Fault stumbles[] = {LocalProxy::Fault::hang, LocalProxy::Fault::hang,
+                                                     LocalProxy::Fault::drop, LocalProxy::Fault::restart};
+        if (round.stumble != Round::Stumble::none)
+            proxy.inject(stumbles[int(round.stumble)], round.faults, !round.asks());
+        proxy.closeAfterChallenge(round.challenge != Round::Challenge::current,
+                                  round.challenge == Round::Challenge::oldZeroLength);
+        proxy.bindNonces(round.bound);
         const QString user = round.password == Round::Password::none ? QString() : kUser;
         const QString password = round.password == Round::Password::wrong ? kPassword + "x" : kPassword;
         qputenv("https_proxy",
@@ -416,11 +508,17 @@ private:
                           {"game.jar", kFileBody.size(), sha256Hex(kFileBody),
                            fileOf(i % round.origins == 0 ? first : second)}});
         DownloadTimings timings;
-        timings.idleLimit = 1s; // what a hang costs
+        timings.idleLimit = 600ms; // what a hang costs
         timings.backoffStep = 5ms;
         QString failure;
         try {
-            awaitTask(downloadMissingFiles(token, files, {}, {round.workers, timings, 2}));
+            if (round.workers == 0) {
+                TransferContext transfers;
+                awaitTask(downloadFile(transfers, files[0].file.downloadUri, files[0].localPath, {}, token,
+                                       {kFileBody.size(), sha256Hex(kFileBody)}, timings));
+            } else {
+                awaitTask(downloadMissingFiles(token, files, {}, {round.workers, timings, 2}));
+            }
         } catch (const std::exception &error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -443,9 +541,12 @@ private:
         if (failure != expected && !(cancelled && failure == "Download cancelled."))
             return QString("failed with \"%1\", expected \"%2\"").arg(failure, expected);
         // Credentials that are refused reach the proxy once for the run, however many origins and workers.
+        // A Digest answer counts when the proxy could check it: made from a
+        // nonce of its connection (a stale one is asked afresh).
         qsizetype refusedTries = 0;
         for (const ProxiedRequest &request : proxy.requests())
-            if (carriesCredentials(request) && request.challenged)
+            if (carriesCredentials(request) && request.challenged
+                && (round.kind != Round::Kind::digest || request.answersHere))
                 ++refusedTries;
         if (refused && refusedTries > 1)
             return QString("the refused credentials reached the proxy %1 times").arg(refusedTries);
@@ -463,27 +564,62 @@ private slots:
             backend->route("GET", "/files/game.jar", FakeReply::bytes(kFileBody));
     }
 
-    // Each round draws its proxy, faults and cancel from its seed.
+    // Each round combines faults (a bound nonce with a hang or a drop, a
+    // restart during the try, old-style challenges with and without a
+    // length) on a single file or a pool of 1, 2 or 8 workers; the tally
+    // fails when a kind of round never ran.
     void poolsThroughAStumblingProxyKeepTheRules()
     {
         const quint32 seed = firstSeed(54);
-        const int count = rounds(20);
+        const int count = rounds(Round::kAllKinds);
+        QMap<QString, int> tally;
         for (int round = 0; round < count; ++round) {
             const quint32 roundSeed = seed + quint32(round);
-            const QString fault = runRound(roundSeed);
-            QVERIFY2(fault.isEmpty(),
-                     qPrintable(QString("seed %1 (%2): %3").arg(roundSeed).arg(Round(roundSeed).text(), fault)));
+            const Round drawn(roundSeed, round);
+            QElapsedTimer clock;
+            clock.start();
+            const QString fault = runRound(roundSeed, round);
+            if (qEnvironmentVariableIsSet("VELMORO_STRESS_TIMES"))
+                qInfo("%lld ms: %s", clock.elapsed(), qPrintable(drawn.text()));
+            QVERIFY2(
+                fault.isEmpty(),
+                qPrintable(QString("seed %1, round %2 (%3): %4").arg(roundSeed).arg(round).arg(drawn.text(), fault)));
+            for (const QString &kind : drawn.kinds())
+                ++tally[kind];
         }
+        if (count < Round::kAllKinds)
+            return;
+        QStringList expected{"a bound nonce with a hang or a drop",
+                             "restarted during the credential try",
+                             "HTTP/1.0 challenge without a length",
+                             "HTTP/1.0 challenge with content-length: 0",
+                             "a single file",
+                             "credentials refused",
+                             "a cancel"};
+        for (const int workers : {1, 2, 8})
+            expected += QString("a pool on %1 workers").arg(workers);
+        for (const QString &kind : expected)
+            QVERIFY2(tally.value(kind) > 0, qPrintable("no round of this kind ran: " + kind));
+        qInfo("seed %u, %d rounds", seed, count);
     }
 
     void randomWalksKeepTheRules()
     {
         const quint32 seed = firstSeed(20261217);
         const int walks = rounds(400);
+        QMap<QString, int> tally;
         for (int walk = 0; walk < walks; ++walk) {
-            const QString failure = Walk(seed + quint32(walk)).run(160);
+            Walk run(seed + quint32(walk));
+            const QString failure = run.run(160);
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            for (auto it = run.tally.cbegin(); it != run.tally.cend(); ++it)
+                tally[it.key()] += it.value();
         }
+        if (walks < 400)
+            return;
+        for (const char *path :
+             {"doubt", "a probe right after a doubt", "go", "probe", "refused", "timed out", "cancelled"})
+            QVERIFY2(tally.value(path) > 0, qPrintable(QString("never ran: ") + path));
     }
 };
 

@@ -119,8 +119,10 @@ private slots:
         http("HTTP/1.0 challenge that ends the hop", "open ask 407/1.0 head end", "again");
         http("asked again, let through on a new connection", "open ask 407/1.0 head end hop open ask+ 200 head up",
              "again accepted");
-        http("asked again, the nonce bound to the closed connection",
-             "open ask 407/1.0 head end hop open ask+ 407 head end", "again afresh");
+        http("asked again, refused on the next connection", "open ask 407/1.0 head end hop open ask+ 407 head end",
+             "again refused");
+        http("a closing challenge is the next connection's only",
+             "open ask 407/1.0 head end hop open open ask+ 407 head end", "again afresh");
         http("at most twice", "open ask 407/1.0 head end hop open ask 407/1.0 head end hop open ask 407/1.0 head end",
              "again again no-verdict");
         http("asked again after afresh, within the two",
