@@ -100,6 +100,9 @@ void LocalProxy::reset()
     m_lockAfter = -1;
     m_locked = false;
     m_carriedRight = 0;
+    m_holdRefusals = 0;
+    m_heldSoFar = 0;
+    m_held.clear();
 }
 
 void LocalProxy::inject(Fault fault, int times, bool everyRequest)
@@ -120,9 +123,34 @@ void LocalProxy::padAnswers(int fields)
     m_padding = fields;
 }
 
-void LocalProxy::lockAfter(int carried)
+// Once locked, the first refusals of credentials are held until all of
+// them came, then answered together.
+bool LocalProxy::holdRefusal(Link *link, const ProxiedRequest &request)
+{
+    const bool carries = std::any_of(request.headers.begin(), request.headers.end(),
+                                     [](const auto &header) { return header.first == "proxy-authorization"; });
+    if (!m_locked || !carries || m_heldSoFar >= m_holdRefusals)
+        return false;
+    ++m_heldSoFar;
+    m_held.append(link);
+    const auto release = [this] {
+        for (Link *held : std::exchange(m_held, {}))
+            if (m_links.contains(held))
+                challenge(held, true);
+    };
+    if (m_heldSoFar == m_holdRefusals)
+        release();
+    else if (m_heldSoFar == 1)
+        QTimer::singleShot(3000, this, release); // not all came: answer those that did
+    return true;
+}
+
+void LocalProxy::lockAfter(int carried, int holdRefusals)
 {
     m_lockAfter = carried;
+    m_holdRefusals = holdRefusals;
+    m_heldSoFar = 0;
+    m_held.clear();
     m_locked = false;
     m_carriedRight = 0;
 }
@@ -394,6 +422,8 @@ void LocalProxy::readHead(Link *link)
     }
     if (request.challenged) {
         link->record = -1;
+        if (holdRefusal(link, request))
+            return;
         challenge(link, tunnel);
         return;
     }

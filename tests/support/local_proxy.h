@@ -73,8 +73,10 @@ public:
     // Every 407 and every tunnel's 200 carry this many more fields.
     void padAnswers(int fields);
     // Once `carried` requests with the right credentials went through, they
-    // are refused (a 407, as for a wrong password) and every connection closes.
-    void lockAfter(int carried);
+    // are refused (a 407, as for a wrong password) and every connection
+    // closes. The first `holdRefusals` refusals are held until the last of
+    // them came (3 s at most), then answered at once.
+    void lockAfter(int carried, int holdRefusals = 0);
 
     QList<ProxiedRequest> requests() const;
     void clearRequests();
@@ -98,6 +100,7 @@ private:
     void close(Link *link);
     void dropSockets(Link *link);
     void restart();
+    bool holdRefusal(Link *link, const ProxiedRequest &request);
     QByteArray padding() const;
 
     QTcpServer *m_server = nullptr;
@@ -119,6 +122,9 @@ private:
     int m_lockAfter = -1; // -1: never
     bool m_locked = false;
     int m_carriedRight = 0; // requests let through with the credentials asked for
+    int m_holdRefusals = 0;
+    int m_heldSoFar = 0;
+    QList<Link *> m_held;
 };
 
 } // namespace velmoro::testing

@@ -534,15 +534,15 @@ private slots:
 
     // The proxy locks the account after letting it through and drops every
     // connection: each transfer's credentials already on their way meet a
-    // challenge, but only one transfer of the run answers it; the others
-    // wait for that answer and end with its refusal.
+    // challenge (all at once), but only one transfer of the run answers it;
+    // the others wait for that answer and end with its refusal.
     void anAccountLockedAfterItsAcceptanceIsAnsweredOnce()
     {
         const ProxyEnvironment environment;
         guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme::digest);
         // Every transfer has its tunnel before the lock.
         const int workers = 8;
-        guarded.lockAfter(workers);
+        guarded.lockAfter(workers, workers);
         qputenv("https_proxy", guarded.address(kUser, kPassword));
         const QList<MissingFile> files =
             poolFiles({proxiedFile(), proxiedFile(second)}, dir.filePath("locked/game.jar"), 80);
