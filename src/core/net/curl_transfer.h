@@ -85,6 +85,11 @@ public:
     // for its turn, so the account is tried by one transfer of the run
     // again. False: the hop stands as it ended.
     QCoro::Task<bool> askProxyAgain();
+    // Whether askProxyAgain() may ask at all: most hops need no wait for it.
+    bool proxyMayAskAgain() const
+    {
+        return m_hopVerdict == ProxyExchange::Verdict::askAgain || m_hopVerdict == ProxyExchange::Verdict::answerAfresh;
+    }
 
     // Why Qt's side ended the hop (silence, a cancel, the context closing); null when it did not.
     std::exception_ptr stopped() const { return m_stopped; }

@@ -340,10 +340,16 @@ QCoro::Task<> attemptDownload(TransferContext &context, const QUrl &uri, const Q
     QUrl url = uri;
     CURLcode result = CURLE_OK;
     for (int followed = 0;; ++followed) {
-        do {
+        // Each await in a statement of its own: GCC 12 lost the verdict with one inside && here.
+        for (;;) {
             attempt.startHop(url);
             result = co_await transfer.start(url, attempt);
-        } while (co_await transfer.askProxyAgain());
+            if (!transfer.proxyMayAskAgain())
+                break;
+            const bool again = co_await transfer.askProxyAgain();
+            if (!again)
+                break;
+        }
         if (!attempt.read() && result == CURLE_OK)
             attempt.readAnswer(); // an answer without a body
         if (attempt.failure || transfer.stopped())
