@@ -1,6 +1,7 @@
 #include "local_proxy.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -30,6 +31,7 @@ struct LocalProxy::Link {
     QByteArray head; // the client's head while it is incomplete, then what followed it
     int record = -1; // index into m_requests
     bool piping = false;
+    QDeadlineTimer held; // the origin's first bytes wait until then
     bool closed = false;
     bool hung = false;        // a scripted fault: nothing more is read or answered
     QList<QByteArray> nonces; // Digest: those this connection was given
@@ -103,6 +105,7 @@ void LocalProxy::reset()
     m_holdRefusals = 0;
     m_heldSoFar = 0;
     m_held.clear();
+    m_originDelay = 0;
 }
 
 void LocalProxy::inject(Fault fault, int times, bool everyRequest)
@@ -330,7 +333,7 @@ void LocalProxy::onNewConnection()
         });
         connect(client, &QTcpSocket::bytesWritten, this, [this, link] {
             if (link->piping)
-                pump(link->upstream, link->client);
+                pumpDown(link);
         });
         connect(client, &QTcpSocket::disconnected, this, [this, link] {
             if (link->piping && link->upstream->state() == QAbstractSocket::ConnectedState) {
@@ -529,6 +532,7 @@ void LocalProxy::openUpstream(Link *link, bool tunnel, const QByteArray &forward
         if (link->record >= 0)
             m_requests[link->record].reachedOrigin = true;
         link->piping = true;
+        link->held = QDeadlineTimer(m_originDelay);
         if (link->socks)
             link->client->write(QByteArray("\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10));
         else if (tunnel)
@@ -548,7 +552,7 @@ void LocalProxy::openUpstream(Link *link, bool tunnel, const QByteArray &forward
     });
     connect(upstream, &QTcpSocket::readyRead, this, [this, link] {
         link->idle->start();
-        pump(link->upstream, link->client);
+        pumpDown(link);
     });
     connect(upstream, &QTcpSocket::bytesWritten, this, [this, link] { pump(link->client, link->upstream); });
     connect(upstream, &QTcpSocket::disconnected, this, [this, link] {
@@ -561,6 +565,24 @@ void LocalProxy::openUpstream(Link *link, bool tunnel, const QByteArray &forward
         close(link);
     });
     upstream->connectToHost(QHostAddress::LocalHost, port);
+}
+
+void LocalProxy::delayOriginBytes(int ms)
+{
+    m_originDelay = ms;
+}
+
+// The origin's bytes to the client, once the tunnel's hold is over.
+void LocalProxy::pumpDown(Link *link)
+{
+    if (!link->held.hasExpired()) {
+        QTimer::singleShot(link->held.remainingTime(), this, [this, link] {
+            if (m_links.contains(link))
+                pumpDown(link);
+        });
+        return;
+    }
+    pump(link->upstream, link->client);
 }
 
 void LocalProxy::pump(QTcpSocket *from, QTcpSocket *to)

@@ -77,6 +77,8 @@ public:
     // closes. The first `holdRefusals` refusals are held until the last of
     // them came (3 s at most), then answered at once.
     void lockAfter(int carried, int holdRefusals = 0);
+    // A tunnel passes nothing from the origin for its first `ms` (a slow TLS handshake).
+    void delayOriginBytes(int ms);
 
     QList<ProxiedRequest> requests() const;
     void clearRequests();
@@ -97,6 +99,7 @@ private:
     void openUpstream(Link *link, bool tunnel, const QByteArray &forwardHead, quint16 port);
     void challenge(Link *link, bool tunnel);
     void pump(QTcpSocket *from, QTcpSocket *to);
+    void pumpDown(Link *link);
     void close(Link *link);
     void dropSockets(Link *link);
     void restart();
@@ -125,6 +128,7 @@ private:
     int m_holdRefusals = 0;
     int m_heldSoFar = 0;
     QList<Link *> m_held;
+    int m_originDelay = 0;
 };
 
 } // namespace velmoro::testing

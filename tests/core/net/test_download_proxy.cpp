@@ -596,6 +596,22 @@ private slots:
             QCOMPARE(readFile(target), kFileBody);
     }
 
+    // A TLS handshake that takes most of the limit, then not one byte of the
+    // answer: silence counts from the connection being up, so it is read as
+    // silence, not as a trickle of the head.
+    void aSlowHandshakeThenSilenceTimesOutWithoutData()
+    {
+        const ProxyEnvironment environment;
+        guarded.delayOriginBytes(700);
+        qputenv("https_proxy", guarded.address());
+        DownloadTimings timings = quick();
+        timings.idleLimit = 1s;
+        timings.attempts = 1;
+        QCOMPARE(
+            fetchFile(proxiedFile(origin, "/files/silent.jar"), dir.filePath("slow-handshake/silent.jar"), timings),
+            QString("Download timed out after 1 seconds without data."));
+    }
+
     // A cancel while one transfer tries the credentials and the others wait
     // ends them all at once with the cancel's text.
     void aCancelDuringTheCredentialTryEndsEveryWaiter()
