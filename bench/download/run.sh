@@ -53,7 +53,8 @@ for tool in nginx curl sha256sum python3 openssl; do
     command -v "$tool" > /dev/null || { echo "missing $tool (scripts/install-deps.sh)"; exit 2; }
 done
 work=$(mktemp -d /tmp/velmoro-download-bench.XXXXXX)
-trap 'nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -s stop 2>/dev/null || true; rm -rf "$work"' EXIT
+proxy_pid=
+trap '[ -n "$proxy_pid" ] && kill "$proxy_pid" 2>/dev/null; nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -s stop 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # Runs a shell command as a process of its own and prints the wall time from
 # its start to its exit and the peak resident memory of its largest process
@@ -238,7 +239,7 @@ PY
 }
 
 # The proxy case: ours cold through a SOCKS5 proxy against ours cold
-# through an HTTP proxy, the same proxy process asking for the same
+# through an HTTP proxy, the same proxy program asking for the same
 # credentials, $runs interleaved runs each; a new proxy per run counts the
 # connections that run opened.
 measure_proxy() {
@@ -251,14 +252,18 @@ measure_proxy() {
             rm -rf "$ours" "$work/proxy-port" "$work/proxy-count"
             python3 bench/download/proxy.py bench 'p@ss w0rd' "$work/proxy-port" "$work/proxy-count" \
                 "$proxy_step_ms" &
-            local proxy_pid=$!
-            while [ ! -s "$work/proxy-port" ]; do sleep 0.05; done
+            proxy_pid=$!
+            while [ ! -s "$work/proxy-port" ]; do
+                kill -0 "$proxy_pid" 2> /dev/null || { echo "the bench proxy did not start"; exit 2; }
+                sleep 0.05
+            done
             address="127.0.0.1:$(cat "$work/proxy-port")"
             [ "$side" = socks ] && address="socks5://bench:p%40ss%20w0rd@$address" ||
                 address="http://bench:p%40ss%20w0rd@$address"
             timed "$work/one" "env -u no_proxy -u NO_PROXY https_proxy='$address' \
                 '$bench' 'https://$proxied_host:$port' '$ours'"
             kill -TERM "$proxy_pid" && wait "$proxy_pid"
+            proxy_pid=
             echo "$(cat "$work/one") connections=$(cat "$work/proxy-count")" >> "$work/$side"
         done
     done
