@@ -1,5 +1,6 @@
 #include "ui/theme/focus_moves.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QFocusEvent>
@@ -14,6 +15,7 @@ namespace velmoro::theme {
 namespace {
 
 const char kDestructiveProperty[] = "velmoroDestructive";
+const char kPageProperty[] = "velmoroFocusPage";
 
 QPointer<FocusMoves> &moves()
 {
@@ -111,6 +113,8 @@ bool FocusMoves::focusNear(QWidget *control)
 {
     QWidget *near = nearestControl(control);
     if (!near)
+        near = pageFocusHolder(focusPageOf(control));
+    if (!near || near == control)
         return false;
     const QPointer<QWidget> awaited = awaitedFor(control);
     m_still = awaited ? near : nullptr;
@@ -275,6 +279,29 @@ void setDestructive(QWidget *control)
     control->setProperty(kDestructiveProperty, true);
 }
 
+void setFocusPage(QWidget *page)
+{
+    page->setProperty(kPageProperty, true);
+}
+
+QWidget *focusPageOf(const QWidget *control)
+{
+    for (QWidget *up = control ? control->parentWidget() : nullptr; up && !up->isWindow(); up = up->parentWidget())
+        if (up->property(kPageProperty).toBool())
+            return up;
+    return nullptr;
+}
+
+QWidget *pageFocusHolder(QWidget *page)
+{
+    if (!page || !page->isVisible() || !page->isEnabled())
+        return nullptr;
+    for (auto *area : page->findChildren<QAbstractScrollArea *>(Qt::FindDirectChildrenOnly))
+        if (area->isVisible() && area->isEnabled())
+            return area;
+    return page;
+}
+
 QWidget *firstControl(QWidget *area)
 {
     if (!area)
@@ -323,7 +350,7 @@ QWidget *nearestControl(QWidget *control)
              widget = widget->nextInFocusChain())
             if (fits(widget, area))
                 return widget;
-        if (area->isWindow() || qobject_cast<QDialog *>(area))
+        if (area->isWindow() || qobject_cast<QDialog *>(area) || area->property(kPageProperty).toBool())
             break;
     }
     return nullptr;
@@ -362,7 +389,10 @@ FocusCarry::FocusCarry(const QWidget *leaving)
     // A wait inside the leaving part goes on in the new one, by the controls' keys.
     if (moves() && moves()->waiting() && moves()->waitOn() && leaving && leaving->isAncestorOf(moves()->waiting())) {
         m_waitingKey = moves()->waiting()->objectName();
-        m_waitOnKey = moves()->waitOn()->objectName();
+        if (leaving->isAncestorOf(moves()->waitOn()))
+            m_waitOnKey = moves()->waitOn()->objectName();
+        else
+            m_waitOnOutside = moves()->waitOn();
     }
 }
 
@@ -382,12 +412,22 @@ void FocusCarry::handTo(QWidget *arriving) const
         handFocusBack(shownMatch(m_key), arriving);
     if (m_waitingKey.isEmpty() || !moves())
         return;
-    QWidget *waitOn = shownMatch(m_waitOnKey);
+    QWidget *awaited = nullptr;
     for (QWidget *control : arriving->findChildren<QWidget *>(m_waitingKey))
-        if (waitOn && control->isVisibleTo(arriving) && !control->isEnabled()) {
-            moves()->wait(control, waitOn);
-            return;
+        if (control->isVisibleTo(arriving) && !control->isEnabled()) {
+            awaited = control;
+            break;
         }
+    if (!awaited)
+        return;
+    QWidget *waitOn = m_waitOnOutside ? m_waitOnOutside.data() : shownMatch(m_waitOnKey);
+    // Its place went with the old part (a link of the other layout): where the focus landed in the new one.
+    if (!waitOn && m_held && holdsFocus(arriving))
+        waitOn = QApplication::focusWidget();
+    if (waitOn)
+        moves()->wait(awaited, waitOn);
+    else if (m_held)
+        moves()->focusNear(awaited);
 }
 
 void setTabChain(const QList<QWidget *> &controls)
