@@ -355,6 +355,29 @@ private slots:
         QCOMPARE(h.find("launcher_window_frame")->palette().color(QPalette::Window), QColor(0xFF241543));
     }
 
+    // Log out by keys leads to the sign-in screen with the focus on its first
+    // field: the next keys type the login, no Tab needed first.
+    void signOutByKeysFocusesTheFirstField()
+    {
+        theme::installFocusRing();
+        RootHarness h;
+        h.start();
+        QVERIFY(QTest::qWaitForWindowActive(h.root.get()));
+        QTRY_VERIFY(h.shows("welcome_screen"));
+        h.click("welcome_existing_account_button");
+        QTRY_VERIFY(h.shows("login_screen"));
+        h.signInThroughForm("ann");
+        QTRY_VERIFY(h.shows("home_shell"));
+        auto *signOut = h.find<QPushButton>("home_sign_out_button");
+        QTRY_VERIFY(signOut->isEnabled());
+        signOut->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(signOut, Qt::Key_Return);
+        QTRY_VERIFY(h.shows("login_screen"));
+        QTRY_COMPARE(QApplication::focusWidget(), h.find<QLineEdit>("login_email_field"));
+        QTest::keyClicks(QApplication::focusWidget(), "bo");
+        QVERIFY(h.find<QLineEdit>("login_email_field")->text().endsWith("bo"));
+    }
+
     void pageStaysWhileItsScreenStays()
     {
         RootHarness h;
