@@ -56,6 +56,9 @@ public:
         setFocusPolicy(Qt::NoFocus);
         place();
         show();
+        // Showing a child lays out the parts around it first: the control may
+        // have moved meanwhile, before the controller knew of this ring.
+        place();
     }
 
     // Whether a move or resize of `widget` moves the ring.

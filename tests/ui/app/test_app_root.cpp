@@ -5,10 +5,12 @@
 #include "await_task.h"
 #include "core/l10n/launcher_localizations.h"
 #include "core/state/messenger_controller.h"
+#include "keyboard_walk.h"
 #include "platform/fakes/fake_app_links.h"
 #include "session_fixture.h"
 #include "ui/screens/home/shell_frame.h"
 #include "ui/theme/focus_ring.h"
+#include "ui/widgets/root_page.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace velmoro;
 using velmoro::testing::FakeAppLinks;
@@ -337,6 +340,85 @@ private slots:
         QVERIFY(!theme::focusRingTarget());
     }
 
+    // Reached by keys at 960x540, a form screen's first field shows its ring
+    // snug round it in the first frames, while the screen still lays out and
+    // scrolls, as later ones do.
+    void ringFollowsTheFirstFieldFromArrival_data()
+    {
+        QTest::addColumn<QStringList>("keys"); // buttons and links pressed by Enter, in turn
+        QTest::addColumn<QString>("field");
+        QTest::newRow("welcome to Create account")
+            << QStringList{"welcome_first_time_button", "welcome_create_account_button"} << "register_username_field";
+        QTest::newRow("welcome to sign-in") << QStringList{"welcome_existing_account_button"} << "login_email_field";
+        QTest::newRow("sign-in to Register")
+            << QStringList{"welcome_existing_account_button", "login_register_link"} << "register_username_field";
+        QTest::newRow("Register to Log in")
+            << QStringList{"welcome_first_time_button", "welcome_create_account_button", "register_back_to_login_link"}
+            << "login_email_field";
+    }
+    void ringFollowsTheFirstFieldFromArrival()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, field);
+        theme::installFocusRing();
+        RootHarness h;
+        h.start();
+        h.root->resize(960, 540);
+        h.root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.root.get()));
+        QTRY_VERIFY(h.shows("welcome_screen"));
+        // On every turn of the event loop from the ring's arrival on (each frame
+        // is painted on one), the ring lies snug round the field.
+        QStringList faults;
+        int turns = 0;
+        QTimer everyTurn;
+        everyTurn.setInterval(0);
+        connect(&everyTurn, &QTimer::timeout, this, [&] {
+            auto *input = h.find<QLineEdit>(field);
+            if (!input || !theme::focusRingShown(input))
+                return;
+            ++turns;
+            const QRect box(input->mapToGlobal(QPoint(0, 0)), input->size());
+            const QRect ring = velmoro::testing::focusRingRect(h.root.get());
+            if (ring != box.adjusted(-6, -6, 6, 6))
+                faults << QStringLiteral("turn %1: ring at %2,%3 %4x%5 round a field at %6,%7 %8x%9")
+                              .arg(turns)
+                              .arg(ring.x())
+                              .arg(ring.y())
+                              .arg(ring.width())
+                              .arg(ring.height())
+                              .arg(box.x())
+                              .arg(box.y())
+                              .arg(box.width())
+                              .arg(box.height());
+        });
+        everyTurn.start();
+        for (const QString &key : keys) {
+            QPushButton *button = nullptr;
+            QTRY_VERIFY2((button = h.find<QPushButton>(key)) && button->isVisible(), qPrintable(key));
+            QVERIFY2(velmoro::testing::tabTo(button, h.root.get(), 30), qPrintable(key));
+            QTest::keyClick(button, Qt::Key_Return);
+        }
+        QLineEdit *input = nullptr;
+        QTRY_VERIFY((input = h.find<QLineEdit>(field)) && input->hasFocus());
+        QWidget *screen = input;
+        while (screen && !qobject_cast<RootPage *>(screen))
+            screen = screen->parentWidget();
+        QVERIFY(screen);
+        // Until the switch of screens is over.
+        QTRY_VERIFY(turns > 0 && !screen->graphicsEffect());
+        const int settled = turns;
+        // The offscreen platform hands the activation to the screen that went
+        // (a window of its own until freed); a real X server keeps it here.
+        const auto keptActive = [&h] {
+            if (!h.root->isActiveWindow())
+                h.root->activateWindow();
+            return true;
+        };
+        QTRY_VERIFY(keptActive() && turns > settled + 2);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
     void signInThenSignOutKeepsTheEntryMode()
     {
         RootHarness h;
@@ -362,6 +444,7 @@ private slots:
         theme::installFocusRing();
         RootHarness h;
         h.start();
+        h.root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.root.get()));
         QTRY_VERIFY(h.shows("welcome_screen"));
         h.click("welcome_existing_account_button");
