@@ -1,5 +1,7 @@
 #include "ui/theme/focus_moves.h"
 
+#include "ui/theme/focus_ring.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
@@ -72,6 +74,26 @@ void markMouseScrolled(const QWidget *widget, bool scrolled)
     for (QScrollArea *area : scrollAreasAround(widget))
         if (mouseScrolled(area) != scrolled)
             area->setProperty(kMouseScrolledProperty, scrolled);
+}
+
+// Scrolls `area` so that the whole of `control` (the box its ring goes round)
+// is in view, with a margin where there is room; Qt's own would show a text
+// field's cursor line only. One taller than the view shows its cursor.
+void scrollWhollyIntoView(QScrollArea *area, QWidget *control)
+{
+    constexpr int margin = 50;
+    QWidget *box = focusRingBox(control);
+    if (!area->widget()->isAncestorOf(box))
+        box = control;
+    const QRect shown(box->mapTo(area->widget(), QPoint(0, 0)), box->size());
+    const QSize room = area->viewport()->size();
+    if (shown.width() > room.width() || shown.height() > room.height()) {
+        area->ensureWidgetVisible(control);
+        return;
+    }
+    const int xMargin = std::min(shown.width() / 2 + margin, room.width() / 2);
+    const int yMargin = std::min(shown.height() / 2 + margin, room.height() / 2);
+    area->ensureVisible(shown.center().x(), shown.center().y(), xMargin, yMargin);
 }
 
 bool byKeys(Qt::FocusReason reason)
@@ -200,7 +222,7 @@ void FocusMoves::scrollIntoViewLater(QWidget *control)
                     continue;
                 if (QLayout *layout = area->widget()->layout())
                     layout->activate();
-                area->ensureWidgetVisible(guard);
+                scrollWhollyIntoView(area, guard);
             }
         },
         Qt::QueuedConnection);

@@ -323,6 +323,12 @@ void setFocusRingOutside(QWidget *control, QWidget *around)
     control->setProperty(kAroundProperty, QVariant::fromValue<QObject *>(around ? around : control));
 }
 
+QWidget *focusRingBox(QWidget *control)
+{
+    QWidget *around = control ? ringAroundOf(control) : nullptr;
+    return around && (around == control || around->isAncestorOf(control)) ? around : control;
+}
+
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)
 {
     painter.save();
