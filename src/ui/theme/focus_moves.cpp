@@ -408,14 +408,19 @@ FocusCarry::FocusCarry(const QWidget *leaving)
     : m_held(holdsFocus(leaving))
     , m_key(m_held ? QApplication::focusWidget()->objectName() : QString())
 {
-    // A wait inside the leaving part goes on in the new one, by the controls' keys.
-    if (moves() && moves()->waiting() && moves()->waitOn() && leaving && leaving->isAncestorOf(moves()->waiting())) {
-        m_waitingKey = moves()->waiting()->objectName();
-        if (leaving->isAncestorOf(moves()->waitOn()))
-            m_waitOnKey = moves()->waitOn()->objectName();
-        else
-            m_waitOnOutside = moves()->waitOn();
-    }
+    // A wait the leaving part is in on goes on in the new one, by the controls' keys.
+    QWidget *waiting = moves() ? moves()->waiting() : nullptr;
+    QWidget *waitOn = moves() ? moves()->waitOn() : nullptr;
+    if (!waitOn || !leaving || (!leaving->isAncestorOf(waiting) && !leaving->isAncestorOf(waitOn)))
+        return;
+    if (leaving->isAncestorOf(waiting))
+        m_waitingKey = waiting->objectName();
+    else
+        m_waitingOutside = waiting;
+    if (leaving->isAncestorOf(waitOn))
+        m_waitOnKey = waitOn->objectName();
+    else
+        m_waitOnOutside = waitOn;
 }
 
 void FocusCarry::handTo(QWidget *arriving) const
@@ -432,15 +437,16 @@ void FocusCarry::handTo(QWidget *arriving) const
     };
     if (m_held)
         handFocusBack(shownMatch(m_key), arriving);
-    if (m_waitingKey.isEmpty() || !moves())
+    if (!moves())
         return;
-    QWidget *awaited = nullptr;
-    for (QWidget *control : arriving->findChildren<QWidget *>(m_waitingKey))
-        if (control->isVisibleTo(arriving) && !control->isEnabled()) {
-            awaited = control;
-            break;
-        }
-    if (!awaited)
+    QWidget *awaited = m_waitingOutside && !m_waitingOutside->isHidden() ? m_waitingOutside.data() : nullptr;
+    if (!m_waitingKey.isEmpty())
+        for (QWidget *control : arriving->findChildren<QWidget *>(m_waitingKey))
+            if (control->isVisibleTo(arriving)) {
+                awaited = control;
+                break;
+            }
+    if (!awaited || awaited->isEnabled())
         return;
     QWidget *waitOn = m_waitOnOutside ? m_waitOnOutside.data() : shownMatch(m_waitOnKey);
     // Its place went with the old part (a link of the other layout): where the focus landed in the new one.

@@ -139,9 +139,10 @@ private:
 // Carries the focus across a part made anew (a page's content when its data
 // lands or the layout changes): taken before the old part goes, handed to the
 // new one once it is in place, to the control with the same key there, else
-// to its first control. A wait for a control of the old part goes on for its
-// namesake in the new one, on the same place when that stays (a page holder)
-// or its namesake, else where the focus lands, else near the awaited control.
+// to its first control. A wait that the old part is in on (the awaited
+// control or its place) goes on: for the awaited control or its namesake in
+// the new part, on its place when that stays (a page holder) or on its
+// namesake, else where the focus lands, else near the awaited control.
 class FocusCarry {
 public:
     explicit FocusCarry(const QWidget *leaving);
@@ -154,6 +155,8 @@ private:
     // A disabled control of the leaving part that the focus waits to go back to, and where it waits.
     QString m_waitingKey;
     QString m_waitOnKey;
+    // The awaited control or its place when outside the leaving part.
+    QPointer<QWidget> m_waitingOutside;
     QPointer<QWidget> m_waitOnOutside;
 };
 
