@@ -542,6 +542,10 @@ private:
     QString check(int before, const ScrollWatch &watch, const Expect &expect) const
     {
         QWidget *focused = QApplication::focusWidget();
+        // No rule of ours takes the activation away: say so apart, should the window system.
+        if (!p.window.isActiveWindow())
+            return QStringLiteral("the window lost the activation (active now: %1)")
+                .arg(nameOf(QApplication::activeWindow()));
         if (focused && focused != &p.window && !usable(focused))
             return "the focus is on a control that cannot take it: " + nameOf(focused);
         if (m_focus && focused != m_focus)
