@@ -115,6 +115,9 @@ void FocusMoves::wait(QWidget *control, QWidget *waitOn)
     m_waitOn = waitOn;
     if (QApplication::focusWidget() == waitOn)
         m_still = waitOn;
+    // Enabled already (a part made anew from a later state): the way back at once.
+    if (control->isEnabled())
+        comeBack();
 }
 
 void FocusMoves::stopWaiting()
@@ -266,7 +269,6 @@ void FocusMoves::focusChanged(QWidget *old, QWidget *now)
         && (!old->isEnabled() || !old->isVisible())) {
         const bool waits = awaitedFor(old) != nullptr;
         holdScrolls(old, !waits);
-        m_still = waits ? now : nullptr;
         m_keyed = nullptr;
         if (!focusNear(old))
             stopWaiting();
@@ -446,7 +448,7 @@ void FocusCarry::handTo(QWidget *arriving) const
                 awaited = control;
                 break;
             }
-    if (!awaited || awaited->isEnabled())
+    if (!awaited)
         return;
     QWidget *waitOn = m_waitOnOutside ? m_waitOnOutside.data() : shownMatch(m_waitOnKey);
     // Its place went with the old part (a link of the other layout): where the focus landed in the new one.
@@ -455,7 +457,7 @@ void FocusCarry::handTo(QWidget *arriving) const
     if (waitOn)
         moves()->wait(awaited, waitOn);
     else if (m_held)
-        moves()->focusNear(awaited);
+        focusOrNearest(awaited);
 }
 
 void setTabChain(const QList<QWidget *> &controls)

@@ -94,7 +94,8 @@ public:
     // Null when nothing is awaited (the awaited control gone too).
     QWidget *waitOn() const { return m_waiting ? m_waitOn.data() : nullptr; }
 
-    // The focus is on `waitOn` while `control` is disabled; back to `control` once it is enabled.
+    // The focus is on `waitOn` while `control` is disabled; back to `control` once it is enabled,
+    // at once when it is enabled already.
     void wait(QWidget *control, QWidget *waitOn);
     // Gives the focus near `control`, which cannot take it; false when nothing is near.
     bool focusNear(QWidget *control);

@@ -79,9 +79,10 @@ struct Page {
     int scrolled() const { return scroll->verticalScrollBar()->value(); }
 
     // The column made anew with the same controls in the same states but for
-    // the one at `hideAt`, hidden there (a link only the other layout shows);
-    // the focus and a wait carried over as a page does.
-    void remakeColumn(int hideAt)
+    // the one at `hideAt`, hidden there (a link only the other layout shows),
+    // and the one at `enableAt`, enabled (made from a later state); the focus
+    // and a wait carried over as a page does.
+    void remakeColumn(int hideAt, int enableAt)
     {
         auto *made = new QWidget;
         auto *column = new QVBoxLayout(made);
@@ -90,7 +91,7 @@ struct Page {
             auto *control = new QPushButton(old->text(), made);
             control->setObjectName(old->objectName());
             control->setFixedHeight(60);
-            control->setEnabled(old->isEnabled());
+            control->setEnabled(old->isEnabled() || i == enableAt);
             control->setHidden(old->isHidden() || i == hideAt);
             column->addWidget(control);
             controls[i] = control;
@@ -313,7 +314,9 @@ private:
         const QPointer<QWidget> waitOnOutside = carried && waitOnAt < 0 ? m_waitOn : nullptr;
         // Now and then the control the focus is on, or waits on, is one the new column does not show.
         const int hideAt = m_random.bounded(2) ? -1 : (waitOnAt >= 0 ? waitOnAt : focusAt);
-        p.remakeColumn(hideAt);
+        // Now and then the awaited control is enabled in the new column.
+        const int enableAt = m_random.bounded(3) ? -1 : waitingAt;
+        p.remakeColumn(hideAt, enableAt);
         if (held) {
             QWidget *same = p.controls.at(focusAt);
             m_focus = usable(same) ? same : firstInColumn();
@@ -325,7 +328,7 @@ private:
         if (!carried)
             return expect;
         QWidget *awaited = waitingAt >= 0 ? p.controls.at(waitingAt) : waitingOutside.data();
-        if (!awaited || awaited->isEnabled() || awaited->isHidden())
+        if (!awaited || awaited->isHidden())
             return expect;
         QWidget *on = waitOnOutside.data();
         if (waitOnAt >= 0 && usable(p.controls.at(waitOnAt)))
@@ -333,6 +336,15 @@ private:
         if (!on && held && inColumn(m_focus)) {
             on = m_focus;
             ++m_tally["remade, waits where the focus landed"];
+        }
+        if (awaited->isEnabled()) {
+            // Made from a later state: the way back at once, from where the focus waited.
+            if ((on && m_focus == on) || (!on && held)) {
+                m_focus = awaited;
+                ++m_tally["remade, back at once"];
+            }
+            stopWaiting();
+            return expect;
         }
         if (on) {
             m_waiting = awaited;
@@ -588,7 +600,7 @@ private slots:
 
     void randomStepsKeepTheRules()
     {
-        constexpr int defaultWalks = 100;
+        constexpr int defaultWalks = 200;
         constexpr int defaultSteps = 120;
         const int first = walkSetting("VELMORO_FOCUS_WALK_SEED", 1);
         const int walks = walkSetting("VELMORO_FOCUS_WALK_WALKS", defaultWalks);
@@ -607,10 +619,10 @@ private slots:
         // A short walk by hand may miss some; the default run reaches every one.
         if (walks * steps < defaultWalks * defaultSteps)
             return;
-        for (const char *path :
-             {"passed on out of the page", "passed on to the page", "waits on the page", "back from the page",
-              "back to the awaited control", "remade, waits on the same place", "remade, waits on a place kept",
-              "remade, waits for a control outside", "remade, waits where the focus landed", "remade, waits near"})
+        for (const char *path : {"passed on out of the page", "passed on to the page", "waits on the page",
+                                 "back from the page", "back to the awaited control", "remade, waits on the same place",
+                                 "remade, waits on a place kept", "remade, waits for a control outside",
+                                 "remade, waits where the focus landed", "remade, waits near", "remade, back at once"})
             QVERIFY2(tally.value(path) > 0, path);
     }
 };
