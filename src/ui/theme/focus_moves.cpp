@@ -457,7 +457,7 @@ void FocusCarry::handTo(QWidget *arriving) const
     if (waitOn)
         moves()->wait(awaited, waitOn);
     else if (m_held)
-        focusOrNearest(awaited);
+        moves()->focusNear(awaited);
 }
 
 void setTabChain(const QList<QWidget *> &controls)
