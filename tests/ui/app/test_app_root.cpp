@@ -342,7 +342,7 @@ private slots:
 
     // Reached by keys at 960x540, a form screen's first field shows its ring
     // snug round it in the first frames, while the screen still lays out and
-    // scrolls, as later ones do.
+    // scrolls, as later ones do; the screen that went never shows up again.
     void ringFollowsTheFirstFieldFromArrival_data()
     {
         QTest::addColumn<QStringList>("keys"); // buttons and links pressed by Enter, in turn
@@ -374,6 +374,10 @@ private slots:
         QTimer everyTurn;
         everyTurn.setInterval(0);
         connect(&everyTurn, &QTimer::timeout, this, [&] {
+            // A screen that went never comes up as a window of its own (it would take the activation).
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (qobject_cast<RootPage *>(window) && window->isVisible())
+                    faults << window->objectName() + " shows as a window";
             auto *input = h.find<QLineEdit>(field);
             if (!input || !theme::focusRingShown(input))
                 return;
@@ -408,14 +412,7 @@ private slots:
         // Until the switch of screens is over.
         QTRY_VERIFY(turns > 0 && !screen->graphicsEffect());
         const int settled = turns;
-        // The offscreen platform hands the activation to the screen that went
-        // (a window of its own until freed); a real X server keeps it here.
-        const auto keptActive = [&h] {
-            if (!h.root->isActiveWindow())
-                h.root->activateWindow();
-            return true;
-        };
-        QTRY_VERIFY(keptActive() && turns > settled + 2);
+        QTRY_VERIFY(turns > settled + 2);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
