@@ -19,12 +19,16 @@
 #                    launcher backend serves files) instead of plain http
 #     --cores LIST   run everything (nginx, ours, curl) on these CPUs only, as
 #                    taskset -c LIST does; e.g. --cores 0,1 for a 2-core machine
+#     --proxy-step-ms N  the proxy case's proxy waits N ms before each
+#                    answer of a handshake, as a distant one does (default 0)
 #
 # small: many tiny files (per-file cost); large: two big files (throughput);
-# mixed: 400 x 256 KiB + 4 x 64 MiB.
+# mixed: 400 x 256 KiB + 4 x 64 MiB; proxy (with --tls only): 400 x 256 KiB
+# through a proxy that asks for credentials, ours through SOCKS5 against ours
+# through an HTTP proxy (target <= 1.2), with the connections each side opened.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cases=all count=20000 size_mib=1024 build=build/ci tls=0 cores= runs=5
+cases=all count=20000 size_mib=1024 build=build/ci tls=0 cores= runs=5 proxy_step_ms=0
 args=("$@")
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -33,7 +37,8 @@ while [ $# -gt 0 ]; do
     --count) count=$2; shift 2 ;;
     --size-mib) size_mib=$2; shift 2 ;;
     --tls) tls=1; shift ;;
-    -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
+    --proxy-step-ms) proxy_step_ms=$2; shift 2 ;;
+    -h | --help) sed -n '2,26p' "$0"; exit 0 ;;
     *) build=$1; shift ;;
     esac
 done
@@ -41,14 +46,15 @@ if [ -n "$cores" ] && [ -z "${VELMORO_BENCH_CORES:-}" ]; then
     command -v taskset > /dev/null || { echo "missing taskset (util-linux)"; exit 2; }
     VELMORO_BENCH_CORES=$cores exec taskset -c "$cores" bash "$0" "${args[@]}"
 fi
-[ "$cases" = all ] && cases="small large mixed"
+[ "$cases" = all ] && cases="small large mixed proxy"
 bench="$build/bin/velmoro_download_bench"
 [ -x "$bench" ] || { echo "build the velmoro_download_bench target first ($bench)"; exit 2; }
 for tool in nginx curl sha256sum python3 openssl; do
     command -v "$tool" > /dev/null || { echo "missing $tool (scripts/install-deps.sh)"; exit 2; }
 done
 work=$(mktemp -d /tmp/velmoro-download-bench.XXXXXX)
-trap 'nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -s stop 2>/dev/null || true; rm -rf "$work"' EXIT
+proxy_pid=
+trap '[ -n "$proxy_pid" ] && kill "$proxy_pid" 2>/dev/null; nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -s stop 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # Runs a shell command as a process of its own and prints the wall time from
 # its start to its exit and the peak resident memory of its largest process
@@ -88,10 +94,13 @@ echo "curl's side and the floor hash with $hasher"
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
 site="$work/site"
+# The proxy case's address: a name only its proxy resolves (to 127.0.0.1), so
+# nothing reaches the files around it.
+proxied_host=origin.velmoro.invalid
 mkdir -p "$site/v1/game" "$site/v1/manifest/game" "$work/nginx/logs"
 curl_tls=()
 if [ "$tls" = 1 ]; then
-  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:$proxied_host \
     -keyout "$work/key.pem" -out "$work/cert.pem" 2> /dev/null
   curl_tls=(--cacert "$work/cert.pem")
   export VELMORO_BENCH_CA="$work/cert.pem"
@@ -229,8 +238,58 @@ PY
     rm -rf "$ours" "$work/curl-$name" "$site/files/$name"
 }
 
+# The proxy case: ours cold through a SOCKS5 proxy against ours cold
+# through an HTTP proxy, the same proxy program asking for the same
+# credentials, $runs interleaved runs each; a new proxy per run counts the
+# connections that run opened.
+measure_proxy() {
+    local name=proxy label="400 x 256 KiB" total_bytes ours run side address
+    total_bytes=$(generate "$name" "400:262144")
+    ours="$work/ours-$name"
+    : > "$work/socks" && : > "$work/http"
+    for run in $(seq "$runs"); do
+        for side in socks http; do
+            rm -rf "$ours" "$work/proxy-port" "$work/proxy-count"
+            python3 bench/download/proxy.py bench 'p@ss w0rd' "$work/proxy-port" "$work/proxy-count" \
+                "$proxy_step_ms" &
+            proxy_pid=$!
+            while [ ! -s "$work/proxy-port" ]; do
+                kill -0 "$proxy_pid" 2> /dev/null || { echo "the bench proxy did not start"; exit 2; }
+                sleep 0.05
+            done
+            address="127.0.0.1:$(cat "$work/proxy-port")"
+            [ "$side" = socks ] && address="socks5://bench:p%40ss%20w0rd@$address" ||
+                address="http://bench:p%40ss%20w0rd@$address"
+            timed "$work/one" "env -u no_proxy -u NO_PROXY https_proxy='$address' \
+                '$bench' 'https://$proxied_host:$port' '$ours'"
+            kill -TERM "$proxy_pid" && wait "$proxy_pid"
+            proxy_pid=
+            echo "$(cat "$work/one") connections=$(cat "$work/proxy-count")" >> "$work/$side"
+        done
+    done
+    python3 - "$work" <<PY
+import re, statistics, sys
+work = sys.argv[1]
+def runs(side):
+    return [dict(re.findall(r"(\w+)=([0-9.]+)", line)) for line in open(f"{work}/{side}") if line.strip()]
+def median(side, key):
+    return statistics.median(float(r[key]) for r in runs(side))
+mb = $total_bytes / 1048576
+socks, http = median("socks", "wall"), median("http", "wall")
+ratio = socks / http
+print(f"case $name: $label = {mb:.0f} MiB, https through a proxy with credentials ($proxy_step_ms ms per "
+      f"handshake step), cores: $(nproc), medians of $runs interleaved runs, whole processes")
+print(f"  ours through SOCKS5        {socks:8.2f} s  {mb/socks:6.0f} MB/s  proxy connections {median('socks', 'connections'):.0f}")
+print(f"  ours through HTTP proxy    {http:8.2f} s  {mb/http:6.0f} MB/s  proxy connections {median('http', 'connections'):.0f}")
+print(f"  ratio SOCKS5 / HTTP (time) {ratio:8.2f}  (target <= 1.2: {'met' if ratio <= 1.2 else 'missed'})")
+PY
+    rm -rf "$ours" "$site/files/$name"
+}
+
 for c in $cases; do
     case "$c" in
+    proxy)
+        if [ "$tls" = 1 ]; then measure_proxy; else echo "case proxy: runs over https only (--tls)"; fi ;;
     small) measure small "$count x 1 KiB" "$count:1024" ;;
     large) measure large "2 x $size_mib MiB" "2:$((size_mib * 1048576))" ;;
     mixed) measure mixed "400 x 256 KiB + 4 x 64 MiB" "400:262144" "4:67108864" ;;

@@ -44,8 +44,10 @@ struct OpenSslFunctions {
 const OpenSslFunctions &openSsl();
 
 // Sets OpenSSL up as openSsl() does. Called before anything of ours that
-// lets Qt's TLS or libcurl set it up first (a network manager's first
-// request, a WebSocket, curl's global init): the first set-up decides, and
+// lets Qt's TLS or libcurl set it up first: every Qt request (the JSON
+// clients, the network images) through core's NetworkManager, a WebSocket's
+// attempt, curl's global init and the transfers' read of Qt's trust; hashing
+// calls openSsl() itself. The first set-up decides, and
 // theirs registers an exit-time clean-up. That clean-up would tear OpenSSL
 // down while a thread that has just ended (Qt's HTTP thread, joined before
 // its exit handlers ran) still frees its own OpenSSL state: a crash or a

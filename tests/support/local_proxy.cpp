@@ -304,6 +304,7 @@ QList<ProxiedRequest> LocalProxy::requests() const
 void LocalProxy::clearRequests()
 {
     m_requests.clear();
+    m_connectionsOpened = 0;
     for (Link *link : std::as_const(m_links))
         link->record = -1;
 }
@@ -311,6 +312,7 @@ void LocalProxy::clearRequests()
 void LocalProxy::onNewConnection()
 {
     while (QTcpSocket *client = m_server->nextPendingConnection()) {
+        ++m_connectionsOpened;
         if (m_links.size() >= kMaxConnections) {
             client->abort();
             client->deleteLater();

@@ -81,6 +81,8 @@ public:
     void delayOriginBytes(int ms);
 
     QList<ProxiedRequest> requests() const;
+    // Client connections made to it (refused ones too) since the start or the last clearRequests().
+    int connectionsOpened() const { return m_connectionsOpened; }
     void clearRequests();
 
     static constexpr int kMaxConnections = 128;
@@ -110,6 +112,7 @@ private:
     QList<Link *> m_links;
     QList<Link *> m_closed; // closed, deleted on the next turn
     QList<ProxiedRequest> m_requests;
+    int m_connectionsOpened = 0;
     QByteArray m_authorization; // Basic: the expected "Proxy-Authorization" value; empty: none asked
     Scheme m_scheme = Scheme::basic;
     QByteArray m_user;

@@ -16,7 +16,7 @@ namespace {
 // Every head of one answer together (interim heads and trailers too).
 constexpr qint64 kMaxHeadBytes = 64 * 1024;
 constexpr int kMaxHeaderFields = 100;
-// The proxy schemes curl may answer, as Qt's do; never NTLM through an
+// The HTTP proxy schemes curl may answer, as Qt's do; never NTLM through an
 // outside helper program.
 constexpr unsigned long kOfferedSchemes = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
 constexpr unsigned long kLogonSchemes = CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
@@ -240,8 +240,15 @@ void CurlTransfer::setHopOptions()
     // unless Basic is what was asked for. Without credentials of the
     // address, Windows' curl may answer NTLM or Negotiate with the current
     // logon (an empty user and password say so), as the system's proxy may need.
-    const bool logon = proxy.user.isEmpty() && platform::kCurlProxyLogon && proxy.address.startsWith("http:");
-    curl.curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, long(logon ? kLogonSchemes : kOfferedSchemes));
+    // A SOCKS5 proxy logs in by its own rule and keeps curl's default: with
+    // NTLM wanted, curl matches a kept connection by the HTTP proxy's user,
+    // which a SOCKS one never has, and so reuses none.
+    const bool http = proxy.address.startsWith("http:");
+    const bool logon = proxy.user.isEmpty() && platform::kCurlProxyLogon && http;
+    curl.curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH,
+                          long(!http   ? CURLAUTH_BASIC
+                               : logon ? kLogonSchemes
+                                       : kOfferedSchemes));
     curl.curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME,
                           logon ? "" : (proxy.user.isEmpty() ? nullptr : proxy.user.constData()));
     curl.curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD,

@@ -1,9 +1,9 @@
 #include "core/net/json_request.h"
 
 #include "core/net/address_policy.h"
+#include "core/net/network_manager.h"
 #include "core/net/reply_step_watcher.h"
 #include "core/utils/json_parse.h"
-#include "platform/openssl_functions.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -154,7 +154,7 @@ JsonRequestClient::~JsonRequestClient() = default;
 QNetworkAccessManager &JsonRequestClient::network()
 {
     if (!m_network)
-        m_network = std::make_unique<QNetworkAccessManager>();
+        m_network = std::make_unique<NetworkManager>();
     return *m_network;
 }
 
@@ -271,8 +271,6 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
     if (!address_policy::isAllowed(url))
         throw TransportError(TransportFailureKind::insecureAddress, RequestStep::open, host);
 
-    // A request sets up Qt's TLS, and with it OpenSSL, unless we did first.
-    platform::setUpOpenSsl();
     QPointer<QNetworkReply> reply = issue(network(), prepare(url, options), method, body, contentType);
     const auto cleanup = qScopeGuard([&reply] {
         if (!reply)

@@ -329,6 +329,8 @@ void VelmoroLauncherApp::showPage(RootPage *page, RootScreen screen)
             // Out of the window at once; freed on the next turn, since it may be in its own click handler.
             m_pageSlot->removeWidget(old);
             old->setParent(nullptr);
+            // Hidden by hand: a show still queued for it would bring it up as a window of its own.
+            old->hide();
             old->deleteLater();
         }
         m_page = page;

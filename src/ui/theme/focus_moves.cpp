@@ -1,5 +1,8 @@
 #include "ui/theme/focus_moves.h"
 
+#include "ui/theme/focus_ring.h"
+
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QFocusEvent>
@@ -14,6 +17,7 @@ namespace velmoro::theme {
 namespace {
 
 const char kDestructiveProperty[] = "velmoroDestructive";
+const char kPageProperty[] = "velmoroFocusPage";
 
 QPointer<FocusMoves> &moves()
 {
@@ -72,6 +76,26 @@ void markMouseScrolled(const QWidget *widget, bool scrolled)
             area->setProperty(kMouseScrolledProperty, scrolled);
 }
 
+// Scrolls `area` so that the whole of `control` (the box its ring goes round)
+// is in view, with a margin where there is room; Qt's own would show a text
+// field's cursor line only. One taller than the view shows its cursor.
+void scrollWhollyIntoView(QScrollArea *area, QWidget *control)
+{
+    constexpr int margin = 50;
+    QWidget *box = focusRingBox(control);
+    if (!area->widget()->isAncestorOf(box))
+        box = control;
+    const QRect shown(box->mapTo(area->widget(), QPoint(0, 0)), box->size());
+    const QSize room = area->viewport()->size();
+    if (shown.width() > room.width() || shown.height() > room.height()) {
+        area->ensureWidgetVisible(control);
+        return;
+    }
+    const int xMargin = std::min(shown.width() / 2 + margin, room.width() / 2);
+    const int yMargin = std::min(shown.height() / 2 + margin, room.height() / 2);
+    area->ensureVisible(shown.center().x(), shown.center().y(), xMargin, yMargin);
+}
+
 bool byKeys(Qt::FocusReason reason)
 {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
@@ -91,6 +115,9 @@ void FocusMoves::wait(QWidget *control, QWidget *waitOn)
     m_waitOn = waitOn;
     if (QApplication::focusWidget() == waitOn)
         m_still = waitOn;
+    // Enabled already (a part made anew from a later state): the way back at once.
+    if (control->isEnabled())
+        comeBack();
 }
 
 void FocusMoves::stopWaiting()
@@ -111,6 +138,8 @@ bool FocusMoves::focusNear(QWidget *control)
 {
     QWidget *near = nearestControl(control);
     if (!near)
+        near = pageFocusHolder(focusPageOf(control));
+    if (!near || near == control)
         return false;
     const QPointer<QWidget> awaited = awaitedFor(control);
     m_still = awaited ? near : nullptr;
@@ -196,7 +225,7 @@ void FocusMoves::scrollIntoViewLater(QWidget *control)
                     continue;
                 if (QLayout *layout = area->widget()->layout())
                     layout->activate();
-                area->ensureWidgetVisible(guard);
+                scrollWhollyIntoView(area, guard);
             }
         },
         Qt::QueuedConnection);
@@ -240,7 +269,6 @@ void FocusMoves::focusChanged(QWidget *old, QWidget *now)
         && (!old->isEnabled() || !old->isVisible())) {
         const bool waits = awaitedFor(old) != nullptr;
         holdScrolls(old, !waits);
-        m_still = waits ? now : nullptr;
         m_keyed = nullptr;
         if (!focusNear(old))
             stopWaiting();
@@ -273,6 +301,29 @@ bool holdsFocus(const QWidget *area)
 void setDestructive(QWidget *control)
 {
     control->setProperty(kDestructiveProperty, true);
+}
+
+void setFocusPage(QWidget *page)
+{
+    page->setProperty(kPageProperty, true);
+}
+
+QWidget *focusPageOf(const QWidget *control)
+{
+    for (QWidget *up = control ? control->parentWidget() : nullptr; up && !up->isWindow(); up = up->parentWidget())
+        if (up->property(kPageProperty).toBool())
+            return up;
+    return nullptr;
+}
+
+QWidget *pageFocusHolder(QWidget *page)
+{
+    if (!page || !page->isVisible() || !page->isEnabled())
+        return nullptr;
+    for (auto *area : page->findChildren<QAbstractScrollArea *>(Qt::FindDirectChildrenOnly))
+        if (area->isVisible() && area->isEnabled())
+            return area;
+    return page;
 }
 
 QWidget *firstControl(QWidget *area)
@@ -323,7 +374,7 @@ QWidget *nearestControl(QWidget *control)
              widget = widget->nextInFocusChain())
             if (fits(widget, area))
                 return widget;
-        if (area->isWindow() || qobject_cast<QDialog *>(area))
+        if (area->isWindow() || qobject_cast<QDialog *>(area) || area->property(kPageProperty).toBool())
             break;
     }
     return nullptr;
@@ -359,11 +410,19 @@ FocusCarry::FocusCarry(const QWidget *leaving)
     : m_held(holdsFocus(leaving))
     , m_key(m_held ? QApplication::focusWidget()->objectName() : QString())
 {
-    // A wait inside the leaving part goes on in the new one, by the controls' keys.
-    if (moves() && moves()->waiting() && moves()->waitOn() && leaving && leaving->isAncestorOf(moves()->waiting())) {
-        m_waitingKey = moves()->waiting()->objectName();
-        m_waitOnKey = moves()->waitOn()->objectName();
-    }
+    // A wait the leaving part is in on goes on in the new one, by the controls' keys.
+    QWidget *waiting = moves() ? moves()->waiting() : nullptr;
+    QWidget *waitOn = moves() ? moves()->waitOn() : nullptr;
+    if (!waitOn || !leaving || (!leaving->isAncestorOf(waiting) && !leaving->isAncestorOf(waitOn)))
+        return;
+    if (leaving->isAncestorOf(waiting))
+        m_waitingKey = waiting->objectName();
+    else
+        m_waitingOutside = waiting;
+    if (leaving->isAncestorOf(waitOn))
+        m_waitOnKey = waitOn->objectName();
+    else
+        m_waitOnOutside = waitOn;
 }
 
 void FocusCarry::handTo(QWidget *arriving) const
@@ -380,14 +439,25 @@ void FocusCarry::handTo(QWidget *arriving) const
     };
     if (m_held)
         handFocusBack(shownMatch(m_key), arriving);
-    if (m_waitingKey.isEmpty() || !moves())
+    if (!moves())
         return;
-    QWidget *waitOn = shownMatch(m_waitOnKey);
-    for (QWidget *control : arriving->findChildren<QWidget *>(m_waitingKey))
-        if (waitOn && control->isVisibleTo(arriving) && !control->isEnabled()) {
-            moves()->wait(control, waitOn);
-            return;
-        }
+    QWidget *awaited = m_waitingOutside && !m_waitingOutside->isHidden() ? m_waitingOutside.data() : nullptr;
+    if (!m_waitingKey.isEmpty())
+        for (QWidget *control : arriving->findChildren<QWidget *>(m_waitingKey))
+            if (control->isVisibleTo(arriving)) {
+                awaited = control;
+                break;
+            }
+    if (!awaited)
+        return;
+    QWidget *waitOn = m_waitOnOutside ? m_waitOnOutside.data() : shownMatch(m_waitOnKey);
+    // Its place went with the old part (a link of the other layout): where the focus landed in the new one.
+    if (!waitOn && m_held && holdsFocus(arriving))
+        waitOn = QApplication::focusWidget();
+    if (waitOn)
+        moves()->wait(awaited, waitOn);
+    else if (m_held)
+        moves()->focusNear(awaited);
 }
 
 void setTabChain(const QList<QWidget *> &controls)

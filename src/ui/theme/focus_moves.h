@@ -28,6 +28,14 @@ bool holdsFocus(const QWidget *area);
 
 // Keeps `control` from getting the focus handed to it by code.
 void setDestructive(QWidget *control);
+// Marks `page` as a page of a window with navigation of its own around it: a
+// focus that leaves one of its controls stays on it (see nearestControl).
+void setFocusPage(QWidget *page);
+// The innermost page around `control` (setFocusPage); null when none.
+QWidget *focusPageOf(const QWidget *control);
+// What holds the focus on `page` while none of its controls can: its scroll
+// area, so that keys scroll it, else the page itself.
+QWidget *pageFocusHolder(QWidget *page);
 
 // The first control inside `area` that Tab would reach (shown, enabled) and
 // that is not destructive, in Tab order; null when none.
@@ -42,7 +50,7 @@ bool handFocusBack(QWidget *opener, QWidget *area);
 // The control nearest to `control` that can take the focus: the one before it
 // in Tab order inside the smallest part around it that has one, else the one
 // after it there. Never one in a dialog that does not hold `control`, nor past
-// a dialog or window that does; null when there is none.
+// a dialog, window or page that does; null when there is none.
 QWidget *nearestControl(QWidget *control);
 // Gives the focus to `control` when it is shown and enabled. Else to its
 // nearest control: for good when `control` is hidden, and until it is enabled
@@ -55,9 +63,11 @@ void installFocusMoves();
 // The application's one watcher of focus moves. Its rules:
 // 1. Pass-on. When Qt passes the focus on from a control that was disabled or
 //    hidden, it goes to that control's nearestControl instead (Qt's choice
-//    follows the window's Tab chain, out of the page, to the sidebar).
+//    follows the window's Tab chain, out of the page, to the sidebar); on a
+//    page with no other control, to the page's holder: never to the
+//    navigation around the page, where a key would open another section.
 // 2. Wait. From a disabled control the focus only waits: `waiting()` is that
-//    control, `waitOn()` the control that holds the focus meanwhile. Once
+//    control, `waitOn()` the control (or page holder) that holds the focus meanwhile. Once
 //    `waiting()` is enabled with the focus still on `waitOn()`, the focus goes
 //    back to it (when shown). Any other move of the focus ends the wait, but
 //    for one into a dialog over `waitOn()`, which hands it back there. When
@@ -84,7 +94,8 @@ public:
     // Null when nothing is awaited (the awaited control gone too).
     QWidget *waitOn() const { return m_waiting ? m_waitOn.data() : nullptr; }
 
-    // The focus is on `waitOn` while `control` is disabled; back to `control` once it is enabled.
+    // The focus is on `waitOn` while `control` is disabled; back to `control` once it is enabled,
+    // at once when it is enabled already.
     void wait(QWidget *control, QWidget *waitOn);
     // Gives the focus near `control`, which cannot take it; false when nothing is near.
     bool focusNear(QWidget *control);
@@ -127,8 +138,12 @@ private:
 };
 
 // Carries the focus across a part made anew (a page's content when its data
-// lands): taken before the old part goes, handed to the new one once it is in
-// place, to the control with the same key there, else to its first control.
+// lands or the layout changes): taken before the old part goes, handed to the
+// new one once it is in place, to the control with the same key there, else
+// to its first control. A wait that the old part is in on (the awaited
+// control or its place) goes on: for the awaited control or its namesake in
+// the new part, on its place when that stays (a page holder) or on its
+// namesake, else where the focus lands, else near the awaited control.
 class FocusCarry {
 public:
     explicit FocusCarry(const QWidget *leaving);
@@ -141,6 +156,9 @@ private:
     // A disabled control of the leaving part that the focus waits to go back to, and where it waits.
     QString m_waitingKey;
     QString m_waitOnKey;
+    // The awaited control or its place when outside the leaving part.
+    QPointer<QWidget> m_waitingOutside;
+    QPointer<QWidget> m_waitOnOutside;
 };
 
 // Tab visits `controls` in this order (reading order); null entries are skipped.

@@ -56,6 +56,9 @@ public:
         setFocusPolicy(Qt::NoFocus);
         place();
         show();
+        // Showing a child lays out the parts around it first: the control may
+        // have moved meanwhile, before the controller knew of this ring.
+        place();
     }
 
     // Whether a move or resize of `widget` moves the ring.
@@ -318,6 +321,12 @@ void setFocusRingDrawnInside(QWidget *widget)
 void setFocusRingOutside(QWidget *control, QWidget *around)
 {
     control->setProperty(kAroundProperty, QVariant::fromValue<QObject *>(around ? around : control));
+}
+
+QWidget *focusRingBox(QWidget *control)
+{
+    QWidget *around = control ? ringAroundOf(control) : nullptr;
+    return around && (around == control || around->isAncestorOf(control)) ? around : control;
 }
 
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)

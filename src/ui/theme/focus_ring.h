@@ -40,6 +40,9 @@ void setFocusRingDrawnInside(QWidget *widget);
 // the control's property focusRingShown: QLineEdit[focusRingShown="true"] {...}
 void setFocusRingOutside(QWidget *control, QWidget *around = nullptr);
 
+// What the ring of `control` goes round: the part given to setFocusRingOutside, else the control.
+QWidget *focusRingBox(QWidget *control);
+
 // The ring inside `box`; for controls drawn inside another widget (a list row's button).
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius);
 

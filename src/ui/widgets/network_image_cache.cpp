@@ -1,7 +1,7 @@
 #include "ui/widgets/network_image_cache.h"
 
 #include "core/net/address_policy.h"
-#include "platform/openssl_functions.h"
+#include "core/net/network_manager.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -15,7 +15,7 @@ namespace velmoro {
 
 NetworkImageCache::NetworkImageCache(QObject *parent, qint64 maxBytes)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(new NetworkManager(this))
     , m_images(int(std::min<qint64>(maxBytes / 1024, INT_MAX)))
 {}
 
@@ -48,8 +48,6 @@ QImage NetworkImageCache::image(const QString &url, std::optional<int> decodeWid
     QNetworkRequest request(address);
     address_policy::prepareRequest(request);
     request.setTransferTimeout(20000);
-    // The first request sets up Qt's TLS, and with it OpenSSL.
-    platform::setUpOpenSsl();
     QNetworkReply *reply = m_network->get(request);
     address_policy::vetRedirects(reply, reply, [reply](address_policy::RedirectVerdict) { reply->abort(); });
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {

@@ -417,6 +417,35 @@ private slots:
         }
     }
 
+    // Behind a proxy with credentials the pool keeps its connections, SOCKS5
+    // as an HTTP proxy: a connection per file would mean a login and a TLS
+    // handshake per file. However the transfers interleave, a few
+    // connections per transfer that runs at once are enough.
+    void poolsKeepTheirProxyConnections_data()
+    {
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<bool>("socks");
+        QTest::newRow("HTTP proxy, Basic") << int(LocalProxy::Scheme::basic) << false;
+        QTest::newRow("HTTP proxy, Digest") << int(LocalProxy::Scheme::digest) << false;
+        QTest::newRow("SOCKS5") << int(LocalProxy::Scheme::basic) << true;
+    }
+    void poolsKeepTheirProxyConnections()
+    {
+        QFETCH(int, scheme);
+        QFETCH(bool, socks);
+        const ProxyEnvironment environment;
+        guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme(scheme));
+        qputenv("https_proxy", socks ? guarded.socksAddress(kUser, kPassword) : guarded.address(kUser, kPassword));
+        const int workers = 4;
+        const QString target = dir.filePath(QString(QTest::currentDataTag()).replace(", ", "-") + "/kept.jar");
+        const QList<MissingFile> files = poolFiles({proxiedFile()}, target, 60);
+        QCOMPARE(awaitPool(startPool(files, workers)), QString());
+        for (const MissingFile &file : files)
+            QCOMPARE(readFile(file.localPath), kFileBody);
+        QCOMPARE(origin.requestsTo("/files/game.jar").size(), files.size());
+        QVERIFY2(guarded.connectionsOpened() <= 2 * workers, qPrintable(QString::number(guarded.connectionsOpened())));
+    }
+
     // Behind a proxy that took the credentials, a silent file host holds
     // every transfer of the pool at once, not one after another; behind a
     // silent proxy the waiting transfers time out with the one trying, so

@@ -7,7 +7,9 @@
 // `--entry <row>`), and the child's first use of OpenSSL is the row's.
 //
 // This program defines pthread_key_create itself (it is linked with its
-// symbols exported), to see that the row did set OpenSSL up.
+// symbols exported), to see that the row did set OpenSSL up. Built with
+// VELMORO_OPENSSL_EXIT_IMAGES (where the UI library is linked) it has the
+// network images among its rows.
 #include "await_task.h"
 #include "desktop_fixtures.h"
 
@@ -16,6 +18,10 @@
 #include "core/net/json_request.h"
 #include "core/net/reconnecting_web_socket.h"
 #include "core/state/backend_clients.h"
+
+#ifdef VELMORO_OPENSSL_EXIT_IMAGES
+#include "ui/widgets/network_image_cache.h"
+#endif
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -90,10 +96,21 @@ void runEntry(const QString &entry)
         } else if (entry == QLatin1String("clients made, nothing sent")) {
             // Start-up makes them before the first frame, which OpenSSL must not delay.
             BackendClients clients;
+#ifdef VELMORO_OPENSSL_EXIT_IMAGES
+            NetworkImageCache images;
+#endif
         } else if (entry == QLatin1String("file hashing")) {
             writeFile(dir.filePath(QStringLiteral("h")), "hash me");
             (void)sha256OfFileBlocking(dir.filePath(QStringLiteral("h")));
         }
+#ifdef VELMORO_OPENSSL_EXIT_IMAGES
+        if (entry == QLatin1String("network image")) {
+            NetworkImageCache images;
+            (void)images.image(nowhere.resolved(QUrl(QStringLiteral("/picture.png"))).toString(), std::nullopt);
+            if (!QTest::qWaitFor([&images] { return images.idle(); }, 60000))
+                std::fprintf(stderr, "the picture neither landed nor failed\n");
+        }
+#endif
     } catch (const std::exception &) {}
 }
 
@@ -119,6 +136,9 @@ private slots:
         QTest::addColumn<QByteArray>("report");
         for (const char *entry : {"json request", "file download", "web socket", "file hashing"})
             QTest::newRow(entry) << QString::fromLatin1(entry) << QByteArray("whole 1");
+#ifdef VELMORO_OPENSSL_EXIT_IMAGES
+        QTest::newRow("network image") << QStringLiteral("network image") << QByteArray("whole 1");
+#endif
         QTest::newRow("clients made, nothing sent")
             << QStringLiteral("clients made, nothing sent") << QByteArray("keys 0 whole -1");
     }

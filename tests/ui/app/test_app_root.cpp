@@ -5,10 +5,12 @@
 #include "await_task.h"
 #include "core/l10n/launcher_localizations.h"
 #include "core/state/messenger_controller.h"
+#include "keyboard_walk.h"
 #include "platform/fakes/fake_app_links.h"
 #include "session_fixture.h"
 #include "ui/screens/home/shell_frame.h"
 #include "ui/theme/focus_ring.h"
+#include "ui/widgets/root_page.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace velmoro;
 using velmoro::testing::FakeAppLinks;
@@ -337,6 +340,82 @@ private slots:
         QVERIFY(!theme::focusRingTarget());
     }
 
+    // Reached by keys at 960x540, a form screen's first field shows its ring
+    // snug round it in the first frames, while the screen still lays out and
+    // scrolls, as later ones do; the screen that went never shows up again.
+    void ringFollowsTheFirstFieldFromArrival_data()
+    {
+        QTest::addColumn<QStringList>("keys"); // buttons and links pressed by Enter, in turn
+        QTest::addColumn<QString>("field");
+        QTest::newRow("welcome to Create account")
+            << QStringList{"welcome_first_time_button", "welcome_create_account_button"} << "register_username_field";
+        QTest::newRow("welcome to sign-in") << QStringList{"welcome_existing_account_button"} << "login_email_field";
+        QTest::newRow("sign-in to Register")
+            << QStringList{"welcome_existing_account_button", "login_register_link"} << "register_username_field";
+        QTest::newRow("Register to Log in")
+            << QStringList{"welcome_first_time_button", "welcome_create_account_button", "register_back_to_login_link"}
+            << "login_email_field";
+    }
+    void ringFollowsTheFirstFieldFromArrival()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, field);
+        theme::installFocusRing();
+        RootHarness h;
+        h.start();
+        h.root->resize(960, 540);
+        h.root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.root.get()));
+        QTRY_VERIFY(h.shows("welcome_screen"));
+        // On every turn of the event loop from the ring's arrival on (each frame
+        // is painted on one), the ring lies snug round the field.
+        QStringList faults;
+        int turns = 0;
+        QTimer everyTurn;
+        everyTurn.setInterval(0);
+        connect(&everyTurn, &QTimer::timeout, this, [&] {
+            // A screen that went never comes up as a window of its own (it would take the activation).
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (qobject_cast<RootPage *>(window) && window->isVisible())
+                    faults << window->objectName() + " shows as a window";
+            auto *input = h.find<QLineEdit>(field);
+            if (!input || !theme::focusRingShown(input))
+                return;
+            ++turns;
+            const QRect box(input->mapToGlobal(QPoint(0, 0)), input->size());
+            const QRect ring = velmoro::testing::focusRingRect(h.root.get());
+            if (ring != box.adjusted(-6, -6, 6, 6))
+                faults << QStringLiteral("turn %1: ring at %2,%3 %4x%5 round a field at %6,%7 %8x%9")
+                              .arg(turns)
+                              .arg(ring.x())
+                              .arg(ring.y())
+                              .arg(ring.width())
+                              .arg(ring.height())
+                              .arg(box.x())
+                              .arg(box.y())
+                              .arg(box.width())
+                              .arg(box.height());
+        });
+        everyTurn.start();
+        for (const QString &key : keys) {
+            QPushButton *button = nullptr;
+            QTRY_VERIFY2((button = h.find<QPushButton>(key)) && button->isVisible(), qPrintable(key));
+            QVERIFY2(velmoro::testing::tabTo(button, h.root.get(), 30), qPrintable(key));
+            QTest::keyClick(button, Qt::Key_Return);
+        }
+        QLineEdit *input = nullptr;
+        QTRY_VERIFY((input = h.find<QLineEdit>(field)) && input->hasFocus());
+        QWidget *screen = input;
+        while (screen && !qobject_cast<RootPage *>(screen))
+            screen = screen->parentWidget();
+        QVERIFY(screen);
+        // Until the switch of screens is over.
+        QTRY_VERIFY(turns > 0 && !screen->graphicsEffect());
+        const int settled = turns;
+        QTRY_VERIFY(turns > settled + 2);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
     void signInThenSignOutKeepsTheEntryMode()
     {
         RootHarness h;
@@ -353,6 +432,30 @@ private slots:
         QTRY_VERIFY(h.shows("login_screen"));
         QVERIFY(!h.find("welcome_screen"));
         QCOMPARE(h.find("launcher_window_frame")->palette().color(QPalette::Window), QColor(0xFF241543));
+    }
+
+    // Log out by keys leads to the sign-in screen with the focus on its first
+    // field: the next keys type the login, no Tab needed first.
+    void signOutByKeysFocusesTheFirstField()
+    {
+        theme::installFocusRing();
+        RootHarness h;
+        h.start();
+        h.root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.root.get()));
+        QTRY_VERIFY(h.shows("welcome_screen"));
+        h.click("welcome_existing_account_button");
+        QTRY_VERIFY(h.shows("login_screen"));
+        h.signInThroughForm("ann");
+        QTRY_VERIFY(h.shows("home_shell"));
+        auto *signOut = h.find<QPushButton>("home_sign_out_button");
+        QTRY_VERIFY(signOut->isEnabled());
+        signOut->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(signOut, Qt::Key_Return);
+        QTRY_VERIFY(h.shows("login_screen"));
+        QTRY_COMPARE(QApplication::focusWidget(), h.find<QLineEdit>("login_email_field"));
+        QTest::keyClicks(QApplication::focusWidget(), "bo");
+        QVERIFY(h.find<QLineEdit>("login_email_field")->text().endsWith("bo"));
     }
 
     void pageStaysWhileItsScreenStays()

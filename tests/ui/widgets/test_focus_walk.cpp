@@ -1,12 +1,17 @@
 // The focus rules under random steps: controls of a scrolled page disabled,
-// enabled, hidden, shown and destroyed; the player's Tab, clicks and wheel;
-// a dialog opened over the page and closed. A small model says where the
-// focus must be, what it waits for and when the page must not move; it is
-// checked after every step, and a failing walk prints its seed and steps.
+// enabled, hidden, shown and destroyed, its column made anew (data landing, a
+// change of layout); the player's Tab, clicks and wheel; a dialog opened over
+// the page and closed. Every other walk marks the page as a page of the
+// window, so the focus stays on it. A small model says where the focus must
+// be, what it waits for and when the page must not move; it is checked after
+// every step, a tally fails the run when a rare path never came, and a
+// failing walk prints its seed and steps.
 //
 // By hand, longer (past QtTest's five minutes per test function):
 //   QTEST_FUNCTION_TIMEOUT=1500000 VELMORO_FOCUS_WALK_SEED=1 VELMORO_FOCUS_WALK_WALKS=2000 VELMORO_FOCUS_WALK_STEPS=120
+// Under a real X server as well: xvfb-run -a with the same settings.
 #include "scroll_watch.h"
+#include "walk_setting.h"
 #include "wheel_events.h"
 
 #include "ui/theme/focus_moves.h"
@@ -16,6 +21,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -31,17 +37,9 @@ using namespace velmoro::testing;
 
 namespace {
 
-int envNumber(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok ? value : fallback;
-}
-
-constexpr int kControls = 8;
-
 // The page: a sidebar button, then a scrolled column of controls and a
-// footer button under it (as Save under a form).
+// footer button under it (as Save under a form). A short column runs out of
+// controls that can take the focus more often.
 struct Page {
     QWidget window;
     QPushButton *side = new QPushButton("side", &window);
@@ -50,8 +48,10 @@ struct Page {
     QWidget *content = new QWidget;
     QList<QPointer<QPushButton>> controls;
     QPushButton *footer = nullptr;
+    int columnSize;
 
-    Page()
+    explicit Page(int size)
+        : columnSize(size)
     {
         side->setObjectName("side");
         auto *row = new QHBoxLayout(&window);
@@ -61,7 +61,7 @@ struct Page {
         pageColumn->addWidget(scroll, 1);
         scroll->setWidgetResizable(true);
         auto *column = new QVBoxLayout(content);
-        for (int i = 0; i < kControls; ++i) {
+        for (int i = 0; i < columnSize; ++i) {
             auto *control = new QPushButton(QStringLiteral("c%1").arg(i), content);
             control->setObjectName(control->text());
             control->setFixedHeight(60);
@@ -78,6 +78,39 @@ struct Page {
     }
     int scrolled() const { return scroll->verticalScrollBar()->value(); }
 
+    // The column made anew with the same controls in the same states but for
+    // the one at `hideAt`, hidden there (a link only the other layout shows),
+    // and the one at `enableAt`, enabled (made from a later state); the focus
+    // and a wait carried over as a page does.
+    void remakeColumn(int hideAt, int enableAt)
+    {
+        auto *made = new QWidget;
+        auto *column = new QVBoxLayout(made);
+        for (int i = 0; i < columnSize; ++i) {
+            QPushButton *old = controls.at(i);
+            auto *control = new QPushButton(old->text(), made);
+            control->setObjectName(old->objectName());
+            control->setFixedHeight(60);
+            control->setEnabled(old->isEnabled() || i == enableAt);
+            control->setHidden(old->isHidden() || i == hideAt);
+            column->addWidget(control);
+            controls[i] = control;
+        }
+        column->addStretch(1);
+        const theme::FocusCarry carry(content);
+        scroll->setWidget(made); // frees the old column
+        content = made;
+        chainTabs();
+        carry.handTo(made);
+    }
+
+    void chainTabs()
+    {
+        QList<QWidget *> chain{side};
+        chain.append({controls.begin(), controls.end()});
+        theme::setTabChain(chain);
+    }
+
     // Destroys `control` and makes a new one in its place, as a page made anew.
     void remake(QPushButton *control)
     {
@@ -90,9 +123,7 @@ struct Page {
         made->setFixedHeight(60);
         column->insertWidget(int(at), made);
         controls[at] = made;
-        QList<QWidget *> chain{side};
-        chain.append({controls.begin(), controls.end()});
-        theme::setTabChain(chain);
+        chainTabs();
     }
 };
 
@@ -107,18 +138,26 @@ QString nameOf(const QWidget *widget)
                   : QStringLiteral("(none)");
 }
 
-enum class Step { Disable, Enable, Hide, Show, Destroy, Tab, Backtab, Click, Wheel, OpenDialog, CloseDialog };
+enum class Step { Disable, Enable, Hide, Show, Destroy, Remake, Tab, Backtab, Click, Wheel, OpenDialog, CloseDialog };
+
+// How often each rare path came, over all walks of a run.
+using Tally = QMap<QString, int>;
 
 // One walk: the page, the dialog, the model and the steps so far.
 class Walk {
 public:
-    explicit Walk(quint32 seed)
+    Walk(quint32 seed, Tally &tally)
         : m_random(seed)
         , m_seed(seed)
+        , m_paged(seed % 2 == 0)
+        , m_tally(tally)
+        , p(1 << (seed / 2 % 4))
     {}
 
     bool start()
     {
+        if (m_paged)
+            theme::setFocusPage(p.page);
         theme::applyLauncherTheme(&p.window);
         p.window.show();
         p.window.activateWindow();
@@ -182,6 +221,8 @@ private:
             return showOrHide(target, kind == Step::Show);
         case Step::Destroy:
             return destroy(target);
+        case Step::Remake:
+            return remake();
         case Step::Tab:
         case Step::Backtab:
             return tab(kind == Step::Tab);
@@ -210,8 +251,10 @@ private:
         }
         target->setEnabled(true);
         if (m_waiting == target) {
-            if (m_focus && m_focus == m_waitOn && target->isVisible() && !dialogUp())
+            if (m_focus && m_focus == m_waitOn && target->isVisible() && !dialogUp()) {
                 m_focus = target;
+                ++m_tally[m_waitOn == p.scroll ? "back from the page" : "back to the awaited control"];
+            }
             stopWaiting();
         }
         return expect;
@@ -244,6 +287,88 @@ private:
             stopWaiting();
         p.remake(target);
         return expect;
+    }
+
+    bool inColumn(const QWidget *widget) const { return widget && p.content->isAncestorOf(widget); }
+    int columnIndex(const QWidget *widget) const
+    {
+        for (int i = 0; i < p.columnSize; ++i)
+            if (p.controls.at(i) == widget)
+                return i;
+        return -1;
+    }
+
+    // The column made anew: the focus goes to the same control of the new
+    // one, else its first; a wait the column was in on goes on for the same
+    // control, on the same place, else where the focus landed, else near.
+    std::optional<Expect> remake()
+    {
+        if (dialogUp())
+            return std::nullopt;
+        const bool held = inColumn(m_focus);
+        const int focusAt = held ? columnIndex(m_focus) : -1;
+        const bool carried = m_waiting && m_waitOn && (inColumn(m_waiting) || inColumn(m_waitOn));
+        const int waitingAt = carried && inColumn(m_waiting) ? columnIndex(m_waiting) : -1;
+        const QPointer<QWidget> waitingOutside = carried && waitingAt < 0 ? m_waiting : nullptr;
+        const int waitOnAt = carried && inColumn(m_waitOn) ? columnIndex(m_waitOn) : -1;
+        const QPointer<QWidget> waitOnOutside = carried && waitOnAt < 0 ? m_waitOn : nullptr;
+        // Now and then the control the focus is on, or waits on, is one the new column does not show.
+        const int hideAt = m_random.bounded(2) ? -1 : (waitOnAt >= 0 ? waitOnAt : focusAt);
+        // Now and then the awaited control is enabled in the new column.
+        const int enableAt = m_random.bounded(3) ? -1 : waitingAt;
+        p.remakeColumn(hideAt, enableAt);
+        if (held) {
+            QWidget *same = p.controls.at(focusAt);
+            m_focus = usable(same) ? same : firstInColumn();
+            // The focus moved on to it: a wait elsewhere ends.
+            if (m_focus && m_waiting && m_focus != m_waitOn && m_focus != m_waiting)
+                stopWaiting();
+        }
+        Expect expect{QStringLiteral("remake, hiding %1").arg(hideAt)};
+        if (!carried)
+            return expect;
+        QWidget *awaited = waitingAt >= 0 ? p.controls.at(waitingAt) : waitingOutside.data();
+        if (!awaited || awaited->isHidden())
+            return expect;
+        QWidget *on = waitOnOutside.data();
+        if (waitOnAt >= 0 && usable(p.controls.at(waitOnAt)))
+            on = p.controls.at(waitOnAt);
+        if (!on && held && inColumn(m_focus)) {
+            on = m_focus;
+            ++m_tally["remade, waits where the focus landed"];
+        }
+        if (awaited->isEnabled()) {
+            // Made from a later state: the way back at once, from where the focus waited.
+            if ((on && m_focus == on) || (!on && held)) {
+                m_focus = awaited;
+                ++m_tally["remade, back at once"];
+            }
+            stopWaiting();
+            return expect;
+        }
+        if (on) {
+            m_waiting = awaited;
+            m_waitOn = on;
+            ++m_tally[waitOnOutside ? "remade, waits on a place kept" : "remade, waits on the same place"];
+            if (waitingOutside)
+                ++m_tally["remade, waits for a control outside"];
+        } else if (held) {
+            if (QWidget *near = nearest(awaited)) {
+                m_focus = near;
+                m_waiting = awaited;
+                m_waitOn = near;
+                ++m_tally["remade, waits near"];
+            }
+        }
+        return expect;
+    }
+
+    QWidget *firstInColumn() const
+    {
+        for (int i = 0; i < p.columnSize; ++i)
+            if (usable(p.controls.at(i)))
+                return p.controls.at(i);
+        return nullptr;
     }
 
     Expect tab(bool forward)
@@ -369,6 +494,10 @@ private:
         QWidget *near = nearest(from);
         QWidget *awaited = m_waiting && from == m_waitOn && !m_waiting->isHidden() ? m_waiting.data() : from;
         const bool waits = awaited == m_waiting || !hidden;
+        if (near == p.scroll)
+            ++m_tally[waits ? "waits on the page" : "passed on to the page"];
+        else if (near == p.side)
+            ++m_tally["passed on out of the page"];
         if (waits) {
             m_waiting = awaited;
             m_waitOn = near;
@@ -410,7 +539,8 @@ private:
                 return p.page->isAncestorOf(widget);
             return true;
         };
-        for (int level = 0; level < 3; ++level) {
+        // A page of the window keeps the focus: past its controls, the page's scroll area holds it.
+        for (int level = 0; level < (m_paged ? 2 : 3); ++level) {
             for (qsizetype i = at - 1; i >= 0; --i)
                 if (inPart(chain.at(i), level) && usable(chain.at(i)))
                     return chain.at(i);
@@ -418,12 +548,16 @@ private:
                 if (inPart(chain.at(i), level) && usable(chain.at(i)))
                     return chain.at(i);
         }
-        return nullptr;
+        return m_paged ? p.scroll : nullptr;
     }
 
     QString check(int before, const ScrollWatch &watch, const Expect &expect) const
     {
         QWidget *focused = QApplication::focusWidget();
+        // No rule of ours takes the activation away: say so apart, should the window system.
+        if (!p.window.isActiveWindow())
+            return QStringLiteral("the window lost the activation (active now: %1)")
+                .arg(nameOf(QApplication::activeWindow()));
         if (focused && focused != &p.window && !usable(focused))
             return "the focus is on a control that cannot take it: " + nameOf(focused);
         if (m_focus && focused != m_focus)
@@ -442,9 +576,11 @@ private:
         return {};
     }
 
-    Page p;
     QRandomGenerator m_random;
     quint32 m_seed;
+    bool m_paged;
+    Tally &m_tally;
+    Page p;
     QStringList m_steps;
     QPointer<LauncherLayer> m_dialog;
     // The model.
@@ -464,11 +600,14 @@ private slots:
 
     void randomStepsKeepTheRules()
     {
-        const int first = envNumber("VELMORO_FOCUS_WALK_SEED", 1);
-        const int walks = envNumber("VELMORO_FOCUS_WALK_WALKS", 40);
-        const int steps = envNumber("VELMORO_FOCUS_WALK_STEPS", 60);
+        constexpr int defaultWalks = 200;
+        constexpr int defaultSteps = 120;
+        const int first = walkSetting("VELMORO_FOCUS_WALK_SEED", 1);
+        const int walks = walkSetting("VELMORO_FOCUS_WALK_WALKS", defaultWalks);
+        const int steps = walkSetting("VELMORO_FOCUS_WALK_STEPS", defaultSteps);
+        Tally tally;
         for (int seed = first; seed < first + walks; ++seed) {
-            Walk walk{quint32(seed)};
+            Walk walk{quint32(seed), tally};
             QVERIFY(walk.start());
             for (int i = 0; i < steps; ++i) {
                 const QString fault = walk.step();
@@ -476,6 +615,15 @@ private slots:
                     QFAIL(qPrintable(walk.report(fault)));
             }
         }
+        qInfo() << "paths taken:" << tally;
+        // A short walk by hand may miss some; the default run reaches every one.
+        if (walks * steps < defaultWalks * defaultSteps)
+            return;
+        for (const char *path : {"passed on out of the page", "passed on to the page", "waits on the page",
+                                 "back from the page", "back to the awaited control", "remade, waits on the same place",
+                                 "remade, waits on a place kept", "remade, waits for a control outside",
+                                 "remade, waits where the focus landed", "remade, waits near", "remade, back at once"})
+            QVERIFY2(tally.value(path) > 0, path);
     }
 };
 

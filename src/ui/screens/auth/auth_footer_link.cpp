@@ -1,5 +1,6 @@
 #include "ui/screens/auth/auth_footer_link.h"
 
+#include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
 #include <QHBoxLayout>
@@ -27,6 +28,8 @@ AuthFooterLink::AuthFooterLink(const QString &linkKey, std::function<void()> onL
     m_link->setFont(linkFont);
     m_link->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
                                          " padding: 2px 0; }"));
+    // The link has no side padding: its ring goes round it, clear of the first and last letter.
+    theme::setFocusRingOutside(m_link);
     connect(m_link, &QPushButton::clicked, this, [onLink = std::move(onLink)] {
         if (onLink)
             onLink();

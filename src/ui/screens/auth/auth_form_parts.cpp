@@ -51,6 +51,9 @@ void focusFirstEmpty(std::initializer_list<VelmoroAuthField *> fields)
             field->setFocus(Qt::OtherFocusReason);
             return;
         }
+    // All filled in (saved sign-in data): the first, so that keys never act on nothing.
+    if (fields.size() > 0)
+        (*fields.begin())->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace velmoro::auth_form_parts

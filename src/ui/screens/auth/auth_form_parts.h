@@ -29,8 +29,8 @@ void showSessionState(const SessionController &state, AuthMessageBanner *banner,
                       const QString &label, std::function<void()> onPressed);
 // Takes the focus from a field of `screen` before its form is sent.
 void releaseFocus(QWidget *screen);
-// Gives the first empty field the focus, so typing goes to the form at once,
-// whether the screen came by click or key.
+// Gives the first empty field the focus (the first field when all are filled
+// in), so typing goes to the form at once, whether the screen came by click or key.
 void focusFirstEmpty(std::initializer_list<VelmoroAuthField *> fields);
 
 } // namespace auth_form_parts

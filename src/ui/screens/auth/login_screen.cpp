@@ -5,6 +5,7 @@
 #include "ui/screens/auth/auth_form_parts.h"
 #include "ui/screens/auth/auth_form_rules.h"
 #include "ui/screens/auth/register_screen.h"
+#include "ui/theme/focus_moves.h"
 #include "ui/widgets/auth_form_widgets.h"
 #include "ui/widgets/auth_scaffold.h"
 #include "ui/widgets/page_route_stack.h"
@@ -13,16 +14,6 @@
 #include <QVBoxLayout>
 
 namespace velmoro {
-
-namespace {
-
-// The sign-in's outcome arrives as notifications; its result is not needed here.
-QCoro::Task<> loginScreenSignIn(QCoro::Task<bool> signingIn)
-{
-    co_await signingIn;
-}
-
-} // namespace
 
 LoginScreen::LoginScreen(SessionController &session, std::function<void()> onRegister, QWidget *parent)
     : RootPage(session, QStringLiteral("login_screen"), parent)
@@ -113,7 +104,24 @@ void LoginScreen::submit()
         return;
     auth_form_parts::releaseFocus(this);
     // Not awaited: busy, then the banner or the switch to home arrive as notifications.
-    startGuarded(loginScreenSignIn(session().signIn(m_login->text(), m_password->text())), QStringLiteral("sign-in"));
+    startGuarded(awaitSignIn(QPointer<LoginScreen>(this), session().signIn(m_login->text(), m_password->text())),
+                 QStringLiteral("sign-in"));
+}
+
+// The outcome arrives as notifications; a refusal also hands the focus back to the form.
+QCoro::Task<> LoginScreen::awaitSignIn(QPointer<LoginScreen> screen, QCoro::Task<bool> signingIn)
+{
+    const bool signedIn = co_await signingIn;
+    if (!signedIn && screen)
+        screen->focusFieldToCorrect();
+}
+
+void LoginScreen::focusFieldToCorrect()
+{
+    // The player may have gone on meanwhile: a focus already on the form stays.
+    if (!isVisible() || theme::holdsFocus(this))
+        return;
+    (m_login->text().isEmpty() ? m_login : m_password)->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginScreen::fillAndSubmit(const QString &login, const QString &password)

@@ -38,8 +38,11 @@ protected:
 
 private:
     void submit();
+    // After a refused sign-in: the password, or the login when it is empty.
+    void focusFieldToCorrect();
     void applySavedCredentials();
     void openRegistration();
+    static QCoro::Task<> awaitSignIn(QPointer<LoginScreen> screen, QCoro::Task<bool> signingIn);
     static QCoro::Task<> readSavedCredentials(QPointer<LoginScreen> screen, QCoro::Task<> reading);
 
     std::function<void()> m_onRegister;

@@ -331,6 +331,8 @@ void HomeShell::ensurePage()
             old->deleteLater();
         }
         m_page = buildPage();
+        // A focus that leaves a control of the page stays on it, off the sidebar or bottom menu.
+        theme::setFocusPage(m_page);
         m_pageIdentity = wanted;
         m_pageSlot->addWidget(m_page);
         m_page->show();

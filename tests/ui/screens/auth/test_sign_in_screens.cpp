@@ -230,6 +230,71 @@ private slots:
         QCOMPARE(registerCalls, 0);
     }
 
+    // By keys, a footer link's ring goes round it from outside, off its text.
+    void footerLinksRingOutside_data()
+    {
+        QTest::addColumn<bool>("registration");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("Register") << false << "login_register_link";
+        QTest::newRow("Log in") << true << "register_back_to_login_link";
+    }
+    void footerLinksRingOutside()
+    {
+        QFETCH(bool, registration);
+        QFETCH(QString, link);
+        Forms forms;
+        QWidget &screen = registration ? static_cast<QWidget &>(forms.show<RegisterScreen>([] {}, [] {}))
+                                       : forms.show<LoginScreen>([] {});
+        theme::applyLauncherTheme(&screen);
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *target = forms.find<QPushButton>(link);
+        QVERIFY(velmoro::testing::tabTo(target, &screen, 20));
+        QTRY_VERIFY(theme::focusRingShown(target));
+        QVERIFY(velmoro::testing::ringGoesRound(velmoro::testing::focusRingRect(&screen), target));
+    }
+
+    // A refused sign-in hands the focus to the field to correct, so typing
+    // goes on at once: the password, or the login when it was emptied; a
+    // focus the player put on the form meanwhile stays.
+    void refusedSignInFocusesTheFieldToCorrect_data()
+    {
+        QTest::addColumn<bool>("clearLogin");
+        QTest::addColumn<bool>("playerFocusesLogin");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("wrong password") << false << false << "login_password_field";
+        QTest::newRow("login emptied meanwhile") << true << false << "login_email_field";
+        QTest::newRow("the player's focus stays") << false << true << "login_email_field";
+    }
+    void refusedSignInFocusesTheFieldToCorrect()
+    {
+        QFETCH(bool, clearLogin);
+        QFETCH(bool, playerFocusesLogin);
+        QFETCH(QString, focused);
+        Forms forms;
+        FakeReply refused = FakeReply::json(Json{{"type", "error"}, {"message", "Wrong password"}});
+        refused.delayBeforeHeadersMs = 200;
+        forms.f.backend.route("POST", "/login/launcherPC", refused);
+        LoginScreen &screen = forms.show<LoginScreen>([] {});
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        forms.type("login_email_field", "ann");
+        forms.type("login_password_field", "wrong-1");
+        auto *password = forms.find<QLineEdit>("login_password_field");
+        password->setFocus();
+        QTest::keyClick(password, Qt::Key_Return);
+        QVERIFY(forms.session().busy());
+        if (clearLogin)
+            forms.type("login_email_field", "");
+        if (playerFocusesLogin)
+            forms.find<QLineEdit>("login_email_field")->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(!forms.session().busy());
+        QVERIFY(forms.find("login_error_banner")->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), forms.find<QLineEdit>(focused));
+        QTest::keyClicks(QApplication::focusWidget(), "x");
+        QVERIFY(forms.find<QLineEdit>(focused)->text().endsWith('x'));
+    }
+
     void signInIsNotAwaited()
     {
         Forms forms;

@@ -6,6 +6,7 @@
 #include "ui/screens/home/games_grid.h"
 #include "ui/screens/home/home_shell.h"
 #include "ui/screens/profile/app_settings_page.h"
+#include "ui/theme/focus_moves.h"
 #include "ui/theme/focus_ring.h"
 #include "ui/theme/launcher_theme.h"
 
@@ -16,6 +17,7 @@
 
 using namespace velmoro;
 using velmoro::testing::SessionFixture;
+using velmoro::theme::holdsFocus;
 
 Q_DECLARE_METATYPE(velmoro::LauncherSection)
 
@@ -75,6 +77,57 @@ private slots:
         QTRY_COMPARE(h.focusedKey(), QStringLiteral("game_back_link"));
         QVERIFY(h.page()->isAncestorOf(QApplication::focusWidget()));
         QTRY_VERIFY(theme::focusRingShown(QApplication::focusWidget()));
+    }
+
+    // At the narrow size Enter on Play starts the game and disables Play: the
+    // focus waits on the game page (its scroll area, as the page has no other
+    // control then), never on the bottom menu, so a second key acts on the
+    // page and opens no other section. The wait holds across a change of
+    // layout: when the launch is over the focus is back on Play.
+    void playWaitsOnItsPage_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("widen");
+        QTest::newRow("Enter again") << int(Qt::Key_Return) << false;
+        QTest::newRow("Space") << int(Qt::Key_Space) << false;
+        QTest::newRow("widened meanwhile") << int(Qt::Key_Return) << true;
+    }
+    void playWaitsOnItsPage()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, widen);
+        KeyboardShell h({760, 700});
+        bool released = false;
+        velmoro::testing::FakeReply held = velmoro::testing::FakeReply::json(nlohmann::ordered_json::object(), 404);
+        held.holdUntil = [&released] { return released; };
+        h.fixture.backend.route("GET", "/v1/manifest/runtime/java17/windows/x64", held);
+        QVERIFY(h.signIn(true));
+        QTRY_VERIFY(h.shell->findChild<GameCard *>("game_card_g1"));
+        auto *card = h.shell->findChild<GameCard *>("game_card_g1");
+        QVERIFY(velmoro::testing::tabTo(card, h.shell.get(), 60));
+        QTest::keyClick(card, Qt::Key_Return);
+        QTRY_VERIFY(h.shell->selectedGame());
+        const auto play = [&h] { return h.page()->findChild<QAbstractButton *>("mobile_game_play"); };
+        QTRY_VERIFY(play() && play()->isVisible());
+        QVERIFY(velmoro::testing::tabTo(play(), h.shell.get(), 60));
+        QTest::keyClick(play(), Qt::Key_Return);
+        QTRY_VERIFY(!play()->isEnabled());
+        QWidget *page = h.page();
+        const auto onPage = [&] { return holdsFocus(page) && !play()->hasFocus(); };
+        QVERIFY2(onPage(), qPrintable(h.focusedKey()));
+        if (widen) {
+            h.shell->resize(1200, 760);
+            QTRY_VERIFY(h.shell->isDesktopLayout());
+            QTRY_VERIFY(h.page()->findChild<QWidget *>("game_back_link")->isVisible());
+            QVERIFY2(onPage(), qPrintable(h.focusedKey()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY2(onPage(), qPrintable(h.focusedKey()));
+        QCOMPARE(h.shell->section(), LauncherSection::home);
+        QVERIFY(h.shell->selectedGame());
+        released = true;
+        QTRY_VERIFY_WITH_TIMEOUT(play()->isEnabled(), 10000);
+        QTRY_COMPARE(QApplication::focusWidget(), play());
     }
 
     // Widening the window while App settings is open by keys closes the page

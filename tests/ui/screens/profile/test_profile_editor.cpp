@@ -416,6 +416,31 @@ private slots:
         QVERIFY(editor.cancel());
     }
 
+    // At 760x700 Tab into the description scrolls the whole field (its box,
+    // the label in it) into view, not only the line with the cursor.
+    void tabShowsTheWholeDescription()
+    {
+        theme::installFocusRing();
+        EditorRig rig;
+        KeyboardEditor editor(rig);
+        editor.window.resize(760, 700);
+        QVERIFY(editor.open());
+        auto *input = child<QWidget>(editor.overlay, "profile_description_field")->findChild<QPlainTextEdit *>();
+        QWidget *frame = input->parentWidget();
+        QScrollArea *scroll = nullptr;
+        for (QWidget *up = frame->parentWidget(); up && !scroll; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(up);
+        QVERIFY(scroll);
+        QVERIFY(frame->height() < scroll->viewport()->height());
+        QVERIFY(tabTo(input, &editor.window, 80));
+        const auto wholeInView = [&] {
+            const QRect box(frame->mapTo(scroll->viewport(), QPoint(0, 0)), frame->size());
+            return scroll->viewport()->rect().contains(box);
+        };
+        QTRY_VERIFY(wholeInView());
+        QVERIFY(editor.cancel());
+    }
+
     // Saving, by a click on Save or by Enter on it: Save and Cancel are
     // disabled meanwhile and the focus waits in the form (on its last field,
     // at "Account security"), then comes back to Save. The form stays where
