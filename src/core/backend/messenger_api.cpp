@@ -1,6 +1,7 @@
 #include "core/backend/messenger_api.h"
 
 #include "core/backend/backend_config.h"
+#include "core/backend/messenger_snapshot_reader.h"
 #include "core/backend/multipart_form.h"
 #include "core/net/reconnecting_web_socket.h"
 #include "core/utils/lenient_json.h"
@@ -238,41 +239,52 @@ QCoro::Task<MessengerDialog> MessengerApi::postForDialog(QString path, Json body
     co_return messenger_json::requireDialog(reply, baseUri());
 }
 
-QCoro::Task<MessengerSnapshot> MessengerApi::fetchMessenger(qint64 dialogId, LauncherUser user)
+QCoro::Task<MessengerSnapshot> MessengerApi::fetchMessenger(qint64 dialogId, LauncherUser user, qsizetype keep)
 {
     Json body = messengerUserBody(user);
     body["dialogId"] = dialogId;
     body["messagesLimit"] = messagesLimit;
     HttpReply raw = co_await postRaw(QStringLiteral("/messenger"), std::move(body));
-    co_return co_await readSnapshot(std::move(raw));
+    co_return co_await readSnapshot(std::move(raw), false, keep);
 }
 
-MessengerSnapshot MessengerApi::snapshotFromReply(const HttpReply &raw, const QUrl &base, bool olderPage)
+// The reply rules of decodeReply, on a reply read as it is parsed.
+MessengerSnapshot MessengerApi::snapshotFromReply(const HttpReply &raw, const QUrl &base, bool olderPage,
+                                                  qsizetype keep)
 {
-    const Json reply = decodeReply(raw);
+    if (raw.status < 200 || raw.status > 299)
+        throw MessengerApiException(QStringLiteral("Messenger service returned HTTP %1.").arg(raw.status));
+    messenger_json::SnapshotReading read =
+        messenger_json::readSnapshotReply(raw.body, JsonRequestClient::maxReplyBytes, base, keep, !olderPage);
+    if (!read.ok())
+        throw MessengerApiException(replyNotJsonText(raw.host, read.failure));
+    if (!read.isObject)
+        throw MessengerApiException(QStringLiteral("Messenger service returned invalid JSON."));
+    messengerRejectErrorReply(read.fields);
     MessengerSnapshot snapshot;
     if (!olderPage)
-        snapshot.dialogs = messenger_json::dialogsFromJson(present(reply, "dialogs"), base);
-    snapshot.messages = messenger_json::messagesFromJson(present(reply, "messages"), base);
+        snapshot.dialogs = messenger_json::dialogsFromJson(present(read.fields, "dialogs"), base);
+    snapshot.messages = std::move(read.messages);
     snapshot.hasMore =
-        messenger_json::flagRule(present(reply, olderPage ? "hasMore" : "messagesHasMore")).value_or(false);
+        read.cut
+        || messenger_json::flagRule(present(read.fields, olderPage ? "hasMore" : "messagesHasMore")).value_or(false);
     return snapshot;
 }
 
-QCoro::Task<MessengerSnapshot> MessengerApi::readSnapshot(HttpReply raw, bool olderPage) const
+QCoro::Task<MessengerSnapshot> MessengerApi::readSnapshot(HttpReply raw, bool olderPage, qsizetype keep) const
 {
     // A page of 50 messages stays well below this; a reply above it costs the UI thread more than a frame.
     constexpr qsizetype kReadOnWorkerBytes = 256 * 1024;
     if (raw.body.size() < kReadOnWorkerBytes)
-        co_return snapshotFromReply(raw, baseUri(), olderPage);
+        co_return snapshotFromReply(raw, baseUri(), olderPage, keep);
     struct Read {
         std::optional<MessengerSnapshot> snapshot;
         std::exception_ptr failure;
     };
     auto reading =
-        QtConcurrent::run(m_replyReader.get(), [raw = std::move(raw), base = baseUri(), olderPage]() -> Read {
+        QtConcurrent::run(m_replyReader.get(), [raw = std::move(raw), base = baseUri(), olderPage, keep]() -> Read {
             try {
-                return {snapshotFromReply(raw, base, olderPage), nullptr};
+                return {snapshotFromReply(raw, base, olderPage, keep), nullptr};
             } catch (...) {
                 return {std::nullopt, std::current_exception()};
             }
@@ -284,14 +296,14 @@ QCoro::Task<MessengerSnapshot> MessengerApi::readSnapshot(HttpReply raw, bool ol
 }
 
 QCoro::Task<MessengerSnapshot> MessengerApi::fetchMessagesPage(QString beforeMessageId, qint64 dialogId,
-                                                               LauncherUser user)
+                                                               LauncherUser user, qsizetype keep)
 {
     Json body = messengerUserBody(user);
     body["dialogId"] = dialogId;
     body["beforeMessageId"] = beforeMessageId.toStdString();
     body["limit"] = messagesLimit;
     HttpReply raw = co_await postRaw(QStringLiteral("/message/list"), std::move(body));
-    co_return co_await readSnapshot(std::move(raw), true);
+    co_return co_await readSnapshot(std::move(raw), true, keep);
 }
 
 QCoro::Task<std::optional<MessengerDialog>> MessengerApi::markDialogRead(qint64 dialogId, LauncherUser user)

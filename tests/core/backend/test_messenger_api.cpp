@@ -292,18 +292,24 @@ private slots:
         QVERIFY(snapshot.dialogs.isEmpty() && snapshot.messages.isEmpty() && !snapshot.hasMore);
     }
 
-    // A list or a page of older messages far longer than a page (a service
-    // that ignores the page size) is read as a short one is, its failures
-    // too: only where differs.
-    void aLongListReplyReadsAsAShortOne_data()
+    // A list or a page of older messages far longer than asked (a service
+    // that ignores the page size) keeps only its newest messages, in any
+    // order the service sends them, and tells that older ones are to load;
+    // its failures read as a short one's do.
+    void aLongListReplyKeepsItsNewest_data()
     {
         QTest::addColumn<int>("messages");
-        QTest::newRow("a page") << 50;
-        QTest::newRow("past two megabytes") << 30000;
+        QTest::addColumn<int>("keep"); // 0: the client's default
+        QTest::addColumn<int>("kept");
+        QTest::newRow("a page") << 50 << 0 << 50;
+        QTest::newRow("10 000, a page asked") << 10000 << 50 << 50;
+        QTest::newRow("past two megabytes") << 30000 << 0 << int(MessengerApi::messagesKept);
     }
-    void aLongListReplyReadsAsAShortOne()
+    void aLongListReplyKeepsItsNewest()
     {
         QFETCH(int, messages);
+        QFETCH(int, keep);
+        QFETCH(int, kept);
         Json list = Json::array();
         for (int i = messages; i > 0; --i)
             list.push_back({{"id", "m" + std::to_string(i)},
@@ -311,18 +317,23 @@ private slots:
                             {"mills", 1'790'000'000'000 + i},
                             {"text", std::string(40, 'x')}});
         list.push_back({{"id", 7}}); // no dialog: skipped
-        replyEverywhere(FakeReply::json({{"dialogs", Json::array({{{"id", 5}, {"title", "Ann"}}})},
-                                         {"messages", list},
-                                         {"messagesHasMore", true},
-                                         {"hasMore", true}}));
-        for (const bool olderPage : {false, true}) {
-            const MessengerSnapshot snapshot =
-                awaitTask(olderPage ? m_api->fetchMessagesPage("m0", 5, m_user) : m_api->fetchMessenger(5, m_user));
-            QCOMPARE(snapshot.messages.size(), messages);
-            QCOMPARE(snapshot.messages.first().id(), QStringLiteral("m1")); // oldest first
-            QCOMPARE(snapshot.messages.last().id(), QStringLiteral("m%1").arg(messages));
-            QCOMPARE(snapshot.dialogs.size(), olderPage ? 0 : 1);
-            QVERIFY(snapshot.hasMore);
+        for (const bool more : {false, true}) {
+            replyEverywhere(FakeReply::json({{"dialogs", Json::array({{{"id", 5}, {"title", "Ann"}}})},
+                                             {"messages", list},
+                                             {"messagesHasMore", more},
+                                             {"hasMore", more}}));
+            for (const bool olderPage : {false, true}) {
+                const qsizetype keeping = keep ? keep : MessengerApi::messagesKept;
+                const MessengerSnapshot snapshot =
+                    awaitTask(olderPage ? m_api->fetchMessagesPage("m0", 5, m_user, keeping)
+                                        : m_api->fetchMessenger(5, m_user, keeping));
+                QCOMPARE(snapshot.messages.size(), kept);
+                QCOMPARE(snapshot.messages.first().id(),
+                         QStringLiteral("m%1").arg(messages - kept + 1)); // oldest first
+                QCOMPARE(snapshot.messages.last().id(), QStringLiteral("m%1").arg(messages));
+                QCOMPARE(snapshot.dialogs.size(), olderPage ? 0 : 1);
+                QCOMPARE(snapshot.hasMore, more || kept < messages);
+            }
         }
         list.push_back({{"id", "m0"}, {"dialogId", 5}});
         replyEverywhere(FakeReply::json({{"type", "error"}, {"error", 4}, {"messages", list}}));
@@ -330,6 +341,32 @@ private slots:
                  QStringLiteral("Dialog was not found."));
         QCOMPARE(failureText<MessengerApiException>(m_api->fetchMessagesPage("m0", 5, m_user)),
                  QStringLiteral("Dialog was not found."));
+    }
+
+    // Kept as the whole list read and cut to its newest would keep them: by
+    // date, equal dates in the reply's order, from a list or an object, the
+    // last of a repeated key.
+    void theNewestKeptAreThoseOfAWholeRead()
+    {
+        Json items = Json::object();
+        for (int i = 0; i < 400; ++i)
+            items["k" + std::to_string(i)] = {
+                {"id", "m" + std::to_string(i)}, {"dialogId", 5}, {"mills", 1'790'000'000'000 + (i * 7919) % 97}};
+        const QString body = QStringLiteral(R"({"messages":[{"id":"gone","dialogId":5}],"messages":%1})")
+                                 .arg(QString::fromStdString(items.dump()));
+        replyEverywhere(FakeReply::text(body.toUtf8(), 200, "application/json"));
+        const QList<MessengerMessage> whole = messenger_json::messagesFromJson(&items, m_api->baseUri());
+        for (const int keep : {1, 30, 399, 400, 1000}) {
+            const MessengerSnapshot snapshot = awaitTask(m_api->fetchMessenger(5, m_user, keep));
+            QStringList ids;
+            for (const MessengerMessage &message : snapshot.messages)
+                ids.append(message.id());
+            QStringList expected;
+            for (const MessengerMessage &message : whole.mid(std::max(0, int(whole.size()) - keep)))
+                expected.append(message.id());
+            QCOMPARE(ids, expected);
+            QCOMPARE(snapshot.hasMore, keep < 400);
+        }
     }
 
     void messageOperationsWithoutDialog()
@@ -424,6 +461,9 @@ private slots:
         QTest::newRow("not json") << 200 << QByteArray(R"(<html>tok+en/1</html>)") << QString();
         QTest::newRow("empty") << 200 << QByteArray() << QString();
         QTest::newRow("deeply nested") << 200 << QByteArray(100000, '[') << QString();
+        QTest::newRow("deep under messages")
+            << 200 << QByteArray(R"({"messages":[)") + QByteArray(100, '[') + QByteArray(100, ']') + "]}" << QString();
+        QTest::newRow("cut short") << 200 << QByteArray(R"({"messages":[{"id":"m1","dialogId":5})") << QString();
     }
 
     void replyFailures()
@@ -432,6 +472,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
         const QString text = failureOfReply(FakeReply::text(body, status, "application/json"));
+        // The list reads are parsed their own way, to the same texts.
+        QCOMPARE(failureText<MessengerApiException>(m_api->fetchMessenger(5, m_user)), text);
+        QCOMPARE(failureText<MessengerApiException>(m_api->fetchMessagesPage("m1", 5, m_user)), text);
         if (!expected.isEmpty()) {
             QCOMPARE(text, expected);
             return;
