@@ -552,10 +552,14 @@ void MessengerChatPanel::updateMessages(const MessengerDialogPtr &dialog, const 
     m_noMessages->setText(texts.noMessages());
     m_listOrEmpty->setCurrentIndex(messages.isEmpty() ? 1 : 0);
     m_shownDialogId = dialog->id();
+    // A chat at its bound lets its oldest rows go as new ones come: the same
+    // count with another newest row is a change to follow too.
     const int count = int(messages.size());
-    if (count == m_lastMessageCount)
+    const QString newestId = messages.isEmpty() ? QString() : messages.last()->id();
+    if (count == m_lastMessageCount && newestId == m_lastNewestId)
         return;
     m_lastMessageCount = count;
+    m_lastNewestId = newestId;
     if (atEnd) {
         followLatest(true);
     } else if (diff.dropped == 0 && diff.first == 0 && diff.removed == 0 && diff.inserted > 0 && laidOut) {
@@ -690,10 +694,15 @@ void MessengerChatPanel::send()
     const QString text = messenger_reply::composeReplyText(m_composer->text(), m_replyAuthor, m_replyTo);
     m_composer->clearText();
     m_replyTo.reset();
-    // Sending takes the reader to the newest messages, the sent one after them.
-    m_readerLeftEnd = false;
-    followLatest(true);
-    tellFollowing();
+    // A text the controller will send takes the reader to the newest messages,
+    // the sent one after them; an empty or blank one leaves the rows being read.
+    const qsizetype length = text.trimmed().size();
+    if (m_messenger && m_messenger->activeDialogId() > 0 && length > 0
+        && length <= MessengerController::kMaxMessageLength) {
+        m_readerLeftEnd = false;
+        followLatest(true);
+        tellFollowing();
+    }
     m_replyAuthor.reset();
     updateFromState();
     // The controller refuses an empty or too long text; the input is cleared either way.
