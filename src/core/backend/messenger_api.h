@@ -37,6 +37,7 @@
 
 #include "core/backend/messenger_api_exception.h"
 #include "core/backend/messenger_json_readers.h"
+#include "core/backend/messenger_snapshot_reader.h"
 #include "core/models/launcher_game.h"
 #include "core/models/launcher_game_server.h"
 #include "core/models/launcher_user.h"
@@ -184,13 +185,13 @@ private:
     QCoro::Task<Json> postMultipart(QString path, QList<QPair<QString, QString>> fields, QString filePath);
     static Json decodeReply(const HttpReply &reply);
     QCoro::Task<HttpReply> postRaw(QString path, Json body);
-    // The list reply, or a page of older messages (`olderPage`), read as a
-    // snapshot of its newest `keep` messages; a reply far longer than a page
-    // is read on a worker, so that a service that ignores the page size does
-    // not stall the UI thread. One worker for them all: each thread that reads
-    // one keeps the memory of its largest, so more would each hold as much.
-    QCoro::Task<MessengerSnapshot> readSnapshot(HttpReply raw, bool olderPage, qsizetype keep) const;
-    static MessengerSnapshot snapshotFromReply(const HttpReply &raw, const QUrl &base, bool olderPage, qsizetype keep);
+    // The list reply, or a page of older messages (`olderPage`), read as it
+    // arrives into a snapshot of its newest `keep` messages, on a worker: a
+    // service that ignores the page size costs no UI thread time and no tree
+    // of its reply, and no reply is refused for its length.
+    QCoro::Task<MessengerSnapshot> fetchSnapshot(QString path, Json body, bool olderPage, qsizetype keep);
+    static MessengerSnapshot snapshotFrom(const HttpReply &raw, messenger_json::SnapshotReading read, bool invalidUtf8,
+                                          const QUrl &base, bool olderPage);
     MessengerMessageResult messageResult(const Json &reply, const QString &missingText, bool replyIsMessage) const;
     QCoro::Task<MessengerMessageResult> postForMessage(QString path, Json body, QString missingText,
                                                        bool replyIsMessage = false);
@@ -199,6 +200,9 @@ private:
     QUrl m_webSocketUri;
     JsonRequestClient m_http;
     std::unique_ptr<QThreadPool> m_replyReader;
+    // The pipes of replies being read: ended when the client goes, so that no
+    // worker waits on one for ever while the pool waits for its workers.
+    QList<std::weak_ptr<ReplyPipe>> m_streams;
 };
 
 } // namespace velmoro

@@ -229,11 +229,10 @@ private:
 
 } // namespace
 
-SnapshotReading readSnapshotReply(QByteArrayView body, qint64 maxBytes, const QUrl &base, qsizetype keep,
-                                  bool withDialogs)
+SnapshotReading readSnapshotReply(std::istream &body, const QUrl &base, qsizetype keep, bool withDialogs)
 {
     SnapshotEvents events(base, keep, withDialogs);
-    const json_parse::Failure failure = json_parse::parseEvents(body, maxBytes, events);
+    const json_parse::Failure failure = json_parse::parseEvents(body, events);
     return events.finish(failure);
 }
 

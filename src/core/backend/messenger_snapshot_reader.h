@@ -11,18 +11,19 @@
 // need ("type", "error", "message", "dialogs", the more-flags) is kept whole.
 // A repeated key counts as its last occurrence, as the tree would have it.
 //
-//   const SnapshotReading read = readSnapshotReply(body, maxBytes, base, 50);
+//   const SnapshotReading read = readSnapshotReply(pipe->stream(), base, 50);   // on a worker
 //   if (!read.ok() || !read.isObject) { ... refuse ... }
 //   if (read.cut) { ... older messages exist that were not kept ... }
 
 #include "core/models/messenger_message.h"
 #include "core/utils/json_parse.h"
 
-#include <QByteArrayView>
 #include <QList>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
+
+#include <istream>
 
 namespace velmoro::messenger_json {
 
@@ -35,9 +36,9 @@ struct SnapshotReading {
     bool ok() const { return failure == json_parse::Failure::none; }
 };
 
-// Parses `body` under json_parse's size and depth bounds. "dialogs" is kept
-// only when `withDialogs`.
-SnapshotReading readSnapshotReply(QByteArrayView body, qint64 maxBytes, const QUrl &base, qsizetype keep,
-                                  bool withDialogs = true);
+// Parses the reply as it arrives, under json_parse's depth bound (the
+// stream's source bounds what it holds). "dialogs" is kept only when
+// `withDialogs`.
+SnapshotReading readSnapshotReply(std::istream &body, const QUrl &base, qsizetype keep, bool withDialogs = true);
 
 } // namespace velmoro::messenger_json

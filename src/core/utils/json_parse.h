@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <istream>
 #include <optional>
 #include <utility>
 
@@ -120,6 +121,23 @@ template <class Handler> Failure parseEvents(QByteArrayView bytes, qint64 maxByt
         complete = nlohmann::ordered_json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &bounded);
     } catch (const nlohmann::json::exception &) {
         // Errors come as parse_error instead of throwing; this is only a guard.
+        complete = false;
+    }
+    if (!complete || bounded.failure() != Failure::none)
+        return bounded.failure() == Failure::none ? Failure::invalid : bounded.failure();
+    return Failure::none;
+}
+
+// The same, over a stream of any length (a reply read as it arrives): only
+// the depth bound holds here; the stream's source bounds what it holds and the
+// handler what it keeps. The value must end the stream.
+template <class Handler> Failure parseEvents(std::istream &stream, Handler &handler)
+{
+    detail::BoundedEvents<Handler> bounded(handler);
+    bool complete = false;
+    try {
+        complete = nlohmann::ordered_json::sax_parse(stream, &bounded);
+    } catch (const nlohmann::json::exception &) {
         complete = false;
     }
     if (!complete || bounded.failure() != Failure::none)

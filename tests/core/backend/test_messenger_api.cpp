@@ -317,7 +317,9 @@ private slots:
                             {"mills", 1'790'000'000'000 + i},
                             {"text", std::string(40, 'x')}});
         list.push_back({{"id", 7}}); // no dialog: skipped
-        for (const bool more : {false, true}) {
+        // The service's own flag is read on a page; past one, the cut says there are more.
+        {
+            const bool more = messages == 50;
             replyEverywhere(FakeReply::json({{"dialogs", Json::array({{{"id", 5}, {"title", "Ann"}}})},
                                              {"messages", list},
                                              {"messagesHasMore", more},
@@ -341,6 +343,72 @@ private slots:
                  QStringLiteral("Dialog was not found."));
         QCOMPARE(failureText<MessengerApiException>(m_api->fetchMessagesPage("m0", 5, m_user)),
                  QStringLiteral("Dialog was not found."));
+    }
+
+    // Past the size bound of other replies (32 MiB), a list reply is still
+    // read as it arrives, to its newest messages; memory follows what is kept.
+    void aListReplyPastTheReplyBoundYieldsItsNewest()
+    {
+        Json list = Json::array();
+        const std::string text(10000, 'x');
+        const int count = 3600;
+        for (int i = count; i > 0; --i)
+            list.push_back(
+                {{"id", "m" + std::to_string(i)}, {"dialogId", 5}, {"mills", 1'790'000'000'000 + i}, {"text", text}});
+        const FakeReply reply = FakeReply::json({{"messages", list}, {"messagesHasMore", false}});
+        QVERIFY(reply.body.size() > JsonRequestClient::maxReplyBytes);
+        replyEverywhere(reply);
+        const MessengerSnapshot snapshot = awaitTask(m_api->fetchMessenger(5, m_user, 50));
+        QCOMPARE(snapshot.messages.size(), 50);
+        QCOMPARE(snapshot.messages.first().id(), QStringLiteral("m%1").arg(count - 50 + 1));
+        QCOMPARE(snapshot.messages.last().id(), QStringLiteral("m%1").arg(count));
+        QVERIFY(snapshot.hasMore);
+    }
+
+    // A list reply whose body breaks off, goes silent or never comes fails
+    // once, with the host named, and leaves no read waiting for it.
+    void aBrokenListReplyFailsOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("closed without a reply") << "closed";
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("silent mid-body") << "silent";
+    }
+    void aBrokenListReplyFailsOnce()
+    {
+        QFETCH(QString, how);
+        Json list = Json::array();
+        for (int i = 0; i < 20000; ++i)
+            list.push_back({{"id", "m" + std::to_string(i)}, {"dialogId", 5}, {"mills", 1'790'000'000'000 + i}});
+        FakeReply reply = FakeReply::json({{"messages", list}});
+        reply.closeWithoutReply = how == "closed";
+        reply.truncateBody = how == "cut";
+        reply.stallAfterBodyBytes = how == "silent" ? 100000 : -1;
+        replyEverywhere(reply);
+        MessengerApi quick(m_backend.baseUrl(), m_backend.webSocketUrl(), std::chrono::milliseconds(500));
+        for (const bool olderPage : {false, true}) {
+            const QString text = olderPage
+                                     ? failureText<MessengerApiException>(quick.fetchMessagesPage("m1", 5, m_user))
+                                     : failureText<MessengerApiException>(quick.fetchMessenger(5, m_user));
+            QVERIFY2(text.contains(QLatin1String("127.0.0.1")), qPrintable(text));
+            QVERIFY2(!text.contains(QLatin1String("tok")), qPrintable(text));
+        }
+    }
+
+    // The client can go while a list reply is still coming in: the read on
+    // its worker ends with it rather than holding the client's end for ever.
+    void theClientGoesWhileAListReplyComesIn()
+    {
+        FakeReply stalled = FakeReply::json({{"messages", Json::array({{{"id", "m1"}, {"dialogId", 5}}})}});
+        stalled.stallAfterBodyBytes = 10;
+        replyEverywhere(stalled);
+        auto api = std::make_unique<MessengerApi>(m_backend.baseUrl(), m_backend.webSocketUrl());
+        auto reading = api->fetchMessenger(5, m_user);
+        QTRY_VERIFY(!m_backend.requestsTo("/messenger").isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        api.reset();
+        QVERIFY(clock.elapsed() < 10000);
     }
 
     // Kept as the whole list read and cut to its newest would keep them: by
@@ -493,16 +561,28 @@ private slots:
 
     void malformedUtf8PassesUnchanged()
     {
-        replyEverywhere(FakeReply::bytes(QByteArray("{\"dialog\":\"\xC3\x28\"}")));
-        bool formatError = false;
-        try {
-            awaitTask(m_api->markDialogRead(5, m_user));
-        } catch (const ReplyFormatError &) {
-            formatError = true;
-        } catch (const std::exception &error) {
-            QFAIL(error.what());
+        // The list reads check it as they read, also a character cut short at the end.
+        for (const QByteArray &body :
+             {QByteArray("{\"dialog\":\"\xC3\x28\"}"), QByteArray("{\"messages\":[\"\xED\xA0\x80\"]}"),
+              QByteArray("{\"dialogs\":[]}\xE2\x82")}) {
+            replyEverywhere(FakeReply::bytes(body));
+            for (int call = 0; call < 3; ++call) {
+                bool formatError = false;
+                try {
+                    if (call == 0)
+                        awaitTask(m_api->markDialogRead(5, m_user));
+                    else if (call == 1)
+                        awaitTask(m_api->fetchMessenger(5, m_user));
+                    else
+                        awaitTask(m_api->fetchMessagesPage("m1", 5, m_user));
+                } catch (const ReplyFormatError &) {
+                    formatError = true;
+                } catch (const std::exception &error) {
+                    QFAIL(error.what());
+                }
+                QVERIFY2(formatError, body.constData());
+            }
         }
-        QVERIFY(formatError);
     }
 
     void transportFailuresNameOnlyTheHost()
