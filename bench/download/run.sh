@@ -19,6 +19,7 @@
 #                    launcher backend serves files) instead of plain http
 #     --cores LIST   run everything (nginx, ours, curl) on these CPUs only, as
 #                    taskset -c LIST does; e.g. --cores 0,1 for a 2-core machine
+#     --runs N       interleaved runs of each side (default 5)
 #
 # small: many tiny files (per-file cost); large: two big files (throughput);
 # mixed: 400 x 256 KiB + 4 x 64 MiB.
@@ -32,8 +33,9 @@ while [ $# -gt 0 ]; do
     --case) cases=$2; shift 2 ;;
     --count) count=$2; shift 2 ;;
     --size-mib) size_mib=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
     --tls) tls=1; shift ;;
-    -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,22p' "$0"; exit 0 ;;
     *) build=$1; shift ;;
     esac
 done
