@@ -70,6 +70,12 @@ void ReplyStepWatcher::readBody()
     if (available <= 0)
         return;
     if (m_pipe) {
+        m_streamed += available;
+        if (m_streamed > m_maxBytes) {
+            m_tooLarge = true;
+            m_reply->abort();
+            return;
+        }
         m_pipe->write(m_reply->read(available));
         return;
     }

@@ -60,6 +60,7 @@ private:
     qint64 m_maxBytes;
     QByteArray m_body;
     std::shared_ptr<ReplyPipe> m_pipe;
+    qint64 m_streamed = 0; // bytes handed to the pipe
     Phase m_phase = Phase::started;
     Phase m_phaseAtFinish = Phase::started;
     bool m_tooLarge = false;

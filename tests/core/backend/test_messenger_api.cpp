@@ -386,13 +386,17 @@ private slots:
         reply.stallAfterBodyBytes = how == "silent" ? 100000 : -1;
         replyEverywhere(reply);
         MessengerApi quick(m_backend.baseUrl(), m_backend.webSocketUrl(), std::chrono::milliseconds(500));
-        for (const bool olderPage : {false, true}) {
+        // More failures than the client reads at once: none leaves its read waiting.
+        for (int i = 0; i < 6; ++i) {
+            const bool olderPage = i % 2;
             const QString text = olderPage
                                      ? failureText<MessengerApiException>(quick.fetchMessagesPage("m1", 5, m_user))
                                      : failureText<MessengerApiException>(quick.fetchMessenger(5, m_user));
             QVERIFY2(text.contains(QLatin1String("127.0.0.1")), qPrintable(text));
             QVERIFY2(!text.contains(QLatin1String("tok")), qPrintable(text));
         }
+        replyEverywhere(FakeReply::json({{"messages", Json::array({{{"id", "m1"}, {"dialogId", 5}}})}}));
+        QCOMPARE(awaitTask(quick.fetchMessenger(5, m_user)).messages.size(), 1);
     }
 
     // The client can go while a list reply is still coming in: the read on

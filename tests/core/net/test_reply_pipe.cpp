@@ -79,8 +79,8 @@ private slots:
     {
         QTest::addColumn<QByteArrayList>("pieces");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("a character split between pieces") << QByteArrayList{"\"\xE2", "\x82\xAC\xF0\x9F", "\x98\x80\""}
-                                                           << true;
+        QTest::newRow("a character split between pieces")
+            << QByteArrayList{"\"\xE2", "\x82\xAC\xF0\x9F", "\x98\x80\""} << true;
         QTest::newRow("a surrogate") << QByteArrayList{"\"\xED\xA0", "\x80\""} << false;
         QTest::newRow("an overlong form") << QByteArrayList{"\"\xC0\xAF\""} << false;
         QTest::newRow("past U+10FFFF") << QByteArrayList{"\"\xF4\x90\x80\x80\""} << false;

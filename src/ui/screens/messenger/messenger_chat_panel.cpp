@@ -552,14 +552,10 @@ void MessengerChatPanel::updateMessages(const MessengerDialogPtr &dialog, const 
     m_noMessages->setText(texts.noMessages());
     m_listOrEmpty->setCurrentIndex(messages.isEmpty() ? 1 : 0);
     m_shownDialogId = dialog->id();
-    // A chat at its bound lets its oldest rows go as new ones come: the same
-    // count with another newest row is a change to follow too.
     const int count = int(messages.size());
-    const QString newestId = messages.isEmpty() ? QString() : messages.last()->id();
-    if (count == m_lastMessageCount && newestId == m_lastNewestId)
+    if (count == m_lastMessageCount)
         return;
     m_lastMessageCount = count;
-    m_lastNewestId = newestId;
     if (atEnd) {
         followLatest(true);
     } else if (diff.dropped == 0 && diff.first == 0 && diff.removed == 0 && diff.inserted > 0 && laidOut) {

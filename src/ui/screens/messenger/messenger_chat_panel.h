@@ -145,7 +145,6 @@ private:
     QHash<qint64, Draft> m_drafts;
     std::optional<QString> m_acceptingInviteId;
     int m_lastMessageCount = 0;
-    QString m_lastNewestId;
     bool m_followScheduled = false;
     bool m_followLaysOutAll = false;
     bool m_stickToBottom = true;

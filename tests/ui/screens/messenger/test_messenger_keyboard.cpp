@@ -130,8 +130,8 @@ private slots:
         QTRY_VERIFY(chat->replyTo().has_value());
         QCOMPARE(chat->replyTo()->id(), QString("m1"));
     }
-    // Enter on an empty or blank composer sends nothing, so it leaves a
-    // scrolled-up reader where they are: in a chat past its bound that would
+    // Enter on an empty or blank composer, or on a text too long to send,
+    // sends nothing, so it leaves a scrolled-up reader where they are: in a chat past its bound that would
     // otherwise fetch the newest page in place of the rows being read. A text
     // that is sent takes the reader to the newest messages.
     void enterWithNothingToSendKeepsTheReadersRow()
@@ -181,6 +181,13 @@ private slots:
             QCOMPARE(bar->value(), reading);
             QCOMPARE(s.messageModel().messageAt(list->indexAt(middle).row())->id(), readingId);
         }
+        // Nor does one the field takes (300 characters) that has more than 500 UTF-16 units.
+        input->insertPlainText(QString::fromUtf8("\xF0\x9F\x98\x80").repeated(300));
+        QCOMPARE(input->toPlainText().size(), 600);
+        QTest::keyClick(input, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(!s.messenger().openChatFollowsNewest());
+        QCOMPARE(bar->value(), reading);
         QVERIFY(s.f.backend.requestsTo("/message/send").isEmpty());
 
         QTest::keyClicks(input, "hi");
@@ -196,6 +203,13 @@ private slots:
             return false;
         };
         QTRY_VERIFY(shown("n19") && shown("s1"));
+        // Followed at its bound, the chat lets its oldest row go for a new one and shows it.
+        QTRY_VERIFY(!s.messenger().sending());
+        const int rows = s.messageModel().rowCount();
+        for (int i = 0; i < 3; ++i)
+            s.applyMessageFrame("message/notify", chatMessage(QString("t%1").arg(i), 4, msAgo(0), "and one more"));
+        QTRY_VERIFY(shown("t2") && bar->value() == bar->maximum());
+        QCOMPARE(s.messageModel().rowCount(), rows);
     }
     // By keys, the dialog search and the message field show the ring round
     // them from outside, clear of the glass and of the typed text.
