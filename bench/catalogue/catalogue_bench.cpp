@@ -9,7 +9,7 @@
 //                  against the plain filter of the same list (the floor)
 //   memory         resident memory and the allocator's bytes in use across 1 000 refreshes of
 //                  the session alone (baseline) and 50 of each page (or [refreshes] each), after
-//                  a warm-up, with the growth per 1 000 refreshes
+//                  a warm-up of 100 (or at most [refreshes]), with the growth per 1 000 refreshes
 #include "await_task.h"
 #include "fake_backend.h"
 #include "session_fixture.h"
@@ -278,7 +278,9 @@ int main(int argc, char **argv)
         benchSettleAndPaint(shell);
         benchDrain();
         const int refreshCount = givenRefreshes ? givenRefreshes : section ? kRefreshes : kBaselineRefreshes;
-        for (int i = 0; i < kMemoryWarmUp; ++i) { // caches, allocator pools
+        // A short run given (a smoke run) warms up as briefly.
+        const int warmUp = givenRefreshes ? std::min(kMemoryWarmUp, givenRefreshes) : kMemoryWarmUp;
+        for (int i = 0; i < warmUp; ++i) { // caches, allocator pools
             benchWaitIdle(session);
             ++round;
             velmoro::testing::awaitTask(session.refreshGames(true));

@@ -21,6 +21,7 @@
 #                    taskset -c LIST does; e.g. --cores 0,1 for a 2-core machine
 #     --proxy-step-ms N  the proxy case's proxy waits N ms before each
 #                    answer of a handshake, as a distant one does (default 0)
+#     --runs N       interleaved runs of each side (default 5)
 #
 # small: many tiny files (per-file cost); large: two big files (throughput);
 # mixed: 400 x 256 KiB + 4 x 64 MiB; proxy (with --tls only): 400 x 256 KiB
@@ -36,9 +37,10 @@ while [ $# -gt 0 ]; do
     --case) cases=$2; shift 2 ;;
     --count) count=$2; shift 2 ;;
     --size-mib) size_mib=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
     --tls) tls=1; shift ;;
     --proxy-step-ms) proxy_step_ms=$2; shift 2 ;;
-    -h | --help) sed -n '2,26p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,27p' "$0"; exit 0 ;;
     *) build=$1; shift ;;
     esac
 done

@@ -4,7 +4,7 @@
 //   velmoro_messenger_bench [events]
 //
 //   load         the full list reply (2 000 dialogs, 10 000 messages): read and sorted in process,
-//                and through the controller over loopback HTTP
+//                and through the controller over loopback HTTP (which keeps the open chat's bound of them)
 //   page         a page of 50 older messages joined to the held ones, in process and over HTTP
 //   notify/...   one live frame applied by the controller (parse, read, upsert, order, notify)
 //   N MB reply   a JSON reply of 1 MB and one of 20 MB taken in by the request helper (under its size bound)
@@ -241,8 +241,8 @@ int main(int argc, char **argv)
         pageBytes.append(QByteArray::fromStdString(Json{{"messages", items}, {"hasMore", page < 199}}.dump()));
     }
 
-    std::printf("messenger bench: %d dialogs, %d messages held, pages of %d, %d events per kind\n", kDialogs, kMessages,
-                kPage, events);
+    std::printf("messenger bench: %d dialogs, %d messages served, pages of %d, %d events per kind\n", kDialogs,
+                kMessages, kPage, events);
     // With TZ unset the C library looks at /etc/localtime again on every local-time
     // conversion, and the readers and the lists convert a few times per frame.
     std::printf("TZ %s\n", qEnvironmentVariableIsEmpty("TZ") ? "unset (local-time conversions re-read the zone file)"
@@ -292,11 +292,15 @@ int main(int argc, char **argv)
     testing::FakeReply stalled = testing::FakeReply::json(Json::object());
     stalled.delayBeforeHeadersMs = 600000;
     backend.route("POST", "/dialog/read", stalled);
-    backend.route("POST", "/message/list", [&pageBytes](const testing::FakeRequest &request) {
+    // The page before any message held: the open chat keeps only its newest, so the first page back
+    // starts inside the reply it opened with.
+    backend.route("POST", "/message/list", [](const testing::FakeRequest &request) {
         const std::string before = request.json()["beforeMessageId"].get<std::string>();
         const int index = std::stoi(before.substr(1));
-        const int page = (older - index) / kPage;
-        return testing::FakeReply::text(pageBytes.value(page), 200, "application/json");
+        Json items = Json::array();
+        for (int i = std::max(0, index - kPage); i < index; ++i)
+            items.push_back(benchChatMessage(i));
+        return testing::FakeReply::json(Json{{"messages", items}, {"hasMore", index > kPage}});
     });
     compareLargeReply(backend, 1);
     compareLargeReply(backend, 20); // a manifest's size
@@ -307,14 +311,21 @@ int main(int argc, char **argv)
     userFields.accessToken = QStringLiteral("bench");
     const LauncherUser user(std::move(userFields));
     auto messenger = makeController<MessengerController>(api, user);
+    // What the open chat holds of the 10 000: its bound, and no more than a list read keeps.
+    const qsizetype held = std::min<qsizetype>(
+        {qsizetype(kMessages), MessengerControllerOptions{}.maxOpenChatMessages, MessengerApi::messagesKept});
 
     {
         QElapsedTimer clock;
         clock.start();
         QCoro::waitFor(openBigDialog(*messenger));
         const double ours = double(clock.nsecsElapsed()) / 1000.0;
-        if (messenger->messages().size() != kMessages || messenger->dialogs().size() != kDialogs)
-            std::abort();
+        if (messenger->messages().size() != held || messenger->dialogs().size() != kDialogs) {
+            std::fprintf(stderr, "the open chat holds %lld messages and %lld dialogs, not %lld and %d\n",
+                         (long long)messenger->messages().size(), (long long)messenger->dialogs().size(),
+                         (long long)held, kDialogs);
+            return 1;
+        }
         print("load via HTTP (refresh)", ours, floorMicros({listBytes}));
     }
     {
@@ -324,8 +335,12 @@ int main(int argc, char **argv)
         for (int i = 0; i < pages; ++i)
             QCoro::waitFor(messenger->loadOlderMessages());
         const double ours = double(clock.nsecsElapsed()) / 1000.0 / pages;
-        if (messenger->messages().size() != kMessages + pages * kPage)
-            std::abort();
+        // A followed chat keeps what the reader pages back to.
+        if (messenger->messages().size() != held + pages * kPage) {
+            std::fprintf(stderr, "after %d pages back the open chat holds %lld messages, not %lld\n", pages,
+                         (long long)messenger->messages().size(), (long long)(held + pages * kPage));
+            return 1;
+        }
         print("page via HTTP (older)", ours, floorMicros(pageBytes.mid(0, pages)));
     }
 

@@ -3,7 +3,8 @@
 // (the messenger window, or the main window on its messenger section) under
 // the offscreen platform. A 4 ms heartbeat on the UI thread measures how long
 // the window went without answering.
-//   velmoro_messenger_flood_bench [rate per second] [seconds] [held messages] [case name part]
+//   velmoro_messenger_flood_bench [rate per second] [seconds] [held messages] [case name part] [--smoke]
+// --smoke runs every case for the seconds given, the 60 s ones too (a check that it still finishes).
 //
 // Cases:
 //   open chat           every frame a new message of the open dialog
@@ -14,7 +15,11 @@
 //                       at the end, and whether paging back then gives every
 //                       message once, in order (run it alone for its own peak)
 //   open chat, page size ignored  as open chat, with a service that answers
-//                       every catch-up with up to 12 000 messages
+//                       every catch-up and every page back with up to 20 000
+//                       messages where 50 were asked for
+//   open chat, 60 s, page size ignored / scrolled up, 60 s, page size ignored
+//                       the 60 s cases with that service (the scrolled-up one
+//                       also pages back through it)
 //   list, messenger w.  the chat closed: every frame a message of one of 200 dialogs (unread counts, notices)
 //   list, main window   the same in the main window's messenger section
 //
@@ -67,6 +72,9 @@ namespace {
 
 constexpr qint64 kFloodBaseMs = 1'790'000'000'000;
 constexpr int kFloodDialogs = 200;
+// What a service that ignores the page size sends for a page of 50: the
+// history back to this many messages (about 3 MB), catch-ups and pages back alike.
+constexpr qsizetype kIgnoredPageSize = 20000;
 
 Json floodDialog(int id, qint64 atMs, int unread)
 {
@@ -367,8 +375,9 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
             // Before the flood the whole chat; once it runs, the latest page with more before it.
             const qsizetype sent = sender.sent();
             const qsizetype end = c.openChat ? held + sent : held;
-            // A service that ignores the page size sends up to 12 000.
-            const qsizetype from = sent > 0 ? std::max<qsizetype>(0, end - (c.ignoresPageSize ? 12000 : 50)) : 0;
+            // A service that ignores the page size sends far more than asked.
+            const qsizetype from =
+                sent > 0 ? std::max<qsizetype>(0, end - (c.ignoresPageSize ? kIgnoredPageSize : 50)) : 0;
             return FakeReply::json({{"dialogs", dialogs},
                                     {"messages", open ? chat.page(from, end) : Json::array()},
                                     {"messagesHasMore", open && from > 0}});
@@ -376,7 +385,8 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
         backend.route("POST", "/message/list", [&](const FakeRequest &request) {
             const QString before = QString::fromStdString(request.json().value("beforeMessageId", std::string()));
             const qsizetype end = std::max<qsizetype>(0, chat.indexOf(before));
-            const qsizetype limit = std::clamp<qsizetype>(request.json().value("limit", 50), 1, 100);
+            const qsizetype limit =
+                c.ignoresPageSize ? kIgnoredPageSize : std::clamp<qsizetype>(request.json().value("limit", 50), 1, 100);
             return FakeReply::json({{"messages", chat.page(end - limit, end)}, {"hasMore", end - limit > 0}});
         });
         backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
@@ -510,10 +520,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
-    const int rate = argc > 1 ? std::max(10, std::atoi(argv[1])) : 10000;
-    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-    const int held = argc > 3 ? std::max(0, std::atoi(argv[3])) : 2000;
-    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    QStringList args = app.arguments().mid(1);
+    // A smoke run (CI): every case for the seconds given, the long ones too.
+    const bool smoke = args.removeAll(QStringLiteral("--smoke")) > 0;
+    const int rate = args.size() > 0 ? std::max(10, args[0].toInt()) : 10000;
+    const int seconds = args.size() > 1 ? std::max(1, args[1].toInt()) : 10;
+    const int held = args.size() > 2 ? std::max(0, args[2].toInt()) : 2000;
+    const QString only = args.value(3);
     std::printf("messenger flood bench (offscreen, 1280 x 800): %d frames a second for %d s, %d messages held\n", rate,
                 seconds, held);
     bool ok = true;
@@ -521,9 +534,15 @@ int main(int argc, char **argv)
          {FloodCase{"open chat", true, true}, FloodCase{"open chat, 60 s", true, true, 60},
           FloodCase{"scrolled up, 60 s", true, true, 60, true},
           FloodCase{"open chat, page size ignored", true, true, 0, false, true},
+          FloodCase{"open chat, 60 s, page size ignored", true, true, 60, false, true},
+          FloodCase{"scrolled up, 60 s, page size ignored", true, true, 60, true, true},
           FloodCase{"list, messenger window", true, false}, FloodCase{"list, main window", false, false}}) {
-        if (QString::fromLatin1(c.name).contains(only))
-            ok = runFlood(c, rate, seconds, held) && ok;
+        if (!QString::fromLatin1(c.name).contains(only))
+            continue;
+        FloodCase run = c;
+        if (smoke)
+            run.seconds = 0;
+        ok = runFlood(run, rate, seconds, held) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 // Messenger screen figures under the offscreen platform: opening a chat of
 // 1 000, 5 000 and 10 000 messages in the chat panel (built, laid out, scrolled
-// to the end and painted), reading it back one screen at a time, and appending
-// one message to the open 10 000-message chat (the pending copy of a send:
-// model diff, row insert, layout and one paint of the list).
+// to the end and painted; the open chat keeps its bound of them), reading it
+// back one screen at a time, and appending one message to the open chat at
+// its bound (the pending copy of a send: model diff, row insert, the oldest
+// row's removal, layout and one paint of the list).
 //   velmoro_messenger_screen_bench [appends]
 //
 // Goals: an appended message within 16 ms; the open time growing with the
@@ -10,6 +11,7 @@
 #include "await_task.h"
 #include "session_fixture.h"
 
+#include "core/backend/messenger_api.h"
 #include "core/state/messenger_controller.h"
 #include "ui/screens/messenger/messenger_chat_panel.h"
 #include "ui/screens/messenger/messenger_message_list.h"
@@ -96,9 +98,12 @@ int main(int argc, char **argv)
     for (const int count : {1000, 5000, 10000}) {
         messages = screenBenchMessages(count);
         awaitTask(messenger.refresh(1));
-        if (messenger.messages().size() != count) {
-            std::fprintf(stderr, "the controller holds %lld messages, not %d\n",
-                         static_cast<long long>(messenger.messages().size()), count);
+        // The open chat keeps its bound of them, the newest.
+        const qsizetype held = std::min<qsizetype>(
+            {qsizetype(count), MessengerControllerOptions{}.maxOpenChatMessages, MessengerApi::messagesKept});
+        if (messenger.messages().size() != held) {
+            std::fprintf(stderr, "the controller holds %lld messages, not %lld\n",
+                         static_cast<long long>(messenger.messages().size()), static_cast<long long>(held));
             return 1;
         }
         // Open: the panel built over the held messages, laid out, scrolled to the end and painted.
@@ -126,9 +131,11 @@ int main(int argc, char **argv)
             paints.push_back((paintDone - layoutDone) / 1e6);
             screenBenchSettle();
         }
-        std::printf("open %5d messages   median %8.2f ms   min %8.2f ms   (rows %.2f, layout %.2f, paint %.2f)\n",
-                    count, screenBenchMedian(opens), *std::min_element(opens.begin(), opens.end()),
-                    screenBenchMedian(rows), screenBenchMedian(layouts), screenBenchMedian(paints));
+        std::printf("open %5d messages (%5lld held)   median %8.2f ms   min %8.2f ms   (rows %.2f, layout %.2f, "
+                    "paint %.2f)\n",
+                    count, static_cast<long long>(held), screenBenchMedian(opens),
+                    *std::min_element(opens.begin(), opens.end()), screenBenchMedian(rows), screenBenchMedian(layouts),
+                    screenBenchMedian(paints));
     }
 
     // Append: the panel stays open over the 10 000-message chat; each send adds the pending copy at once.
@@ -161,27 +168,35 @@ int main(int argc, char **argv)
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     screenBenchSettle();
     std::vector<double> times;
+    const qsizetype heldBefore = messenger.messages().size();
     for (int i = 0; i < appends; ++i) {
         const qsizetype before = messenger.messages().size();
         QElapsedTimer timer;
         timer.start();
-        const int oldMaximum = list->verticalScrollBar()->maximum();
-        auto sending = messenger.sendMessage(QStringLiteral("one more line, number %1").arg(i));
-        // Until the new row is laid out (the list grew) and painted once; the
-        // eased scroll to it then runs on its own.
-        while (list->verticalScrollBar()->maximum() <= oldMaximum && timer.elapsed() < 2000)
+        const QString text = QStringLiteral("one more line, number %1").arg(i);
+        auto sending = messenger.sendMessage(text);
+        // Until the new row is in the list and laid out (the chat at its
+        // bound lets its oldest row go: the list need not grow), then painted
+        // once; the eased scroll to it then runs on its own.
+        MessengerMessageListModel &rows = *panel->model();
+        while ((rows.rowCount() == 0 || rows.messageAt(rows.rowCount() - 1)->text() != text) && timer.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         list->viewport()->repaint();
         times.push_back(timer.nsecsElapsed() / 1e6);
-        if (messenger.messages().size() != before + 1) {
-            std::fprintf(stderr, "append %d did not add a row\n", i);
+        // At its bound the chat may let an older row go for it.
+        if (rows.rowCount() == 0 || rows.messageAt(rows.rowCount() - 1)->text() != text
+            || messenger.messages().size() > before + 1) {
+            std::fprintf(stderr, "append %d did not add a row: %d rows, the last %s, %lld held\n", i, rows.rowCount(),
+                         rows.rowCount() ? qPrintable(rows.messageAt(rows.rowCount() - 1)->text()) : "none",
+                         static_cast<long long>(messenger.messages().size()));
             return 1;
         }
         awaitTask(std::move(sending));
         screenBenchSettle();
     }
-    std::printf("append to %lld messages   median %8.2f ms   max %8.2f ms   goal <= 16 ms\n",
-                static_cast<long long>(messenger.messages().size()) - appends, screenBenchMedian(times),
-                *std::max_element(times.begin(), times.end()));
+    std::printf("append to %lld messages   median %8.2f ms   max %8.2f ms   goal <= 16 ms   (%lld held after)\n",
+                static_cast<long long>(heldBefore), screenBenchMedian(times),
+                *std::max_element(times.begin(), times.end()), static_cast<long long>(messenger.messages().size()));
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "core/backend/messenger_api.h"
 
 #include "core/backend/backend_config.h"
+#include "core/backend/messenger_snapshot_reader.h"
 #include "core/backend/multipart_form.h"
 #include "core/net/reconnecting_web_socket.h"
+#include "core/net/reply_pipe.h"
 #include "core/utils/lenient_json.h"
 
 #include <QAbstractSocket>
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <limits>
 #include <utility>
 
 namespace velmoro {
@@ -125,11 +128,18 @@ MessengerApi::MessengerApi(QUrl baseUri, QUrl webSocketUri, std::chrono::millise
     , m_http(std::move(baseUri), stepTimeout)
     , m_replyReader(std::make_unique<QThreadPool>())
 {
-    m_replyReader->setMaxThreadCount(1);
+    // A read waits for its reply's bytes: one per list read at once, so that none waits behind another.
+    m_replyReader->setMaxThreadCount(4);
     m_replyReader->setExpiryTimeout(-1);
 }
 
-MessengerApi::~MessengerApi() = default;
+MessengerApi::~MessengerApi()
+{
+    for (const std::weak_ptr<ReplyPipe> &stream : std::as_const(m_streams)) {
+        if (const auto pipe = stream.lock())
+            pipe->fail();
+    }
+}
 
 QString MessengerApi::errorText(std::optional<qint64> code)
 {
@@ -238,60 +248,69 @@ QCoro::Task<MessengerDialog> MessengerApi::postForDialog(QString path, Json body
     co_return messenger_json::requireDialog(reply, baseUri());
 }
 
-QCoro::Task<MessengerSnapshot> MessengerApi::fetchMessenger(qint64 dialogId, LauncherUser user)
+QCoro::Task<MessengerSnapshot> MessengerApi::fetchMessenger(qint64 dialogId, LauncherUser user, qsizetype keep)
 {
     Json body = messengerUserBody(user);
     body["dialogId"] = dialogId;
     body["messagesLimit"] = messagesLimit;
-    HttpReply raw = co_await postRaw(QStringLiteral("/messenger"), std::move(body));
-    co_return co_await readSnapshot(std::move(raw));
-}
-
-MessengerSnapshot MessengerApi::snapshotFromReply(const HttpReply &raw, const QUrl &base, bool olderPage)
-{
-    const Json reply = decodeReply(raw);
-    MessengerSnapshot snapshot;
-    if (!olderPage)
-        snapshot.dialogs = messenger_json::dialogsFromJson(present(reply, "dialogs"), base);
-    snapshot.messages = messenger_json::messagesFromJson(present(reply, "messages"), base);
-    snapshot.hasMore =
-        messenger_json::flagRule(present(reply, olderPage ? "hasMore" : "messagesHasMore")).value_or(false);
-    return snapshot;
-}
-
-QCoro::Task<MessengerSnapshot> MessengerApi::readSnapshot(HttpReply raw, bool olderPage) const
-{
-    // A page of 50 messages stays well below this; a reply above it costs the UI thread more than a frame.
-    constexpr qsizetype kReadOnWorkerBytes = 256 * 1024;
-    if (raw.body.size() < kReadOnWorkerBytes)
-        co_return snapshotFromReply(raw, baseUri(), olderPage);
-    struct Read {
-        std::optional<MessengerSnapshot> snapshot;
-        std::exception_ptr failure;
-    };
-    auto reading =
-        QtConcurrent::run(m_replyReader.get(), [raw = std::move(raw), base = baseUri(), olderPage]() -> Read {
-            try {
-                return {snapshotFromReply(raw, base, olderPage), nullptr};
-            } catch (...) {
-                return {std::nullopt, std::current_exception()};
-            }
-        });
-    Read read = co_await reading;
-    if (read.failure)
-        std::rethrow_exception(read.failure);
-    co_return std::move(*read.snapshot);
+    co_return co_await fetchSnapshot(QStringLiteral("/messenger"), std::move(body), false, keep);
 }
 
 QCoro::Task<MessengerSnapshot> MessengerApi::fetchMessagesPage(QString beforeMessageId, qint64 dialogId,
-                                                               LauncherUser user)
+                                                               LauncherUser user, qsizetype keep)
 {
     Json body = messengerUserBody(user);
     body["dialogId"] = dialogId;
     body["beforeMessageId"] = beforeMessageId.toStdString();
     body["limit"] = messagesLimit;
-    HttpReply raw = co_await postRaw(QStringLiteral("/message/list"), std::move(body));
-    co_return co_await readSnapshot(std::move(raw), true);
+    co_return co_await fetchSnapshot(QStringLiteral("/message/list"), std::move(body), true, keep);
+}
+
+QCoro::Task<MessengerSnapshot> MessengerApi::fetchSnapshot(QString path, Json body, bool olderPage, qsizetype keep)
+{
+    auto pipe = std::make_shared<ReplyPipe>();
+    m_streams.removeIf([](const std::weak_ptr<ReplyPipe> &stream) { return stream.expired(); });
+    m_streams.append(pipe);
+    const QUrl base = baseUri();
+    auto reading = QtConcurrent::run(m_replyReader.get(), [pipe, base, keep, olderPage] {
+        messenger_json::SnapshotReading read =
+            messenger_json::readSnapshotReply(pipe->stream(), base, keep, !olderPage);
+        // A body that stops being JSON is still checked to its end for UTF-8, as a whole read is.
+        pipe->stream().clear();
+        pipe->stream().ignore(std::numeric_limits<std::streamsize>::max());
+        return read;
+    });
+    HttpReply raw;
+    try {
+        raw = co_await m_http.postJsonStreamed(std::move(path), std::move(body), pipe);
+    } catch (const TransportError &error) {
+        throw MessengerApiException(error.message());
+    }
+    messenger_json::SnapshotReading read = co_await reading;
+    co_return snapshotFrom(raw, std::move(read), pipe->invalidUtf8(), base, olderPage);
+}
+
+// The reply rules of decodeReply, in the same order, on a reply read as it arrived.
+MessengerSnapshot MessengerApi::snapshotFrom(const HttpReply &raw, messenger_json::SnapshotReading read,
+                                             bool invalidUtf8, const QUrl &base, bool olderPage)
+{
+    if (invalidUtf8)
+        throw ReplyFormatError(raw.host);
+    if (raw.status < 200 || raw.status > 299)
+        throw MessengerApiException(QStringLiteral("Messenger service returned HTTP %1.").arg(raw.status));
+    if (!read.ok())
+        throw MessengerApiException(replyNotJsonText(raw.host, read.failure));
+    if (!read.isObject)
+        throw MessengerApiException(QStringLiteral("Messenger service returned invalid JSON."));
+    messengerRejectErrorReply(read.fields);
+    MessengerSnapshot snapshot;
+    if (!olderPage)
+        snapshot.dialogs = messenger_json::dialogsFromJson(present(read.fields, "dialogs"), base);
+    snapshot.messages = std::move(read.messages);
+    snapshot.hasMore =
+        read.cut
+        || messenger_json::flagRule(present(read.fields, olderPage ? "hasMore" : "messagesHasMore")).value_or(false);
+    return snapshot;
 }
 
 QCoro::Task<std::optional<MessengerDialog>> MessengerApi::markDialogRead(qint64 dialogId, LauncherUser user)

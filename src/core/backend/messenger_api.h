@@ -37,6 +37,7 @@
 
 #include "core/backend/messenger_api_exception.h"
 #include "core/backend/messenger_json_readers.h"
+#include "core/backend/messenger_snapshot_reader.h"
 #include "core/models/launcher_game.h"
 #include "core/models/launcher_game_server.h"
 #include "core/models/launcher_user.h"
@@ -91,6 +92,10 @@ public:
     // Each step of a call (open, answer, body) and the socket's opening.
     static constexpr std::chrono::milliseconds timeout{12000};
     static constexpr int messagesLimit = 50;
+    // Messages a list read keeps at most when the service sends more than it
+    // was asked for (the newest of them, with older ones to load): the open
+    // chat's default bound, so that what a reply costs follows what it keeps.
+    static constexpr qsizetype messagesKept = 3000;
 
     // https on the messenger host, empty path (the demo address in a development build).
     static QUrl defaultBaseUri();
@@ -112,10 +117,13 @@ public:
     const QUrl &webSocketUri() const { return m_webSocketUri; }
 
     // ---- list reads ----
+    // Both keep the newest `keep` messages of a reply and say there are more
+    // (hasMore) when it held others.
     // "/messenger": every dialog, and the last messages of `dialogId` (0: none).
-    QCoro::Task<MessengerSnapshot> fetchMessenger(qint64 dialogId, LauncherUser user);
+    QCoro::Task<MessengerSnapshot> fetchMessenger(qint64 dialogId, LauncherUser user, qsizetype keep = messagesKept);
     // "/message/list": the page of messages older than `beforeMessageId`; no dialogs.
-    QCoro::Task<MessengerSnapshot> fetchMessagesPage(QString beforeMessageId, qint64 dialogId, LauncherUser user);
+    QCoro::Task<MessengerSnapshot> fetchMessagesPage(QString beforeMessageId, qint64 dialogId, LauncherUser user,
+                                                     qsizetype keep = messagesKept);
     // "/dialog/read": the updated dialog when the reply carries one that reads.
     QCoro::Task<std::optional<MessengerDialog>> markDialogRead(qint64 dialogId, LauncherUser user);
 
@@ -177,13 +185,13 @@ private:
     QCoro::Task<Json> postMultipart(QString path, QList<QPair<QString, QString>> fields, QString filePath);
     static Json decodeReply(const HttpReply &reply);
     QCoro::Task<HttpReply> postRaw(QString path, Json body);
-    // The list reply, or a page of older messages (`olderPage`), read as a
-    // snapshot; a reply far longer than a page is read on a worker, so that a
-    // service that ignores the page size does not stall the UI thread. One
-    // worker for them all: each thread that reads one keeps the memory of its
-    // largest, so more would each hold as much.
-    QCoro::Task<MessengerSnapshot> readSnapshot(HttpReply raw, bool olderPage = false) const;
-    static MessengerSnapshot snapshotFromReply(const HttpReply &raw, const QUrl &base, bool olderPage);
+    // The list reply, or a page of older messages (`olderPage`), read as it
+    // arrives into a snapshot of its newest `keep` messages, on a worker: a
+    // service that ignores the page size costs no UI thread time and no tree
+    // of its reply, and no reply is refused for its length.
+    QCoro::Task<MessengerSnapshot> fetchSnapshot(QString path, Json body, bool olderPage, qsizetype keep);
+    static MessengerSnapshot snapshotFrom(const HttpReply &raw, messenger_json::SnapshotReading read, bool invalidUtf8,
+                                          const QUrl &base, bool olderPage);
     MessengerMessageResult messageResult(const Json &reply, const QString &missingText, bool replyIsMessage) const;
     QCoro::Task<MessengerMessageResult> postForMessage(QString path, Json body, QString missingText,
                                                        bool replyIsMessage = false);
@@ -192,6 +200,9 @@ private:
     QUrl m_webSocketUri;
     JsonRequestClient m_http;
     std::unique_ptr<QThreadPool> m_replyReader;
+    // The pipes of replies being read: ended when the client goes, so that no
+    // worker waits on one for ever while the pool waits for its workers.
+    QList<std::weak_ptr<ReplyPipe>> m_streams;
 };
 
 } // namespace velmoro

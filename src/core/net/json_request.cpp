@@ -2,6 +2,7 @@
 
 #include "core/net/address_policy.h"
 #include "core/net/network_manager.h"
+#include "core/net/reply_pipe.h"
 #include "core/net/reply_step_watcher.h"
 #include "core/utils/json_parse.h"
 
@@ -267,7 +268,28 @@ HttpReply answer(int status, QByteArray body, const QString &host)
 QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByteArray body, QByteArray contentType,
                                                RequestOptions options)
 {
+    co_return co_await exchange(std::move(method), std::move(url), std::move(body), std::move(contentType), options,
+                                nullptr);
+}
+
+QCoro::Task<HttpReply> JsonRequestClient::postJsonStreamed(QString endpoint, nlohmann::ordered_json body,
+                                                           std::shared_ptr<ReplyPipe> pipe, RequestOptions options)
+{
+    const std::string text = body.dump();
+    co_return co_await exchange("POST", requestUrl(endpoint), QByteArray(text.data(), qsizetype(text.size())),
+                                "application/json; charset=utf-8", options, std::move(pipe));
+}
+
+QCoro::Task<HttpReply> JsonRequestClient::exchange(QByteArray method, QUrl url, QByteArray body, QByteArray contentType,
+                                                   RequestOptions options, std::shared_ptr<ReplyPipe> pipe)
+{
     const QString host = url.host();
+    // Whatever ends the request before its body is complete ends the pipe's reader too.
+    bool complete = false;
+    const auto ending = qScopeGuard([&pipe, &complete] {
+        if (pipe && !complete)
+            pipe->fail();
+    });
     if (!address_policy::isAllowed(url))
         throw TransportError(TransportFailureKind::insecureAddress, RequestStep::open, host);
 
@@ -279,7 +301,7 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
             reply->abort();
         reply->deleteLater();
     });
-    ReplyStepWatcher watcher(reply, maxReplyBytes);
+    ReplyStepWatcher watcher(reply, pipe ? maxStreamedBytes : maxReplyBytes, pipe);
 
     using Phase = ReplyStepWatcher::Phase;
     const std::pair<Phase, RequestStep> steps[] = {
@@ -292,7 +314,15 @@ QCoro::Task<HttpReply> JsonRequestClient::send(QByteArray method, QUrl url, QByt
         throw TransportError(TransportFailureKind::socket, RequestStep::body, host);
     throwForWatchedEnd(watcher, host);
     const int status = answeredStatus(*reply, watcher, host);
-    co_return answer(status, watcher.takeBody(), host);
+    if (!pipe)
+        co_return answer(status, watcher.takeBody(), host);
+    watcher.flushToPipe();
+    pipe->finish();
+    complete = true;
+    HttpReply streamed;
+    streamed.status = status;
+    streamed.host = host;
+    co_return streamed;
 }
 
 } // namespace velmoro

@@ -49,6 +49,8 @@ class QNetworkRequest;
 
 namespace velmoro {
 
+class ReplyPipe;
+
 // insecureAddress: at the open step the address itself, at the status step a redirect off the origin.
 // tooLarge: the body passed JsonRequestClient::maxReplyBytes.
 // proxyAuthentication: the proxy refused the credentials of its address, or asked for them and there were none.
@@ -151,9 +153,19 @@ public:
     // Full control: a prepared address (e.g. an absolute file address).
     QCoro::Task<HttpReply> send(QByteArray method, QUrl url, QByteArray body, QByteArray contentType,
                                 RequestOptions options);
+    // As postJson, but the body goes into `pipe` as it arrives (the reply's
+    // body stays empty and is not checked here: the pipe's reader checks its
+    // UTF-8), bounded by maxStreamedBytes instead: what a reply costs is what
+    // the pipe holds and its reader keeps. The pipe is finished once the body
+    // is complete, and failed when the request fails in any way.
+    QCoro::Task<HttpReply> postJsonStreamed(QString endpoint, nlohmann::ordered_json body,
+                                            std::shared_ptr<ReplyPipe> pipe, RequestOptions options = {});
+    static constexpr qint64 maxStreamedBytes = 1024LL * 1024 * 1024;
 
 private:
     QNetworkRequest prepare(const QUrl &url, const RequestOptions &options) const;
+    QCoro::Task<HttpReply> exchange(QByteArray method, QUrl url, QByteArray body, QByteArray contentType,
+                                    RequestOptions options, std::shared_ptr<ReplyPipe> pipe);
 
     QUrl m_baseUrl;
     std::chrono::milliseconds m_stepTimeout;

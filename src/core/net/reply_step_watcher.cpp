@@ -1,6 +1,7 @@
 #include "core/net/reply_step_watcher.h"
 
 #include "core/net/address_policy.h"
+#include "core/net/reply_pipe.h"
 
 #include <QCoreApplication>
 #include <QNetworkReply>
@@ -15,9 +16,10 @@ namespace {
 constexpr qint64 kReadBuffer = 256 * 1024;
 }
 
-ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes)
+ReplyStepWatcher::ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes, std::shared_ptr<ReplyPipe> pipe)
     : m_reply(reply)
     , m_maxBytes(maxBytes)
+    , m_pipe(std::move(pipe))
 {
     m_stepTimer.setSingleShot(true);
     connect(&m_stepTimer, &QTimer::timeout, this, &ReplyStepWatcher::wake);
@@ -67,6 +69,16 @@ void ReplyStepWatcher::readBody()
     const qint64 available = m_reply->bytesAvailable();
     if (available <= 0)
         return;
+    if (m_pipe) {
+        m_streamed += available;
+        if (m_streamed > m_maxBytes) {
+            m_tooLarge = true;
+            m_reply->abort();
+            return;
+        }
+        m_pipe->write(m_reply->read(available));
+        return;
+    }
     const qsizetype held = m_body.size();
     if (held + available > m_maxBytes) {
         m_tooLarge = true;
@@ -88,7 +100,7 @@ void ReplyStepWatcher::reserveBody()
     // shorter one still lets the whole body in.
     bool known = false;
     const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && announced > m_body.capacity() && announced <= m_maxBytes)
+    if (!m_pipe && known && announced > m_body.capacity() && announced <= m_maxBytes)
         m_body.reserve(qsizetype(announced));
 }
 

@@ -13,17 +13,22 @@
 
 #include <chrono>
 #include <coroutine>
+#include <memory>
 
 class QNetworkReply;
 
 namespace velmoro {
+
+class ReplyPipe;
 
 class ReplyStepWatcher : public QObject {
     Q_OBJECT
 public:
     enum class Phase { started, sent, headers, finished };
 
-    ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes);
+    // With a pipe, the body goes there as it comes instead of into takeBody();
+    // maxBytes still bounds the transfer.
+    ReplyStepWatcher(QNetworkReply *reply, qint64 maxBytes, std::shared_ptr<ReplyPipe> pipe = nullptr);
 
     Phase phase() const { return m_phase; }
     // The step the reply had reached when it finished (for error reports).
@@ -31,6 +36,8 @@ public:
     bool tooLarge() const { return m_tooLarge; }
     // The body read so far, with what the reply still holds.
     QByteArray takeBody();
+    // With a pipe: what the reply still holds, into the pipe.
+    void flushToPipe() { readBody(); }
     // A redirect that would leave the request's origin was refused.
     bool redirectRefused() const { return m_redirectRefused; }
     // The reply kept redirecting past the limit (a loop, most likely).
@@ -52,6 +59,8 @@ private:
     QPointer<QNetworkReply> m_reply;
     qint64 m_maxBytes;
     QByteArray m_body;
+    std::shared_ptr<ReplyPipe> m_pipe;
+    qint64 m_streamed = 0; // bytes handed to the pipe
     Phase m_phase = Phase::started;
     Phase m_phaseAtFinish = Phase::started;
     bool m_tooLarge = false;

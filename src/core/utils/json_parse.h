@@ -19,6 +19,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <istream>
+#include <optional>
+#include <utility>
+
 namespace velmoro::json_parse {
 
 // Deep enough for every format we read (the deepest needs about six levels),
@@ -123,6 +127,95 @@ template <class Handler> Failure parseEvents(QByteArrayView bytes, qint64 maxByt
         return bounded.failure() == Failure::none ? Failure::invalid : bounded.failure();
     return Failure::none;
 }
+
+// The same, over a stream of any length (a reply read as it arrives): only
+// the depth bound holds here; the stream's source bounds what it holds and the
+// handler what it keeps. The value must end the stream.
+template <class Handler> Failure parseEvents(std::istream &stream, Handler &handler)
+{
+    detail::BoundedEvents<Handler> bounded(handler);
+    bool complete = false;
+    try {
+        complete = nlohmann::ordered_json::sax_parse(stream, &bounded);
+    } catch (const nlohmann::json::exception &) {
+        complete = false;
+    }
+    if (!complete || bounded.failure() != Failure::none)
+        return bounded.failure() == Failure::none ? Failure::invalid : bounded.failure();
+    return Failure::none;
+}
+
+// Builds one value out of the events of a larger parse, for a handler of
+// parseEvents that keeps only some parts of its input as trees (an item of a
+// long list, one field): begin() before the value's first event, then every
+// event up to the one that ends it; take() hands the value over.
+class ValueBuilder {
+public:
+    using Json = nlohmann::ordered_json;
+
+    void begin()
+    {
+        m_value = Json();
+        m_builder.emplace(m_value, false);
+        m_depth = 0;
+        m_complete = false;
+    }
+    // Between begin() and the event that ends the value.
+    bool building() const { return m_builder.has_value() && !m_complete; }
+    bool complete() const { return m_complete; }
+    Json take()
+    {
+        m_builder.reset();
+        m_complete = false;
+        return std::exchange(m_value, Json());
+    }
+
+    bool null() { return settled(m_builder->null()); }
+    bool boolean(bool value) { return settled(m_builder->boolean(value)); }
+    bool number_integer(Json::number_integer_t value) { return settled(m_builder->number_integer(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return settled(m_builder->number_unsigned(value)); }
+    bool number_float(Json::number_float_t value, const Json::string_t &text)
+    {
+        return settled(m_builder->number_float(value, text));
+    }
+    bool string(Json::string_t &value) { return settled(m_builder->string(value)); }
+    bool binary(Json::binary_t &value) { return settled(m_builder->binary(value)); }
+    bool key(Json::string_t &value) { return m_builder->key(value); }
+    bool start_object(std::size_t size)
+    {
+        ++m_depth;
+        return m_builder->start_object(size);
+    }
+    bool start_array(std::size_t size)
+    {
+        ++m_depth;
+        return m_builder->start_array(size);
+    }
+    bool end_object()
+    {
+        --m_depth;
+        return settled(m_builder->end_object());
+    }
+    bool end_array()
+    {
+        --m_depth;
+        return settled(m_builder->end_array());
+    }
+
+private:
+    // A scalar at the top, or the close of the outermost container, ends the value.
+    bool settled(bool going)
+    {
+        if (m_depth == 0)
+            m_complete = true;
+        return going;
+    }
+
+    Json m_value;
+    std::optional<nlohmann::detail::json_sax_dom_parser<Json>> m_builder;
+    int m_depth = 0;
+    bool m_complete = false;
+};
 
 // Why the input was refused, as a fixed phrase ("is not valid JSON") that
 // holds nothing of the input.

@@ -292,18 +292,24 @@ private slots:
         QVERIFY(snapshot.dialogs.isEmpty() && snapshot.messages.isEmpty() && !snapshot.hasMore);
     }
 
-    // A list or a page of older messages far longer than a page (a service
-    // that ignores the page size) is read as a short one is, its failures
-    // too: only where differs.
-    void aLongListReplyReadsAsAShortOne_data()
+    // A list or a page of older messages far longer than asked (a service
+    // that ignores the page size) keeps only its newest messages, in any
+    // order the service sends them, and tells that older ones are to load;
+    // its failures read as a short one's do.
+    void aLongListReplyKeepsItsNewest_data()
     {
         QTest::addColumn<int>("messages");
-        QTest::newRow("a page") << 50;
-        QTest::newRow("past two megabytes") << 30000;
+        QTest::addColumn<int>("keep"); // 0: the client's default
+        QTest::addColumn<int>("kept");
+        QTest::newRow("a page") << 50 << 0 << 50;
+        QTest::newRow("10 000, a page asked") << 10000 << 50 << 50;
+        QTest::newRow("past two megabytes") << 30000 << 0 << int(MessengerApi::messagesKept);
     }
-    void aLongListReplyReadsAsAShortOne()
+    void aLongListReplyKeepsItsNewest()
     {
         QFETCH(int, messages);
+        QFETCH(int, keep);
+        QFETCH(int, kept);
         Json list = Json::array();
         for (int i = messages; i > 0; --i)
             list.push_back({{"id", "m" + std::to_string(i)},
@@ -311,18 +317,25 @@ private slots:
                             {"mills", 1'790'000'000'000 + i},
                             {"text", std::string(40, 'x')}});
         list.push_back({{"id", 7}}); // no dialog: skipped
-        replyEverywhere(FakeReply::json({{"dialogs", Json::array({{{"id", 5}, {"title", "Ann"}}})},
-                                         {"messages", list},
-                                         {"messagesHasMore", true},
-                                         {"hasMore", true}}));
-        for (const bool olderPage : {false, true}) {
-            const MessengerSnapshot snapshot =
-                awaitTask(olderPage ? m_api->fetchMessagesPage("m0", 5, m_user) : m_api->fetchMessenger(5, m_user));
-            QCOMPARE(snapshot.messages.size(), messages);
-            QCOMPARE(snapshot.messages.first().id(), QStringLiteral("m1")); // oldest first
-            QCOMPARE(snapshot.messages.last().id(), QStringLiteral("m%1").arg(messages));
-            QCOMPARE(snapshot.dialogs.size(), olderPage ? 0 : 1);
-            QVERIFY(snapshot.hasMore);
+        // The service's own flag is read on a page; past one, the cut says there are more.
+        {
+            const bool more = messages == 50;
+            replyEverywhere(FakeReply::json({{"dialogs", Json::array({{{"id", 5}, {"title", "Ann"}}})},
+                                             {"messages", list},
+                                             {"messagesHasMore", more},
+                                             {"hasMore", more}}));
+            for (const bool olderPage : {false, true}) {
+                const qsizetype keeping = keep ? keep : MessengerApi::messagesKept;
+                const MessengerSnapshot snapshot =
+                    awaitTask(olderPage ? m_api->fetchMessagesPage("m0", 5, m_user, keeping)
+                                        : m_api->fetchMessenger(5, m_user, keeping));
+                QCOMPARE(snapshot.messages.size(), kept);
+                QCOMPARE(snapshot.messages.first().id(),
+                         QStringLiteral("m%1").arg(messages - kept + 1)); // oldest first
+                QCOMPARE(snapshot.messages.last().id(), QStringLiteral("m%1").arg(messages));
+                QCOMPARE(snapshot.dialogs.size(), olderPage ? 0 : 1);
+                QCOMPARE(snapshot.hasMore, more || kept < messages);
+            }
         }
         list.push_back({{"id", "m0"}, {"dialogId", 5}});
         replyEverywhere(FakeReply::json({{"type", "error"}, {"error", 4}, {"messages", list}}));
@@ -330,6 +343,102 @@ private slots:
                  QStringLiteral("Dialog was not found."));
         QCOMPARE(failureText<MessengerApiException>(m_api->fetchMessagesPage("m0", 5, m_user)),
                  QStringLiteral("Dialog was not found."));
+    }
+
+    // Past the size bound of other replies (32 MiB), a list reply is still
+    // read as it arrives, to its newest messages; memory follows what is kept.
+    void aListReplyPastTheReplyBoundYieldsItsNewest()
+    {
+        Json list = Json::array();
+        const std::string text(10000, 'x');
+        const int count = 3600;
+        for (int i = count; i > 0; --i)
+            list.push_back(
+                {{"id", "m" + std::to_string(i)}, {"dialogId", 5}, {"mills", 1'790'000'000'000 + i}, {"text", text}});
+        const FakeReply reply = FakeReply::json({{"messages", list}, {"messagesHasMore", false}});
+        QVERIFY(reply.body.size() > JsonRequestClient::maxReplyBytes);
+        replyEverywhere(reply);
+        const MessengerSnapshot snapshot = awaitTask(m_api->fetchMessenger(5, m_user, 50));
+        QCOMPARE(snapshot.messages.size(), 50);
+        QCOMPARE(snapshot.messages.first().id(), QStringLiteral("m%1").arg(count - 50 + 1));
+        QCOMPARE(snapshot.messages.last().id(), QStringLiteral("m%1").arg(count));
+        QVERIFY(snapshot.hasMore);
+    }
+
+    // A list reply whose body breaks off, goes silent or never comes fails
+    // once, with the host named, and leaves no read waiting for it.
+    void aBrokenListReplyFailsOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("closed without a reply") << "closed";
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("silent mid-body") << "silent";
+    }
+    void aBrokenListReplyFailsOnce()
+    {
+        QFETCH(QString, how);
+        Json list = Json::array();
+        for (int i = 0; i < 20000; ++i)
+            list.push_back({{"id", "m" + std::to_string(i)}, {"dialogId", 5}, {"mills", 1'790'000'000'000 + i}});
+        FakeReply reply = FakeReply::json({{"messages", list}});
+        reply.closeWithoutReply = how == "closed";
+        reply.truncateBody = how == "cut";
+        reply.stallAfterBodyBytes = how == "silent" ? 100000 : -1;
+        replyEverywhere(reply);
+        MessengerApi quick(m_backend.baseUrl(), m_backend.webSocketUrl(), std::chrono::milliseconds(500));
+        // More failures than the client reads at once: none leaves its read waiting.
+        for (int i = 0; i < 6; ++i) {
+            const bool olderPage = i % 2;
+            const QString text = olderPage
+                                     ? failureText<MessengerApiException>(quick.fetchMessagesPage("m1", 5, m_user))
+                                     : failureText<MessengerApiException>(quick.fetchMessenger(5, m_user));
+            QVERIFY2(text.contains(QLatin1String("127.0.0.1")), qPrintable(text));
+            QVERIFY2(!text.contains(QLatin1String("tok")), qPrintable(text));
+        }
+        replyEverywhere(FakeReply::json({{"messages", Json::array({{{"id", "m1"}, {"dialogId", 5}}})}}));
+        QCOMPARE(awaitTask(quick.fetchMessenger(5, m_user)).messages.size(), 1);
+    }
+
+    // The client can go while a list reply is still coming in: the read on
+    // its worker ends with it rather than holding the client's end for ever.
+    void theClientGoesWhileAListReplyComesIn()
+    {
+        FakeReply stalled = FakeReply::json({{"messages", Json::array({{{"id", "m1"}, {"dialogId", 5}}})}});
+        stalled.stallAfterBodyBytes = 10;
+        replyEverywhere(stalled);
+        auto api = std::make_unique<MessengerApi>(m_backend.baseUrl(), m_backend.webSocketUrl());
+        auto reading = api->fetchMessenger(5, m_user);
+        QTRY_VERIFY(!m_backend.requestsTo("/messenger").isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        api.reset();
+        QVERIFY(clock.elapsed() < 10000);
+    }
+
+    // Kept as the whole list read and cut to its newest would keep them: by
+    // date, equal dates in the reply's order, from a list or an object, the
+    // last of a repeated key.
+    void theNewestKeptAreThoseOfAWholeRead()
+    {
+        Json items = Json::object();
+        for (int i = 0; i < 400; ++i)
+            items["k" + std::to_string(i)] = {
+                {"id", "m" + std::to_string(i)}, {"dialogId", 5}, {"mills", 1'790'000'000'000 + (i * 7919) % 97}};
+        const QString body = QStringLiteral(R"({"messages":[{"id":"gone","dialogId":5}],"messages":%1})")
+                                 .arg(QString::fromStdString(items.dump()));
+        replyEverywhere(FakeReply::text(body.toUtf8(), 200, "application/json"));
+        const QList<MessengerMessage> whole = messenger_json::messagesFromJson(&items, m_api->baseUri());
+        for (const int keep : {1, 30, 399, 400, 1000}) {
+            const MessengerSnapshot snapshot = awaitTask(m_api->fetchMessenger(5, m_user, keep));
+            QStringList ids;
+            for (const MessengerMessage &message : snapshot.messages)
+                ids.append(message.id());
+            QStringList expected;
+            for (const MessengerMessage &message : whole.mid(std::max(0, int(whole.size()) - keep)))
+                expected.append(message.id());
+            QCOMPARE(ids, expected);
+            QCOMPARE(snapshot.hasMore, keep < 400);
+        }
     }
 
     void messageOperationsWithoutDialog()
@@ -424,6 +533,9 @@ private slots:
         QTest::newRow("not json") << 200 << QByteArray(R"(<html>tok+en/1</html>)") << QString();
         QTest::newRow("empty") << 200 << QByteArray() << QString();
         QTest::newRow("deeply nested") << 200 << QByteArray(100000, '[') << QString();
+        QTest::newRow("deep under messages")
+            << 200 << QByteArray(R"({"messages":[)") + QByteArray(100, '[') + QByteArray(100, ']') + "]}" << QString();
+        QTest::newRow("cut short") << 200 << QByteArray(R"({"messages":[{"id":"m1","dialogId":5})") << QString();
     }
 
     void replyFailures()
@@ -432,6 +544,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
         const QString text = failureOfReply(FakeReply::text(body, status, "application/json"));
+        // The list reads are parsed their own way, to the same texts.
+        QCOMPARE(failureText<MessengerApiException>(m_api->fetchMessenger(5, m_user)), text);
+        QCOMPARE(failureText<MessengerApiException>(m_api->fetchMessagesPage("m1", 5, m_user)), text);
         if (!expected.isEmpty()) {
             QCOMPARE(text, expected);
             return;
@@ -450,16 +565,28 @@ private slots:
 
     void malformedUtf8PassesUnchanged()
     {
-        replyEverywhere(FakeReply::bytes(QByteArray("{\"dialog\":\"\xC3\x28\"}")));
-        bool formatError = false;
-        try {
-            awaitTask(m_api->markDialogRead(5, m_user));
-        } catch (const ReplyFormatError &) {
-            formatError = true;
-        } catch (const std::exception &error) {
-            QFAIL(error.what());
+        // The list reads check it as they read, also a character cut short at the end.
+        for (const QByteArray &body :
+             {QByteArray("{\"dialog\":\"\xC3\x28\"}"), QByteArray("{\"messages\":[\"\xED\xA0\x80\"]}"),
+              QByteArray("{\"dialogs\":[]}\xE2\x82")}) {
+            replyEverywhere(FakeReply::bytes(body));
+            for (int call = 0; call < 3; ++call) {
+                bool formatError = false;
+                try {
+                    if (call == 0)
+                        awaitTask(m_api->markDialogRead(5, m_user));
+                    else if (call == 1)
+                        awaitTask(m_api->fetchMessenger(5, m_user));
+                    else
+                        awaitTask(m_api->fetchMessagesPage("m1", 5, m_user));
+                } catch (const ReplyFormatError &) {
+                    formatError = true;
+                } catch (const std::exception &error) {
+                    QFAIL(error.what());
+                }
+                QVERIFY2(formatError, body.constData());
+            }
         }
-        QVERIFY(formatError);
     }
 
     void transportFailuresNameOnlyTheHost()

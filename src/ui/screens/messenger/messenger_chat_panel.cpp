@@ -690,10 +690,15 @@ void MessengerChatPanel::send()
     const QString text = messenger_reply::composeReplyText(m_composer->text(), m_replyAuthor, m_replyTo);
     m_composer->clearText();
     m_replyTo.reset();
-    // Sending takes the reader to the newest messages, the sent one after them.
-    m_readerLeftEnd = false;
-    followLatest(true);
-    tellFollowing();
+    // A text the controller will send takes the reader to the newest messages,
+    // the sent one after them; an empty or blank one leaves the rows being read.
+    const qsizetype length = text.trimmed().size();
+    if (m_messenger && m_messenger->activeDialogId() > 0 && length > 0
+        && length <= MessengerController::kMaxMessageLength) {
+        m_readerLeftEnd = false;
+        followLatest(true);
+        tellFollowing();
+    }
     m_replyAuthor.reset();
     updateFromState();
     // The controller refuses an empty or too long text; the input is cleared either way.

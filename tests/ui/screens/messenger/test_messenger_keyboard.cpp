@@ -1,9 +1,11 @@
 // The messenger by keyboard alone, with real key events: the dialog list's
 // marked row moves with Up and Down and opens with Enter or Space; a message
 // of the chat, reached by Tab and marked with Up and Down, opens its action
-// sheet with the menu key or Shift+F10, whose Reply then answers it.
+// sheet with the menu key or Shift+F10, whose Reply then answers it; Enter
+// on an empty composer leaves a scrolled-up reader where they are.
 #include "keyboard_walk.h"
 #include "messenger_screen.h"
+#include "wheel_events.h"
 
 #include "ui/screens/messenger/messenger_action_sheet.h"
 #include "ui/theme/focus_ring.h"
@@ -11,7 +13,9 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 using namespace velmoro;
 using namespace velmoro::testing;
@@ -125,6 +129,87 @@ private slots:
         QTest::keyClick(reply, Qt::Key_Return);
         QTRY_VERIFY(chat->replyTo().has_value());
         QCOMPARE(chat->replyTo()->id(), QString("m1"));
+    }
+    // Enter on an empty or blank composer, or on a text too long to send,
+    // sends nothing, so it leaves a scrolled-up reader where they are: in a chat past its bound that would
+    // otherwise fetch the newest page in place of the rows being read. A text
+    // that is sent takes the reader to the newest messages.
+    void enterWithNothingToSendKeepsTheReadersRow()
+    {
+        MessengerScreen s;
+        const int held = int(MessengerControllerOptions{}.maxOpenChatMessages);
+        s.longChat(held);
+        s.f.backend.route("POST", "/message/send", [](const FakeRequest &request) {
+            const Json body = request.json();
+            return FakeReply::json({{"message",
+                                     {{"id", "s1"},
+                                      {"dialogId", 4},
+                                      {"mills", QDateTime::currentMSecsSinceEpoch()},
+                                      {"text", body["text"]},
+                                      {"userId", "7"},
+                                      {"clientMessageId", body["clientMessageId"]}}}});
+        });
+        s.show({1200, 600});
+        QVERIFY(s.openChat(4, held));
+        QListView *list = s.page->chatPanel()->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1000 && bar->value() == bar->maximum());
+        turnWheel(list->viewport(), 10);
+        QTRY_VERIFY(!s.messenger().openChatFollowsNewest());
+        for (int i = 0; i < 20; ++i) {
+            s.messages.push_back(chatMessage(QString("n%1").arg(i), 4, msAgo(0), "new one"));
+            s.applyMessageFrame("message/notify", s.messages.back());
+        }
+        QTRY_VERIFY(s.messenger().newerMessagesToLoad());
+        const QPoint middle = list->viewport()->rect().center();
+        const QString readingId = s.messageModel().messageAt(list->indexAt(middle).row())->id();
+        const int reading = bar->value();
+        auto *follow = s.page->chatPanel()->findChild<QVariantAnimation *>();
+        QVERIFY(follow);
+
+        MessengerComposerInput *input = s.input();
+        QVERIFY(input && input->isVisible());
+        input->setFocus();
+        for (const char *typed : {"", "   "}) {
+            QTest::keyClicks(input, typed);
+            QTest::keyClick(input, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QCOMPARE(input->toPlainText(), QString());
+            QVERIFY2(!s.messenger().openChatFollowsNewest(), typed);
+            QVERIFY2(follow->state() != QAbstractAnimation::Running, typed);
+            QVERIFY2(s.messenger().newerMessagesToLoad(), typed);
+            QCOMPARE(bar->value(), reading);
+            QCOMPARE(s.messageModel().messageAt(list->indexAt(middle).row())->id(), readingId);
+        }
+        // Nor does one the field takes (300 characters) that has more than 500 UTF-16 units.
+        input->insertPlainText(QString::fromUtf8("\xF0\x9F\x98\x80").repeated(300));
+        QCOMPARE(input->toPlainText().size(), 600);
+        QTest::keyClick(input, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(!s.messenger().openChatFollowsNewest());
+        QCOMPARE(bar->value(), reading);
+        QVERIFY(s.f.backend.requestsTo("/message/send").isEmpty());
+
+        QTest::keyClicks(input, "hi");
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(s.messenger().openChatFollowsNewest());
+        QTRY_COMPARE(s.f.backend.requestsTo("/message/send").size(), 1);
+        QTRY_VERIFY(!s.messenger().newerMessagesToLoad());
+        QTRY_VERIFY(bar->value() == bar->maximum());
+        const auto shown = [&](const QString &id) {
+            for (int row = 0; row < s.messageModel().rowCount(); ++row)
+                if (s.messageModel().messageAt(row)->id() == id)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(shown("n19") && shown("s1"));
+        // Followed at its bound, the chat lets its oldest row go for a new one and shows it.
+        QTRY_VERIFY(!s.messenger().sending());
+        const int rows = s.messageModel().rowCount();
+        for (int i = 0; i < 3; ++i)
+            s.applyMessageFrame("message/notify", chatMessage(QString("t%1").arg(i), 4, msAgo(0), "and one more"));
+        QTRY_VERIFY(shown("t2") && bar->value() == bar->maximum());
+        QCOMPARE(s.messageModel().rowCount(), rows);
     }
     // By keys, the dialog search and the message field show the ring round
     // them from outside, clear of the glass and of the typed text.
