@@ -96,8 +96,12 @@ void MessengerOpenChat::open(const QList<MessengerMessage> &page, bool hasMore)
     keepGapHeld();
 }
 
-void MessengerOpenChat::reload(const QList<MessengerMessage> &page, bool hasMore, const MessengerChatGap &gap)
+void MessengerOpenChat::reload(const QList<MessengerMessage> &page, bool hasMore, const MessengerChatGap &gap,
+                               bool endsAsking)
 {
+    // Every round on its way was asked for an earlier opening: this page makes up for their gaps.
+    if (endsAsking)
+        m_asking = false;
     if (!std::exchange(m_firstPageDue, false)) {
         applyLatest(page, hasMore, gap);
         m_olderToLoad = m_olderToLoad || hasMore;
@@ -459,6 +463,15 @@ void MessengerOpenChat::keepGap(const MessengerChatGap &gap)
     keepGapHeld();
 }
 
+void MessengerOpenChat::gapAfterNewest()
+{
+    MessengerChatGap gap = afterNewest();
+    gap.anywhere = m_gap && m_gap->anywhere;
+    m_asking = false;
+    m_gap = gap;
+    keepGapHeld();
+}
+
 void MessengerOpenChat::keepGapHeld()
 {
     if (!m_gap || !m_gap->afterId || m_rows.find(*m_gap->afterId))
@@ -548,6 +561,18 @@ void MessengerOpenChat::keepBounded()
 
 void MessengerOpenChat::placeAside()
 {
+    // A delivered copy older than the run lies among what loads on scroll:
+    // its unsent copy goes, and the page back that reaches it brings it.
+    if (const auto oldest = oldestDelivered(); oldest && m_olderToLoad) {
+        for (auto it = m_aside.begin(); it != m_aside.end();) {
+            if (it->date() >= oldest->afterDate) {
+                ++it;
+                continue;
+            }
+            m_rows.removeById(it.key());
+            it = m_aside.erase(it);
+        }
+    }
     if (m_newerToLoad) {
         // The way back to the end brings them with the newest page.
         m_waiting.clear();

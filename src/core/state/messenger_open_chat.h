@@ -99,7 +99,8 @@ public:
     void open(const QList<MessengerMessage> &page, bool hasMore);
     // The first page again for a chat that holds rows: as a latest page, and
     // with older ones to load when the page has more behind it.
-    void reload(const QList<MessengerMessage> &page, bool hasMore, const MessengerChatGap &gap);
+    void reload(const QList<MessengerMessage> &page, bool hasMore, const MessengerChatGap &gap,
+                bool endsAsking = false);
     // A new message from the live connection; true when it shows.
     bool addLive(const MessengerMessage &message);
     // An edit, delete or pin, from the live connection or a reply: only a held
@@ -114,6 +115,8 @@ public:
     void delivered(const QString &clientMessageId, const MessengerMessage &message);
     // Whether the service took the send: its copy, or the echo, came.
     bool wasDelivered(const QString &clientMessageId) const;
+    // Its delivered copy waits aside for the newest page.
+    bool keptAside(const QString &clientMessageId) const { return m_aside.contains(clientMessageId); }
     // A page back asked from `beforeId` when mark() was `whenAsked`; false,
     // and nothing changes, when that is no longer the oldest row.
     bool addOlderPage(const QString &beforeId, QList<MessengerMessage> page, bool hasMore,
@@ -125,6 +128,9 @@ public:
     // connection), or anywhere (dropped frames). The earliest point is kept.
     void noteGap(bool anywhere);
     void keepGap(const MessengerChatGap &gap);
+    // A page made while messages kept being missed was applied: the run is
+    // whole up to its newest row, and what came after is still missing.
+    void gapAfterNewest();
     // The gap a round of catching up is to make up for, as its latest page is
     // asked for; noted ones wait for the next round.
     std::optional<MessengerChatGap> takeGap();

@@ -283,13 +283,13 @@ private slots:
         QVERIFY2(staleRows(messenger, history).isEmpty(), qPrintable(staleRows(messenger, history).join(' ')));
     }
 
-    // The chat's first page fails after the sign-in relied on it for the
-    // chat, or before a sign-in whose own catch-up fails too: either way the
+    // The chat's first page fails while the sign-in's own page is on its
+    // way, or before a sign-in whose own catch-up fails too: either way the
     // chat is asked for again, and shows its messages.
     void aFailedOpeningPageIsAskedForAgain_data()
     {
         QTest::addColumn<bool>("signInFirst");
-        QTest::newRow("the sign-in relied on the page") << true;
+        QTest::newRow("the sign-in asked meanwhile") << true;
         QTest::newRow("the sign-in's catch-up fails too") << false;
     }
     void aFailedOpeningPageIsAskedForAgain()
@@ -318,12 +318,7 @@ private slots:
         if (signInFirst) {
             QTRY_COMPARE(chatAsked, 1);
             rig.push({{"type", "auth"}, {"auth", "success"}});
-            const auto listsAlone = [&] {
-                const QList<MessengerJson> bodies = rig.bodies("/messenger");
-                return std::count_if(bodies.cbegin(), bodies.cend(),
-                                     [](const MessengerJson &body) { return body.value("dialogId", -1) == 0; });
-            };
-            QTRY_COMPARE(listsAlone(), 2); // the first load's, then the sign-in's
+            QTRY_COMPARE(chatAsked, 2); // the sign-in asks for the chat itself
         }
         awaitTask(std::move(opening));
         if (!signInFirst)
