@@ -465,8 +465,9 @@ void MessengerOpenChat::keepGap(const MessengerChatGap &gap)
 
 void MessengerOpenChat::gapAfterNewest()
 {
+    // Changes to held rows may have been missed as well.
     MessengerChatGap gap = afterNewest();
-    gap.anywhere = m_gap && m_gap->anywhere;
+    gap.anywhere = true;
     m_asking = false;
     m_gap = gap;
     keepGapHeld();
@@ -547,9 +548,7 @@ void MessengerOpenChat::keepBounded()
     // come back when the reader is at the end. Unsent copies count, but never
     // push out the last delivered row: without it nothing tells where the run
     // is, and copies delivered meanwhile would join it with holes between.
-    const qsizetype unsent = std::count_if(m_rows.items().cbegin(), m_rows.items().cend(),
-                                           [this](const MessengerMessagePtr &row) { return !isDelivered(*row); });
-    const qsizetype keep = std::max(m_bound, unsent + 1);
+    const qsizetype keep = std::max(m_bound, m_rows.unsentCount() + 1);
     if (m_follows) {
         if (m_rows.dropOldestDelivered(keep))
             m_olderToLoad = true;

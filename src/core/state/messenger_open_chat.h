@@ -81,6 +81,7 @@ public:
 
     const QList<MessengerMessagePtr> &rows() const { return m_rows.items(); }
     bool isEmpty() const { return m_rows.isEmpty(); }
+    qsizetype unsentCount() const { return m_rows.unsentCount(); }
     MessengerMessagePtr find(const QString &id) const { return m_rows.find(id); }
     bool olderToLoad() const { return m_olderToLoad; }
     bool newerToLoad() const { return m_newerToLoad; }
@@ -128,8 +129,11 @@ public:
     // connection), or anywhere (dropped frames). The earliest point is kept.
     void noteGap(bool anywhere);
     void keepGap(const MessengerChatGap &gap);
+    // The earlier of two points (none, an empty chat, is the earliest); "anywhere" wins.
+    static MessengerChatGap earlierGap(const std::optional<MessengerChatGap> &held, const MessengerChatGap &gap);
     // A page made while messages kept being missed was applied: the run is
-    // whole up to its newest row, and what came after is still missing.
+    // whole up to its newest row, and what came after is still missing, as
+    // may be changes to held rows.
     void gapAfterNewest();
     // The gap a round of catching up is to make up for, as its latest page is
     // asked for; noted ones wait for the next round.
@@ -187,8 +191,8 @@ private:
     void keepGapHeld();
     // The copies kept aside while newer ones loaded, placed once the run reaches the newest.
     void placeAside();
-    bool missing() const { return m_gap || m_asking || m_awaitingSignIn; }
-    static MessengerChatGap earlierGap(const std::optional<MessengerChatGap> &held, const MessengerChatGap &gap);
+    // Before the first page, nothing tells where a live message lies in the history.
+    bool missing() const { return m_gap || m_asking || m_awaitingSignIn || !m_opened; }
 
     MessengerMessageList m_rows;
     QString m_ownUserId;

@@ -1,7 +1,5 @@
 #include "core/state/messenger/messenger_chat_sync.h"
 
-#include "core/state/messenger_opening_check.h"
-
 #include <algorithm>
 
 namespace velmoro {
@@ -20,6 +18,8 @@ void MessengerChatSync::connectionDown()
     m_link = Link::down;
     m_lost = true;
     ++m_losses;
+    // The loss is noted after the newest row; what the sign-in's page makes up for starts there.
+    m_beforeSignIn = false;
     // Edits and deletes told meanwhile are lost as well as new messages.
     if (m_dialogId > 0)
         m_chat.noteGap(true);
@@ -41,8 +41,8 @@ void MessengerChatSync::signedIn()
     m_retryTimer.reset();
     m_catchUpBackoff.reset();
     // An opening page made before the connection listened may lack what came in between.
-    if (const auto before = std::exchange(m_beforeSignIn, std::nullopt); before && m_dialogId > 0)
-        m_chat.keepGap(*before);
+    if (std::exchange(m_beforeSignIn, false) && m_dialogId > 0)
+        m_chat.keepGap(m_chat.afterNewest());
     catchUp();
 }
 
@@ -79,7 +79,7 @@ void MessengerChatSync::changed(const MessengerMessage &message)
 void MessengerChatSync::emptyChat()
 {
     m_chat.clear();
-    m_beforeSignIn.reset();
+    m_beforeSignIn = false;
     // What comes before the next sign-in is lost; its page tells what the first one lacks.
     if (m_lost)
         m_chat.awaitSignIn();
@@ -112,6 +112,12 @@ quint64 MessengerChatSync::openingAsked(qint64 dialogId)
     // A page for the chat already open meets where it may lack messages (else
     // its newest message), or replaces what it holds; it voids any round on its way.
     std::optional<MessengerChatGap> taken = dialogId == m_dialogId ? m_chat.takeGap() : std::nullopt;
+    // A round or an opening page on its way for the chat is voided: the gap it took is this one's.
+    if (m_round && m_round->opening == m_opening && m_round->dialogId == dialogId && m_round->gap)
+        taken = MessengerOpenChat::earlierGap(taken, *m_round->gap);
+    if (m_openingAsk && m_openingAsk->ticket == m_opening && m_openingAsk->dialogId == dialogId
+        && m_openingAsk->gapTaken)
+        taken = MessengerOpenChat::earlierGap(taken, m_openingAsk->missed);
     const MessengerChatGap missed =
         taken ? *taken : (dialogId == m_dialogId ? m_chat.afterNewest() : MessengerChatGap{});
     ++m_opening;
@@ -134,24 +140,21 @@ bool MessengerChatSync::openingLanded(quint64 ticket, const QList<MessengerMessa
     const Opening opening = *std::exchange(m_openingAsk, std::nullopt);
     const bool up = opening.up && opening.losses == m_losses;
     holdBack(up);
-    if (m_dialogId == opening.dialogId && !m_chat.isEmpty()) {
+    if (m_dialogId == opening.dialogId) {
         // Messages the connection brought meanwhile are newer than the page: merged, not replaced.
-        m_chat.reload(page, hasMore, opening.missed, true);
+        // A round asked since makes up for the gap it took itself.
+        m_chat.reload(page, hasMore, opening.missed, !(m_round && m_round->opening == m_opening));
     } else {
-        // Still waiting for the sign-in's page when it was awaited.
-        const bool awaiting = m_chat.awaitingSignIn() && m_dialogId == opening.dialogId;
         m_dialogId = opening.dialogId;
         emptyChat();
-        if (awaiting)
-            m_chat.awaitSignIn();
         m_chat.open(page, hasMore);
     }
     pageApplied(up);
     if (!opening.signedIn) {
         // Made before the connection listened: the sign-in's page meets it or replaces the run.
         // A sign-in since asked for a page of its own, which is made after it.
-        if (opening.signIns == m_signIns)
-            m_beforeSignIn = MessengerOpeningCheck::afterNewestOf(page);
+        if (opening.signIns == m_signIns && !m_lost)
+            m_beforeSignIn = true;
     }
     refreshHeldRows();
     markReadIfShown(page);
@@ -199,6 +202,9 @@ void MessengerChatSync::startRound(bool byRetry)
                 .up = madeUp(),
                 .losses = m_losses,
                 .byRetry = byRetry};
+    // An opening page on its way took the gap first: this page has to make up for it too.
+    if (m_openingAsk && m_openingAsk->ticket == m_opening && m_openingAsk->gapTaken && round.dialogId > 0)
+        round.gap = MessengerOpenChat::earlierGap(round.gap, m_openingAsk->missed);
     m_round = round;
     give({.kind = Ask::Kind::latest, .ticket = round.ticket, .dialogId = round.dialogId, .afterDrop = round.afterDrop});
 }
@@ -232,7 +238,11 @@ void MessengerChatSync::latestFailed(quint64 ticket)
     const bool chatOpen = round.dialogId > 0 && round.opening == m_opening && round.dialogId == m_dialogId;
     if (chatOpen) {
         // Tried again, from where it may lack messages; not shown as complete until a round succeeds.
-        m_chat.keepGap(round.gap.value_or(m_chat.afterNewest()));
+        // A page applied meanwhile left the run whole up to its newest row.
+        MessengerChatGap gap = round.gap.value_or(m_chat.afterNewest());
+        if (const MessengerChatGap newest = m_chat.afterNewest(); newest.afterId && newest.afterDate > gap.afterDate)
+            gap = {newest.afterId, newest.afterDate, gap.anywhere};
+        m_chat.keepGap(gap);
         if (!m_chat.olderToLoad())
             m_chat.markOlderToLoad();
     }
@@ -283,7 +293,7 @@ void MessengerChatSync::timerFired(quint64 ticket)
 void MessengerChatSync::holdBack(bool up)
 {
     // Nothing kept aside or waiting joins the run past a page that cannot close the gap.
-    if (!up && m_lost)
+    if (!up)
         m_chat.keepGap(m_chat.afterNewest());
 }
 
@@ -294,9 +304,10 @@ void MessengerChatSync::pageApplied(bool up)
         m_chat.signInChecked();
         return;
     }
-    // What came after it is still missing, and keeps coming until the sign-in.
-    if (m_lost)
-        m_chat.gapAfterNewest();
+    // What came after it was missed, until a page made after the sign-in.
+    m_chat.gapAfterNewest();
+    if (m_link == Link::up && !m_lost)
+        catchUp();
 }
 
 void MessengerChatSync::markReadIfShown(const QList<MessengerMessage> &page)
@@ -353,7 +364,10 @@ void MessengerChatSync::refreshHeldRows()
     if (!ask)
         return;
     m_refreshing = Refreshing{.ticket = nextTicket(), .dialogId = m_dialogId, .ask = *ask};
-    give({.kind = Ask::Kind::refresh, .ticket = m_refreshing->ticket, .dialogId = m_dialogId, .beforeId = ask->beforeId});
+    give({.kind = Ask::Kind::refresh,
+          .ticket = m_refreshing->ticket,
+          .dialogId = m_dialogId,
+          .beforeId = ask->beforeId});
 }
 
 void MessengerChatSync::startRefreshTimer(std::chrono::milliseconds delay)

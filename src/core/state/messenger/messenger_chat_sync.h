@@ -209,7 +209,7 @@ private:
 
     std::optional<Opening> m_openingAsk;
     // The opening page landed before the sign-in: the next sign-in's page meets it or replaces the run.
-    std::optional<MessengerChatGap> m_beforeSignIn;
+    bool m_beforeSignIn = false;
 
     std::optional<Refreshing> m_refreshing;
     std::optional<quint64> m_refreshTimer;
