@@ -630,7 +630,7 @@ struct Walk {
             failure = QStringLiteral("the newest message is not shown back at the end");
             return;
         }
-        for (int pages = 0; sync.chat().olderToLoad() && pages < 1000; ++pages) {
+        for (qsizetype pages = 0; sync.chat().olderToLoad() && pages <= history.size(); ++pages) {
             const auto ask = sync.askOlder();
             if (!ask)
                 break;
