@@ -10,7 +10,7 @@
 #include "await_task.h"
 #include "session_fixture.h"
 
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "ui/screens/messenger/messenger_chat_panel.h"
 #include "ui/screens/messenger/messenger_message_list.h"
 

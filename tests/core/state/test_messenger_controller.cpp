@@ -4,7 +4,7 @@
 #include "messenger_test_fixture.h"
 
 #include "core/startup/root_zone.h"
-#include "core/state/messenger_lists.h"
+#include "core/state/messenger/messenger_lists.h"
 
 #include <QRandomGenerator>
 

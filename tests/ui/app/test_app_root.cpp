@@ -4,7 +4,7 @@
 
 #include "await_task.h"
 #include "core/l10n/launcher_localizations.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "platform/fakes/fake_app_links.h"
 #include "session_fixture.h"
 #include "ui/screens/home/shell_frame.h"

@@ -37,8 +37,8 @@
 //   sync.latestLanded(ask.ticket, page, hasMore);
 
 #include "core/models/messenger_message.h"
-#include "core/state/messenger_open_chat.h"
-#include "core/state/retry_backoff.h"
+#include "core/state/messenger/messenger_open_chat.h"
+#include "core/state/messenger/retry_backoff.h"
 
 #include <QList>
 #include <QString>

@@ -43,8 +43,8 @@
 //   if (chat.addLive(message)) markRead();   // shown: only then is it read
 
 #include "core/models/messenger_message.h"
-#include "core/state/messenger_chat_refresh.h"
-#include "core/state/messenger_lists.h"
+#include "core/state/messenger/messenger_chat_refresh.h"
+#include "core/state/messenger/messenger_lists.h"
 
 #include <QDateTime>
 #include <QHash>

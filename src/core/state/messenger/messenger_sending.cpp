@@ -3,7 +3,7 @@
 // or turned into a failed copy when the send fails. Every reply is merged only
 // into the dialog that is open when it lands. After dropped frames, the held
 // rows of a reader who scrolled up are fetched again a page back at a time.
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 
 #include "core/backend/messenger_api.h"
 

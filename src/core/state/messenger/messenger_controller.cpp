@@ -1,4 +1,4 @@
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 
 #include "core/backend/messenger_api.h"
 #include "core/utils/velmoro_error.h"

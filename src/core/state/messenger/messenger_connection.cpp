@@ -6,7 +6,7 @@
 // sign-in fetches the list and the open chat again; a refused one (a service
 // that restarted forgets tokens) is tried again on a new connection. Frames
 // dropped from a queue at its bound are fetched again the same way.
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 
 #include "core/backend/messenger_api.h"
 #include "core/backend/messenger_json_readers.h"

@@ -52,7 +52,7 @@
 #include "core/state/controller.h"
 #include "core/state/generation.h"
 #include "core/state/messenger/messenger_chat_sync.h"
-#include "core/state/messenger_lists.h"
+#include "core/state/messenger/messenger_lists.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

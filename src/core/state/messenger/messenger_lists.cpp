@@ -1,4 +1,4 @@
-#include "core/state/messenger_lists.h"
+#include "core/state/messenger/messenger_lists.h"
 
 #include <QSet>
 

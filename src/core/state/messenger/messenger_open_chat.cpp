@@ -1,4 +1,4 @@
-#include "core/state/messenger_open_chat.h"
+#include "core/state/messenger/messenger_open_chat.h"
 
 #include <QSet>
 
