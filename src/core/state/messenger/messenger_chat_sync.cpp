@@ -169,7 +169,7 @@ void MessengerChatSync::openingFailed(quint64 ticket)
     if (ticket != m_opening || opening.dialogId != m_dialogId || m_dialogId <= 0)
         return;
     if (opening.gapTaken)
-        m_chat.keepGap(opening.missed);
+        giveBackGap(opening.missed);
     // A page of a round since holds the chat already.
     if (m_chat.oldestDeliveredId())
         return;
@@ -238,15 +238,19 @@ void MessengerChatSync::latestFailed(quint64 ticket)
     const bool chatOpen = round.dialogId > 0 && round.opening == m_opening && round.dialogId == m_dialogId;
     if (chatOpen) {
         // Tried again, from where it may lack messages; not shown as complete until a round succeeds.
-        // A page applied meanwhile left the run whole up to its newest row.
-        MessengerChatGap gap = round.gap.value_or(m_chat.afterNewest());
-        if (const MessengerChatGap newest = m_chat.afterNewest(); newest.afterId && newest.afterDate > gap.afterDate)
-            gap = {newest.afterId, newest.afterDate, gap.anywhere};
-        m_chat.keepGap(gap);
+        giveBackGap(round.gap.value_or(m_chat.afterNewest()));
         if (!m_chat.olderToLoad())
             m_chat.markOlderToLoad();
     }
     roundEnded(chatOpen, round.byRetry);
+}
+
+void MessengerChatSync::giveBackGap(MessengerChatGap gap)
+{
+    // A page applied meanwhile left the run whole up to its newest row.
+    if (const MessengerChatGap newest = m_chat.afterNewest(); newest.afterId && newest.afterDate > gap.afterDate)
+        gap = {newest.afterId, newest.afterDate, gap.anywhere};
+    m_chat.keepGap(gap);
 }
 
 void MessengerChatSync::roundEnded(bool failed, bool byRetry)

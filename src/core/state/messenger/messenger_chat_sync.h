@@ -176,6 +176,8 @@ private:
     void catchUp(bool byRetry = false);
     void startRound(bool byRetry);
     void roundEnded(bool failed, bool byRetry);
+    // A gap taken by a page that failed is noted again.
+    void giveBackGap(MessengerChatGap gap);
     void scheduleRetry(bool byRetry);
     void emptyChat();
     // A page was applied; it was made while the connection was up, or not.
