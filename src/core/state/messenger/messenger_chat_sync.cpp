@@ -303,6 +303,8 @@ void MessengerChatSync::holdBack(bool up)
 
 void MessengerChatSync::pageApplied(bool up)
 {
+    // Rows newer than the gap's point came with pages, which hold every message up to their newest.
+    m_chat.moveGapToNewest();
     if (up) {
         // Made after the sign-in: it lacks nothing the connection does not bring.
         m_chat.signInChecked();

@@ -473,6 +473,15 @@ void MessengerOpenChat::gapAfterNewest()
     keepGapHeld();
 }
 
+void MessengerOpenChat::moveGapToNewest()
+{
+    const auto newest = newestDelivered();
+    if (!m_gap || !m_gap->afterId || !newest || newest->afterDate <= m_gap->afterDate)
+        return;
+    m_gap->afterId = newest->afterId;
+    m_gap->afterDate = newest->afterDate;
+}
+
 void MessengerOpenChat::keepGapHeld()
 {
     if (!m_gap || !m_gap->afterId || m_rows.find(*m_gap->afterId))

@@ -135,6 +135,9 @@ public:
     // whole up to its newest row, and what came after is still missing, as
     // may be changes to held rows.
     void gapAfterNewest();
+    // Rows newer than the gap's point came with pages, which hold every
+    // message up to their newest: the point moves to the newest row.
+    void moveGapToNewest();
     // The gap a round of catching up is to make up for, as its latest page is
     // asked for; noted ones wait for the next round.
     std::optional<MessengerChatGap> takeGap();
