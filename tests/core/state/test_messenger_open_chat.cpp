@@ -626,6 +626,12 @@ struct Walk {
         }
         if (older)
             landOlder(false);
+        // Nothing is left waiting for a page never asked: a live message now shows at once.
+        tell(newMessage(QStringLiteral("8")));
+        if (!sync.chat().find(history.last().id)) {
+            failure = QStringLiteral("a live message waits with no page asked for");
+            return;
+        }
         if (!history.isEmpty() && !sync.chat().find(history.last().id)) {
             failure = QStringLiteral("the newest message is not shown back at the end");
             return;
@@ -672,11 +678,27 @@ struct Walk {
 class MessengerOpenChatTest : public QObject {
     Q_OBJECT
 private slots:
+    void randomWalkKeepsTheRunWhole_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("seeds");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("tallied");
+        QTest::newRow("seeds") << walkSetting("VELMORO_CHAT_WALK_FIRST_SEED", 1)
+                               << walkSetting("VELMORO_CHAT_WALK_SEEDS", 40)
+                               << walkSetting("VELMORO_CHAT_WALK_STEPS", 1500) << true;
+        // Walks that once broke the run, as far as they took to.
+        QTest::newRow("changes lost after a page made while down") << 63 << 1 << 1500 << false;
+        QTest::newRow("a failed opening page giving back its gap") << 1167 << 1 << 4100 << false;
+        QTest::newRow("a page replacing the run past a kept gap") << 1170 << 1 << 4500 << false;
+    }
+
     void randomWalkKeepsTheRunWhole()
     {
-        const int first = walkSetting("VELMORO_CHAT_WALK_FIRST_SEED", 1);
-        const int seeds = walkSetting("VELMORO_CHAT_WALK_SEEDS", 40);
-        const int length = walkSetting("VELMORO_CHAT_WALK_STEPS", 1500);
+        QFETCH(int, first);
+        QFETCH(int, seeds);
+        QFETCH(int, length);
+        QFETCH(bool, tallied);
         Tally tally;
         for (int seed = first; seed < first + seeds; ++seed) {
             Walk walk{quint32(seed), tally};
@@ -717,6 +739,8 @@ private slots:
                                "timer fired",
                                "page back dropped"};
         for (const QString &path : rare) {
+            if (!tallied)
+                break;
             if (!tally.value(path))
                 QFAIL(qPrintable(QStringLiteral("never reached: %1").arg(path)));
         }

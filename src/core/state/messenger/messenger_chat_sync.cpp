@@ -296,9 +296,13 @@ void MessengerChatSync::timerFired(quint64 ticket)
 
 void MessengerChatSync::holdBack(bool up)
 {
-    // Nothing kept aside or waiting joins the run past a page that cannot close the gap.
-    if (!up)
-        m_chat.keepGap(m_chat.afterNewest());
+    // Nothing kept aside or waiting joins the run past a page that cannot
+    // close the gap; edits and deletes of held rows may be missed as well.
+    if (!up) {
+        MessengerChatGap gap = m_chat.afterNewest();
+        gap.anywhere = true;
+        m_chat.keepGap(gap);
+    }
 }
 
 void MessengerChatSync::pageApplied(bool up)
@@ -311,7 +315,6 @@ void MessengerChatSync::pageApplied(bool up)
         return;
     }
     // What came after it was missed, until a page made after the sign-in.
-    m_chat.gapAfterNewest();
     if (m_link == Link::up && !m_lost)
         catchUp();
 }

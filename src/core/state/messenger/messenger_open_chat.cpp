@@ -463,16 +463,6 @@ void MessengerOpenChat::keepGap(const MessengerChatGap &gap)
     keepGapHeld();
 }
 
-void MessengerOpenChat::gapAfterNewest()
-{
-    // Changes to held rows may have been missed as well.
-    MessengerChatGap gap = afterNewest();
-    gap.anywhere = true;
-    m_asking = false;
-    m_gap = gap;
-    keepGapHeld();
-}
-
 void MessengerOpenChat::moveGapToNewest()
 {
     const auto newest = newestDelivered();

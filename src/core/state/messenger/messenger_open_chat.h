@@ -131,10 +131,6 @@ public:
     void keepGap(const MessengerChatGap &gap);
     // The earlier of two points (none, an empty chat, is the earliest); "anywhere" wins.
     static MessengerChatGap earlierGap(const std::optional<MessengerChatGap> &held, const MessengerChatGap &gap);
-    // A page made while messages kept being missed was applied: the run is
-    // whole up to its newest row, and what came after is still missing, as
-    // may be changes to held rows.
-    void gapAfterNewest();
     // Rows newer than the gap's point came with pages, which hold every
     // message up to their newest: the point moves to the newest row.
     void moveGapToNewest();
