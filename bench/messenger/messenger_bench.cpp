@@ -15,8 +15,8 @@
 #include "core/backend/messenger_api.h"
 #include "core/backend/messenger_json_readers.h"
 #include "core/net/json_request.h"
-#include "core/state/messenger_controller.h"
-#include "core/state/messenger_lists.h"
+#include "core/state/messenger/messenger_controller.h"
+#include "core/state/messenger/messenger_lists.h"
 #include "core/utils/json_parse.h"
 #include "core/utils/lenient_json.h"
 

@@ -39,7 +39,7 @@
 #include "threaded_fake_backend.h"
 #include "wheel_events.h"
 
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "ui/app/home_composition.h"
 #include "ui/screens/home/home_shell.h"
 #include "ui/screens/messenger/messenger_chat_panel.h"

@@ -12,7 +12,7 @@
 #include "session_fixture.h"
 
 #include "core/backend/messenger_api.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "ui/screens/messenger/messenger_chat_panel.h"
 #include "ui/screens/messenger/messenger_message_list.h"
 

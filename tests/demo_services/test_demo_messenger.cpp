@@ -9,7 +9,7 @@
 #include "core/backend/messenger_api.h"
 #include "core/backend/messenger_api_exception.h"
 #include "core/backend/messenger_json_readers.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

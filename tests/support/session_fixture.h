@@ -16,7 +16,7 @@
 #include "core/launch/desktop_platform_bootstrap.h"
 #include "core/launch/system_memory_service.h"
 #include "core/state/backend_clients.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "core/state/session_controller.h"
 #include "fake_backend.h"
 #include "platform/data_protection_fake.h"

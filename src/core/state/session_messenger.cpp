@@ -2,7 +2,7 @@
 
 #include "core/backend/messenger_api.h"
 #include "core/state/backend_clients.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 
 #include <memory>
 #include <utility>

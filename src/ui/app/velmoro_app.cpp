@@ -4,7 +4,7 @@
 #include "core/l10n/launcher_localizations.h"
 #include "core/startup/friend_invite_links.h"
 #include "core/startup/root_zone.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "platform/app_links.h"
 #include "ui/app/home_composition.h"
 #include "ui/app/start_backdrop.h"

@@ -13,7 +13,7 @@
 #include "sample_users.h"
 
 #include "core/backend/messenger_api.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -283,13 +283,124 @@ private slots:
         QVERIFY2(staleRows(messenger, history).isEmpty(), qPrintable(staleRows(messenger, history).join(' ')));
     }
 
-    // The chat's first page fails after the sign-in relied on it for the
-    // chat, or before a sign-in whose own catch-up fails too: either way the
+    // While the socket is down, the service still answers: a send's reply
+    // that cannot join the run yet asks for the newest page at once, which
+    // shows it delivered; the next live message waits for the sign-in's page.
+    void aSendWhileTheSocketIsDownIsShownDelivered()
+    {
+        MessengerRig rig;
+        rig.reconnectDelay = std::chrono::milliseconds(60000);
+        MessengerJson history;
+        auto &messenger = startWithHistory(rig, history);
+        rig.backend.dropWebSocketClient(rig.backend.webSocketClientIds().value(0));
+        QTRY_VERIFY(!messenger.connection().isOpen());
+        history.push_back(messageJson("m3", 3, 300, "while down"));
+        rig.backend.route("POST", "/message/send", [&history](const FakeRequest &request) {
+            history.push_back(messageJson("s1", 3, 400, "mine",
+                                          {{"clientMessageId", request.json()["clientMessageId"]},
+                                           {"userId", sampleUser().userId().toStdString()}}));
+            return FakeReply::json({{"message", history.back()}});
+        });
+        rig.backend.clearRequests();
+        awaitTask(messenger.sendMessage(QStringLiteral("mine")));
+        QTRY_COMPARE(messageIds(messenger), (QStringList{"m1", "m2", "m3", "s1"}));
+        QVERIFY(!messenger.messages().last()->pending());
+        QCOMPARE(rig.bodies("/messenger").size(), 1);
+    }
+
+    // Held rows edited or deleted while the socket was down, outside the
+    // page the sign-in brings, are not left as they were: a lost connection
+    // is a drop. So are rows under a reader who scrolled up.
+    void changesMadeWhileTheSocketWasDownReachHeldRows_data()
+    {
+        QTest::addColumn<bool>("scrolledUp");
+        QTest::newRow("followed") << false;
+        QTest::newRow("scrolled up") << true;
+    }
+    void changesMadeWhileTheSocketWasDownReachHeldRows()
+    {
+        QFETCH(bool, scrolledUp);
+        MessengerRig rig;
+        rig.maxOpenChatMessages = 100;
+        MessengerJson history;
+        auto &messenger = startWithHistory(rig, history);
+        for (int i = 0; i < 60; ++i) {
+            history.push_back(messageJson(QString("h%1").arg(i), 3, 1000 + i, QString("held %1").arg(i)));
+            messenger.applySocketFrame(frameText(messageFrame("message/notify", history.back())));
+        }
+        if (scrolledUp)
+            messenger.setOpenChatFollowsNewest(false, "h20");
+        rig.backend.dropWebSocketClient(rig.backend.webSocketClientIds().value(0));
+        QTRY_VERIFY(!messenger.connection().isOpen());
+        for (auto &message : history) {
+            if (message["id"] == "h3")
+                message.update({{"deleted", true}, {"text", ""}});
+            if (message["id"] == "h5")
+                message.update({{"text", "edited"}, {"edited", true}});
+        }
+        QCOMPARE(staleRows(messenger, history).size(), 2);
+        QTRY_VERIFY(messenger.connection().isOpen());
+        rig.push({{"type", "auth"}, {"auth", "success"}});
+        QTRY_VERIFY(!messenger.catchingUp() && !messenger.refreshingHeldRows());
+        QVERIFY2(staleRows(messenger, history).isEmpty(), qPrintable(staleRows(messenger, history).join(' ')));
+        messenger.setOpenChatFollowsNewest(true);
+        QTRY_VERIFY(!messenger.newerMessagesToLoad() && !messenger.catchingUp());
+        loadEveryOlderPage(messenger);
+        QCOMPARE(messageIds(messenger), historyIds(history));
+        QVERIFY2(staleRows(messenger, history).isEmpty(), qPrintable(staleRows(messenger, history).join(' ')));
+    }
+
+    // A catch-up after dropped frames under a reader who scrolled up, whose
+    // rows do not hold its page, marks nothing read: the reader has not seen it.
+    void aCatchUpUnderAScrolledUpReaderMarksNothingRead()
+    {
+        MessengerRig rig;
+        rig.maxQueuedFrames = 8;
+        MessengerJson history;
+        auto &messenger = startWithHistory(rig, history);
+        messenger.setOpenChatFollowsNewest(false, "m1");
+        rig.backend.clearRequests();
+        floodPastTheQueueBound(rig, messenger, history);
+        QTRY_VERIFY(!messenger.catchingUp() && messenger.queuedSocketFrames() == 0);
+        QVERIFY(messenger.newerMessagesToLoad());
+        QTest::qWait(100); // a read mark is started at once with the page: none may come
+        QCOMPARE(rig.backend.requestsTo("/dialog/read").size(), 0);
+        messenger.setOpenChatFollowsNewest(true);
+        QTRY_VERIFY(!rig.backend.requestsTo("/dialog/read").isEmpty());
+    }
+
+    // A reopened chat whose opening page fails is asked again after the
+    // retry delay, with the connection up and no sign-in to come; an echo of
+    // an earlier send meanwhile waits for that page rather than showing alone.
+    void aReopenedChatWhoseFirstPageFailsIsAskedAgain()
+    {
+        MessengerRig rig;
+        MessengerJson history;
+        auto &messenger = startWithHistory(rig, history);
+        messenger.closeDialog();
+        int asked = 0;
+        rig.backend.route("POST", "/messenger", [&](const FakeRequest &request) {
+            if (request.json().value("dialogId", 0) == 3 && ++asked == 1)
+                return FakeReply::json({{"error", "busy"}}, 500);
+            return latestHistoryPage(history);
+        });
+        awaitTask(messenger.openDialogById(3));
+        QCOMPARE(asked, 1);
+        history.push_back(messageJson("s1", 3, 300, "mine", {{"clientMessageId", "launcher-1-0"}, {"userId", "7"}}));
+        messenger.applySocketFrame(frameText(messageFrame("message/my", history.back())));
+        QCOMPARE(messageIds(messenger), QStringList());
+        QTRY_COMPARE(messageIds(messenger), (QStringList{"m1", "m2", "s1"}));
+        QCOMPARE(asked, 2);
+        QVERIFY(!messenger.hasMoreMessages());
+    }
+
+    // The chat's first page fails while the sign-in's own page is on its
+    // way, or before a sign-in whose own catch-up fails too: either way the
     // chat is asked for again, and shows its messages.
     void aFailedOpeningPageIsAskedForAgain_data()
     {
         QTest::addColumn<bool>("signInFirst");
-        QTest::newRow("the sign-in relied on the page") << true;
+        QTest::newRow("the sign-in asked meanwhile") << true;
         QTest::newRow("the sign-in's catch-up fails too") << false;
     }
     void aFailedOpeningPageIsAskedForAgain()
@@ -318,12 +429,7 @@ private slots:
         if (signInFirst) {
             QTRY_COMPARE(chatAsked, 1);
             rig.push({{"type", "auth"}, {"auth", "success"}});
-            const auto listsAlone = [&] {
-                const QList<MessengerJson> bodies = rig.bodies("/messenger");
-                return std::count_if(bodies.cbegin(), bodies.cend(),
-                                     [](const MessengerJson &body) { return body.value("dialogId", -1) == 0; });
-            };
-            QTRY_COMPARE(listsAlone(), 2); // the first load's, then the sign-in's
+            QTRY_COMPARE(chatAsked, 2); // the sign-in asks for the chat itself
         }
         awaitTask(std::move(opening));
         if (!signInFirst)

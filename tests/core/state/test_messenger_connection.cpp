@@ -633,30 +633,31 @@ private slots:
     }
 
     // A chat opened as the window starts, before its connection first signs
-    // in (the messenger window's dialog): the sign-in asks for the list alone,
-    // and for the chat again only when the list holds a message newer than the
-    // chat's page, made before the connection listened.
-    void chatOpenedBeforeTheFirstSignInIsAskedForOnce_data()
+    // in (the messenger window's dialog): its page may have been made before
+    // the connection listened, so the sign-in asks for the chat again, whatever
+    // the list's last-message time says (a list may lag behind the history).
+    void chatOpenedBeforeTheFirstSignInIsAskedForAgain_data()
     {
         QTest::addColumn<int>("pageDelayMs");
         QTest::addColumn<bool>("postedBeforeListening");
-        QTest::addColumn<int>("chatRequests");
-        QTest::newRow("page before the sign-in") << 0 << false << 1;
-        QTest::newRow("page on its way at the sign-in") << 1500 << false << 1;
-        QTest::newRow("a message before the connection listened") << 0 << true << 2;
+        QTest::addColumn<bool>("listLags");
+        QTest::newRow("page before the sign-in") << 0 << false << false;
+        QTest::newRow("page on its way at the sign-in") << 1500 << false << false;
+        QTest::newRow("a message before the connection listened") << 0 << true << false;
+        QTest::newRow("the list lags behind that message") << 0 << true << true;
     }
-    void chatOpenedBeforeTheFirstSignInIsAskedForOnce()
+    void chatOpenedBeforeTheFirstSignInIsAskedForAgain()
     {
         QFETCH(int, pageDelayMs);
         QFETCH(bool, postedBeforeListening);
-        QFETCH(int, chatRequests);
+        QFETCH(bool, listLags);
         MessengerRig rig;
         MessengerJson messages =
             MessengerJson::array({messageJson("m1", 5, 100, "one"), messageJson("m2", 5, 200, "two")});
-        rig.backend.route("POST", "/messenger", [&messages, pageDelayMs](const FakeRequest &request) {
+        rig.backend.route("POST", "/messenger", [&messages, pageDelayMs, listLags](const FakeRequest &request) {
             const bool chat = request.json().value("dialogId", 0) == 5;
-            const MessengerJson dialogs =
-                MessengerJson::array({dialogJson(5, "Eve", messages.back()["mills"].get<qint64>() - messengerMs(0))});
+            const qint64 last = listLags ? messengerMs(200) : messages.back()["mills"].get<qint64>();
+            const MessengerJson dialogs = MessengerJson::array({dialogJson(5, "Eve", last - messengerMs(0))});
             return delayedJson(messengerList(dialogs, chat ? messages : MessengerJson::array()),
                                chat ? pageDelayMs : 0);
         });
@@ -677,7 +678,7 @@ private slots:
         int asked = 0;
         for (const MessengerJson &body : rig.bodies("/messenger"))
             asked += body.value("dialogId", 0) == 5 ? 1 : 0;
-        QCOMPARE(asked, chatRequests);
+        QCOMPARE(asked, 2);
         QCOMPARE(messenger.activeDialogId(), qint64(5));
         QCOMPARE(messenger.error(), std::nullopt);
     }
@@ -717,10 +718,11 @@ private slots:
             {messageJson("x1", 3, 500, "a"), messageJson("x2", 3, 600, "b"), mine, messageJson("f1", 3, 9999, "fresh")})
                                                                    << true << QStringList{"x1", "x2", "s1", "f1"}
                                                                    << true;
+        // Edits and deletes told while down are lost too: the rows held before the page go.
         QTest::newRow("one page more, reaching back to what is held")
             << MessengerJson::array({messageJson("m2", 3, 200, "two"), messageJson("x1", 3, 500, "a"), mine,
                                      messageJson("f1", 3, 9999, "fresh")})
-            << true << QStringList{"m1", "m2", "x1", "s1", "f1"} << false;
+            << true << QStringList{"m2", "x1", "s1", "f1"} << true;
         QTest::newRow("more than a page, a peer reuses mine's client id")
             << MessengerJson::array({messageJson("x1", 3, 500, "a"), spoof, messageJson("x2", 3, 600, "b")}) << true
             << QStringList{pending, "x1", "x2", "s9", "f1"} << true;
@@ -760,7 +762,8 @@ private slots:
             rig.backend.route("POST", "/message/list",
                               FakeReply::json({{"messages", MessengerJson::array()}, {"hasMore", false}}));
             awaitTask(messenger.loadOlderMessages());
-            QCOMPARE(rig.bodies("/message/list").value(0)["beforeMessageId"], MessengerJson("x1"));
+            const QString oldest = shown.at(shown.first().startsWith(QStringLiteral("launcher-")) ? 1 : 0);
+            QCOMPARE(rig.bodies("/message/list").value(0)["beforeMessageId"], MessengerJson(oldest.toStdString()));
         }
         awaitTask(std::move(sending));
     }

@@ -4,7 +4,7 @@
 #include "messenger_test_fixture.h"
 
 #include "core/startup/root_zone.h"
-#include "core/state/messenger_lists.h"
+#include "core/state/messenger/messenger_lists.h"
 
 #include <QRandomGenerator>
 
@@ -314,7 +314,7 @@ private slots:
     }
 
     // A message the connection brings while the dialog's first page is on its
-    // way stays in the chat, unread by nobody; also in the messenger window,
+    // way joins the chat with that page, unread by nobody; also in the messenger window,
     // which opens its dialog by id before its list has landed.
     void messageArrivingWhileTheDialogOpensIsKept_data()
     {
@@ -346,7 +346,8 @@ private slots:
             byIdBeforeTheList ? messenger.openDialogById(3) : messenger.openDialog(*listedDialog(messenger, 3));
         QTRY_COMPARE(rig.backend.requestsTo("/messenger").size(), byIdBeforeTheList ? 1 : 2);
         messenger.applySocketFrame(frameText(messageFrame("message/notify", live)));
-        QCOMPARE(messageIds(messenger), QStringList{"live"});
+        // It waits for the page: before it, nothing tells where it lies in the history.
+        QCOMPARE(messageIds(messenger), QStringList());
         awaitTask(std::move(opening));
         QCOMPARE(messageIds(messenger), (QStringList{"a", "b", "live"}));
         QCOMPARE(messenger.hasMoreMessages(), hasMore);

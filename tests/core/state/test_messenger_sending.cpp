@@ -3,7 +3,7 @@
 #include "messenger_test_fixture.h"
 
 #include "core/startup/root_zone.h"
-#include "core/state/messenger_reply_text.h"
+#include "core/state/messenger/messenger_reply_text.h"
 
 #include <QTemporaryFile>
 

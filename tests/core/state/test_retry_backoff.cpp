@@ -1,5 +1,5 @@
 // The retry delay: doubled after each failure in a row up to the longest, the first again after a reset.
-#include "core/state/retry_backoff.h"
+#include "core/state/messenger/retry_backoff.h"
 
 #include <QTest>
 

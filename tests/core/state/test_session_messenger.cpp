@@ -2,7 +2,7 @@
 // hand-off file a toast gets its message through.
 #include "await_task.h"
 #include "core/startup/notification_hand_off.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "core/utils/shown_text.h"
 #include "platform/fakes/fake_environment.h"
 #include "session_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "await_task.h"
 #include "core/l10n/launcher_localizations.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "keyboard_walk.h"
 #include "platform/fakes/fake_app_links.h"
 #include "session_fixture.h"
@@ -185,9 +185,10 @@ private slots:
         QCOMPARE(app_root::opensInitialDialog(opened, signedIn, messenger, dialogId, hasMessenger), opens);
     }
 
-    // The messenger window's dialog, opened as it starts, is asked for once:
-    // its connection's first sign-in asks for the list alone.
-    void messengerWindowAsksForItsDialogOnce()
+    // The messenger window's dialog, opened as it starts, is asked for again
+    // by its connection's first sign-in, whose page is made after the
+    // connection listened; the chat still shows its message once.
+    void messengerWindowAsksForItsDialogAgainAtTheSignIn()
     {
         RootHarness h;
         h.f.backend.route("POST", "/messenger", [](const FakeRequest &request) {
@@ -217,7 +218,7 @@ private slots:
         int asked = 0;
         for (const FakeRequest &request : h.f.backend.requestsTo("/messenger"))
             asked += request.json().value("dialogId", 0) == 5 ? 1 : 0;
-        QCOMPARE(asked, 1);
+        QCOMPARE(asked, 2);
         QCOMPARE(messenger->messages().size(), 1);
     }
 

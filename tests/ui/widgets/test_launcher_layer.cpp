@@ -6,7 +6,7 @@
 #include "keyboard_walk.h"
 #include "session_fixture.h"
 
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "ui/screens/friends/friend_invite_dialog.h"
 #include "ui/screens/friends/friend_profile_dialog.h"
 #include "ui/screens/gallery/screenshot_viewer.h"

@@ -1,7 +1,7 @@
 #include "ui/screens/home/home_shell.h"
 
 #include "core/startup/root_zone.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "core/state/screenshot_gallery_controller.h"
 #include "platform/url_opener.h"
 #include "ui/screens/home/download_overlay.h"

@@ -1,8 +1,8 @@
 #include "ui/screens/messenger/messenger_chat_panel.h"
 
 #include "core/startup/root_zone.h"
-#include "core/state/messenger_controller.h"
-#include "core/state/messenger_reply_text.h"
+#include "core/state/messenger/messenger_controller.h"
+#include "core/state/messenger/messenger_reply_text.h"
 #include "core/state/session_controller.h"
 #include "core/utils/shown_text.h"
 #include "ui/screens/messenger/messenger_avatar.h"

@@ -1,7 +1,7 @@
 #include "ui/screens/messenger/messenger_composer.h"
 
 #include "core/l10n/launcher_localizations.h"
-#include "core/state/messenger_reply_text.h"
+#include "core/state/messenger/messenger_reply_text.h"
 #include "core/utils/shown_text.h"
 #include "ui/screens/messenger/messenger_view_rules.h"
 #include "ui/theme/focus_ring.h"

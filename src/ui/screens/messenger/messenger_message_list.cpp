@@ -1,6 +1,6 @@
 #include "ui/screens/messenger/messenger_message_list.h"
 
-#include "core/state/messenger_reply_text.h"
+#include "core/state/messenger/messenger_reply_text.h"
 #include "core/state/session_controller.h"
 #include "core/utils/shown_text.h"
 #include "ui/screens/messenger/messenger_view_rules.h"

@@ -1,7 +1,7 @@
 #include "ui/screens/messenger/messenger_new_dialog.h"
 
 #include "core/startup/root_zone.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "core/state/session_controller.h"
 #include "ui/screens/messenger/messenger_avatar.h"
 #include "ui/screens/messenger/messenger_friend_tile.h"

@@ -1,5 +1,5 @@
 #include "await_task.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "framed_window.h"
 #include "keyboard_walk.h"
 #include "png_bytes.h"

@@ -4,7 +4,7 @@
 #include "await_task.h"
 #include "session_fixture.h"
 
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "ui/screens/messenger/messenger_chat_panel.h"
 #include "ui/screens/messenger/messenger_composer.h"
 #include "ui/screens/messenger/messenger_dialog_list.h"

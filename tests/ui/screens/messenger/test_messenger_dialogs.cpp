@@ -6,7 +6,7 @@
 #include "keyboard_walk.h"
 #include "session_fixture.h"
 
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "ui/screens/messenger/messenger_edit_dialog.h"
 #include "ui/screens/messenger/messenger_group_dialog.h"
 #include "ui/screens/messenger/messenger_new_dialog.h"

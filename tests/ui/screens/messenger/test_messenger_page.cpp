@@ -4,7 +4,7 @@
 #include "messenger_screen.h"
 #include "wheel_events.h"
 
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "core/utils/shown_text.h"
 #include "ui/screens/messenger/messenger_chat_panel.h"
 #include "ui/screens/messenger/messenger_composer.h"

@@ -5,7 +5,7 @@
 #include "session_fixture.h"
 
 #include "core/backend/messenger_api.h"
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 #include "core/state/service_endpoints.h"
 #include "ui/screens/messenger/messenger_chat_panel.h"
 #include "ui/screens/messenger/messenger_composer.h"

@@ -1,4 +1,4 @@
-#include "core/state/messenger_reply_text.h"
+#include "core/state/messenger/messenger_reply_text.h"
 
 #include "core/utils/shown_text.h"
 

@@ -3,7 +3,7 @@
 // or turned into a failed copy when the send fails. Every reply is merged only
 // into the dialog that is open when it lands. After dropped frames, the held
 // rows of a reader who scrolled up are fetched again a page back at a time.
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 
 #include "core/backend/messenger_api.h"
 
@@ -40,7 +40,7 @@ QString MessengerController::nextClientMessageId(const QString &prefix) const
         using namespace std::chrono;
         micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     }
-    return prefix + QString::number(micros) + QLatin1Char('-') + QString::number(m_chat.rows().size());
+    return prefix + QString::number(micros) + QLatin1Char('-') + QString::number(m_sync.chat().rows().size());
 }
 
 MessengerMessage MessengerController::pendingMessage(const QString &clientMessageId, QString text,
@@ -48,7 +48,7 @@ MessengerMessage MessengerController::pendingMessage(const QString &clientMessag
 {
     MessengerMessage::Fields fields;
     fields.id = clientMessageId;
-    fields.dialogId = m_activeDialogId;
+    fields.dialogId = activeDialogId();
     fields.userId = m_user.userId();
     fields.text = std::move(text);
     fields.date = now();
@@ -66,10 +66,10 @@ QCoro::Task<> MessengerController::sendMessage(QString text)
 {
     auto alive = keepAlive();
     const QString trimmed = text.trimmed();
-    if (!alive || !messengerTextFits(trimmed) || m_activeDialogId <= 0)
+    if (!alive || !messengerTextFits(trimmed) || activeDialogId() <= 0)
         co_return;
     const QString clientId = nextClientMessageId(QStringLiteral("launcher-"));
-    const qint64 dialogId = m_activeDialogId;
+    const qint64 dialogId = activeDialogId();
     auto sending = sendPending(pendingMessage(clientId, trimmed), [this, clientId, dialogId, trimmed] {
         return m_api.sendMessage(clientId, dialogId, trimmed, m_user);
     });
@@ -79,10 +79,10 @@ QCoro::Task<> MessengerController::sendMessage(QString text)
 QCoro::Task<> MessengerController::sendGameInvite(LauncherGame game, LauncherGameServer server)
 {
     auto alive = keepAlive();
-    if (!alive || m_activeDialogId <= 0 || server.id().trimmed().isEmpty())
+    if (!alive || activeDialogId() <= 0 || server.id().trimmed().isEmpty())
         co_return;
     const QString clientId = nextClientMessageId(QStringLiteral("invite-"));
-    const qint64 dialogId = m_activeDialogId;
+    const qint64 dialogId = activeDialogId();
 
     MessengerGameInvite::Fields invite;
     invite.inviteId = clientId;
@@ -109,10 +109,9 @@ QCoro::Task<> MessengerController::sendPending(MessengerMessage pending,
     const UserTicket user = m_userGeneration.value();
     const QString clientId = pending.id();
     m_sending = true;
-    m_chat.addUnsent(pending);
+    m_sync.sent(pending);
     touchDialogWithMessage(pending);
-    // Sending takes the reader to the newest messages, the sent one after them.
-    setOpenChatFollowsNewest(true);
+    performAsks();
     notify();
 
     std::optional<MessengerMessageResult> result;
@@ -125,19 +124,15 @@ QCoro::Task<> MessengerController::sendPending(MessengerMessage pending,
     }
     if (!alive || !isCurrentUser(user))
         co_return;
-    const bool open = m_activeDialogId > 0 && pending.dialogId() == m_activeDialogId;
     if (result) {
-        if (open && result->message.dialogId() == m_activeDialogId)
-            m_chat.delivered(clientId, result->message);
+        m_sync.sendReplied(pending.dialogId(), clientId, result->message);
         if (result->dialog)
             m_dialogs.upsert(*result->dialog);
     } else {
-        // Only while our pending copy is still shown: when the echo has already
-        // come, the service has the message and the delivered copy stays.
-        if (open && !m_chat.wasDelivered(clientId))
-            m_chat.addUnsent(pending.copyWith());
+        m_sync.sendFailed(pending.dialogId(), pending.copyWith());
         m_error = failure;
     }
+    performAsks();
     m_sending = false;
     notify();
 }
@@ -202,90 +197,53 @@ QCoro::Task<> MessengerController::runMessageAction(std::function<QCoro::Task<Me
 QCoro::Task<> MessengerController::loadOlderMessages()
 {
     auto alive = keepAlive();
-    if (!alive || !m_chat.olderToLoad() || m_chat.isEmpty() || m_activeDialogId <= 0)
-        co_return;
-    // From the oldest message the service knows: an unsent copy (kept first
-    // when a newer page replaced the chat) has an id of ours alone.
-    const std::optional<QString> oldestId = m_chat.oldestDeliveredId();
-    if (!oldestId)
+    const std::optional<MessengerChatSync::OlderAsk> ask = alive ? m_sync.askOlder() : std::nullopt;
+    if (!ask)
         co_return;
     const UserTicket user = m_userGeneration.value();
-    const Generation::Ticket opening = m_openSerial.value();
-    const qint64 dialogId = m_activeDialogId;
-    const MessengerChatMark asked = m_chat.mark();
-
     m_loading = true;
     notify();
 
     std::optional<MessengerSnapshot> page;
     QString failure;
     try {
-        auto fetching = m_api.fetchMessagesPage(*oldestId, dialogId, m_user);
+        auto fetching = m_api.fetchMessagesPage(ask->beforeId, ask->dialogId, m_user);
         page = co_await fetching;
     } catch (...) {
         failure = failureText(std::current_exception());
     }
     if (!alive || !isCurrentUser(user))
         co_return;
-    if (page) {
-        // Only into the opening it was asked for, at the row it was asked from:
-        // a page for a chat since left, reloaded or cut at its oldest end is dropped.
-        if (m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId)
-            m_chat.addOlderPage(*oldestId, page->messages, page->hasMore, asked);
-    } else {
+    // A page for a chat since left, reloaded or cut at its oldest end is dropped.
+    if (page)
+        m_sync.olderLanded(*ask, page->messages, page->hasMore);
+    else
         m_error = failure;
-    }
+    performAsks();
     m_loading = false;
     notify();
 }
 
-void MessengerController::refreshHeldRows()
-{
-    // One page on its way at a time, and none sooner than the spacing after
-    // the last: a flood that drops frames many times a second restarts the
-    // sweep, but never adds requests.
-    if (isDisposed() || m_refreshAsking || m_refreshTimer->isActive() || m_activeDialogId <= 0)
-        return;
-    const std::optional<MessengerRefreshAsk> ask = m_chat.takeRefreshAsk();
-    if (!ask)
-        return;
-    m_refreshAsking = true;
-    startDetached(fetchRefreshPage(*ask), QStringLiteral("messenger held rows refreshed"));
-}
-
-QCoro::Task<> MessengerController::fetchRefreshPage(MessengerRefreshAsk ask)
+QCoro::Task<> MessengerController::fetchRefreshPage(MessengerChatSync::Ask ask)
 {
     auto alive = keepAlive();
     if (!alive)
         co_return;
     const UserTicket user = m_userGeneration.value();
-    const qint64 dialogId = m_activeDialogId;
     std::optional<MessengerSnapshot> page;
     try {
-        auto fetching = m_api.fetchMessagesPage(ask.beforeId, dialogId, m_user);
+        auto fetching = m_api.fetchMessagesPage(ask.beforeId, ask.dialogId, m_user);
         page = co_await fetching;
     } catch (...) {
         // Silent: the same page is asked again later.
     }
-    if (!alive)
+    if (!alive || !isCurrentUser(user))
         co_return;
-    m_refreshAsking = false;
-    // The chat's own ticket tells a page asked before it was emptied (closed,
-    // switched, reopened): that one is dropped, and the chat open now asks.
-    if (!isCurrentUser(user) || m_activeDialogId != dialogId) {
-        m_chat.refreshPageFailed(ask);
-        refreshHeldRows();
-        co_return;
-    }
-    if (!page) {
-        m_chat.refreshPageFailed(ask);
-        m_refreshTimer->start(int(std::min<qint64>(m_refreshBackoff.next().count(), std::numeric_limits<int>::max())));
-        co_return;
-    }
-    m_refreshBackoff.reset();
-    if (m_chat.addRefreshPage(ask, page->messages, page->hasMore))
+    if (!page)
+        m_sync.refreshFailed(ask.ticket);
+    else if (m_sync.refreshLanded(ask.ticket, page->messages, page->hasMore))
         notify();
-    m_refreshTimer->start(int(std::min<qint64>(m_options.refreshPageSpacing.count(), std::numeric_limits<int>::max())));
+    performAsks();
 }
 
 } // namespace velmoro

@@ -1,4 +1,4 @@
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 
 #include "core/backend/messenger_api.h"
 #include "core/utils/velmoro_error.h"
@@ -12,21 +12,23 @@ MessengerController::MessengerController(MessengerApi &api, LauncherUser user, O
     : m_api(api)
     , m_user(std::move(user))
     , m_options(std::move(options))
-    , m_chat(m_options.maxOpenChatMessages)
-    , m_catchUpBackoff(m_options.catchUpRetryDelay, m_options.catchUpRetryLongestDelay)
-    , m_refreshBackoff(m_options.catchUpRetryDelay, m_options.catchUpRetryLongestDelay)
+    , m_sync(MessengerChatSyncOptions{.bound = m_options.maxOpenChatMessages,
+                                      .retryDelay = m_options.catchUpRetryDelay,
+                                      .retryLongestDelay = m_options.catchUpRetryLongestDelay,
+                                      .refreshPageSpacing = m_options.refreshPageSpacing})
 {
-    m_chat.setOwnUserId(m_user.userId());
+    m_sync.setOwnUserId(m_user.userId());
     m_live = new ReconnectingWebSocket(m_options.connection, this);
-    connect(m_live, &ReconnectingWebSocket::connected, this, [this] { sendSocketAuth(); });
+    connect(m_live, &ReconnectingWebSocket::connected, this, [this] {
+        sendSocketAuth();
+        m_sync.connectionUp();
+    });
     connect(m_live, &ReconnectingWebSocket::disconnected, this, [this] {
         // What the lost connection brought goes first; the open chat may lack
         // whatever comes after its newest message until it is caught up.
         applyQueuedFrames();
-        m_connectionLost = true;
-        noteMissedMessages(false);
-        // The next sign-in catches up instead.
-        m_catchUpRetryTimer->stop();
+        m_sync.connectionDown();
+        performAsks();
     });
     connect(m_live, &ReconnectingWebSocket::textReceived, this,
             [this](const QString &frame) { queueSocketFrame(frame); });
@@ -37,12 +39,6 @@ MessengerController::MessengerController(MessengerApi &api, LauncherUser user, O
         if (!m_queuedFrames.isEmpty())
             scheduleFrameBatch();
     });
-    m_catchUpRetryTimer = new QTimer(this);
-    m_catchUpRetryTimer->setSingleShot(true);
-    connect(m_catchUpRetryTimer, &QTimer::timeout, this, [this] { retryCatchUp(); });
-    m_refreshTimer = new QTimer(this);
-    m_refreshTimer->setSingleShot(true);
-    connect(m_refreshTimer, &QTimer::timeout, this, [this] { refreshHeldRows(); });
 }
 
 MessengerController::~MessengerController() = default;
@@ -52,8 +48,6 @@ void MessengerController::onDispose()
     // Closes the connection and cancels the pending reconnect; nothing connects again.
     m_live->dispose();
     m_frameBatchTimer->stop();
-    m_catchUpRetryTimer->stop();
-    m_refreshTimer->stop();
     m_queuedFrames.clear();
 }
 
@@ -68,7 +62,7 @@ void MessengerController::notify()
 
 MessengerDialogPtr MessengerController::activeDialog() const
 {
-    return m_activeDialogId > 0 ? m_dialogs.find(m_activeDialogId) : nullptr;
+    return activeDialogId() > 0 ? m_dialogs.find(activeDialogId()) : nullptr;
 }
 
 int MessengerController::unreadCount() const
@@ -121,14 +115,12 @@ QCoro::Task<> MessengerController::updateUser(LauncherUser user)
     }
     const bool otherAccount = user.userId() != m_user.userId();
     m_user = std::move(user);
-    m_chat.setOwnUserId(m_user.userId());
+    m_sync.setOwnUserId(m_user.userId());
     assignList({});
-    emptyOpenChat();
+    m_sync.reset();
     // Frames of the connection that is about to go belong to the lists just emptied.
     m_queuedFrames.clear();
     m_frameBatchTimer->stop();
-    m_activeDialogId = 0;
-    m_openSerial.advance();
     if (otherAccount) {
         // The earlier account's replies and events must not reach this one's lists.
         m_userGeneration.advance();
@@ -149,12 +141,7 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
     if (!alive)
         co_return;
     const UserTicket user = m_userGeneration.value();
-    // A page for the chat already open meets its newest message, or replaces what it holds.
-    const MessengerChatGap missed =
-        dialogId > 0 && dialogId == m_activeDialogId ? m_chat.afterNewest() : MessengerChatGap{};
-    const Generation::Ticket opening = dialogId > 0 ? m_openSerial.next() : m_openSerial.value();
-    if (dialogId > 0)
-        m_openingCheck.began(dialogId, opening);
+    const quint64 opening = dialogId > 0 ? m_sync.openingAsked(dialogId) : 0;
     if (!silent) {
         m_loading = true;
         m_error.reset();
@@ -173,28 +160,14 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
     if (snapshot) {
         assignList(snapshot->dialogs);
         // A later open or close wins over this reply's dialog.
-        if (dialogId > 0 && m_openSerial.isCurrent(opening)) {
-            // Messages the connection brought into this chat while the page was
-            // on its way are newer than the page: merged, not replaced.
-            if (m_activeDialogId == dialogId && !m_chat.isEmpty()) {
-                m_chat.reload(snapshot->messages, snapshot->hasMore, missed);
-                refreshHeldRows();
-            } else {
-                emptyOpenChat();
-                m_chat.open(snapshot->messages, snapshot->hasMore);
-            }
-            m_activeDialogId = dialogId;
-            startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
-            applyOpeningVerdict(
-                m_openingCheck.landed(opening, MessengerOpeningCheck::afterNewestOf(snapshot->messages)));
-        }
+        if (dialogId > 0)
+            m_sync.openingLanded(opening, snapshot->messages, snapshot->hasMore);
     } else {
         m_error = failure;
+        if (dialogId > 0)
+            m_sync.openingFailed(opening);
     }
-    // Failed, or overtaken by a later open. A sign-in still to come asks for
-    // the chat itself; one that relied on this page asked for the list alone.
-    if (dialogId > 0)
-        applyOpeningVerdict(m_openingCheck.ended(opening));
+    performAsks();
     m_loading = false;
     notify();
 }
@@ -207,9 +180,7 @@ QCoro::Task<> MessengerController::openDialog(MessengerDialog dialog)
     if (!alive)
         co_return;
     const qint64 id = dialog.id();
-    m_openSerial.advance();
-    m_activeDialogId = id;
-    emptyOpenChat();
+    m_sync.open(id);
     m_dialogs.upsert(dialog.copyWith({.unreadCount = 0}));
     notify();
     auto refreshing = refresh(id);
@@ -229,9 +200,7 @@ QCoro::Task<> MessengerController::openDialogById(qint64 dialogId)
     if (dialogId > 0) {
         // Open from now on, as a listed one is, so that a message for it that
         // comes before its first page is merged into that page, not raised as a notice.
-        m_openSerial.advance();
-        m_activeDialogId = dialogId;
-        emptyOpenChat();
+        m_sync.open(dialogId);
         notify();
     }
     // The reply opens it, listed or not.
@@ -297,9 +266,7 @@ void MessengerController::closeDialog()
 {
     if (isDisposed())
         return;
-    m_openSerial.advance();
-    m_activeDialogId = 0;
-    emptyOpenChat();
+    m_sync.close();
     notify();
 }
 
@@ -368,16 +335,7 @@ void MessengerController::incrementDialogUnread(qint64 dialogId)
 
 void MessengerController::changeInOpenChat(const MessengerMessage &message)
 {
-    if (m_activeDialogId > 0 && message.dialogId() == m_activeDialogId)
-        m_chat.applyChange(message);
-}
-
-void MessengerController::emptyOpenChat()
-{
-    m_chat.clear();
-    // What comes before the next sign-in is lost; its list tells whether the first page lacks any.
-    if (m_connectionLost)
-        m_chat.awaitSignIn();
+    m_sync.changed(message);
 }
 
 } // namespace velmoro

@@ -43,8 +43,8 @@
 //   if (chat.addLive(message)) markRead();   // shown: only then is it read
 
 #include "core/models/messenger_message.h"
-#include "core/state/messenger_chat_refresh.h"
-#include "core/state/messenger_lists.h"
+#include "core/state/messenger/messenger_chat_refresh.h"
+#include "core/state/messenger/messenger_lists.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -81,6 +81,7 @@ public:
 
     const QList<MessengerMessagePtr> &rows() const { return m_rows.items(); }
     bool isEmpty() const { return m_rows.isEmpty(); }
+    qsizetype unsentCount() const { return m_rows.unsentCount(); }
     MessengerMessagePtr find(const QString &id) const { return m_rows.find(id); }
     bool olderToLoad() const { return m_olderToLoad; }
     bool newerToLoad() const { return m_newerToLoad; }
@@ -99,7 +100,8 @@ public:
     void open(const QList<MessengerMessage> &page, bool hasMore);
     // The first page again for a chat that holds rows: as a latest page, and
     // with older ones to load when the page has more behind it.
-    void reload(const QList<MessengerMessage> &page, bool hasMore, const MessengerChatGap &gap);
+    void reload(const QList<MessengerMessage> &page, bool hasMore, const MessengerChatGap &gap,
+                bool endsAsking = false);
     // A new message from the live connection; true when it shows.
     bool addLive(const MessengerMessage &message);
     // An edit, delete or pin, from the live connection or a reply: only a held
@@ -114,6 +116,8 @@ public:
     void delivered(const QString &clientMessageId, const MessengerMessage &message);
     // Whether the service took the send: its copy, or the echo, came.
     bool wasDelivered(const QString &clientMessageId) const;
+    // Its delivered copy waits aside for the newest page.
+    bool keptAside(const QString &clientMessageId) const { return m_aside.contains(clientMessageId); }
     // A page back asked from `beforeId` when mark() was `whenAsked`; false,
     // and nothing changes, when that is no longer the oldest row.
     bool addOlderPage(const QString &beforeId, QList<MessengerMessage> page, bool hasMore,
@@ -125,6 +129,11 @@ public:
     // connection), or anywhere (dropped frames). The earliest point is kept.
     void noteGap(bool anywhere);
     void keepGap(const MessengerChatGap &gap);
+    // The earlier of two points (none, an empty chat, is the earliest); "anywhere" wins.
+    static MessengerChatGap earlierGap(const std::optional<MessengerChatGap> &held, const MessengerChatGap &gap);
+    // Rows newer than the gap's point came with pages, which hold every
+    // message up to their newest: the point moves to the newest row.
+    void moveGapToNewest();
     // The gap a round of catching up is to make up for, as its latest page is
     // asked for; noted ones wait for the next round.
     std::optional<MessengerChatGap> takeGap();
@@ -181,8 +190,8 @@ private:
     void keepGapHeld();
     // The copies kept aside while newer ones loaded, placed once the run reaches the newest.
     void placeAside();
-    bool missing() const { return m_gap || m_asking || m_awaitingSignIn; }
-    static MessengerChatGap earlierGap(const std::optional<MessengerChatGap> &held, const MessengerChatGap &gap);
+    // Before the first page, nothing tells where a live message lies in the history.
+    bool missing() const { return m_gap || m_asking || m_awaitingSignIn || !m_opened; }
 
     MessengerMessageList m_rows;
     QString m_ownUserId;

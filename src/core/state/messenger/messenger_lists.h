@@ -61,6 +61,8 @@ public:
     const QList<MessengerMessagePtr> &items() const { return m_items; }
     qsizetype size() const { return m_items.size(); }
     bool isEmpty() const { return m_items.isEmpty(); }
+    // Unsent (pending or failed) entries, counted as they come and go.
+    qsizetype unsentCount() const { return m_unsent; }
     MessengerMessagePtr find(const QString &id) const;
     // The place of the entry with `id`, or -1.
     int indexOf(const QString &id) const { return positionOf(id); }
@@ -115,6 +117,7 @@ private:
     QHash<QString, qint64> m_keyById;
     // Client message id -> ids of the unsent (pending or failed) entries carrying it.
     QMultiHash<QString, QString> m_unsentIdsByClientId;
+    qsizetype m_unsent = 0;
 };
 
 } // namespace velmoro

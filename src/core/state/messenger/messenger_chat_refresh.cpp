@@ -1,4 +1,4 @@
-#include "core/state/messenger_chat_refresh.h"
+#include "core/state/messenger/messenger_chat_refresh.h"
 
 #include <algorithm>
 #include <utility>

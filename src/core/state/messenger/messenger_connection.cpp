@@ -6,7 +6,7 @@
 // sign-in fetches the list and the open chat again; a refused one (a service
 // that restarted forgets tokens) is tried again on a new connection. Frames
 // dropped from a queue at its bound are fetched again the same way.
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 
 #include "core/backend/messenger_api.h"
 #include "core/backend/messenger_json_readers.h"
@@ -85,17 +85,8 @@ void MessengerController::dropQueuedFrames()
     // scrolled up, who takes no more rows past those held until back at the end.
     m_queuedFrames.clear();
     m_frameBatchTimer->stop();
-    m_dropNoticesOwed = true;
-    if (m_activeDialogId > 0)
-        m_chat.holdNewer();
-    noteMissedMessages(true);
-    startDetached(catchUp(), QStringLiteral("messenger catch-up after dropped frames"));
-}
-
-void MessengerController::noteMissedMessages(bool anywhere)
-{
-    if (m_activeDialogId > 0)
-        m_chat.noteGap(anywhere);
+    m_sync.framesDropped();
+    performAsks();
 }
 
 void MessengerController::scheduleFrameBatch()
@@ -184,21 +175,15 @@ void MessengerController::applyFrame(const QString &frame)
         if (!parsedId)
             return; // also a real number such as 5.0
         m_dialogs.remove(id);
-        if (id == m_activeDialogId) {
-            m_openSerial.advance();
-            m_activeDialogId = 0;
-            emptyOpenChat();
-        }
+        if (id == m_sync.dialogId())
+            m_sync.close();
         notify();
         return;
     }
     if (*type == QLatin1String("auth")) {
         if (messengerFrameText(payload, "auth") == QStringLiteral("success")) {
-            // This connection's own catch-up takes over from any retry of the last one.
-            m_catchUpRetryTimer->stop();
-            m_catchUpBackoff.reset();
-            m_connectionLost = false;
-            startDetached(catchUp(), QStringLiteral("messenger catch-up after sign-in"));
+            m_sync.signedIn();
+            performAsks();
         } else
             // A service that restarted has forgotten the token: sign in again on a new connection.
             m_live->reconnectLater();
@@ -207,106 +192,60 @@ void MessengerController::applyFrame(const QString &frame)
     // "ping" and every other type: nothing, and no reply.
 }
 
-QCoro::Task<> MessengerController::catchUp()
+void MessengerController::performAsks()
+{
+    if (isDisposed())
+        return;
+    for (const MessengerChatSync::Ask &ask : m_sync.takeAsks()) {
+        switch (ask.kind) {
+        case MessengerChatSync::Ask::Kind::latest:
+            startDetached(fetchLatest(ask), QStringLiteral("messenger catch-up"));
+            break;
+        case MessengerChatSync::Ask::Kind::refresh:
+            startDetached(fetchRefreshPage(ask), QStringLiteral("messenger held rows refreshed"));
+            break;
+        case MessengerChatSync::Ask::Kind::readMark:
+            markReadSoon(ask.dialogId);
+            break;
+        case MessengerChatSync::Ask::Kind::timer:
+            QTimer::singleShot(int(std::clamp<qint64>(ask.delay.count(), 0, std::numeric_limits<int>::max())), this,
+                               [this, ticket = ask.ticket] {
+                                   if (isDisposed())
+                                       return;
+                                   m_sync.timerFired(ticket);
+                                   performAsks();
+                               });
+            break;
+        }
+    }
+}
+
+QCoro::Task<> MessengerController::fetchLatest(MessengerChatSync::Ask ask)
 {
     auto alive = keepAlive();
     if (!alive)
         co_return;
-    if (m_catchUpRunning) {
-        m_catchUpAgain = true;
-        co_return;
-    }
-    m_catchUpRunning = true;
-    bool openChatFailed = false;
-    do {
-        m_catchUpAgain = false;
-        auto round = catchUpRound(openChatFailed);
-        co_await round;
-        if (!alive)
-            co_return;
-    } while (m_catchUpAgain);
-    m_catchUpRunning = false;
-    if (openChatFailed)
-        scheduleCatchUpRetry();
-}
-
-QCoro::Task<> MessengerController::catchUpRound(bool &openChatFailed)
-{
-    auto alive = keepAlive();
-    openChatFailed = false;
     const UserTicket user = m_userGeneration.value();
-    const Generation::Ticket opening = m_openSerial.value();
-    const qint64 dialogId = m_activeDialogId;
-    // What this page has to make up for; what is missed meanwhile waits for the next round.
-    const std::optional<MessengerChatGap> missed = m_chat.takeGap();
-    const bool afterDrop = std::exchange(m_dropNoticesOwed, false);
-    // A chat whose page is on its way needs no second one unless the list says so.
-    const std::optional<Generation::Ticket> reliedOn =
-        missed ? std::nullopt : m_openingCheck.relyOn(dialogId, m_openSerial.value());
-    const bool pageOnItsWay = bool(reliedOn);
     std::optional<MessengerSnapshot> snapshot;
     try {
-        auto fetching = m_api.fetchMessenger(pageOnItsWay ? 0 : dialogId, m_user);
+        auto fetching = m_api.fetchMessenger(ask.dialogId, m_user);
         snapshot = co_await fetching;
     } catch (...) {
         // Silent: tried again later while the chat stays open, else at the next sign-in.
     }
     if (!alive || !isCurrentUser(user))
         co_return;
-    // Only into the chat it was asked for; a chat opened since loads itself.
-    const bool chatStillOpen = dialogId > 0 && m_openSerial.isCurrent(opening) && m_activeDialogId == dialogId;
     if (!snapshot) {
-        m_dropNoticesOwed = m_dropNoticesOwed || afterDrop;
-        if (pageOnItsWay) {
-            openingPageListed(*reliedOn, dialogId, false);
-        } else if (chatStillOpen) {
-            // Tried again, from where it may lack messages; not shown as complete until a round succeeds.
-            openChatFailed = true;
-            m_chat.keepGap(missed.value_or(m_chat.afterNewest()));
-            if (!m_chat.olderToLoad()) {
-                m_chat.markOlderToLoad();
-                notify();
-            }
-        }
-        co_return;
+        m_sync.latestFailed(ask.ticket);
+    } else {
+        if (ask.afterDrop)
+            assignListAfterDrop(snapshot->dialogs);
+        else
+            assignList(snapshot->dialogs);
+        m_sync.latestLanded(ask.ticket, snapshot->messages, snapshot->hasMore);
     }
-    m_catchUpBackoff.reset();
-    if (afterDrop)
-        assignListAfterDrop(snapshot->dialogs);
-    else
-        assignList(snapshot->dialogs);
-    if (pageOnItsWay) {
-        openingPageListed(*reliedOn, dialogId, true);
-    } else if (chatStillOpen) {
-        m_chat.addLatestPage(snapshot->messages, snapshot->hasMore, missed);
-        // Made after the sign-in: it lacks nothing the connection does not bring.
-        m_chat.signInChecked();
-        refreshHeldRows();
-        startDetached(markDialogRead(dialogId), QStringLiteral("messenger read mark"));
-        // More came meanwhile than waited for the page.
-        m_catchUpAgain = m_catchUpAgain || bool(m_chat.gap());
-    }
+    performAsks();
     notify();
-}
-
-void MessengerController::scheduleCatchUpRetry()
-{
-    // Only what the open chat may lack is worth a retry; the list comes with the next sign-in.
-    if (isDisposed() || m_activeDialogId <= 0 || !m_live->isOpen())
-        return;
-    m_catchUpRetryOpening = m_openSerial.value();
-    const qint64 delayMs = m_catchUpBackoff.next().count();
-    m_catchUpRetryTimer->start(int(std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max())));
-}
-
-void MessengerController::retryCatchUp()
-{
-    // Closing the chat, opening another and a switch of user all end the retries.
-    if (isDisposed() || !m_openSerial.isCurrent(m_catchUpRetryOpening) || m_activeDialogId <= 0 || !m_live->isOpen()) {
-        m_catchUpBackoff.reset();
-        return;
-    }
-    startDetached(catchUp(), QStringLiteral("messenger catch-up retried"));
 }
 
 void MessengerController::assignListAfterDrop(const QList<MessengerDialog> &dialogs)
@@ -321,7 +260,7 @@ void MessengerController::assignListAfterDrop(const QList<MessengerDialog> &dial
         if (dialog->lastMessageAt())
             m_countedByServiceUntil.insert(dialog->id(), *dialog->lastMessageAt());
         const int rise = dialog->unreadCount() - unreadBefore.value(dialog->id(), 0);
-        if (rise <= 0 || dialog->id() == m_activeDialogId)
+        if (rise <= 0 || dialog->id() == m_sync.dialogId())
             continue;
         arrived += rise;
         if (!newest)
@@ -342,39 +281,12 @@ bool MessengerController::countedByService(const MessengerMessage &message) cons
     return until != m_countedByServiceUntil.cend() && message.date() <= *until;
 }
 
-void MessengerController::openingPageListed(Generation::Ticket reliedOn, qint64 dialogId, bool listed)
-{
-    const MessengerDialogPtr dialog = listed ? m_dialogs.find(dialogId) : nullptr;
-    applyOpeningVerdict(dialog ? m_openingCheck.listed(reliedOn, dialog->lastMessageAt())
-                               : m_openingCheck.listUnknown(reliedOn));
-}
-
-void MessengerController::applyOpeningVerdict(const MessengerOpeningCheck::Verdict &verdict)
-{
-    if (!verdict || !m_openSerial.isCurrent(verdict->opening) || m_activeDialogId != verdict->dialogId)
-        return;
-    if (verdict->gap)
-        m_chat.keepGap(*verdict->gap);
-    if (verdict->signInChecked)
-        m_chat.signInChecked();
-    if (verdict->askAgain)
-        startDetached(catchUp(), verdict->signInChecked
-                                     ? QStringLiteral("messenger catch-up of a page older than the sign-in")
-                                     : QStringLiteral("messenger chat after a failed opening page"));
-}
-
 void MessengerController::setOpenChatFollowsNewest(bool follows, const QString &newestRowInView)
 {
     if (isDisposed())
         return;
-    if (!follows)
-        m_chat.setRowInView(newestRowInView);
-    // Back at the end with newer ones to load: the newest page, joined to the
-    // run or in place of it.
-    if (m_chat.setFollows(follows) && m_activeDialogId > 0)
-        startDetached(catchUp(), QStringLiteral("messenger newest messages"));
-    if (!follows)
-        refreshHeldRows();
+    m_sync.setFollows(follows, newestRowInView);
+    performAsks();
 }
 
 void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &frame, bool notifyFrame)
@@ -386,10 +298,9 @@ void MessengerController::applyIncomingMessage(const nlohmann::ordered_json &fra
     if (dialog)
         m_dialogs.upsert(*dialog);
     const qint64 dialogId = message->dialogId();
-    if (m_activeDialogId > 0 && dialogId == m_activeDialogId) {
-        // Read only when shown: one past the held run waits for its page.
-        if (m_chat.addLive(*message))
-            markReadSoon(dialogId);
+    if (dialogId > 0 && dialogId == m_sync.dialogId()) {
+        m_sync.live(*message);
+        performAsks();
     } else if (notifyFrame && !countedByService(*message)) {
         incrementDialogUnread(dialogId);
         const QString title = dialog ? dialog->title() : message->fromLogin().value_or(QStringLiteral("Velmoro"));

@@ -29,7 +29,7 @@
 //   if (refresh.landed(*ask, page, hasMore, rows)) apply page to held rows, skipping changedSinceAsked()
 
 #include "core/models/messenger_message.h"
-#include "core/state/messenger_lists.h"
+#include "core/state/messenger/messenger_lists.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,7 +2,7 @@
 // administrators. What the service would refuse anyway is checked here first
 // and refused quietly; each operation sends one request and lists the group
 // the service answers with.
-#include "core/state/messenger_controller.h"
+#include "core/state/messenger/messenger_controller.h"
 
 #include "core/backend/messenger_api.h"
 

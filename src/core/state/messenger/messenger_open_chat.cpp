@@ -1,4 +1,4 @@
-#include "core/state/messenger_open_chat.h"
+#include "core/state/messenger/messenger_open_chat.h"
 
 #include <QSet>
 
@@ -96,8 +96,12 @@ void MessengerOpenChat::open(const QList<MessengerMessage> &page, bool hasMore)
     keepGapHeld();
 }
 
-void MessengerOpenChat::reload(const QList<MessengerMessage> &page, bool hasMore, const MessengerChatGap &gap)
+void MessengerOpenChat::reload(const QList<MessengerMessage> &page, bool hasMore, const MessengerChatGap &gap,
+                               bool endsAsking)
 {
+    // Every round on its way was asked for an earlier opening: this page makes up for their gaps.
+    if (endsAsking)
+        m_asking = false;
     if (!std::exchange(m_firstPageDue, false)) {
         applyLatest(page, hasMore, gap);
         m_olderToLoad = m_olderToLoad || hasMore;
@@ -459,6 +463,15 @@ void MessengerOpenChat::keepGap(const MessengerChatGap &gap)
     keepGapHeld();
 }
 
+void MessengerOpenChat::moveGapToNewest()
+{
+    const auto newest = newestDelivered();
+    if (!m_gap || !m_gap->afterId || !newest || newest->afterDate <= m_gap->afterDate)
+        return;
+    m_gap->afterId = newest->afterId;
+    m_gap->afterDate = newest->afterDate;
+}
+
 void MessengerOpenChat::keepGapHeld()
 {
     if (!m_gap || !m_gap->afterId || m_rows.find(*m_gap->afterId))
@@ -534,9 +547,7 @@ void MessengerOpenChat::keepBounded()
     // come back when the reader is at the end. Unsent copies count, but never
     // push out the last delivered row: without it nothing tells where the run
     // is, and copies delivered meanwhile would join it with holes between.
-    const qsizetype unsent = std::count_if(m_rows.items().cbegin(), m_rows.items().cend(),
-                                           [this](const MessengerMessagePtr &row) { return !isDelivered(*row); });
-    const qsizetype keep = std::max(m_bound, unsent + 1);
+    const qsizetype keep = std::max(m_bound, m_rows.unsentCount() + 1);
     if (m_follows) {
         if (m_rows.dropOldestDelivered(keep))
             m_olderToLoad = true;
@@ -548,6 +559,18 @@ void MessengerOpenChat::keepBounded()
 
 void MessengerOpenChat::placeAside()
 {
+    // A delivered copy older than the run lies among what loads on scroll:
+    // its unsent copy goes, and the page back that reaches it brings it.
+    if (const auto oldest = oldestDelivered(); oldest && m_olderToLoad) {
+        for (auto it = m_aside.begin(); it != m_aside.end();) {
+            if (it->date() >= oldest->afterDate) {
+                ++it;
+                continue;
+            }
+            m_rows.removeById(it.key());
+            it = m_aside.erase(it);
+        }
+    }
     if (m_newerToLoad) {
         // The way back to the end brings them with the newest page.
         m_waiting.clear();

@@ -51,10 +51,8 @@
 #include "core/net/reconnecting_web_socket.h"
 #include "core/state/controller.h"
 #include "core/state/generation.h"
-#include "core/state/messenger_lists.h"
-#include "core/state/messenger_open_chat.h"
-#include "core/state/messenger_opening_check.h"
-#include "core/state/retry_backoff.h"
+#include "core/state/messenger/messenger_chat_sync.h"
+#include "core/state/messenger/messenger_lists.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -125,9 +123,9 @@ public:
     const LauncherUser &user() const { return m_user; }
     bool loading() const { return m_loading; }
     bool sending() const { return m_sending; }
-    bool hasMoreMessages() const { return m_chat.olderToLoad(); }
+    bool hasMoreMessages() const { return m_sync.chat().olderToLoad(); }
     // 0: no dialog open.
-    qint64 activeDialogId() const { return m_activeDialogId; }
+    qint64 activeDialogId() const { return m_sync.dialogId(); }
     int notificationCounter() const { return m_notificationCounter; }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &lastNotificationTitle() const { return m_lastNotificationTitle; }
@@ -136,7 +134,7 @@ public:
     // Newest first, one per id. Keep a copy for a snapshot: later changes do not reach it.
     const QList<MessengerDialogPtr> &dialogs() const { return m_dialogs.items(); }
     // The open dialog's loaded messages, oldest first.
-    const QList<MessengerMessagePtr> &messages() const { return m_chat.rows(); }
+    const QList<MessengerMessagePtr> &messages() const { return m_sync.chat().rows(); }
 
     // The listed dialog whose id is activeDialogId, or null.
     MessengerDialogPtr activeDialog() const;
@@ -172,7 +170,7 @@ public:
     QCoro::Task<> pinMessage(MessengerMessage message, bool pinned);
     QCoro::Task<> loadOlderMessages();
     // Held rows still to be refreshed after dropped frames.
-    bool refreshingHeldRows() const { return m_chat.refreshOwed() || m_refreshAsking; }
+    bool refreshingHeldRows() const { return m_sync.refreshingHeldRows(); }
     // Whether the reader of the open chat follows its newest message (true
     // until the chat says otherwise), and, scrolled up, the id of the newest
     // row in view, where refreshing held rows after dropped frames begins.
@@ -182,9 +180,9 @@ public:
     // reading are never replaced; what is newer than the newest one held then
     // waits (newerMessagesToLoad) and loads when the reader comes back to the end.
     void setOpenChatFollowsNewest(bool follows, const QString &newestRowInView = {});
-    bool openChatFollowsNewest() const { return m_chat.follows(); }
+    bool openChatFollowsNewest() const { return m_sync.chat().follows(); }
     // The open chat lacks messages after its newest held one; live ones are not added past it.
-    bool newerMessagesToLoad() const { return m_chat.newerToLoad(); }
+    bool newerMessagesToLoad() const { return m_sync.chat().newerToLoad(); }
 
     // ---- groups (messenger_groups.cpp) ----------------------------------------------------
     QCoro::Task<> createGroupDialog(QList<LauncherFriend> friends, QString title);
@@ -202,7 +200,7 @@ public:
     // Frames the connection received that wait for their batch.
     qsizetype queuedSocketFrames() const { return m_queuedFrames.size(); }
     // The list and the open chat are being fetched again (after a sign-in or dropped frames).
-    bool catchingUp() const { return m_catchUpRunning; }
+    bool catchingUp() const { return m_sync.catchingUp(); }
 
 protected:
     void onDispose() override;
@@ -229,22 +227,10 @@ private:
     // messenger_connection.cpp
     void connectSocket();
     void sendSocketAuth();
-    // After every socket sign-in: the list and the open chat fetched again, so
-    // nothing that came while the connection was down stays unseen.
-    QCoro::Task<> catchUp();
-    // One round: the list and, unless its page is on its way, the open chat's newest page.
-    QCoro::Task<> catchUpRound(bool &openChatFailed);
-    // After a failed round: another one later, for the chat still open on the same connection.
-    void scheduleCatchUpRetry();
-    void retryCatchUp();
-    // Remembers that the open chat may miss what comes from now on.
-    void noteMissedMessages(bool anywhere);
-    // A sign-in that relied on the opening page (MessengerOpeningCheck) got its list, or none.
-    void openingPageListed(Generation::Ticket reliedOn, qint64 dialogId, bool listed);
-    // A verdict on the opening page, for the chat while still open from that opening.
-    void applyOpeningVerdict(const MessengerOpeningCheck::Verdict &verdict);
-    // The open chat emptied, for another opening or none.
-    void emptyOpenChat();
+    // Performs what the open chat's sequencing asks for, and hands back what comes.
+    void performAsks();
+    // The list, and the open chat's newest page when the ask names a chat.
+    QCoro::Task<> fetchLatest(MessengerChatSync::Ask ask);
     void dropQueuedFrames();
     // The service's list in place of ours after dropped frames: the dialogs
     // whose unread count rose raise the notices of what was dropped, as one
@@ -269,9 +255,8 @@ private:
                                     std::optional<MessengerGameInvite> invite = std::nullopt) const;
     QCoro::Task<> sendPending(MessengerMessage pending, std::function<QCoro::Task<MessengerMessageResult>()> request);
     QCoro::Task<> runMessageAction(std::function<QCoro::Task<MessengerMessageResult>()> request);
-    // Asks for the next page of held rows to refresh, when one is due and none is on its way.
-    void refreshHeldRows();
-    QCoro::Task<> fetchRefreshPage(MessengerRefreshAsk ask);
+    // A page of held rows to refresh after dropped frames.
+    QCoro::Task<> fetchRefreshPage(MessengerChatSync::Ask ask);
 
     // messenger_groups.cpp
     MessengerDialogPtr managedActiveGroup() const;
@@ -282,43 +267,22 @@ private:
     ReconnectingWebSocket *m_live = nullptr; // child
     bool m_loading = false;
     bool m_sending = false;
-    qint64 m_activeDialogId = 0;
     int m_notificationCounter = 0;
     std::optional<QString> m_error;
     std::optional<QString> m_lastNotificationTitle;
     std::optional<QString> m_lastNotificationBody;
     std::optional<MessengerNotificationEvent> m_lastNotificationEvent;
     MessengerDialogList m_dialogs;
-    // The open chat's rows and both its edges.
-    MessengerOpenChat m_chat;
+    // The open chat: its rows, both its edges and every ask made for it.
+    MessengerChatSync m_sync;
 
     // A switch to another account: replies for the earlier one are dropped.
     Generation m_userGeneration;
-    // Every open and close: a late reply of an earlier open leaves the open dialog alone.
-    Generation m_openSerial;
     // Read marks on their way, by dialog: true when another was asked for meanwhile.
     QHash<qint64, bool> m_readMarksInFlight;
-    // A catch-up on its way, and whether another sign-in asked for one meanwhile.
-    bool m_catchUpRunning = false;
-    // The connection was lost and has not signed in again: frames meanwhile are lost.
-    bool m_connectionLost = false;
-    bool m_catchUpAgain = false;
-    // Frames were dropped: the next list fetched raises their notices.
-    bool m_dropNoticesOwed = false;
     // By dialog, the last-message time of the list fetched after a drop: its
     // unread count and notices cover the messages up to it.
     QHash<qint64, QDateTime> m_countedByServiceUntil;
-    // Failed catch-ups of the open chat in a row, and the retry waiting for its delay.
-    RetryBackoff m_catchUpBackoff;
-    Generation::Ticket m_catchUpRetryOpening = 0;
-    QTimer *m_catchUpRetryTimer = nullptr; // child
-    // Whether a sign-in may rely on the open chat's opening page.
-    MessengerOpeningCheck m_openingCheck;
-    // A page of held rows to refresh on its way (for whichever chat), and the
-    // spacing or retry delay before the next.
-    bool m_refreshAsking = false;
-    QTimer *m_refreshTimer = nullptr; // child
-    RetryBackoff m_refreshBackoff;
     // Live frames waiting for their batch, and the batch being applied.
     QStringList m_queuedFrames;
     QTimer *m_frameBatchTimer = nullptr; // child

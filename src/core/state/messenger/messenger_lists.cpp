@@ -1,4 +1,4 @@
-#include "core/state/messenger_lists.h"
+#include "core/state/messenger/messenger_lists.h"
 
 #include <QSet>
 
@@ -240,6 +240,7 @@ void MessengerMessageList::clear()
     m_keys = {};
     m_keyById.clear();
     m_unsentIdsByClientId.clear();
+    m_unsent = 0;
 }
 
 int MessengerMessageList::firstUnsentWithClientId(const QString &clientMessageId, const QString &ownUserId) const
@@ -435,6 +436,7 @@ void MessengerMessageList::indexEntry(int position)
 {
     const MessengerMessage &message = *m_items.at(position);
     m_keyById.insert(message.id(), m_keys.at(position));
+    m_unsent += message.pending() || message.failed() ? 1 : 0;
     if (message.clientMessageId() && (message.pending() || message.failed()))
         m_unsentIdsByClientId.insert(*message.clientMessageId(), message.id());
 }
@@ -443,6 +445,7 @@ void MessengerMessageList::unindexEntry(int position)
 {
     const MessengerMessage &message = *m_items.at(position);
     m_keyById.remove(message.id());
+    m_unsent -= message.pending() || message.failed() ? 1 : 0;
     if (message.clientMessageId() && (message.pending() || message.failed()))
         m_unsentIdsByClientId.remove(*message.clientMessageId(), message.id());
 }
