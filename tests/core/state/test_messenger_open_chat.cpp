@@ -691,6 +691,8 @@ private slots:
         QTest::newRow("changes lost after a page made while down") << 63 << 1 << 1500 << false;
         QTest::newRow("a failed opening page giving back its gap") << 1167 << 1 << 4100 << false;
         QTest::newRow("a page replacing the run past a kept gap") << 1170 << 1 << 4500 << false;
+        QTest::newRow("more missed while a round was on its way") << 100377 << 1 << 4000 << false;
+        QTest::newRow("held rows after a page made while down") << 201269 << 1 << 400 << false;
     }
 
     void randomWalkKeepsTheRunWhole()
