@@ -47,6 +47,24 @@ QStringList staleRows(const MessengerController &messenger, const MessengerJson 
     return stale;
 }
 
+// Messages h0, h1, ... of dialog 3 told live, so that the chat holds them.
+void receiveHeld(MessengerController &messenger, MessengerJson &history, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        history.push_back(messageJson(QString("h%1").arg(i), 3, 1000 + i, QString("held %1").arg(i)));
+        messenger.applySocketFrame(frameText(messageFrame("message/notify", history.back())));
+    }
+}
+
+// A change the service made whose frame the chat never got.
+void changeOnService(MessengerJson &history, const char *id, const MessengerJson &fields)
+{
+    for (auto &message : history) {
+        if (message["id"] == id)
+            message.update(fields);
+    }
+}
+
 // Every change of the controller checked against the service's history.
 struct RunWatch {
     const MessengerController &messenger;
@@ -240,17 +258,11 @@ private slots:
         rig.maxOpenChatMessages = 100;
         MessengerJson history;
         auto &messenger = startWithHistory(rig, history);
-        for (int i = 0; i < 60; ++i) {
-            history.push_back(messageJson(QString("h%1").arg(i), 3, 1000 + i, QString("held %1").arg(i)));
-            messenger.applySocketFrame(frameText(messageFrame("message/notify", history.back())));
-        }
+        receiveHeld(messenger, history, 60);
         messenger.setOpenChatFollowsNewest(false, "h30");
         // Their frames go with the dropped ones: only the service has the changes.
         const auto change = [&history](const char *id, const MessengerJson &fields) {
-            for (auto &message : history) {
-                if (message["id"] == id)
-                    message.update(fields);
-            }
+            changeOnService(history, id, fields);
         };
         for (const char *id : {"m2", "h5", "h29", "h30", "h45"})
             change(id, {{"deleted", true}, {"text", ""}});
@@ -324,20 +336,13 @@ private slots:
         rig.maxOpenChatMessages = 100;
         MessengerJson history;
         auto &messenger = startWithHistory(rig, history);
-        for (int i = 0; i < 60; ++i) {
-            history.push_back(messageJson(QString("h%1").arg(i), 3, 1000 + i, QString("held %1").arg(i)));
-            messenger.applySocketFrame(frameText(messageFrame("message/notify", history.back())));
-        }
+        receiveHeld(messenger, history, 60);
         if (scrolledUp)
             messenger.setOpenChatFollowsNewest(false, "h20");
         rig.backend.dropWebSocketClient(rig.backend.webSocketClientIds().value(0));
         QTRY_VERIFY(!messenger.connection().isOpen());
-        for (auto &message : history) {
-            if (message["id"] == "h3")
-                message.update({{"deleted", true}, {"text", ""}});
-            if (message["id"] == "h5")
-                message.update({{"text", "edited"}, {"edited", true}});
-        }
+        changeOnService(history, "h3", {{"deleted", true}, {"text", ""}});
+        changeOnService(history, "h5", {{"text", "edited"}, {"edited", true}});
         QCOMPARE(staleRows(messenger, history).size(), 2);
         QTRY_VERIFY(messenger.connection().isOpen());
         rig.push({{"type", "auth"}, {"auth", "success"}});
