@@ -228,7 +228,7 @@ QCoro::Task<> MessengerController::fetchLatest(MessengerChatSync::Ask ask)
     const UserTicket user = m_userGeneration.value();
     std::optional<MessengerSnapshot> snapshot;
     try {
-        auto fetching = m_api.fetchMessenger(ask.dialogId, m_user);
+        auto fetching = m_api.fetchMessenger(ask.dialogId, m_user, m_options.maxOpenChatMessages);
         snapshot = co_await fetching;
     } catch (...) {
         // Silent: tried again later while the chat stays open, else at the next sign-in.

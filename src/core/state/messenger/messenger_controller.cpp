@@ -150,7 +150,7 @@ QCoro::Task<> MessengerController::refresh(qint64 dialogId, bool silent)
     std::optional<MessengerSnapshot> snapshot;
     QString failure;
     try {
-        auto fetching = m_api.fetchMessenger(dialogId, m_user);
+        auto fetching = m_api.fetchMessenger(dialogId, m_user, m_options.maxOpenChatMessages);
         snapshot = co_await fetching;
     } catch (...) {
         failure = failureText(std::current_exception());

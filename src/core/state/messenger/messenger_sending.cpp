@@ -207,7 +207,7 @@ QCoro::Task<> MessengerController::loadOlderMessages()
     std::optional<MessengerSnapshot> page;
     QString failure;
     try {
-        auto fetching = m_api.fetchMessagesPage(ask->beforeId, ask->dialogId, m_user);
+        auto fetching = m_api.fetchMessagesPage(ask->beforeId, ask->dialogId, m_user, m_options.maxOpenChatMessages);
         page = co_await fetching;
     } catch (...) {
         failure = failureText(std::current_exception());
@@ -232,7 +232,7 @@ QCoro::Task<> MessengerController::fetchRefreshPage(MessengerChatSync::Ask ask)
     const UserTicket user = m_userGeneration.value();
     std::optional<MessengerSnapshot> page;
     try {
-        auto fetching = m_api.fetchMessagesPage(ask.beforeId, ask.dialogId, m_user);
+        auto fetching = m_api.fetchMessagesPage(ask.beforeId, ask.dialogId, m_user, m_options.maxOpenChatMessages);
         page = co_await fetching;
     } catch (...) {
         // Silent: the same page is asked again later.
