@@ -169,7 +169,7 @@ void CurlTransfer::judgeProxy(CURLcode code)
     if (m_proxy.startsWith("socks") && code == CURLE_PROXY)
         platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_PROXY_ERROR, &socksError);
     m_hopVerdict = m_exchange->hopEnded(socksError == CURLPX_USER_REJECTED || socksError == CURLPX_NO_AUTH,
-                                        code != CURLE_OK && code != CURLE_WRITE_ERROR && !m_stopped);
+                                        code != CURLE_OK && !m_stopped);
     // The connection went after the proxy let it through, perhaps with a
     // lock: one transfer tries the credentials before the others send theirs.
     if (m_hopVerdict == ProxyExchange::Verdict::lost)

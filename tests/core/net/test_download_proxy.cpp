@@ -569,17 +569,23 @@ private slots:
     void anAccountLockedAfterItsAcceptanceIsAnsweredOnce_data()
     {
         QTest::addColumn<bool>("digest");
-        QTest::newRow("digest") << true;
-        QTest::newRow("basic") << false;
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<int>("most"); // credentials sent after the lock
+        // One worker: nothing races the drop, and the try again answers from a new handle.
+        QTest::newRow("digest, one worker") << true << 1 << 1;
+        // One more may come from a transfer that took its turn before curl saw a drop.
+        QTest::newRow("digest, 8 workers") << true << 8 << 2;
+        QTest::newRow("basic, 8 workers") << false << 8 << 2;
     }
     void anAccountLockedAfterItsAcceptanceIsAnsweredOnce()
     {
         QFETCH(bool, digest);
+        QFETCH(int, workers);
+        QFETCH(int, most);
         const ProxyEnvironment environment;
         guarded.requireCredentials(kUser, kPassword, digest ? LocalProxy::Scheme::digest : LocalProxy::Scheme::basic);
         // Every transfer has its tunnel before the lock.
-        const int workers = 8;
-        guarded.lockAfter(workers, 2);
+        guarded.lockAfter(workers, std::min(workers, 2));
         qputenv("https_proxy", guarded.address(kUser, kPassword));
         const QList<MissingFile> files =
             poolFiles({proxiedFile(), proxiedFile(second)}, dir.filePath("locked/game.jar"), 80);
@@ -603,9 +609,8 @@ private slots:
         if (digest)
             QVERIFY2(answered == 1, qPrintable(QString::number(answered)));
         // The lock drops every tunnel: the one transfer that tries again
-        // answers from a new handle, the others send nothing. One that took
-        // its turn before curl saw a drop may send its kept credentials.
-        QVERIFY2(sent >= 1 && sent <= 2, qPrintable(QString::number(sent)));
+        // answers from a new handle, the others send nothing.
+        QVERIFY2(sent >= 1 && sent <= most, qPrintable(QString::number(sent)));
     }
 
     // The proxy's own answers (its challenge, the tunnel's 200) are bounded
