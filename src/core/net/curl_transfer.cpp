@@ -115,9 +115,28 @@ ProxyTurn CurlTransfer::claimProxy(const QUrl &url)
     m_credentials = !proxy.user.isEmpty();
     m_exchange.emplace(proxy.address.startsWith("socks") ? ProxyExchange::Proxy::socks : ProxyExchange::Proxy::http,
                        m_credentials);
-    const ProxyTurn turn = m_settings.credentialWait().claim(m_account, m_credentials);
+    return takeTurn(m_settings.credentialWait().claim(m_account, m_credentials));
+}
+
+// A probe sends only answers to challenges of its own connections: a kept
+// handle would first send what it answered on another one (perhaps before
+// a lock), which the proxy counts as one more failure.
+ProxyTurn CurlTransfer::takeTurn(ProxyTurn turn)
+{
     m_probe = turn == ProxyTurn::probe;
+    if (m_probe && !m_fresh && m_multi)
+        renewEasy();
     return turn;
+}
+
+// curl keeps the scheme and nonce it answered last in the handle; a new
+// one asks without them first, then answers on that connection.
+void CurlTransfer::renewEasy()
+{
+    platform::libCurl().curl_easy_cleanup(m_easy);
+    m_easy = m_multi->freshEasy();
+    m_fresh = true;
+    m_exchange->renewed();
 }
 
 QCoro::Task<ProxyTurn> CurlTransfer::awaitProxyTurn()
@@ -129,8 +148,7 @@ QCoro::Task<ProxyTurn> CurlTransfer::awaitProxyTurn()
         co_await m_settings.credentialWait().awaitTurn(m_account, m_credentials, m_token, *wake);
     if (!turn)
         throw DownloadTransportException(idleTimeoutText(m_options.idleLimit));
-    m_probe = *turn == ProxyTurn::probe;
-    co_return *turn;
+    co_return takeTurn(*turn);
 }
 
 void CurlTransfer::settleProbe(ProxyVerdict verdict)
@@ -150,7 +168,12 @@ void CurlTransfer::judgeProxy(CURLcode code)
     long socksError = CURLPX_OK;
     if (m_proxy.startsWith("socks") && code == CURLE_PROXY)
         platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_PROXY_ERROR, &socksError);
-    m_hopVerdict = m_exchange->hopEnded(socksError == CURLPX_USER_REJECTED || socksError == CURLPX_NO_AUTH);
+    m_hopVerdict = m_exchange->hopEnded(socksError == CURLPX_USER_REJECTED || socksError == CURLPX_NO_AUTH,
+                                        code != CURLE_OK && !m_stopped);
+    // The connection went after the proxy let it through, perhaps with a
+    // lock: one transfer tries the credentials before the others send theirs.
+    if (m_hopVerdict == ProxyExchange::Verdict::lost)
+        m_settings.credentialWait().doubt(m_account);
     if (m_hopVerdict != ProxyExchange::Verdict::refused)
         return;
     m_refused = true;
@@ -166,8 +189,7 @@ QCoro::Task<bool> CurlTransfer::askProxyAgain()
     if (verdict == Verdict::answerAfresh && !m_probe) {
         // Credentials taken before meet a challenge: one transfer of the run tries them again.
         m_settings.credentialWait().doubt(m_account);
-        ProxyTurn turn = m_settings.credentialWait().claim(m_account, m_credentials);
-        m_probe = turn == ProxyTurn::probe;
+        ProxyTurn turn = takeTurn(m_settings.credentialWait().claim(m_account, m_credentials));
         if (turn == ProxyTurn::wait)
             turn = co_await awaitProxyTurn();
         if (turn == ProxyTurn::refused) {
@@ -177,14 +199,8 @@ QCoro::Task<bool> CurlTransfer::askProxyAgain()
         if (m_stopped || !m_multi)
             co_return false;
     }
-    if (verdict == Verdict::answerAfresh) {
-        // curl keeps the scheme and nonce it answered last in the handle;
-        // a new one asks without them first, then answers on that connection.
-        platform::libCurl().curl_easy_cleanup(m_easy);
-        m_easy = m_multi->freshEasy();
-        m_fresh = true;
-        m_exchange->renewed();
-    }
+    if (verdict == Verdict::answerAfresh && !m_fresh)
+        renewEasy();
     co_return m_easy != nullptr;
 }
 

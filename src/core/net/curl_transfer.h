@@ -69,7 +69,7 @@ public:
 
     // Whether this transfer may go through the proxy of `url` now (see
     // ProxyCredentialWait); on probe it tries the account's credentials for
-    // the run. Call before the first hop.
+    // the run, from a new handle. Call before the first hop.
     ProxyTurn claimProxy(const QUrl &url);
     // After a wait: the turn once the other transfer's try has ended. The
     // wait counts against the idle limit, into the first hop too, and
@@ -123,6 +123,8 @@ private:
     void onHeadEnd();
     void judgeProxy(CURLcode code);
     void settleProbe(ProxyVerdict verdict);
+    ProxyTurn takeTurn(ProxyTurn turn);
+    void renewEasy();
 
     QPointer<CurlMulti> m_multi;
     curl_connection::RunSettings &m_settings;

@@ -81,7 +81,13 @@ ProxyExchange::Verdict ProxyExchange::again(Verdict verdict)
     return verdict;
 }
 
-ProxyExchange::Verdict ProxyExchange::hopEnded(bool socksRejected)
+ProxyExchange::Verdict ProxyExchange::hopEnded(bool socksRejected, bool failed)
+{
+    const Verdict verdict = judgeEnd(socksRejected);
+    return verdict == Verdict::noVerdict && failed && m_credentials ? Verdict::lost : verdict;
+}
+
+ProxyExchange::Verdict ProxyExchange::judgeEnd(bool socksRejected)
 {
     if (m_proxy == Proxy::socks)
         return socksRejected ? Verdict::refused : Verdict::noVerdict;

@@ -28,14 +28,20 @@
 //    credentials sent after a challenge that said its connection closes,
 //    with no answer.
 // 7. Asking again or afresh at most twice per transfer; beyond, and for
-//    every other end (a hang, a drop, a time-out), no verdict.
+//    every other end (a hang, a time-out, a drop without credentials), no
+//    verdict.
+// 8. lost (in place of no verdict): a hop with credentials that failed
+//    without an answer, before or after the proxy let it through. A proxy
+//    that locks the account may drop every connection, and each kept
+//    handle would send its credentials on a new one at once: the run's
+//    next transfer tries them alone.
 
 namespace velmoro {
 
 class ProxyExchange {
 public:
     enum class Proxy { http, socks };
-    enum class Verdict { none, accepted, refused, noVerdict, answerAfresh, askAgain };
+    enum class Verdict { none, accepted, refused, noVerdict, answerAfresh, askAgain, lost };
     // What a head curl sent asked for: the server (inside a tunnel, or with
     // no proxy between), a tunnel, or a plain request to the proxy.
     enum class Request { origin, tunnel, proxied };
@@ -59,8 +65,9 @@ public:
     // or a SOCKS proxy when `through`); accepted or none.
     Verdict connected(bool through);
     // The hop ended; `socksRejected`: the SOCKS proxy refused the
-    // credentials or asked for missing ones. Never accepted.
-    Verdict hopEnded(bool socksRejected);
+    // credentials or asked for missing ones; `failed`: it did not end with
+    // an answer. Never accepted.
+    Verdict hopEnded(bool socksRejected, bool failed);
     // The caller renewed the handle after answer afresh: it knows no challenge.
     void renewed();
 
@@ -71,6 +78,7 @@ public:
 private:
     Verdict through();
     Verdict again(Verdict verdict);
+    Verdict judgeEnd(bool socksRejected);
 
     Proxy m_proxy;
     bool m_credentials;

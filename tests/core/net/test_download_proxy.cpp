@@ -562,16 +562,30 @@ private slots:
     }
 
     // The proxy locks the account after letting it through and drops every
-    // connection: each transfer's credentials already on their way meet a
-    // challenge (all at once), but only one transfer of the run answers it;
-    // the others wait for that answer and end with its refusal.
+    // connection: one transfer of the run tries the credentials again while
+    // the others wait, and they all end with its refusal. A kept handle's
+    // credentials (a Digest answer or Basic ones) would otherwise go out on
+    // every new connection at once.
+    void anAccountLockedAfterItsAcceptanceIsAnsweredOnce_data()
+    {
+        QTest::addColumn<bool>("digest");
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<int>("most"); // credentials sent after the lock
+        // One worker: nothing races the drop, and the try again answers from a new handle.
+        QTest::newRow("digest, one worker") << true << 1 << 1;
+        // One more may come from a transfer that took its turn before curl saw a drop.
+        QTest::newRow("digest, 8 workers") << true << 8 << 2;
+        QTest::newRow("basic, 8 workers") << false << 8 << 2;
+    }
     void anAccountLockedAfterItsAcceptanceIsAnsweredOnce()
     {
+        QFETCH(bool, digest);
+        QFETCH(int, workers);
+        QFETCH(int, most);
         const ProxyEnvironment environment;
-        guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme::digest);
+        guarded.requireCredentials(kUser, kPassword, digest ? LocalProxy::Scheme::digest : LocalProxy::Scheme::basic);
         // Every transfer has its tunnel before the lock.
-        const int workers = 8;
-        guarded.lockAfter(workers, workers);
+        guarded.lockAfter(workers, std::min(workers, 2));
         qputenv("https_proxy", guarded.address(kUser, kPassword));
         const QList<MissingFile> files =
             poolFiles({proxiedFile(), proxiedFile(second)}, dir.filePath("locked/game.jar"), 80);
@@ -592,9 +606,11 @@ private slots:
             answered += request.answersHere ? 1 : 0;
         }
         QCOMPARE(accepted, workers);
-        QVERIFY2(answered == 1, qPrintable(QString::number(answered)));
-        // One already on its way per transfer at most, and the one answer.
-        QVERIFY2(sent <= workers + 1, qPrintable(QString::number(sent)));
+        if (digest)
+            QVERIFY2(answered == 1, qPrintable(QString::number(answered)));
+        // The lock drops every tunnel: the one transfer that tries again
+        // answers from a new handle, the others send nothing.
+        QVERIFY2(sent >= 1 && sent <= most, qPrintable(QString::number(sent)));
     }
 
     // The proxy's own answers (its challenge, the tunnel's 200) are bounded

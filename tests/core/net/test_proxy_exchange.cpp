@@ -30,6 +30,8 @@ const char *verdictName(Verdict verdict)
         return "afresh";
     case Verdict::askAgain:
         return "again";
+    case Verdict::lost:
+        return "lost";
     }
     return "?";
 }
@@ -39,8 +41,8 @@ const char *verdictName(Verdict verdict)
 // ones); get, get+, get+basic (the same as a plain request); server (a
 // request inside the tunnel); 407, 407/1.0 (an HTTP/1.0 line), 407+close (a
 // "connection: close" field), 200; head (its end); up / up-plain (the
-// connection ready for the request, through a tunnel or not); end, rejected
-// (the hop ended; SOCKS refused); hop (the next hop); renew (a new handle).
+// connection ready for the request, through a tunnel or not); end, drop,
+// rejected (the hop ended: with an answer, without one, SOCKS refused); hop (the next hop); renew (a new handle).
 // The verdicts other than none, in order.
 QString play(ProxyExchange &exchange, const QString &script)
 {
@@ -69,8 +71,8 @@ QString play(ProxyExchange &exchange, const QString &script)
             note(exchange.headEnded());
         else if (word == "up" || word == "up-plain")
             note(exchange.connected(word == "up"));
-        else if (word == "end" || word == "rejected")
-            note(exchange.hopEnded(word == "rejected"));
+        else if (word == "end" || word == "drop" || word == "rejected")
+            note(exchange.hopEnded(word == "rejected", word == "drop"));
         else if (word == "hop")
             exchange.startHop();
         else if (word == "renew")
@@ -112,7 +114,18 @@ private slots:
         http("afresh once only", "open ask+ 407 head end renew hop open ask+ 407 head end", "afresh no-verdict");
         // Stumbles after the challenge.
         http("no answer after the challenge", "open ask 407 head ask+ end", "no-verdict");
-        http("a drop after the tunnel is up", "open ask 407 head ask+ 200 head up end", "accepted no-verdict");
+        http("an end after the tunnel is up", "open ask 407 head ask+ 200 head up end", "accepted no-verdict");
+        // A connection lost with credentials in play: one transfer of the
+        // run tries them again.
+        http("a drop after the tunnel is up", "open ask 407 head ask+ 200 head up drop", "accepted lost");
+        http("a drop in the server's answer", "open ask 407 head ask+ 200 head up hop server head drop",
+             "accepted lost");
+        http("a drop before the tunnel is up", "open ask 407 head ask+ drop", "lost");
+        http("a drop after a kept handle's answer", "open ask+ drop", "lost");
+        http("a drop on a kept tunnel", "up drop", "accepted lost");
+        http("a drop after a plain request let through", "open up-plain get+ 200 head drop", "accepted lost");
+        http("a drop after the refusal", "open ask 407 head ask+ 407 head drop", "refused");
+        http("a drop after a closing challenge", "open ask 407/1.0 head drop", "again");
         // Challenges that close their connection.
         http("HTTP/1.0 challenge, answered on the closed connection", "open ask 407/1.0 head ask+ end", "again");
         http("a challenge saying close, answered on its connection", "open ask 407+close head ask+ end", "again");
@@ -139,8 +152,14 @@ private slots:
                                    << "accepted no-verdict";
         QTest::newRow("SOCKS5 rejected") << true << true << "open rejected"
                                          << "refused";
-        QTest::newRow("SOCKS5 dropped") << true << true << "open end"
-                                        << "no-verdict";
+        QTest::newRow("SOCKS5 ended") << true << true << "open end"
+                                      << "no-verdict";
+        QTest::newRow("SOCKS5 dropped before up") << true << true << "open drop"
+                                                  << "lost";
+        QTest::newRow("SOCKS5 dropped once up") << true << true << "open up drop"
+                                                << "accepted lost";
+        QTest::newRow("no credentials: a drop once up") << false << false << "open ask 200 head up drop"
+                                                        << "accepted no-verdict";
     }
     void givesTheVerdictOfEachOrder()
     {
