@@ -120,6 +120,8 @@ quint64 MessengerChatSync::openingAsked(qint64 dialogId)
         taken = MessengerOpenChat::earlierGap(taken, m_openingAsk->missed);
     const MessengerChatGap missed =
         taken ? *taken : (dialogId == m_dialogId ? m_chat.afterNewest() : MessengerChatGap{});
+    if (dialogId == m_dialogId)
+        m_chat.firstPageAskedAgain();
     ++m_opening;
     m_openingAsk = Opening{.ticket = m_opening,
                            .dialogId = dialogId,
@@ -150,6 +152,9 @@ bool MessengerChatSync::openingLanded(quint64 ticket, const QList<MessengerMessa
         m_chat.open(page, hasMore);
     }
     pageApplied(up);
+    // A page older than the run leaves its gap kept: a round makes up for it.
+    if (m_link == Link::up && m_chat.gap())
+        catchUp();
     if (!opening.signedIn) {
         // Made before the connection listened: the sign-in's page meets it or replaces the run.
         // A sign-in since asked for a page of its own, which is made after it.
