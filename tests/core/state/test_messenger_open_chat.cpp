@@ -695,6 +695,7 @@ private slots:
         QTest::newRow("held rows after a page made while down") << 201269 << 1 << 400 << false;
         QTest::newRow("an opening page asked again over rows held") << 201035 << 1 << 4000 << false;
         QTest::newRow("an opening page older than the run") << 201900 << 1 << 4000 << false;
+        QTest::newRow("an opening page whose point was let go") << 500031 << 1 << 2182 << false;
     }
 
     void randomWalkKeepsTheRunWhole()

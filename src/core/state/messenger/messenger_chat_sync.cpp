@@ -139,8 +139,11 @@ bool MessengerChatSync::openingLanded(quint64 ticket, const QList<MessengerMessa
     // A later open or close wins over this reply's dialog.
     if (!m_openingAsk || m_openingAsk->ticket != ticket || ticket != m_opening)
         return false;
-    const Opening opening = *std::exchange(m_openingAsk, std::nullopt);
+    Opening opening = *std::exchange(m_openingAsk, std::nullopt);
     const bool up = opening.up && opening.losses == m_losses;
+    // Its point let go since (a reader going back drops the newest): the newest held is where it may lack some.
+    if (opening.missed.afterId && !m_chat.find(*opening.missed.afterId))
+        opening.missed = MessengerOpenChat::earlierGap(opening.missed, m_chat.afterNewest());
     holdBack(up);
     if (m_dialogId == opening.dialogId) {
         // Messages the connection brought meanwhile are newer than the page: merged, not replaced.
