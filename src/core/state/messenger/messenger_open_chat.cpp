@@ -123,10 +123,8 @@ void MessengerOpenChat::reload(const QList<MessengerMessage> &page, bool hasMore
 void MessengerOpenChat::firstPageAskedAgain()
 {
     // Changes told from now on are kept for it as for any latest page.
-    if (oldestDelivered()) {
+    if (oldestDelivered())
         m_firstPageDue = false;
-        m_toldSinceEmptied.clear();
-    }
 }
 
 bool MessengerOpenChat::pastNewest(const MessengerMessage &message) const
