@@ -693,6 +693,9 @@ private slots:
         QTest::newRow("a page replacing the run past a kept gap") << 1170 << 1 << 4500 << false;
         QTest::newRow("more missed while a round was on its way") << 100377 << 1 << 4000 << false;
         QTest::newRow("held rows after a page made while down") << 201269 << 1 << 400 << false;
+        QTest::newRow("an opening page asked again over rows held") << 201035 << 1 << 4000 << false;
+        QTest::newRow("an opening page older than the run") << 201900 << 1 << 4000 << false;
+        QTest::newRow("an opening page whose point was let go") << 500031 << 1 << 2182 << false;
     }
 
     void randomWalkKeepsTheRunWhole()

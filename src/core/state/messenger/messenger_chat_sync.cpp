@@ -120,6 +120,8 @@ quint64 MessengerChatSync::openingAsked(qint64 dialogId)
         taken = MessengerOpenChat::earlierGap(taken, m_openingAsk->missed);
     const MessengerChatGap missed =
         taken ? *taken : (dialogId == m_dialogId ? m_chat.afterNewest() : MessengerChatGap{});
+    if (dialogId == m_dialogId)
+        m_chat.firstPageAskedAgain();
     ++m_opening;
     m_openingAsk = Opening{.ticket = m_opening,
                            .dialogId = dialogId,
@@ -137,8 +139,11 @@ bool MessengerChatSync::openingLanded(quint64 ticket, const QList<MessengerMessa
     // A later open or close wins over this reply's dialog.
     if (!m_openingAsk || m_openingAsk->ticket != ticket || ticket != m_opening)
         return false;
-    const Opening opening = *std::exchange(m_openingAsk, std::nullopt);
+    Opening opening = *std::exchange(m_openingAsk, std::nullopt);
     const bool up = opening.up && opening.losses == m_losses;
+    // Its point let go since (a reader going back drops the newest): the newest held is where it may lack some.
+    if (opening.missed.afterId && !m_chat.find(*opening.missed.afterId))
+        opening.missed = MessengerOpenChat::earlierGap(opening.missed, m_chat.afterNewest());
     holdBack(up);
     if (m_dialogId == opening.dialogId) {
         // Messages the connection brought meanwhile are newer than the page: merged, not replaced.
@@ -150,6 +155,9 @@ bool MessengerChatSync::openingLanded(quint64 ticket, const QList<MessengerMessa
         m_chat.open(page, hasMore);
     }
     pageApplied(up);
+    // A page older than the run leaves its gap kept: a round makes up for it.
+    if (m_link == Link::up && m_chat.gap())
+        catchUp();
     if (!opening.signedIn) {
         // Made before the connection listened: the sign-in's page meets it or replaces the run.
         // A sign-in since asked for a page of its own, which is made after it.

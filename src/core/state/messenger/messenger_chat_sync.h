@@ -21,6 +21,7 @@
 //      and the connection up, after the back-off's delay, which climbs only
 //      on retries of one missed point: a round a drop or a sign-in started
 //      begins the delays again. A failed opening page is retried the same way.
+//      A gap an opening page leaves while the connection is up gets a round.
 //   5. A delivered copy of a send kept aside (newer ones to load, or a gap)
 //      asks for the newest page at once: the reply proves the service is
 //      reachable, and that page delivers it.

@@ -120,6 +120,13 @@ void MessengerOpenChat::reload(const QList<MessengerMessage> &page, bool hasMore
     m_olderToLoad = m_olderToLoad || hasMore;
 }
 
+void MessengerOpenChat::firstPageAskedAgain()
+{
+    // Changes told from now on are kept for it as for any latest page.
+    if (oldestDelivered())
+        m_firstPageDue = false;
+}
+
 bool MessengerOpenChat::pastNewest(const MessengerMessage &message) const
 {
     if (!m_newerToLoad && !missing())

@@ -102,6 +102,9 @@ public:
     // with older ones to load when the page has more behind it.
     void reload(const QList<MessengerMessage> &page, bool hasMore, const MessengerChatGap &gap,
                 bool endsAsking = false);
+    // The first page asked again while delivered rows are held: made after
+    // them, it lands as a latest page, not as one asked when the chat was emptied.
+    void firstPageAskedAgain();
     // A new message from the live connection; true when it shows.
     bool addLive(const MessengerMessage &message);
     // An edit, delete or pin, from the live connection or a reply: only a held
