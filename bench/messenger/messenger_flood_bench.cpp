@@ -70,6 +70,10 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// How much longer than the goals the view may take to settle before a case
+// counts as failed: a smoke run on a busy machine checks that it settles, not how soon.
+int settleScale = 1;
+
 constexpr qint64 kFloodBaseMs = 1'790'000'000'000;
 constexpr int kFloodDialogs = 200;
 // What a service that ignores the page size sends for a page of 50: the
@@ -305,7 +309,7 @@ bool floodReturnAndPageBack(MessengerChatPanel &panel, MessengerController &mess
         const QList<MessengerMessagePtr> &rows = panel.model()->rows();
         return !rows.isEmpty() && chat.indexOf(rows.last()->id()) == last && bar->value() == bar->maximum();
     };
-    while (!newestShown() && back.elapsed() < 10000)
+    while (!newestShown() && back.elapsed() < 10000 * settleScale)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const bool shown = newestShown();
     const double shownMs = back.nsecsElapsed() / 1e6;
@@ -419,7 +423,7 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
     };
     QElapsedTimer wait;
     wait.start();
-    while (!settled() && wait.elapsed() < 10000)
+    while (!settled() && wait.elapsed() < 10000 * settleScale)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     auto *panel = shell->findChild<MessengerChatPanel *>();
     auto *list = shell->findChild<MessengerDialogsPanel *>();
@@ -479,7 +483,7 @@ bool runFlood(const FloodCase &c, int rate, int seconds, int held)
     const int absorbedDuringFlood = c.openChat ? newestShown() : messenger.notificationCounter() - startCounter;
     QElapsedTimer after;
     after.start();
-    while (!caughtUp() && after.elapsed() < 5000)
+    while (!caughtUp() && after.elapsed() < 5000 * settleScale)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const double afterMs = after.nsecsElapsed() / 1e6;
     const double longest = heartbeat.longestMs();
@@ -523,6 +527,8 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     // A smoke run (CI): every case for the seconds given, the long ones too.
     const bool smoke = args.removeAll(QStringLiteral("--smoke")) > 0;
+    if (smoke)
+        settleScale = 20;
     const int rate = args.size() > 0 ? std::max(10, args[0].toInt()) : 10000;
     const int seconds = args.size() > 1 ? std::max(1, args[1].toInt()) : 10;
     const int held = args.size() > 2 ? std::max(0, args[2].toInt()) : 2000;
