@@ -3,6 +3,7 @@
 // the dialogs it lists and the messages an opened dialog serves.
 #include "await_task.h"
 #include "session_fixture.h"
+#include "wheel_events.h"
 
 #include "core/state/messenger/messenger_controller.h"
 #include "ui/screens/messenger/messenger_chat_panel.h"
@@ -12,6 +13,7 @@
 #include "ui/screens/messenger/messenger_page.h"
 
 #include <QListView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -125,6 +127,21 @@ struct MessengerScreen {
             return messenger().activeDialogId() == dialogId && rows == messageCount
                    && (rows == 0 || messageModel().messageAt(0)->dialogId() == dialogId);
         });
+    }
+
+    // Shows the page, opens chat 4 with its `held` messages at the end, and turns
+    // the wheel ten notches up; true once the chat no longer follows the newest.
+    bool scrollUpLongChat(int held)
+    {
+        show({1200, 600});
+        if (!openChat(4, held))
+            return false;
+        QListView *list = page->chatPanel()->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        if (!QTest::qWaitFor([&] { return bar->maximum() > 1000 && bar->value() == bar->maximum(); }))
+            return false;
+        turnWheel(list->viewport(), 10);
+        return QTest::qWaitFor([&] { return !messenger().openChatFollowsNewest(); });
     }
 };
 

@@ -149,13 +149,9 @@ private slots:
                                       {"userId", "7"},
                                       {"clientMessageId", body["clientMessageId"]}}}});
         });
-        s.show({1200, 600});
-        QVERIFY(s.openChat(4, held));
+        QVERIFY(s.scrollUpLongChat(held));
         QListView *list = s.page->chatPanel()->list();
         QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 1000 && bar->value() == bar->maximum());
-        turnWheel(list->viewport(), 10);
-        QTRY_VERIFY(!s.messenger().openChatFollowsNewest());
         for (int i = 0; i < 20; ++i) {
             s.messages.push_back(chatMessage(QString("n%1").arg(i), 4, msAgo(0), "new one"));
             s.applyMessageFrame("message/notify", s.messages.back());

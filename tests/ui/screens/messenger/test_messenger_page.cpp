@@ -625,13 +625,9 @@ private slots:
         MessengerScreen s;
         const int held = int(MessengerControllerOptions{}.maxOpenChatMessages);
         s.longChat(held);
-        s.show({1200, 600});
-        QVERIFY(s.openChat(4, held));
+        QVERIFY(s.scrollUpLongChat(held));
         QListView *list = s.page->chatPanel()->list();
         QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 1000 && bar->value() == bar->maximum());
-        turnWheel(list->viewport(), 10);
-        QTRY_VERIFY(!s.messenger().openChatFollowsNewest());
         const QPoint middle = list->viewport()->rect().center();
         const QModelIndex reading = list->indexAt(middle);
         QVERIFY(reading.isValid());
