@@ -148,9 +148,10 @@ bool LocalProxy::holdRefusal(Link *link, const ProxiedRequest &request)
     return true;
 }
 
-void LocalProxy::lockAfter(int carried, int holdRefusals)
+void LocalProxy::lockAfter(int carried, int holdRefusals, bool dropTunnels)
 {
     m_lockAfter = carried;
+    m_lockDrops = dropTunnels;
     m_holdRefusals = holdRefusals;
     m_heldSoFar = 0;
     m_held.clear();
@@ -423,7 +424,8 @@ void LocalProxy::readHead(Link *link)
     if (!request.challenged && !m_authorization.isEmpty() && m_lockAfter >= 0 && ++m_carriedRight >= m_lockAfter
         && !m_locked) {
         m_locked = true;
-        QTimer::singleShot(0, this, [this] { restart(); });
+        if (m_lockDrops)
+            QTimer::singleShot(0, this, [this] { restart(); });
     }
     if (request.challenged) {
         link->record = -1;

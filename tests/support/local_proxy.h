@@ -73,10 +73,11 @@ public:
     // Every 407 and every tunnel's 200 carry this many more fields.
     void padAnswers(int fields);
     // Once `carried` requests with the right credentials went through, they
-    // are refused (a 407, as for a wrong password) and every connection
-    // closes. The first `holdRefusals` refusals are held until the last of
-    // them came (3 s at most), then answered at once.
-    void lockAfter(int carried, int holdRefusals = 0);
+    // are refused (a 407, as for a wrong password) and, with `dropTunnels`,
+    // every connection closes; else open tunnels go on. The first
+    // `holdRefusals` refusals are held until the last of them came (3 s at
+    // most), then answered at once.
+    void lockAfter(int carried, int holdRefusals = 0, bool dropTunnels = true);
     // A tunnel passes nothing from the origin for its first `ms` (a slow TLS handshake).
     void delayOriginBytes(int ms);
 
@@ -127,6 +128,7 @@ private:
     int m_padding = 0;
     int m_lockAfter = -1; // -1: never
     bool m_locked = false;
+    bool m_lockDrops = true;
     int m_carriedRight = 0; // requests let through with the credentials asked for
     int m_holdRefusals = 0;
     int m_heldSoFar = 0;

@@ -114,7 +114,7 @@ ProxyTurn CurlTransfer::claimProxy(const QUrl &url)
     m_account = proxyAccount(proxy.address, proxy.user);
     m_credentials = !proxy.user.isEmpty();
     m_exchange.emplace(proxy.address.startsWith("socks") ? ProxyExchange::Proxy::socks : ProxyExchange::Proxy::http,
-                       m_credentials);
+                       m_credentials, !m_fresh);
     return takeTurn(m_settings.credentialWait().claim(m_account, m_credentials));
 }
 
@@ -168,10 +168,10 @@ void CurlTransfer::judgeProxy(CURLcode code)
     long socksError = CURLPX_OK;
     if (m_proxy.startsWith("socks") && code == CURLE_PROXY)
         platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_PROXY_ERROR, &socksError);
-    m_hopVerdict = m_exchange->hopEnded(socksError == CURLPX_USER_REJECTED || socksError == CURLPX_NO_AUTH,
-                                        code != CURLE_OK && !m_stopped);
-    // The connection went after the proxy let it through, perhaps with a
-    // lock: one transfer tries the credentials before the others send theirs.
+    m_hopVerdict =
+        m_exchange->hopEnded(socksError == CURLPX_USER_REJECTED || socksError == CURLPX_NO_AUTH, code != CURLE_OK);
+    // The connection went or fell silent, perhaps with a lock: one transfer
+    // tries the credentials before the others send theirs.
     if (m_hopVerdict == ProxyExchange::Verdict::lost)
         m_settings.credentialWait().doubt(m_account);
     if (m_hopVerdict != ProxyExchange::Verdict::refused)
@@ -356,12 +356,15 @@ int CurlTransfer::onDebug(CURL *, curl_infotype type, char *data, size_t size, v
     return 0;
 }
 
-// A new connection (to the proxy, when there is one).
+// A new connection (to the proxy, when there is one). A kept handle's is
+// refused before it connects: the hop is asked again from a new handle
+// once this transfer has its turn (see ProxyExchange).
 int CurlTransfer::onSocket(void *self, curl_socket_t, curlsocktype purpose)
 {
     CurlTransfer &transfer = *static_cast<CurlTransfer *>(self);
-    if (purpose == CURLSOCKTYPE_IPCXN && transfer.m_exchange)
-        transfer.m_exchange->connectionOpened();
+    if (purpose == CURLSOCKTYPE_IPCXN && transfer.m_exchange
+        && transfer.m_exchange->connectionOpened(transfer.m_probe) == ProxyExchange::Verdict::heldBack)
+        return CURL_SOCKOPT_ERROR;
     return CURL_SOCKOPT_OK;
 }
 

@@ -2,25 +2,32 @@
 
 namespace velmoro {
 
-ProxyExchange::ProxyExchange(Proxy proxy, bool credentials)
+ProxyExchange::ProxyExchange(Proxy proxy, bool credentials, bool keptHandle)
     : m_proxy(proxy)
     , m_credentials(credentials)
+    , m_kept(keptHandle)
 {}
 
 void ProxyExchange::startHop()
 {
+    m_heldBack = false;
     m_request = Request::origin;
     m_status = 0;
 }
 
-void ProxyExchange::connectionOpened()
+ProxyExchange::Verdict ProxyExchange::connectionOpened(bool probe)
 {
+    if (m_proxy == Proxy::http && m_credentials && m_kept && !probe) {
+        m_heldBack = true;
+        return Verdict::heldBack;
+    }
     const bool carriedOver = m_challengeCloses && m_challengeOn == m_connection;
     ++m_connection;
     if (carriedOver) {
         m_challengeOn = m_connection;
         m_challengeCloses = false;
     }
+    return Verdict::none;
 }
 
 void ProxyExchange::sent(Request request, Credentials credentials)
@@ -83,6 +90,8 @@ ProxyExchange::Verdict ProxyExchange::again(Verdict verdict)
 
 ProxyExchange::Verdict ProxyExchange::hopEnded(bool socksRejected, bool failed)
 {
+    if (m_heldBack)
+        return Verdict::answerAfresh;
     const Verdict verdict = judgeEnd(socksRejected);
     return verdict == Verdict::noVerdict && failed && m_credentials ? Verdict::lost : verdict;
 }
@@ -110,6 +119,7 @@ ProxyExchange::Verdict ProxyExchange::judgeEnd(bool socksRejected)
 
 void ProxyExchange::renewed()
 {
+    m_kept = false;
     m_challengeOn = -1;
     m_challengeCloses = false;
 }

@@ -31,17 +31,25 @@
 //    every other end (a hang, a time-out, a drop without credentials), no
 //    verdict.
 // 8. lost (in place of no verdict): a hop with credentials that failed
-//    without an answer, before or after the proxy let it through. A proxy
-//    that locks the account may drop every connection, and each kept
-//    handle would send its credentials on a new one at once: the run's
-//    next transfer tries them alone.
+//    without an answer, before or after the proxy let it through, also one
+//    the transfer stopped for silence. A proxy that locks the account may
+//    drop or hang every connection, and each SOCKS transfer would send its
+//    credentials on a new one at once: the run's next transfer tries them
+//    alone.
+// 9. held back: a handle kept from an earlier transfer, not renewed since,
+//    opening a new connection to an http proxy with credentials, in a
+//    transfer that is not trying them for the run. It would send what it
+//    answered elsewhere (Basic up front, an old nonce) before anyone saw a
+//    lock, so the connection goes before a byte does; the hop ends as
+//    answer afresh (not counted against rule 7): the transfer takes its
+//    turn again and asks from a new handle, so at most once per transfer.
 
 namespace velmoro {
 
 class ProxyExchange {
 public:
     enum class Proxy { http, socks };
-    enum class Verdict { none, accepted, refused, noVerdict, answerAfresh, askAgain, lost };
+    enum class Verdict { none, accepted, refused, noVerdict, answerAfresh, askAgain, lost, heldBack };
     // What a head curl sent asked for: the server (inside a tunnel, or with
     // no proxy between), a tunnel, or a plain request to the proxy.
     enum class Request { origin, tunnel, proxied };
@@ -49,10 +57,13 @@ public:
     // challenge (Digest, NTLM, Negotiate).
     enum class Credentials { none, basic, answer };
 
-    ProxyExchange(Proxy proxy, bool credentials);
+    // `keptHandle`: the transfer's handle was an earlier transfer's.
+    ProxyExchange(Proxy proxy, bool credentials, bool keptHandle);
 
     void startHop();
-    void connectionOpened();
+    // A new connection to the proxy; heldBack (rule 9) or none. `probe`:
+    // this transfer tries the credentials for the run.
+    Verdict connectionOpened(bool probe);
     void sent(Request request, Credentials credentials);
     // The status line of the answer to the last head sent (ignored when
     // that went to the server); `closes`: an HTTP/1.0 line.
@@ -68,7 +79,7 @@ public:
     // credentials or asked for missing ones; `failed`: it did not end with
     // an answer. Never accepted.
     Verdict hopEnded(bool socksRejected, bool failed);
-    // The caller renewed the handle after answer afresh: it knows no challenge.
+    // The caller renewed the handle: it knows no challenge.
     void renewed();
 
     // The last head sent went to the proxy (its answer is the proxy's until the tunnel is up).
@@ -82,6 +93,8 @@ private:
 
     Proxy m_proxy;
     bool m_credentials;
+    bool m_kept = false;
+    bool m_heldBack = false;
     int m_connection = 0;
     int m_challengeOn = -1; // the connection the last 407 came on; -1: none known to the handle
     bool m_challengeCloses = false;

@@ -10,6 +10,7 @@
 #include "local_tls.h"
 #include "proxy_environment.h"
 
+#include "core/net/curl_connection.h"
 #include "core/net/download_pool.h"
 #include "core/net/json_request.h"
 
@@ -49,12 +50,15 @@ const QString kUser = QStringLiteral("player-7");
 const QString kPassword = QStringLiteral("p@ss:w/rd%1");
 
 // The one place this file calls downloadFile: the failure text, empty on success.
-QString fetchFile(const QUrl &url, const QString &target, DownloadTimings timings = quick())
+QString fetchFile(const QUrl &url, const QString &target, DownloadTimings timings = quick(),
+                  std::shared_ptr<curl_connection::RunSettings> settings = {})
 {
     TransferContext transfers;
+    DownloadDestination destination;
+    destination.settings = std::move(settings);
     try {
         awaitTask(downloadFile(transfers, url, target, {}, std::make_shared<DownloadCancelToken>(),
-                               {kFileBody.size(), sha256Hex(kFileBody)}, timings));
+                               {kFileBody.size(), sha256Hex(kFileBody)}, timings, destination));
         return {};
     } catch (const std::exception &error) {
         return textOf(error);
@@ -417,6 +421,40 @@ private slots:
         }
     }
 
+    // A file that came whole leaves the account accepted for the run, the
+    // proxy stumbling once on the way or not: the run's next transfers go
+    // at once, none of them trying the credentials alone again.
+    void aWholeFileLeavesTheAccountAccepted_data()
+    {
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<bool>("socks");
+        QTest::addColumn<bool>("hangOnce");
+        QTest::newRow("Basic") << int(LocalProxy::Scheme::basic) << false << false;
+        QTest::newRow("Digest") << int(LocalProxy::Scheme::digest) << false << false;
+        QTest::newRow("Digest, no answer once after the challenge") << int(LocalProxy::Scheme::digest) << false << true;
+        QTest::newRow("SOCKS5") << int(LocalProxy::Scheme::basic) << true << false;
+    }
+    void aWholeFileLeavesTheAccountAccepted()
+    {
+        QFETCH(int, scheme);
+        QFETCH(bool, socks);
+        QFETCH(bool, hangOnce);
+        const ProxyEnvironment environment;
+        guarded.requireCredentials(kUser, kPassword, LocalProxy::Scheme(scheme));
+        if (hangOnce)
+            guarded.inject(LocalProxy::Fault::hang, 1);
+        qputenv("https_proxy", socks ? guarded.socksAddress(kUser, kPassword) : guarded.address(kUser, kPassword));
+        DownloadTimings timings = quick();
+        timings.idleLimit = 1s; // the one hang costs this much
+        const auto settings = std::make_shared<curl_connection::RunSettings>();
+        const QString target = dir.filePath(QString(QTest::currentDataTag()).replace(", ", "-") + "/accepted.jar");
+        QCOMPARE(fetchFile(proxiedFile(), target, timings, settings), QString());
+        const curl_connection::ProxyChoice proxy = settings->proxy(nullptr, proxiedFile());
+        QVERIFY(!proxy.user.isEmpty());
+        QCOMPARE(settings->credentialWait().state(proxyAccount(proxy.address, proxy.user)),
+                 ProxyCredentialWait::State::accepted);
+    }
+
     // Behind a proxy with credentials the pool keeps its connections, SOCKS5
     // as an HTTP proxy: a connection per file would mean a login and a TLS
     // handshake per file. However the transfers interleave, a few
@@ -561,31 +599,35 @@ private slots:
         QCOMPARE(readFile(target), kFileBody);
     }
 
-    // The proxy locks the account after letting it through and drops every
-    // connection: one transfer of the run tries the credentials again while
-    // the others wait, and they all end with its refusal. A kept handle's
-    // credentials (a Digest answer or Basic ones) would otherwise go out on
-    // every new connection at once.
+    // The proxy locks the account after letting it through: one transfer
+    // of the run tries the credentials again while the others wait, and
+    // they all end with its refusal. A kept handle's credentials (a Digest
+    // answer or Basic ones) would otherwise go out on every new connection
+    // at once, whether the lock dropped every tunnel or none.
     void anAccountLockedAfterItsAcceptanceIsAnsweredOnce_data()
     {
         QTest::addColumn<bool>("digest");
         QTest::addColumn<int>("workers");
-        QTest::addColumn<int>("most"); // credentials sent after the lock
-        // One worker: nothing races the drop, and the try again answers from a new handle.
-        QTest::newRow("digest, one worker") << true << 1 << 1;
-        // One more may come from a transfer that took its turn before curl saw a drop.
-        QTest::newRow("digest, 8 workers") << true << 8 << 2;
-        QTest::newRow("basic, 8 workers") << false << 8 << 2;
+        QTest::addColumn<bool>("dropTunnels");
+        QTest::newRow("digest, one worker") << true << 1 << true;
+        QTest::newRow("digest, 8 workers") << true << 8 << true;
+        QTest::newRow("basic, 8 workers") << false << 8 << true;
+        // Open tunnels go on, so nothing tells the run of the lock until a
+        // kept handle needs a new connection for the other host.
+        QTest::newRow("digest, one worker, tunnels kept") << true << 1 << false;
+        QTest::newRow("digest, 8 workers, tunnels kept") << true << 8 << false;
+        QTest::newRow("basic, 8 workers, tunnels kept") << false << 8 << false;
     }
     void anAccountLockedAfterItsAcceptanceIsAnsweredOnce()
     {
         QFETCH(bool, digest);
         QFETCH(int, workers);
-        QFETCH(int, most);
+        QFETCH(bool, dropTunnels);
         const ProxyEnvironment environment;
         guarded.requireCredentials(kUser, kPassword, digest ? LocalProxy::Scheme::digest : LocalProxy::Scheme::basic);
-        // Every transfer has its tunnel before the lock.
-        guarded.lockAfter(workers, std::min(workers, 2));
+        // Every transfer has its tunnel before the lock. A second refusal,
+        // if any transfer sent one, is let in before the first is answered.
+        guarded.lockAfter(workers, std::min(workers, 2), dropTunnels);
         qputenv("https_proxy", guarded.address(kUser, kPassword));
         const QList<MissingFile> files =
             poolFiles({proxiedFile(), proxiedFile(second)}, dir.filePath("locked/game.jar"), 80);
@@ -606,11 +648,11 @@ private slots:
             answered += request.answersHere ? 1 : 0;
         }
         QCOMPARE(accepted, workers);
+        // The one transfer that tries again answers from a new handle its
+        // own connection's challenge; no kept handle sends on a new one.
+        QCOMPARE(sent, 1);
         if (digest)
-            QVERIFY2(answered == 1, qPrintable(QString::number(answered)));
-        // The lock drops every tunnel: the one transfer that tries again
-        // answers from a new handle, the others send nothing.
-        QVERIFY2(sent >= 1 && sent <= most, qPrintable(QString::number(sent)));
+            QCOMPARE(answered, 1);
     }
 
     // The proxy's own answers (its challenge, the tunnel's 200) are bounded

@@ -32,17 +32,21 @@ const char *verdictName(Verdict verdict)
         return "again";
     case Verdict::lost:
         return "lost";
+    case Verdict::heldBack:
+        return "held";
     }
     return "?";
 }
 
-// The script's words: open (a new connection); ask / ask+ / ask+basic (a
+// The script's words: open, open-probe (a new connection, in a transfer
+// that does not or does try the credentials for the run); ask / ask+ / ask+basic (a
 // CONNECT without credentials, with an answer to a challenge, with Basic
 // ones); get, get+, get+basic (the same as a plain request); server (a
 // request inside the tunnel); 407, 407/1.0 (an HTTP/1.0 line), 407+close (a
 // "connection: close" field), 200; head (its end); up / up-plain (the
 // connection ready for the request, through a tunnel or not); end, drop,
-// rejected (the hop ended: with an answer, without one, SOCKS refused); hop (the next hop); renew (a new handle).
+// rejected (the hop ended: with an answer, without one, SOCKS refused); hop (the next hop); renew (a new
+// handle). A script opening with "kept" is a transfer on an earlier transfer's handle.
 // The verdicts other than none, in order.
 QString play(ProxyExchange &exchange, const QString &script)
 {
@@ -52,8 +56,8 @@ QString play(ProxyExchange &exchange, const QString &script)
             verdicts.append(verdictName(verdict));
     };
     for (const QString &word : script.split(' ', Qt::SkipEmptyParts)) {
-        if (word == "open")
-            exchange.connectionOpened();
+        if (word == "open" || word == "open-probe")
+            note(exchange.connectionOpened(word == "open-probe"));
         else if (word.startsWith("ask") || word.startsWith("get"))
             exchange.sent(word.startsWith("ask") ? Request::tunnel : Request::proxied,
                           word.endsWith("+basic") ? Credentials::basic
@@ -104,8 +108,8 @@ private slots:
         http("the answer to this connection's challenge refused", "open ask 407 head ask+ 407 head end", "refused");
         http("answered on the connection it came on, none opened", "ask 407 head ask+ 407 head end", "refused");
         // Credentials made from no challenge of the connection they go on.
-        http("a kept handle's answer on a new connection", "open ask+ 407 head end", "afresh");
-        http("a kept handle's Basic credentials on a new connection", "open ask+basic 407 head end", "refused");
+        http("an answer made on another connection", "open ask+ 407 head end", "afresh");
+        http("Basic credentials on a new connection", "open ask+basic 407 head end", "refused");
         http("a challenge from a connection gone", "open ask 407 head open ask+ 407 head end", "afresh");
         http("afresh, then let through", "open ask+ 407 head end renew hop open ask 407 head ask+ 200 head up",
              "afresh accepted");
@@ -121,7 +125,7 @@ private slots:
         http("a drop in the server's answer", "open ask 407 head ask+ 200 head up hop server head drop",
              "accepted lost");
         http("a drop before the tunnel is up", "open ask 407 head ask+ drop", "lost");
-        http("a drop after a kept handle's answer", "open ask+ drop", "lost");
+        http("a drop after an answer made elsewhere", "open ask+ drop", "lost");
         http("a drop on a kept tunnel", "up drop", "accepted lost");
         http("a drop after a plain request let through", "open up-plain get+ 200 head drop", "accepted lost");
         http("a drop after the refusal", "open ask 407 head ask+ 407 head drop", "refused");
@@ -141,6 +145,20 @@ private slots:
         http("asked again after afresh, within the two",
              "open ask+ 407 head end renew hop open ask 407/1.0 head end hop open ask 407/1.0 head end",
              "afresh again no-verdict");
+        // A handle started before opens a new connection: nothing goes on
+        // it, and the transfer takes its turn again from a new handle.
+        http("a kept handle's new connection is held back", "kept open end", "held afresh");
+        http("held back, then asked from a new handle", "kept open end renew hop open ask 407 head ask+ 200 head up",
+             "held afresh accepted");
+        http("held back on every hop until renewed", "kept up hop server head end hop open end renew hop open",
+             "accepted no-verdict held afresh");
+        http("a closing challenge asked again on the new handle",
+             "kept open end renew hop open ask 407/1.0 head end hop open ask+ 200 head up",
+             "held afresh again accepted");
+        http("held back, then a stale answer still afresh once", "kept open end renew hop open ask+ 407 head end",
+             "held afresh afresh");
+        http("a kept handle's kept connection goes on", "kept up hop server head end", "accepted no-verdict");
+        http("the transfer trying them for the run is not held back", "kept open-probe ask+ 407 head end", "afresh");
         // Plain requests to the proxy: judged by their answer, not by the connection.
         http("a plain request let through", "open up-plain get 407 head get+ 200 head", "accepted");
         http("a plain request refused", "open up-plain get 407 head get+ 407 head end", "refused");
@@ -158,6 +176,10 @@ private slots:
                                                   << "lost";
         QTest::newRow("SOCKS5 dropped once up") << true << true << "open up drop"
                                                 << "accepted lost";
+        QTest::newRow("SOCKS5 on a kept handle") << true << true << "kept open up end"
+                                                 << "accepted no-verdict";
+        QTest::newRow("no credentials: a kept handle goes on") << false << false << "kept open ask 200 head up"
+                                                               << "accepted";
         QTest::newRow("no credentials: a drop once up") << false << false << "open ask 200 head up drop"
                                                         << "accepted no-verdict";
     }
@@ -167,8 +189,9 @@ private slots:
         QFETCH(bool, credentials);
         QFETCH(QString, script);
         QFETCH(QString, verdicts);
-        ProxyExchange exchange(socks ? ProxyExchange::Proxy::socks : ProxyExchange::Proxy::http, credentials);
-        QCOMPARE(play(exchange, script), verdicts);
+        const bool kept = script.startsWith("kept ");
+        ProxyExchange exchange(socks ? ProxyExchange::Proxy::socks : ProxyExchange::Proxy::http, credentials, kept);
+        QCOMPARE(play(exchange, kept ? script.mid(5) : script), verdicts);
     }
 };
 
