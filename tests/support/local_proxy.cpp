@@ -128,23 +128,23 @@ void LocalProxy::padAnswers(int fields)
 
 // Once locked, the first refusals of credentials are held until all of
 // them came, then answered together.
-bool LocalProxy::holdRefusal(Link *link, const ProxiedRequest &request)
+bool LocalProxy::holdRefusal(Link *link, const ProxiedRequest &request, std::function<void()> answer)
 {
     const bool carries = std::any_of(request.headers.begin(), request.headers.end(),
                                      [](const auto &header) { return header.first == "proxy-authorization"; });
     if (!m_locked || !carries || m_heldSoFar >= m_holdRefusals)
         return false;
     ++m_heldSoFar;
-    m_held.append(link);
+    m_held.append({link, std::move(answer)});
     const auto release = [this] {
-        for (Link *held : std::exchange(m_held, {}))
+        for (const auto &[held, answer] : std::exchange(m_held, {}))
             if (m_links.contains(held))
-                challenge(held, true);
+                answer();
     };
     if (m_heldSoFar == m_holdRefusals)
         release();
     else if (m_heldSoFar == 1)
-        QTimer::singleShot(3000, this, release); // not all came: answer those that did
+        QTimer::singleShot(1500, this, release); // not all came: answer those that did
     return true;
 }
 
@@ -421,20 +421,26 @@ void LocalProxy::readHead(Link *link)
     emit requestCarried(request);
     if (faulted(link, request))
         return;
-    if (!request.challenged && !m_authorization.isEmpty() && m_lockAfter >= 0 && ++m_carriedRight >= m_lockAfter
-        && !m_locked) {
-        m_locked = true;
-        if (m_lockDrops)
-            QTimer::singleShot(0, this, [this] { restart(); });
-    }
+    if (!request.challenged && !m_authorization.isEmpty())
+        countAccepted();
     if (request.challenged) {
         link->record = -1;
-        if (holdRefusal(link, request))
+        if (holdRefusal(link, request, [this, link, tunnel] { challenge(link, tunnel); }))
             return;
         challenge(link, tunnel);
         return;
     }
     openUpstream(link, tunnel, forwardHead, request.port);
+}
+
+// A request let through with the credentials asked for: the lock may come.
+void LocalProxy::countAccepted()
+{
+    if (m_lockAfter < 0 || ++m_carriedRight < m_lockAfter || m_locked)
+        return;
+    m_locked = true;
+    if (m_lockDrops)
+        QTimer::singleShot(0, this, [this] { restart(); });
 }
 
 bool LocalProxy::faulted(Link *link, const ProxiedRequest &request)
@@ -472,8 +478,12 @@ void LocalProxy::readSocks(Link *link)
             request.headers.append({"proxy-authorization", "Socks5 " + link->socksCredentials});
         m_requests.append(request);
         emit requestCarried(request);
-        client->write(answer);
-        client->disconnectFromHost();
+        const auto answerIt = [client, answer] {
+            client->write(answer);
+            client->disconnectFromHost();
+        };
+        if (!holdRefusal(link, request, answerIt))
+            answerIt();
     };
     for (;;) {
         if (link->socksStage == 0) {
@@ -495,7 +505,7 @@ void LocalProxy::readSocks(Link *link)
             const QByteArray password = in.mid(3 + userLength, passwordLength);
             in.remove(0, 3 + userLength + passwordLength);
             link->socksCredentials = user + ':' + password;
-            if (user != m_user || password != m_password)
+            if (m_locked || user != m_user || password != m_password)
                 return refuse(QByteArray("\x01\x01", 2), true);
             client->write(QByteArray("\x01\x00", 2));
             link->socksStage = 2;
@@ -518,8 +528,11 @@ void LocalProxy::readSocks(Link *link)
             link->record = int(m_requests.size());
             m_requests.append(request);
             emit requestCarried(request);
-            if (!faulted(link, request))
-                openUpstream(link, true, {}, request.port);
+            if (faulted(link, request))
+                return;
+            if (asks)
+                countAccepted();
+            openUpstream(link, true, {}, request.port);
             return;
         } else {
             return;

@@ -25,6 +25,8 @@
 #include <QObject>
 #include <QPair>
 
+#include <functional>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -75,7 +77,7 @@ public:
     // Once `carried` requests with the right credentials went through, they
     // are refused (a 407, as for a wrong password) and, with `dropTunnels`,
     // every connection closes; else open tunnels go on. The first
-    // `holdRefusals` refusals are held until the last of them came (3 s at
+    // `holdRefusals` refusals are held until the last of them came (1.5 s at
     // most), then answered at once.
     void lockAfter(int carried, int holdRefusals = 0, bool dropTunnels = true);
     // A tunnel passes nothing from the origin for its first `ms` (a slow TLS handshake).
@@ -106,7 +108,8 @@ private:
     void close(Link *link);
     void dropSockets(Link *link);
     void restart();
-    bool holdRefusal(Link *link, const ProxiedRequest &request);
+    bool holdRefusal(Link *link, const ProxiedRequest &request, std::function<void()> answer);
+    void countAccepted();
     QByteArray padding() const;
 
     QTcpServer *m_server = nullptr;
@@ -132,7 +135,7 @@ private:
     int m_carriedRight = 0; // requests let through with the credentials asked for
     int m_holdRefusals = 0;
     int m_heldSoFar = 0;
-    QList<Link *> m_held;
+    QList<std::pair<Link *, std::function<void()>>> m_held; // with their answers
     int m_originDelay = 0;
 };
 

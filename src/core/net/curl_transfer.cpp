@@ -168,12 +168,7 @@ void CurlTransfer::judgeProxy(CURLcode code)
     long socksError = CURLPX_OK;
     if (m_proxy.startsWith("socks") && code == CURLE_PROXY)
         platform::libCurl().curl_easy_getinfo(m_easy, CURLINFO_PROXY_ERROR, &socksError);
-    m_hopVerdict =
-        m_exchange->hopEnded(socksError == CURLPX_USER_REJECTED || socksError == CURLPX_NO_AUTH, code != CURLE_OK);
-    // The connection went or fell silent, perhaps with a lock: one transfer
-    // tries the credentials before the others send theirs.
-    if (m_hopVerdict == ProxyExchange::Verdict::lost)
-        m_settings.credentialWait().doubt(m_account);
+    m_hopVerdict = m_exchange->hopEnded(socksError == CURLPX_USER_REJECTED || socksError == CURLPX_NO_AUTH);
     if (m_hopVerdict != ProxyExchange::Verdict::refused)
         return;
     m_refused = true;
@@ -187,7 +182,8 @@ QCoro::Task<bool> CurlTransfer::askProxyAgain()
     if ((verdict != Verdict::askAgain && verdict != Verdict::answerAfresh) || m_stopped || !m_multi)
         co_return false;
     if (verdict == Verdict::answerAfresh && !m_probe) {
-        // Credentials taken before meet a challenge: one transfer of the run tries them again.
+        // A kept handle's new connection, or credentials taken before meeting a
+        // challenge: one transfer of the run tries them again.
         m_settings.credentialWait().doubt(m_account);
         ProxyTurn turn = takeTurn(m_settings.credentialWait().claim(m_account, m_credentials));
         if (turn == ProxyTurn::wait)

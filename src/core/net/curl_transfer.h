@@ -78,9 +78,9 @@ public:
     // The proxy refused the credentials of its address for good, or asked
     // for missing ones.
     bool proxyRefused() const { return m_refused; }
-    // The hop ended on a proxy challenge that asking again may answer (see
-    // ProxyExchange): readies the handle for the same hop again, renewed
-    // when the challenge is to be answered afresh. Once the account was
+    // The hop ended on a proxy challenge that asking again may answer, or
+    // was held back (see ProxyExchange): readies the handle for the same
+    // hop again, renewed when it is to be answered afresh. Once the account was
     // accepted, a transfer that is not trying the credentials first waits
     // for its turn, so the account is tried by one transfer of the run
     // again. False: the hop stands as it ended.

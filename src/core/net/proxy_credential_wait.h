@@ -9,8 +9,9 @@
 //    no credentials to try: every transfer goes, until one is refused.
 // 2. claim: accepted (or no credentials) -> go; untried -> probe, and the
 //    account is probing; probing -> wait; refused -> refused. doubt:
-//    accepted -> untried (credentials taken before met a challenge again:
-//    one transfer tries them for the run again), nothing else.
+//    accepted -> untried (a kept handle needs a new connection, or
+//    credentials taken before met a challenge again: one transfer tries
+//    them for the run again), nothing else.
 // 3. At most one probe per account at a time.
 // 4. Only the probe settles accepted or "no verdict"; anyone may settle
 //    refused. Accepted and refused are kept for the run; no verdict (a

@@ -17,7 +17,7 @@ void ProxyExchange::startHop()
 
 ProxyExchange::Verdict ProxyExchange::connectionOpened(bool probe)
 {
-    if (m_proxy == Proxy::http && m_credentials && m_kept && !probe) {
+    if (m_credentials && m_kept && !probe) {
         m_heldBack = true;
         return Verdict::heldBack;
     }
@@ -88,16 +88,10 @@ ProxyExchange::Verdict ProxyExchange::again(Verdict verdict)
     return verdict;
 }
 
-ProxyExchange::Verdict ProxyExchange::hopEnded(bool socksRejected, bool failed)
+ProxyExchange::Verdict ProxyExchange::hopEnded(bool socksRejected)
 {
     if (m_heldBack)
         return Verdict::answerAfresh;
-    const Verdict verdict = judgeEnd(socksRejected);
-    return verdict == Verdict::noVerdict && failed && m_credentials ? Verdict::lost : verdict;
-}
-
-ProxyExchange::Verdict ProxyExchange::judgeEnd(bool socksRejected)
-{
     if (m_proxy == Proxy::socks)
         return socksRejected ? Verdict::refused : Verdict::noVerdict;
     if (m_request == Request::origin)

@@ -28,28 +28,24 @@
 //    credentials sent after a challenge that said its connection closes,
 //    with no answer.
 // 7. Asking again or afresh at most twice per transfer; beyond, and for
-//    every other end (a hang, a time-out, a drop without credentials), no
-//    verdict.
-// 8. lost (in place of no verdict): a hop with credentials that failed
-//    without an answer, before or after the proxy let it through, also one
-//    the transfer stopped for silence. A proxy that locks the account may
-//    drop or hang every connection, and each SOCKS transfer would send its
-//    credentials on a new one at once: the run's next transfer tries them
-//    alone.
-// 9. held back: a handle kept from an earlier transfer, not renewed since,
-//    opening a new connection to an http proxy with credentials, in a
-//    transfer that is not trying them for the run. It would send what it
-//    answered elsewhere (Basic up front, an old nonce) before anyone saw a
-//    lock, so the connection goes before a byte does; the hop ends as
-//    answer afresh (not counted against rule 7): the transfer takes its
-//    turn again and asks from a new handle, so at most once per transfer.
+//    every other end (a hang, a time-out, a drop), no verdict.
+// 8. held back: a handle kept from an earlier transfer, not renewed since,
+//    opening a new connection to the proxy with credentials, in a transfer
+//    that is not trying them for the run. It would send what it answered
+//    elsewhere (Basic up front, an old nonce, SOCKS credentials) before
+//    anyone saw a lock: a proxy that locks the account may drop every
+//    connection, or keep its tunnels and refuse new ones. So the
+//    connection goes before a byte does, and the hop ends as answer afresh
+//    (not counted against rule 7): the transfer takes its turn again, one
+//    transfer of the run tries the credentials, and the hop is asked from
+//    a new handle, so at most once per transfer.
 
 namespace velmoro {
 
 class ProxyExchange {
 public:
     enum class Proxy { http, socks };
-    enum class Verdict { none, accepted, refused, noVerdict, answerAfresh, askAgain, lost, heldBack };
+    enum class Verdict { none, accepted, refused, noVerdict, answerAfresh, askAgain, heldBack };
     // What a head curl sent asked for: the server (inside a tunnel, or with
     // no proxy between), a tunnel, or a plain request to the proxy.
     enum class Request { origin, tunnel, proxied };
@@ -61,7 +57,7 @@ public:
     ProxyExchange(Proxy proxy, bool credentials, bool keptHandle);
 
     void startHop();
-    // A new connection to the proxy; heldBack (rule 9) or none. `probe`:
+    // A new connection to the proxy; heldBack (rule 8) or none. `probe`:
     // this transfer tries the credentials for the run.
     Verdict connectionOpened(bool probe);
     void sent(Request request, Credentials credentials);
@@ -76,9 +72,8 @@ public:
     // or a SOCKS proxy when `through`); accepted or none.
     Verdict connected(bool through);
     // The hop ended; `socksRejected`: the SOCKS proxy refused the
-    // credentials or asked for missing ones; `failed`: it did not end with
-    // an answer. Never accepted.
-    Verdict hopEnded(bool socksRejected, bool failed);
+    // credentials or asked for missing ones. Never accepted.
+    Verdict hopEnded(bool socksRejected);
     // The caller renewed the handle: it knows no challenge.
     void renewed();
 
@@ -89,7 +84,6 @@ public:
 private:
     Verdict through();
     Verdict again(Verdict verdict);
-    Verdict judgeEnd(bool socksRejected);
 
     Proxy m_proxy;
     bool m_credentials;

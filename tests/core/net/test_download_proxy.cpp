@@ -606,29 +606,33 @@ private slots:
     // at once, whether the lock dropped every tunnel or none.
     void anAccountLockedAfterItsAcceptanceIsAnsweredOnce_data()
     {
-        QTest::addColumn<bool>("digest");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("workers");
         QTest::addColumn<bool>("dropTunnels");
-        QTest::newRow("digest, one worker") << true << 1 << true;
-        QTest::newRow("digest, 8 workers") << true << 8 << true;
-        QTest::newRow("basic, 8 workers") << false << 8 << true;
-        // Open tunnels go on, so nothing tells the run of the lock until a
-        // kept handle needs a new connection for the other host.
-        QTest::newRow("digest, one worker, tunnels kept") << true << 1 << false;
-        QTest::newRow("digest, 8 workers, tunnels kept") << true << 8 << false;
-        QTest::newRow("basic, 8 workers, tunnels kept") << false << 8 << false;
+        // Open tunnels go on when kept, so nothing tells the run of the
+        // lock until a kept handle needs a new connection for the other host.
+        for (const bool drop : {true, false}) {
+            const QString how = drop ? "" : ", tunnels kept";
+            for (const char *kind : {"digest", "basic", "socks5"})
+                for (const int workers : {1, 8})
+                    QTest::newRow(qPrintable(
+                        QString("%1, %2 worker%3%4").arg(kind).arg(workers).arg(workers == 1 ? "" : "s", how)))
+                        << QString(kind) << workers << drop;
+        }
     }
     void anAccountLockedAfterItsAcceptanceIsAnsweredOnce()
     {
-        QFETCH(bool, digest);
+        QFETCH(QString, kind);
         QFETCH(int, workers);
         QFETCH(bool, dropTunnels);
         const ProxyEnvironment environment;
+        const bool digest = kind == "digest";
         guarded.requireCredentials(kUser, kPassword, digest ? LocalProxy::Scheme::digest : LocalProxy::Scheme::basic);
         // Every transfer has its tunnel before the lock. A second refusal,
         // if any transfer sent one, is let in before the first is answered.
         guarded.lockAfter(workers, std::min(workers, 2), dropTunnels);
-        qputenv("https_proxy", guarded.address(kUser, kPassword));
+        qputenv("https_proxy",
+                kind == "socks5" ? guarded.socksAddress(kUser, kPassword) : guarded.address(kUser, kPassword));
         const QList<MissingFile> files =
             poolFiles({proxiedFile(), proxiedFile(second)}, dir.filePath("locked/game.jar"), 80);
         QCOMPARE(awaitPool(startPool(files, workers)), refusalText());

@@ -30,8 +30,6 @@ const char *verdictName(Verdict verdict)
         return "afresh";
     case Verdict::askAgain:
         return "again";
-    case Verdict::lost:
-        return "lost";
     case Verdict::heldBack:
         return "held";
     }
@@ -76,7 +74,7 @@ QString play(ProxyExchange &exchange, const QString &script)
         else if (word == "up" || word == "up-plain")
             note(exchange.connected(word == "up"));
         else if (word == "end" || word == "drop" || word == "rejected")
-            note(exchange.hopEnded(word == "rejected", word == "drop"));
+            note(exchange.hopEnded(word == "rejected"));
         else if (word == "hop")
             exchange.startHop();
         else if (word == "renew")
@@ -119,15 +117,10 @@ private slots:
         // Stumbles after the challenge.
         http("no answer after the challenge", "open ask 407 head ask+ end", "no-verdict");
         http("an end after the tunnel is up", "open ask 407 head ask+ 200 head up end", "accepted no-verdict");
-        // A connection lost with credentials in play: one transfer of the
-        // run tries them again.
-        http("a drop after the tunnel is up", "open ask 407 head ask+ 200 head up drop", "accepted lost");
-        http("a drop in the server's answer", "open ask 407 head ask+ 200 head up hop server head drop",
-             "accepted lost");
-        http("a drop before the tunnel is up", "open ask 407 head ask+ drop", "lost");
-        http("a drop after an answer made elsewhere", "open ask+ drop", "lost");
-        http("a drop on a kept tunnel", "up drop", "accepted lost");
-        http("a drop after a plain request let through", "open up-plain get+ 200 head drop", "accepted lost");
+        // A connection lost gives no verdict: a kept handle's next
+        // connection waits for the transfer's turn (held back, below).
+        http("a drop after the tunnel is up", "open ask 407 head ask+ 200 head up drop", "accepted no-verdict");
+        http("a drop before the tunnel is up", "open ask 407 head ask+ drop", "no-verdict");
         http("a drop after the refusal", "open ask 407 head ask+ 407 head drop", "refused");
         http("a drop after a closing challenge", "open ask 407/1.0 head drop", "again");
         // Challenges that close their connection.
@@ -172,12 +165,10 @@ private slots:
                                          << "refused";
         QTest::newRow("SOCKS5 ended") << true << true << "open end"
                                       << "no-verdict";
-        QTest::newRow("SOCKS5 dropped before up") << true << true << "open drop"
-                                                  << "lost";
         QTest::newRow("SOCKS5 dropped once up") << true << true << "open up drop"
-                                                << "accepted lost";
-        QTest::newRow("SOCKS5 on a kept handle") << true << true << "kept open up end"
-                                                 << "accepted no-verdict";
+                                                << "accepted no-verdict";
+        QTest::newRow("SOCKS5: a kept handle's new connection is held back") << true << true << "kept open end"
+                                                                             << "held afresh";
         QTest::newRow("no credentials: a kept handle goes on") << false << false << "kept open ask 200 head up"
                                                                << "accepted";
         QTest::newRow("no credentials: a drop once up") << false << false << "open ask 200 head up drop"
