@@ -113,6 +113,8 @@ private slots:
              "afresh accepted");
         http("afresh, then refused", "open ask+ 407 head end renew hop open ask 407 head ask+ 407 head end",
              "afresh refused");
+        http("a new handle knows none of the old one's challenges", "open ask 407 head end renew hop ask+ 407 head end",
+             "again afresh");
         http("afresh once only", "open ask+ 407 head end renew hop open ask+ 407 head end", "afresh no-verdict");
         // Stumbles after the challenge.
         http("no answer after the challenge", "open ask 407 head ask+ end", "no-verdict");
