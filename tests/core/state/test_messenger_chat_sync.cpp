@@ -1,7 +1,8 @@
 // Fixed cases of the open chat's sequencing that a walk reaches only by luck:
 // how far apart failed catch-ups are tried again, which asks a page made
-// while the connection is down or an opening page asked again leaves, and
-// what a first page made before a change told since keeps.
+// while the connection is down or an opening page asked again leaves, what a
+// first page made before a change told since keeps, where the gap a page made
+// while down leaves starts, and how far apart refresh pages are asked.
 #include "core/state/messenger/messenger_chat_sync.h"
 
 #include <QDateTime>
@@ -229,6 +230,51 @@ private slots:
         QVERIFY(sync.openingLanded(opening, page(1, 5), true));
         QVERIFY(sync.chat().find(QStringLiteral("m2")));
         QCOMPARE(sync.chat().find(QStringLiteral("m2"))->text(), QStringLiteral("edited"));
+    }
+    // A page made while the connection was down is whole up to its newest
+    // row: the gap it leaves starts there. A reader who scrolls up over its
+    // rows keeps them when the sign-in's page does not reach them.
+    void rowsAPageMadeWhileDownBroughtStayUnderAReader()
+    {
+        MessengerChatSync sync;
+        openWithRows(sync);
+        sync.connectionDown();
+        QVERIFY(sync.openingLanded(sync.openingAsked(3), page(1, 10), true));
+        sync.setFollows(false, QStringLiteral("m8"));
+        sync.connectionUp();
+        sync.signedIn();
+        const std::optional<Ask> round = askOf(sync, Ask::Kind::latest);
+        QVERIFY(round);
+        sync.latestLanded(round->ticket, page(16, 20), true);
+        QVERIFY(sync.chat().newerToLoad());
+        QCOMPARE(sync.chat().rows().size(), 10);
+        QVERIFY(sync.chat().find(QStringLiteral("m8")));
+    }
+
+    // Held rows refreshed under a reader after a drop: one page at a time,
+    // the next asked only once the spacing after the last has passed.
+    void refreshPagesKeepTheirSpacing()
+    {
+        MessengerChatSync sync(MessengerChatSyncOptions{.refreshPageSpacing = std::chrono::milliseconds(200)});
+        sync.connectionUp();
+        sync.signedIn();
+        sync.latestLanded(askOf(sync, Ask::Kind::latest).value().ticket, {}, false);
+        sync.open(3);
+        QVERIFY(sync.openingLanded(sync.openingAsked(3), page(1, 30), true));
+        sync.setFollows(false, QStringLiteral("m25"));
+        sync.framesDropped();
+        sync.latestLanded(askOf(sync, Ask::Kind::latest).value().ticket, page(21, 30), true);
+        std::optional<Ask> refresh = askOf(sync, Ask::Kind::refresh);
+        QVERIFY(refresh);
+        QCOMPARE(refresh->beforeId, QStringLiteral("m26"));
+        QVERIFY(!sync.refreshLanded(refresh->ticket, page(21, 25), true));
+        const QList<Ask> asks = sync.takeAsks();
+        QCOMPARE(kinds(asks), QList<Ask::Kind>{Ask::Kind::timer});
+        QCOMPARE(asks.first().delay, std::chrono::milliseconds(200));
+        sync.timerFired(asks.first().ticket);
+        refresh = askOf(sync, Ask::Kind::refresh);
+        QVERIFY(refresh);
+        QCOMPARE(refresh->beforeId, QStringLiteral("m21"));
     }
 };
 
