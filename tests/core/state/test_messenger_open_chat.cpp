@@ -8,7 +8,8 @@
 // far more than asked, timers firing, the reader scrolling up and back, close
 // and reopen. After every step the rows shown are an unbroken, ordered run of
 // the history, the chat says it is complete only when it holds the first
-// message, no held row lies past the gap, nothing not shown is marked read and
+// message, no held row lies past the gap, a gap while the connection is up
+// has a page or a retry on its way, nothing not shown is marked read and
 // a send the service has is shown as delivered once the page it asked for has
 // come. At the end, back at the end the newest message shows, and paging back
 // passes every message once, as the service now has it. Each rare path must
@@ -586,6 +587,14 @@ struct Walk {
         if (loaded && !chat.olderToLoad() && !history.isEmpty() && !lacksOnlyNewer
             && (delivered.isEmpty() || at != 0)) {
             failure = QStringLiteral("complete without the first message (held: %1)").arg(delivered.join(' '));
+            return;
+        }
+        // A gap while the connection is up is being made up for: a page or a retry is on its way.
+        const bool pageOnItsWay = std::any_of(requests.cbegin(), requests.cend(), [](const Request &request) {
+            return request.ask.kind == Ask::Kind::latest;
+        });
+        if (up() && chat.gap() && !pageOnItsWay && timers.isEmpty()) {
+            failure = QStringLiteral("a gap with nothing asked for it");
             return;
         }
         if (const auto &gap = chat.gap(); gap && gap->afterId && !gap->anywhere) {

@@ -178,9 +178,13 @@ void MessengerChatSync::openingFailed(quint64 ticket)
         return;
     if (opening.gapTaken)
         giveBackGap(opening.missed);
-    // A page of a round since holds the chat already.
-    if (m_chat.oldestDeliveredId())
+    // The chat holds rows (a page of a round since, or the run it was asked
+    // over): only the gap it took is owed, by a round after the back-off.
+    if (m_chat.oldestDeliveredId()) {
+        if (m_chat.gap())
+            scheduleRetry(false);
         return;
+    }
     // Asked again with the back-off; while the connection is down its sign-in asks.
     if (!m_chat.olderToLoad())
         m_chat.markOlderToLoad();
