@@ -683,6 +683,31 @@ private slots:
         QCOMPARE(messenger.error(), std::nullopt);
     }
 
+    // A send made before that sign-in: its copy, delivered past more messages
+    // than a page holds that the connection never told, leaves no hole before
+    // it that paging back would skip.
+    void aSendBeforeTheFirstSignInLeavesNoHole()
+    {
+        MessengerRig rig;
+        MessengerJson history;
+        auto &messenger = startWithOpenDialog(rig);
+        serveHistory(rig, history);
+        for (int i = 0; i < 60; ++i)
+            history.push_back(messageJson(QString("b%1").arg(i), 3, 1000 + i, "between"));
+        rig.backend.route("POST", "/message/send", [&history](const FakeRequest &request) {
+            const MessengerJson clientId = request.json()["clientMessageId"];
+            history.push_back(messageJson("mine", 3, 5000, "mine", {{"userId", "7"}, {"clientMessageId", clientId}}));
+            return FakeReply::json({{"message", history.back()}});
+        });
+        awaitTask(messenger.sendMessage("mine"));
+        QVERIFY(rig.waitConnected());
+        rig.push({{"type", "auth"}, {"auth", "success"}});
+        QTRY_VERIFY(!messenger.catchingUp() && rig.backend.requestsTo("/messenger").size() >= 1
+                    && messageIds(messenger).endsWith("mine"));
+        loadEveryOlderPage(messenger);
+        QCOMPARE(messageIds(messenger), historyIds(history));
+    }
+
     // Messages posted while the socket was down reach the open chat once it is
     // signed in again: merged into what is held, or, when more came than one
     // page holds, in place of it (older ones then load as before). Either way a

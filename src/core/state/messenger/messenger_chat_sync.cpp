@@ -19,7 +19,7 @@ void MessengerChatSync::connectionDown()
     m_lost = true;
     ++m_losses;
     // The loss is noted after the newest row; what the sign-in's page makes up for starts there.
-    m_beforeSignIn = false;
+    m_beforeSignIn.reset();
     // Edits and deletes told meanwhile are lost as well as new messages.
     if (m_dialogId > 0)
         m_chat.noteGap(true);
@@ -41,8 +41,10 @@ void MessengerChatSync::signedIn()
     m_retryTimer.reset();
     m_catchUpBackoff.reset();
     // An opening page made before the connection listened may lack what came in between.
-    if (std::exchange(m_beforeSignIn, false) && m_dialogId > 0)
-        m_chat.keepGap(m_chat.afterNewest());
+    // It lacks them after its own newest row: a send's copy delivered since
+    // may lie past them.
+    if (const auto point = std::exchange(m_beforeSignIn, std::nullopt); point && m_dialogId > 0)
+        m_chat.keepGap(*point);
     catchUp();
 }
 
@@ -79,7 +81,7 @@ void MessengerChatSync::changed(const MessengerMessage &message)
 void MessengerChatSync::emptyChat()
 {
     m_chat.clear();
-    m_beforeSignIn = false;
+    m_beforeSignIn.reset();
     // What comes before the next sign-in is lost; its page tells what the first one lacks.
     if (m_lost)
         m_chat.awaitSignIn();
@@ -162,7 +164,7 @@ bool MessengerChatSync::openingLanded(quint64 ticket, const QList<MessengerMessa
         // Made before the connection listened: the sign-in's page meets it or replaces the run.
         // A sign-in since asked for a page of its own, which is made after it.
         if (opening.signIns == m_signIns && !m_lost)
-            m_beforeSignIn = true;
+            m_beforeSignIn = m_chat.afterNewest();
     }
     refreshHeldRows();
     markReadIfShown(page);

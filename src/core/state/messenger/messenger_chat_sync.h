@@ -15,7 +15,8 @@
 //      still growing: after it is applied, what comes after its newest row is
 //      still missing, and the chat waits for the sign-in's own page. Every
 //      sign-in asks for the open chat's newest page: a page made before it
-//      may lack what came before the connection listened.
+//      may lack what came before the connection listened, after its own
+//      newest row (a send's copy delivered since may lie past that).
 //   4. One catch-up round on its way at a time; asked again meanwhile, one
 //      more follows. A round that fails is retried while the chat stays open
 //      and the connection up, after the back-off's delay, which climbs only
@@ -211,8 +212,9 @@ private:
     quint64 m_retryOpening = 0;
 
     std::optional<Opening> m_openingAsk;
-    // The opening page landed before the sign-in: the next sign-in's page meets it or replaces the run.
-    bool m_beforeSignIn = false;
+    // The opening page landed before the sign-in, with its newest row: the
+    // next sign-in's page meets that point or replaces the run.
+    std::optional<MessengerChatGap> m_beforeSignIn;
 
     std::optional<Refreshing> m_refreshing;
     std::optional<quint64> m_refreshTimer;
