@@ -313,6 +313,12 @@ bool floodReturnAndPageBack(MessengerChatPanel &panel, MessengerController &mess
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const bool shown = newestShown();
     const double shownMs = back.nsecsElapsed() / 1e6;
+    if (!shown) {
+        const QList<MessengerMessagePtr> &rows = panel.model()->rows();
+        std::printf("    not at the newest: last row %lld of %lld, scrolled %d of %d\n",
+                    static_cast<long long>(rows.isEmpty() ? -1 : chat.indexOf(rows.last()->id())),
+                    static_cast<long long>(last), bar->value(), bar->maximum());
+    }
     // The paging a reader's scrolling asks for, without the view: the reader is away from the end.
     closeShell();
     messenger.setOpenChatFollowsNewest(false);
