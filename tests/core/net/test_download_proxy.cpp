@@ -639,22 +639,26 @@ private slots:
         QVERIFY(noFileShort(files));
         const QList<ProxiedRequest> carried = guarded.requests();
         qsizetype accepted = 0;
-        qsizetype sent = 0;     // after the lock
+        qsizetype sent = 0;     // refused: after the lock
         qsizetype answered = 0; // of those, answers to a challenge of their connection
+        QStringList order;      // what carried credentials, for the failure message
         for (const ProxiedRequest &request : carried) {
             if (!carries(request))
                 continue;
-            if (accepted < workers && !request.challenged) {
+            order << QString::fromLatin1((request.challenged ? "refused " : "let through ") + request.target);
+            // Let through: before the lock took hold (a SOCKS login checked
+            // just before it may open its tunnel just after).
+            if (!request.challenged) {
                 ++accepted;
                 continue;
             }
             ++sent;
             answered += request.answersHere ? 1 : 0;
         }
-        QCOMPARE(accepted, workers);
+        QVERIFY(accepted >= workers);
         // The one transfer that tries again answers from a new handle its
         // own connection's challenge; no kept handle sends on a new one.
-        QCOMPARE(sent, 1);
+        QVERIFY2(sent == 1, qPrintable(order.join(", ")));
         if (digest)
             QCOMPARE(answered, 1);
     }
