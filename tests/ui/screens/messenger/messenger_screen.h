@@ -12,6 +12,7 @@
 #include "ui/screens/messenger/messenger_message_list.h"
 #include "ui/screens/messenger/messenger_page.h"
 
+#include <QDateTime>
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
@@ -67,6 +68,23 @@ struct MessengerScreen {
         f.backend.route("POST", "/dialog/read", FakeReply::json(Json::object()));
         [&] { QVERIFY(f.signIn({.login = "me", .accessToken = "t-1"}, "secret1")); }();
         return *f.session;
+    }
+
+    // The service takes every send into dialog 4 as "s1", after `delayMs`.
+    void acceptSends(int delayMs = 0)
+    {
+        f.backend.route("POST", "/message/send", [delayMs](const FakeRequest &request) {
+            const Json body = request.json();
+            FakeReply reply = FakeReply::json({{"message",
+                                                {{"id", "s1"},
+                                                 {"dialogId", 4},
+                                                 {"mills", QDateTime::currentMSecsSinceEpoch()},
+                                                 {"text", body["text"]},
+                                                 {"userId", "7"},
+                                                 {"clientMessageId", body["clientMessageId"]}}}});
+            reply.delayBeforeHeadersMs = delayMs;
+            return reply;
+        });
     }
 
     // Dialog 4 with `count` one-line messages a second apart, the newest `newestAgoMs` ago.

@@ -139,16 +139,7 @@ private slots:
         MessengerScreen s;
         const int held = int(MessengerControllerOptions{}.maxOpenChatMessages);
         s.longChat(held);
-        s.f.backend.route("POST", "/message/send", [](const FakeRequest &request) {
-            const Json body = request.json();
-            return FakeReply::json({{"message",
-                                     {{"id", "s1"},
-                                      {"dialogId", 4},
-                                      {"mills", QDateTime::currentMSecsSinceEpoch()},
-                                      {"text", body["text"]},
-                                      {"userId", "7"},
-                                      {"clientMessageId", body["clientMessageId"]}}}});
-        });
+        s.acceptSends();
         QVERIFY(s.scrollUpLongChat(held));
         QListView *list = s.page->chatPanel()->list();
         QScrollBar *bar = list->verticalScrollBar();

@@ -162,18 +162,7 @@ private slots:
     {
         MessengerScreen s;
         s.dialogs = Json::array({chatDialog(4, "Dana", msAgo(1000), 0)});
-        s.f.backend.route("POST", "/message/send", [](const FakeRequest &request) {
-            const Json body = request.json();
-            FakeReply reply = FakeReply::json({{"message",
-                                                {{"id", "s1"},
-                                                 {"dialogId", 4},
-                                                 {"mills", QDateTime::currentMSecsSinceEpoch()},
-                                                 {"text", body["text"]},
-                                                 {"userId", "7"},
-                                                 {"clientMessageId", body["clientMessageId"]}}}});
-            reply.delayBeforeHeadersMs = 300;
-            return reply;
-        });
+        s.acceptSends(300);
         s.show();
         QTRY_COMPARE(s.rowKeys().size(), 1);
         s.clickDialog("messenger_dialog_4");
